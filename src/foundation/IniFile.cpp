@@ -1,0 +1,177 @@
+#include "IniFile.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "TextUtil.h"
+
+namespace pwmt {
+
+namespace fs = std::filesystem;
+
+namespace {
+// "[name]" -> name; nothing for other lines.
+std::optional<std::string> SectionName(const std::string& line) {
+    std::string t = Trim(line);
+    if (t.size() < 2 || t.front() != '[') return std::nullopt;
+    size_t close = t.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    return Trim(std::string_view(t).substr(1, close - 1));
+}
+
+bool SplitKeyValue(const std::string& line, std::string& key, std::string& value) {
+    std::string t = TrimLeft(line);
+    if (t.empty() || t[0] == ';') return false;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    key = Trim(std::string_view(t).substr(0, eq));
+    value = Trim(std::string_view(t).substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return true;
+}
+}  // namespace
+
+bool IniFile::Exists() const {
+    std::error_code ec;
+    return fs::is_regular_file(path_, ec);
+}
+
+std::vector<std::string> IniFile::LoadLines() const {
+    if (!Exists()) return {};
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) throw EIniError("cannot open " + path_.string());
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw EIniError("cannot read " + path_.string());
+    return SplitLines(LocalTextToUtf8(ss.str()));
+}
+
+std::optional<std::string> IniFile::Read(const std::string& section, const std::string& key) const {
+    bool inSection = false;
+    bool seenSection = false;
+    for (const std::string& line : LoadLines()) {
+        if (auto name = SectionName(line)) {
+            if (seenSection && inSection) break;  // first matching section only
+            inSection = SameTextAscii(*name, Trim(section));
+            seenSection = seenSection || inSection;
+            continue;
+        }
+        if (!inSection) continue;
+        std::string k, v;
+        if (SplitKeyValue(line, k, v) && SameTextAscii(k, Trim(key))) return v;
+    }
+    return std::nullopt;
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const {
+    return Read(section, key).value_or(defaultValue);
+}
+
+int IniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
+    auto v = Read(section, key);
+    if (!v) return defaultValue;
+    int result = 0;
+    auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), result);
+    if (ec != std::errc() || p != v->data() + v->size()) return defaultValue;
+    return result;
+}
+
+std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
+    std::vector<std::string> keys;
+    bool inSection = false;
+    bool seenSection = false;
+    for (const std::string& line : LoadLines()) {
+        if (auto name = SectionName(line)) {
+            if (seenSection && inSection) break;
+            inSection = SameTextAscii(*name, Trim(section));
+            seenSection = seenSection || inSection;
+            continue;
+        }
+        std::string k, v;
+        if (inSection && SplitKeyValue(line, k, v)) keys.push_back(k);
+    }
+    return keys;
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+    std::vector<std::string> names;
+    for (const std::string& line : LoadLines())
+        if (auto name = SectionName(line)) names.push_back(*name);
+    return names;
+}
+
+bool IniFile::SectionExists(const std::string& section) const {
+    for (const std::string& name : ReadSections())
+        if (SameTextAscii(name, Trim(section))) return true;
+    return false;
+}
+
+void IniFile::SaveLines(const std::vector<std::string>& lines) const {
+    std::error_code ec;
+    if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
+    fs::path tmp = path_;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) throw EIniError("cannot write " + path_.string());
+        for (const std::string& l : lines) out << l << "\r\n";
+        out.flush();
+        if (!out) throw EIniError("cannot write " + path_.string());
+    }
+    fs::rename(tmp, path_, ec);
+    if (ec) throw EIniError("cannot write " + path_.string() + ": " + ec.message());
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) const {
+    std::vector<std::string> lines = LoadLines();
+    std::optional<size_t> sectionLine;
+    size_t insertAt = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (auto name = SectionName(lines[i])) {
+            if (sectionLine) {
+                insertAt = i;
+                break;
+            }
+            if (SameTextAscii(*name, Trim(section))) sectionLine = i;
+            continue;
+        }
+        if (!sectionLine) continue;
+        std::string k, v;
+        if (SplitKeyValue(lines[i], k, v) && SameTextAscii(k, Trim(key))) {
+            lines[i] = k + "=" + value;
+            SaveLines(lines);
+            return;
+        }
+    }
+    if (!sectionLine) {
+        lines.push_back("[" + section + "]");
+        lines.push_back(key + "=" + value);
+    } else {
+        // After the last non-blank line of the section.
+        size_t at = insertAt;
+        while (at > *sectionLine + 1 && Trim(lines[at - 1]).empty()) --at;
+        lines.insert(lines.begin() + static_cast<long>(at), key + "=" + value);
+    }
+    SaveLines(lines);
+}
+
+void IniFile::WriteInteger(const std::string& section, const std::string& key, int value) const {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::EraseSection(const std::string& section) const {
+    std::vector<std::string> lines = LoadLines();
+    std::vector<std::string> kept;
+    bool dropping = false;
+    for (const std::string& l : lines) {
+        if (auto name = SectionName(l)) dropping = SameTextAscii(*name, Trim(section));
+        if (!dropping) kept.push_back(l);
+    }
+    if (kept.size() != lines.size()) SaveLines(kept);
+}
+
+}  // namespace pwmt

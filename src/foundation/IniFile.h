@@ -1,0 +1,51 @@
+#pragma once
+// INI files with the semantics of the Windows profile functions: sections and
+// keys are matched without regard to case, the first match wins, values are
+// trimmed and lose one pair of surrounding quotes, lines starting with ';' are
+// comments. The file is read at every call, so a change made by another part
+// of the program is seen at once. Text is UTF-8; a file that is not valid UTF-8
+// is read as GBK.
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pwmt {
+
+class EIniError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class IniFile {
+public:
+    explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+    const std::filesystem::path& Path() const { return path_; }
+    bool Exists() const;
+
+    // Nothing when the file, the section or the key is missing. Throws
+    // EIniError when the file exists but cannot be read.
+    std::optional<std::string> Read(const std::string& section, const std::string& key) const;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
+    int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
+    std::vector<std::string> ReadSection(const std::string& section) const;  // key names
+    std::vector<std::string> ReadSections() const;
+    bool SectionExists(const std::string& section) const;
+
+    // Writes a key, creating the file, its folders and the section as needed;
+    // other lines are kept as they are. Throws EIniError on failure.
+    void WriteString(const std::string& section, const std::string& key, const std::string& value) const;
+    void WriteInteger(const std::string& section, const std::string& key, int value) const;
+    void EraseSection(const std::string& section) const;
+
+private:
+    std::vector<std::string> LoadLines() const;
+    void SaveLines(const std::vector<std::string>& lines) const;
+
+    std::filesystem::path path_;
+};
+
+}  // namespace pwmt

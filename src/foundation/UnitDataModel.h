@@ -1,0 +1,106 @@
+#pragma once
+// The reply data model: a reply holds named tables, a table holds records, a
+// record holds named field values. Every list owns what it holds and keeps
+// insertion order; names may repeat.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TextUtil.h"
+
+namespace pwmt {
+
+class TStringObject {
+public:
+    TStringObject() = default;
+    explicit TStringObject(std::string value) : Value(std::move(value)) {}
+    virtual ~TStringObject() = default;
+    std::string Value;
+};
+
+class TFieldValue : public TStringObject {
+public:
+    using TStringObject::TStringObject;
+};
+
+template <class T>
+class TData {
+public:
+    TData() = default;
+    TData(const TData&) = delete;
+    TData& operator=(const TData&) = delete;
+    TData(TData&&) noexcept = default;
+    TData& operator=(TData&&) noexcept = default;
+    ~TData() {
+        // Last entry first.
+        while (!entries_.empty()) entries_.pop_back();
+    }
+
+    int Count() const { return static_cast<int>(entries_.size()); }
+    const std::string& GetName(int index) const { return entries_.at(static_cast<size_t>(index)).first; }
+    T* GetObject(int index) const { return entries_.at(static_cast<size_t>(index)).second.get(); }
+
+    // The object of the last entry whose name matches (trimmed, case-insensitive).
+    T* FindByName(const std::string& name) const {
+        const std::string wanted = UpperAscii(Trim(name));
+        for (size_t i = entries_.size(); i-- > 0;) {
+            if (UpperAscii(entries_[i].first) == wanted) return entries_[i].second.get();
+        }
+        return nullptr;
+    }
+
+    // Replaces the object of the first matching entry, or appends a new entry
+    // under the name exactly as given.
+    void SetItem(std::unique_ptr<T> object, const std::string& name) {
+        const std::string wanted = UpperAscii(Trim(name));
+        for (auto& entry : entries_) {
+            if (UpperAscii(entry.first) == wanted) {
+                entry.second = std::move(object);
+                return;
+            }
+        }
+        entries_.emplace_back(name, std::move(object));
+    }
+
+protected:
+    void Append(std::string name, std::unique_ptr<T> object) {
+        entries_.emplace_back(std::move(name), std::move(object));
+    }
+    const std::vector<std::pair<std::string, std::unique_ptr<T>>>& Entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::string, std::unique_ptr<T>>> entries_;
+};
+
+class TDataRecord : public TData<TFieldValue> {
+public:
+    // Empty for a missing field and for a stored "NULL" in any letter case.
+    std::string GetValue(const std::string& fieldName) const;
+    void SetValue(const std::string& fieldName, const std::string& text);
+};
+
+class TDataTable : public TData<TDataRecord> {
+public:
+    TDataTable() = default;
+    explicit TDataTable(std::string name) : TableName(std::move(name)) {}
+    void AddRecord(std::unique_ptr<TDataRecord> record) { Append("", std::move(record)); }
+    TDataRecord* GetRecord(int index) const { return GetObject(index); }
+    std::string TableName;
+};
+
+class TDataTableList : public TData<TDataTable> {
+public:
+    void AddTable(std::unique_ptr<TDataTable> table) {
+        std::string name = table->TableName;
+        Append(std::move(name), std::move(table));
+    }
+    // The last table of the name; failing that, the first whose stored name
+    // equals the untrimmed name without regard to case; nullptr when none.
+    TDataTable* FindTable(const std::string& name) const;
+    TDataTable* GetTable(int index) const { return GetObject(index); }
+};
+
+std::unique_ptr<TDataRecord> CloneRecord(const TDataRecord& record);
+
+}  // namespace pwmt

@@ -1,0 +1,87 @@
+#pragma once
+// The HTTP module: the one client through which every agency request is
+// posted, with its cookies kept for the life of the process.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "UnitCommonExp.h"
+
+namespace pwmt {
+
+// A transport failure below HTTP; Number is the socket error number as the
+// request layer maps it (10061 refused, 10060 timed out, 10065 unreachable...).
+class ESocketError : public ENamedError {
+public:
+    ESocketError(int number, const std::string& message) : ENamedError(message), Number(number) {}
+    const char* ClassName() const override { return "ESocketError"; }
+    int Number;
+};
+
+// The server answered with an error status.
+class EHTTPProtocolError : public ENamedError {
+public:
+    EHTTPProtocolError(int status, const std::string& message) : ENamedError(message), Status(status) {}
+    const char* ClassName() const override { return "EHTTPProtocolError"; }
+    int Status;
+};
+
+// Any other failure of the client (bad address, TLS refused...).
+class EHttpClientError : public ENamedError {
+public:
+    using ENamedError::ENamedError;
+    const char* ClassName() const override { return "EHttpClientError"; }
+};
+
+struct ProxySettings {
+    std::string Host;
+    int Port = 0;
+    bool BasicAuthentication = false;
+    std::string UserName;
+    std::string Password;
+};
+
+// Form encoding of one line: name unchanged, value as GBK bytes with
+// 0-9 A-Z a-z kept, blank as '+', every other byte as %XX.
+std::string EncodeFormLine(const std::string& line);
+// One line: trimmed; more: joined by '&', the whole trimmed.
+std::string JoinFormLines(const std::vector<std::string>& encodedLines);
+// Proxy "host:port" as the Internet settings hold it.
+ProxySettings ParseProxyServer(const std::string& server);
+
+class TDMHttp {
+public:
+    TDMHttp();
+    ~TDMHttp();
+    TDMHttp(const TDMHttp&) = delete;
+    TDMHttp& operator=(const TDMHttp&) = delete;
+
+    // Takes the proxy from the user's Internet settings.
+    void DataModuleCreate();
+
+    // Posts the lines to the address of the kind and returns the reply body.
+    std::string PostRequest(const std::vector<std::string>& lines, int addressKind);
+    std::string PostRequest2(const std::vector<std::string>& lines, int addressKind) {
+        return PostRequest(lines, addressKind);
+    }
+    std::string PostTo(const std::string& url, const std::vector<std::string>& lines);
+
+    void SetProxy(const ProxySettings& proxy);
+    ProxySettings Proxy() const;
+
+    static const char* UserAgent() { return "Mozilla/3.0 (compatible; Indy Library)"; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    mutable std::mutex mutex_;
+    ProxySettings proxy_;
+};
+
+// The module created at start-up; created on first use when start-up did not.
+TDMHttp& DMHttp();
+void CreateDMHttp();
+void DestroyDMHttp();
+
+}  // namespace pwmt

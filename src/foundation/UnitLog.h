@@ -1,0 +1,37 @@
+#pragma once
+// The daily error log: TLog writes a line, TFormatLog puts the time in front,
+// TUtilLog composes error and exception entries and chooses the file.
+#include <exception>
+#include <filesystem>
+#include <string>
+
+namespace pwmt {
+
+class TLog {
+public:
+    // Appends one line ending in CR LF, creating missing folders. Throws
+    // std::filesystem::filesystem_error / std::ios_base::failure on I/O errors.
+    static void WriteLine(const std::string& line, const std::filesystem::path& file);
+};
+
+class TFormatLog {
+public:
+    static void WriteLog(const std::string& entry, const std::filesystem::path& file);
+};
+
+class TUtilLog {
+public:
+    // Program folder, LogPath of Sys/Setting.ini, "Err", yyyymmdd, "log.txt".
+    static std::filesystem::path LogFile();
+    static std::string ErrorEntry(const std::string& className1, const std::string& className2,
+                                  const std::string& errorText, const std::string& operation);
+    static void LogError(const std::string& className1, const std::string& className2,
+                         const std::string& errorText, const std::string& operation);
+    static void LogException(const std::string& className1, const std::string& className2,
+                             const std::exception& e, const std::string& errorText,
+                             const std::string& operation);
+};
+
+class TASCUtilLog : public TUtilLog {};
+
+}  // namespace pwmt

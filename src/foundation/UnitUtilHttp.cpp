@@ -1,0 +1,116 @@
+#include "UnitUtilHttp.h"
+
+#include "Prompter.h"
+#include "UnitCommonExp.h"
+#include "UnitHttpClient.h"
+#include "UnitLog.h"
+#include "UnitParseXMLData.h"
+
+namespace pwmt {
+
+namespace {
+const char kConnectError[] = "连接服务器错误！";
+const char kLogClass[] = "TASCUtilHttp";
+const char kLogOperation[] = "UnitCommonFunc.SendAndParseTxt";
+
+void LogQuietly(const std::exception& e, const std::string& text) {
+    try {
+        TASCUtilLog::LogException(kLogClass, kLogClass, e, text, kLogOperation);
+    } catch (const std::exception&) {
+        // The request's own failure is what the caller must see.
+    }
+}
+
+std::string ErrorTextQuietly(const std::string& code) {
+    try {
+        return TUtilHttp::GetErrorMessage(code);
+    } catch (const std::exception&) {
+        return code;
+    }
+}
+}  // namespace
+
+std::vector<std::string> TDataTransHttpRequest::BuildParams(const TDataTableList& payload,
+                                                            const std::string& action) const {
+    std::vector<std::string> lines;
+    lines.push_back("action=" + action);
+    for (int t = 0; t < payload.Count(); ++t) {
+        const TDataTable* table = payload.GetTable(t);
+        for (int r = 0; r < table->Count(); ++r) {
+            const TDataRecord* record = table->GetRecord(r);
+            for (int f = 0; f < record->Count(); ++f) {
+                const std::string& name = record->GetName(f);
+                lines.push_back(name + "=" + record->GetValue(name));
+            }
+        }
+    }
+    return lines;
+}
+
+std::unique_ptr<TDataTableList> TUtilHttp::SendAndParse(const std::string& action,
+                                                        const std::vector<std::string>& pairs, int replyType) {
+    TDataTableList payload;
+    auto table = std::make_unique<TDataTable>();
+    auto record = std::make_unique<TDataRecord>();
+    BusyCursor busy;
+    for (size_t i = 0; i < pairs.size(); i += 2) {
+        record->SetValue(pairs[i], i + 1 < pairs.size() ? pairs[i + 1] : std::string());
+    }
+    table->AddRecord(std::move(record));
+    payload.AddTable(std::move(table));
+    TDataTransHttpRequest builder;
+    return SendAndParseTxt(builder.BuildParams(payload, action), action, replyType);
+}
+
+std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseList(const std::string& action,
+                                                            const TDataTableList& payload, int replyType) {
+    BusyCursor busy;
+    TDataTransHttpRequest builder;
+    return SendAndParseTxt(builder.BuildParams(payload, action), action, replyType);
+}
+
+std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseAction(const std::string& action, int replyType) {
+    TDataTableList empty;
+    return SendAndParseList(action, empty, replyType);
+}
+
+std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseTxt(const std::vector<std::string>& lines,
+                                                           const std::string& action, int replyType) {
+    (void)action;
+    TParseXMLData reader;
+    const int addressKind = replyType == rtLogin ? 2 : 0;
+    try {
+        std::string body = DMHttp().PostRequest(lines, addressKind);
+        return replyType == rtNested ? reader.ParseXMLX(body) : reader.ParseXML(body);
+    } catch (const ESocketError& e) {
+        LogQuietly(e, SocketErrorToCode(e.Number));
+        throw ESendAndParseXMLException(kConnectError, "");
+    } catch (const EHTTPProtocolError& e) {
+        const std::string code = SocketErrorToCode(e.Status);
+        LogQuietly(e, code);
+        throw ESendAndParseXMLException(kConnectError, code);
+    } catch (const EResultXMLException& e) {
+        LogQuietly(e, ErrorTextQuietly(e.Code()));
+        throw ESendAndParseXMLException(e.Message(), e.Code());
+    } catch (const EParseXMLException& e) {
+        throw ESendAndParseXMLException(e.Message(), "0021");
+    } catch (const std::exception& e) {
+        LogQuietly(e, ErrorTextQuietly("1001"));
+        throw ESendAndParseXMLException(e.what(), "");
+    }
+}
+
+std::string TUtilHttp::SocketErrorToCode(int number) {
+    switch (number) {
+        case 10061: return "0001";
+        case 10060: return "0002";
+        case 10065: return "0003";
+        case 404: return "0003";
+        case 505: return "0004";
+        default: return "1001";
+    }
+}
+
+std::string TUtilHttp::GetErrorMessage(const std::string& code) { return LookupErrorText(code); }
+
+}  // namespace pwmt
