@@ -103,13 +103,12 @@ ProxySettings ParseProxyServer(const std::string& server) {
 
 struct TDMHttp::Impl {
     CURL* curl = nullptr;
+    bool cookiesOn = false;
 };
 
 TDMHttp::TDMHttp() : impl_(std::make_unique<Impl>()) {
     EnsureCurlGlobal();
     impl_->curl = curl_easy_init();
-    // Cookies live in memory for the life of the process.
-    curl_easy_setopt(impl_->curl, CURLOPT_COOKIEFILE, "");
 }
 
 TDMHttp::~TDMHttp() {
@@ -169,7 +168,8 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
 
     std::lock_guard lock(mutex_);
     CURL* c = impl_->curl;
-    curl_easy_reset(c);  // keeps the cookies and the open connection
+    // Every option is set on every post (no reset: the handle keeps its
+    // cookies and its open connection).
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     std::string reply;
 
@@ -181,7 +181,12 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent());
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
-    curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    // Cookies live in the handle's memory for the life of the process; the
+    // engine is switched on once (a reset keeps the cookies it holds).
+    if (!impl_->cookiesOn) {
+        curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+        impl_->cookiesOn = true;
+    }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -192,7 +197,9 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     curl_easy_setopt(c, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caBundle.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ResolveNoCase(ProgramFolder(), caBundle).c_str());
+    const std::string caPath = caBundle.empty() ? std::string() : ResolveNoCase(ProgramFolder(), caBundle).string();
+    const char* defaultCa = curl_version_info(CURLVERSION_NOW)->cainfo;
+    curl_easy_setopt(c, CURLOPT_CAINFO, caPath.empty() ? defaultCa : caPath.c_str());
 
     const bool viaProxy = !proxy_.Host.empty();
     if (viaProxy) {
@@ -203,9 +210,14 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
             curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
             curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxy_.UserName.c_str());
             curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxy_.Password.c_str());
+        } else {
+            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr);
+            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
         }
     } else {
         curl_easy_setopt(c, CURLOPT_PROXY, "");  // not even the environment's proxy
+        curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr);
+        curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
     }
 
     curl_slist* headers = nullptr;
@@ -223,6 +235,7 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
 
     if (rc != CURLE_OK) {

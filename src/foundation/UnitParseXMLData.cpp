@@ -13,9 +13,10 @@ namespace pwmt {
 
 namespace {
 
-class XmlError : public std::runtime_error {
+class XmlError : public ENamedError {
 public:
-    using std::runtime_error::runtime_error;
+    using ENamedError::ENamedError;
+    const char* ClassName() const override { return "EXmlReadError"; }
 };
 
 struct DocFree {

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "IniFile.h"
+#include "ScriptedPrompter.h"
+#include "TempProgramFolder.h"
+#include "UnitUtilIni.h"
+
+using namespace pwmt;
+using pwmt::test::ScriptedPrompter;
+using pwmt::test::TempProgramFolder;
+
+TEST(IniFile, WindowsSemantics) {
+    TempProgramFolder home;
+    home.Write("Sys/a.ini",
+               "; comment\r\n[Download]\r\n  url = http://x/ \r\nQuoted=\"  q  \"\r\nDup=first\r\nDup=second\r\n"
+               "[download]\r\nOnlyInSecond=1\r\n[Other]\r\nurl=other\r\n");
+    IniFile ini(home.File("Sys/a.ini"));
+    EXPECT_EQ(ini.ReadString("DOWNLOAD", "URL", "d"), "http://x/");
+    EXPECT_EQ(ini.ReadString("download", "quoted", "d"), "  q  ");
+    EXPECT_EQ(ini.ReadString("Download", "Dup", "d"), "first");
+    EXPECT_EQ(ini.ReadString("Download", "OnlyInSecond", "d"), "d");  // first section only
+    EXPECT_EQ(ini.ReadString("Other", "url", "d"), "other");
+    EXPECT_EQ(ini.ReadString("Missing", "url", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("download", "url", 7), 7);
+}
+
+TEST(IniFile, GbkFileIsReadAndWritesKeepOtherLines) {
+    TempProgramFolder home;
+    home.Write("Sys/g.ini", "[Download]\r\nArea=\xB9\xE3\xD6\xDD\r\n; keep me\r\n");  // 广州 in GBK
+    IniFile ini(home.File("Sys/g.ini"));
+    EXPECT_EQ(ini.ReadString("Download", "Area", ""), "广州");
+    ini.WriteString("download", "AreaCode", "44");
+    ini.WriteString("DOWNLOAD", "area", "深圳");
+    ini.WriteString("New", "K", "v");
+    EXPECT_EQ(ini.ReadString("Download", "AreaCode", ""), "44");
+    EXPECT_EQ(ini.ReadString("Download", "Area", ""), "深圳");
+    EXPECT_EQ(ini.ReadString("new", "k", ""), "v");
+    EXPECT_NE(home.Read("Sys/g.ini").find("; keep me"), std::string::npos);
+}
+
+TEST(ServerAddress, ChangingHttpSvrTakesEffectAtTheNextRead) {
+    TempProgramFolder home;
+    ScriptedPrompter user;
+    home.WriteSettings("http://one/");
+    EXPECT_EQ(TInfoSystem::Instance().GetServerUrl(0), "http://one/");
+    home.WriteSettings("http://two/");
+    EXPECT_EQ(TInfoSystem::Instance().GetServerUrl(2), "http://two/");
+}
+
+TEST(ServerAddress, FolderAndFileNamesAreMatchedWithoutRegardToCase) {
+    TempProgramFolder home;
+    ScriptedPrompter user;
+    std::filesystem::remove_all(home.File("Sys"));
+    home.Write("sys/setting.ini", "[basic]\nhttpsvr=http://lower/\n");
+    EXPECT_EQ(ReadBasicSetting("HttpSvr"), "http://lower/");
+}
+
+TEST(ServerAddress, MissingKeyIsEmptyWithoutABoxMissingFileShowsOneEveryTime) {
+    TempProgramFolder home;
+    ScriptedPrompter user;
+    home.Write("Sys/Setting.ini", "[BASIC]\nLogPath=Log\n");
+    EXPECT_EQ(ReadBasicSetting("HttpSvr"), "");
+    EXPECT_TRUE(user.Prompts().empty());
+
+    std::filesystem::remove(home.File("Sys/Setting.ini"));
+    const std::string path = home.File("Sys/Setting.ini").string();
+    user.ExpectMessage();
+    user.ExpectMessage();
+    EXPECT_EQ(TInfoSystem::Instance().GetServerUrl(0), "");
+    EXPECT_EQ(TInfoSystem::Instance().GetServerUrl(0), "");
+    auto prompts = user.Prompts();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0].Caption, "错误信息");
+    EXPECT_EQ(prompts[0].Icon, PromptIcon::Error);
+    EXPECT_EQ(prompts[0].Text, "文件\"" + path + "\"被删除,无法获取连接地址!");
+}
+
+TEST(GetIniSetting, DefaultsAndMissingFile) {
+    TempProgramFolder home;
+    home.Write("Sys/update.ini", "[Download]\nURL=http://region/\n");
+    EXPECT_EQ(TUtilIni::GetIniSetting("update.ini", "download", "url", "d"), "http://region/");
+    EXPECT_EQ(TUtilIni::GetIniSetting("update.ini", "download", "none", "d"), "d");
+    EXPECT_EQ(TUtilIni::GetIniSetting("absent.ini", "download", "url", "d"), "");
+}

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include "Clock.h"
+#include "FakeAgency.h"
+#include "Registry.h"
+#include "ScriptedPrompter.h"
+#include "TempProgramFolder.h"
+#include "UnitCommonExp.h"
+#include "UnitHttpClient.h"
+#include "UnitUtilHttp.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+class RequestLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
+        home.WriteSettings(agency.EndpointUrl());
+        CreateDMHttp();
+    }
+    void TearDown() override {
+        DestroyDMHttp();
+        SetClockForTesting({});
+    }
+    std::string Log() {
+        auto p = home.File("Err20240301log.txt");
+        return std::filesystem::exists(p) ? home.Read("Err20240301log.txt") : "";
+    }
+    // Runs a request that must fail and returns its exception.
+    template <class F>
+    ESendAndParseXMLException Failure(F&& request) {
+        try {
+            request();
+        } catch (const ESendAndParseXMLException& e) {
+            return e;
+        }
+        ADD_FAILURE() << "the request did not fail";
+        return ESendAndParseXMLException("", "");
+    }
+
+    TempProgramFolder home;
+    ScriptedPrompter user;
+    FakeAgency agency;
+};
+}  // namespace
+
+TEST_F(RequestLayer, BodyBytesFollowTheFormEncoding) {
+    agency.OnAction("X", XmlReply({}));
+    TUtilHttp::SendAndParse("X", {"NAME", "姓名 A_1", "REMARK", "a=b", "SIGN", "-._*~+/"}, rtPlain);
+    EXPECT_EQ(agency.LastRequest().Body, "action=X&NAME=%D0%D5%C3%FB+A%5F1&REMARK=a%3Db&SIGN=%2D%2E%5F%2A%7E%2B%2F");
+}
+
+TEST_F(RequestLayer, RepeatedNameKeepsItsFirstPlaceAndTheLaterValue) {
+    agency.OnAction("X", XmlReply({}));
+    TUtilHttp::SendAndParse("X", {"A", " 1 ", "B", "", "A", "2"}, rtPlain);
+    EXPECT_EQ(agency.LastRequest().Body, "action=X&A=2&B=");
+}
+
+TEST_F(RequestLayer, TablePayloadSendsEveryRecordInOrder) {
+    agency.OnAction("UPLOAD", XmlReply({}));
+    TDataTableList payload;
+    auto table = std::make_unique<TDataTable>();
+    for (auto [a, b] : {std::pair{"1", "null"}, std::pair{"3", "4"}}) {
+        auto r = std::make_unique<TDataRecord>();
+        r->SetValue("A", a);
+        r->SetValue("B", b);
+        table->AddRecord(std::move(r));
+    }
+    payload.AddTable(std::move(table));
+    TUtilHttp::SendAndParseList("UPLOAD", payload, rtPlain);
+    EXPECT_EQ(agency.LastRequest().Body, "action=UPLOAD&A=1&B=&A=3&B=4");
+}
+
+TEST_F(RequestLayer, ActionOnlyAndTheHeaderSet) {
+    agency.OnAction("GET_SYSTEM_STATUS", XmlReply({}));
+    TUtilHttp::SendAndParseAction("GET_SYSTEM_STATUS", rtPlain);
+    RecordedRequest r = agency.LastRequest();
+    EXPECT_EQ(r.Body, "action=GET%5FSYSTEM%5FSTATUS");
+    EXPECT_EQ(r.Method, "POST");
+    EXPECT_EQ(r.Version, "HTTP/1.0");
+    EXPECT_EQ(r.Path, FakeAgency::EndpointPath());
+    EXPECT_EQ(r.Header("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(r.Header("content-encoding"), "GBK");
+    EXPECT_EQ(r.Header("content-language"), "GBK");
+    EXPECT_EQ(r.Header("accept"), "text/html, */*");
+    EXPECT_EQ(r.Header("user-agent"), "Mozilla/3.0 (compatible; Indy Library)");
+    EXPECT_EQ(r.Header("connection"), "keep-alive");
+    EXPECT_EQ(r.Header("content-length"), "28");
+    EXPECT_FALSE(r.HasHeader("expect"));
+}
+
+TEST_F(RequestLayer, RepliesComeBackAsTablesInBothModes) {
+    agency.OnAction("QUERY_AC6C", XmlReply({{"AC6C", {{"AAC003", "李四"}, {"ADDR", "x"}}},
+                                            {"TOTAL_PAGE", {{"TOTAL_PAGE", "3"}}}}));
+    auto list = TUtilHttp::SendAndParse("QUERY_AC6C", {"AAB001", "4401"}, rtNested);
+    ASSERT_NE(list->FindTable("AC6C"), nullptr);
+    EXPECT_EQ(list->FindTable("AC6C")->GetRecord(0)->GetValue("AAC003"), "李四");
+    EXPECT_EQ(list->FindTable("TOTAL_PAGE")->GetRecord(0)->GetValue("TOTAL_PAGE"), "3");
+
+    Reply nested;
+    nested.Body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><s>OK</s><T><ADDR><P>1</P></ADDR></T></r>";
+    agency.OnAction("N", nested);
+    EXPECT_EQ(TUtilHttp::SendAndParseAction("N", rtNested)->FindTable("T")->GetRecord(0)->GetValue("Item_P"), "1");
+    EXPECT_EQ(TUtilHttp::SendAndParseAction("N", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("ADDR"), "1");
+}
+
+TEST_F(RequestLayer, HttpStatusesMapToCodes) {
+    struct Case { int status; const char* code; } cases[] = {{404, "0003"}, {505, "0004"}, {500, "1001"}};
+    for (const auto& c : cases) {
+        Reply r;
+        r.Status = c.status;
+        agency.OnAction("X", r);
+        auto e = Failure([] { TUtilHttp::SendAndParseAction("X", rtPlain); });
+        EXPECT_EQ(e.Message(), "连接服务器错误！");
+        EXPECT_EQ(e.Code(), c.code);
+        EXPECT_NE(Log().find(std::string("TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [") + c.code + "] "),
+                  std::string::npos);
+    }
+    EXPECT_EQ(user.BusyDepth(), 0);
+}
+
+TEST_F(RequestLayer, RefusedConnectionHasNoCodeAndLogs0001) {
+    home.WriteSettings("http://127.0.0.1:" + std::to_string(FakeAgency::ClosedPort()) + "/x");
+    auto e = Failure([] { TUtilHttp::SendAndParse("X", {"A", "1"}, rtPlain); });
+    EXPECT_EQ(e.Message(), "连接服务器错误！");
+    EXPECT_EQ(e.Code(), "");
+    EXPECT_NE(Log().find("[10:00:00] TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [0001] "
+                         "Exception:ESocketError Msg:Socket Error # 10061"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(user.BusyDepth(), 0);
+    EXPECT_GE(user.BusyChanges(), 2);
+}
+
+TEST_F(RequestLayer, ServerFailureKeepsTheServersMessageAndCode) {
+    home.Write("Sys/ErrorCode.dat", "ASC-0001:连接被拒绝\r\nASC-0456:人员已存在\r\n");
+    Reply withMessage;
+    withMessage.Body = XmlFailure("0456", "该人员已经存在");
+    agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", withMessage);
+    auto e = Failure([] { TUtilHttp::SendAndParse("RECEIVE_ADD_EMPLOYEE_INFO_NEW", {"AAC002", "1"}, rtPlain); });
+    EXPECT_STREQ(e.ClassName(), "ESendAndParseXMLException");
+    EXPECT_EQ(e.Message(), "该人员已经存在");
+    EXPECT_EQ(e.Code(), "0456");
+    EXPECT_NE(Log().find("TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [ASC-0456:人员已存在] "
+                         "Exception:EResultXMLException Msg:该人员已经存在\r\n"),
+              std::string::npos)
+        << Log();
+
+    Reply noMessage;
+    noMessage.Body = "<?xml version=\"1.0\" encoding=\"GBK\"?><root><status>FAILED</status><errorcode>0456</errorcode></root>";
+    agency.OnAction("Y", noMessage);
+    auto e2 = Failure([] { TUtilHttp::SendAndParseAction("Y", rtNested); });
+    EXPECT_EQ(e2.Message(), "");
+    EXPECT_EQ(e2.Code(), "0456");
+}
+
+TEST_F(RequestLayer, UnreadableReplyCarries0021AndIsLoggedOnce) {
+    Reply html;
+    html.Body = "<html><body>Service Unavailable";
+    html.ContentType = "text/html";
+    agency.OnAction("X", html);
+    auto e = Failure([] { TUtilHttp::SendAndParseAction("X", rtPlain); });
+    EXPECT_EQ(e.Code(), "0021");
+    EXPECT_FALSE(e.Message().empty());
+    const std::string log = Log();
+    EXPECT_NE(log.find("TParseXMLData TParseXMLData.ParseXMLX"), std::string::npos);
+    EXPECT_EQ(log.find("SendAndParseTxt"), std::string::npos) << log;
+}
+
+TEST_F(RequestLayer, ChangedHttpSvrIsUsedByTheNextRequest) {
+    FakeAgency other;
+    agency.OnAction("X", XmlReply({}));
+    other.OnAction("X", XmlReply({}));
+    TUtilHttp::SendAndParseAction("X", rtPlain);
+    home.WriteSettings(other.EndpointUrl());
+    TUtilHttp::SendAndParseAction("X", rtPlain);
+    EXPECT_EQ(agency.Requests().size(), 1u);
+    EXPECT_EQ(other.Requests().size(), 1u);
+}
+
+TEST_F(RequestLayer, CookiesAreSentBackAndRedirectsFollowed) {
+    Reply login = XmlReply({});
+    login.Headers.push_back({"Set-Cookie", "JSESSIONID=abc123; Path=/"});
+    agency.OnAction("LOGIN_BY_CA_KEY", login);
+    agency.OnAction("NEXT", XmlReply({{"T", {{"F", "v"}}}}));
+    TUtilHttp::SendAndParseAction("LOGIN_BY_CA_KEY", rtLogin);
+    TUtilHttp::SendAndParseAction("NEXT", rtPlain);
+    EXPECT_EQ(agency.LastRequest().Header("cookie"), "JSESSIONID=abc123");
+
+    agency.OnPath("/moved", [&](const RecordedRequest&) {
+        Reply r;
+        r.Status = 307;
+        r.Headers.push_back({"Location", agency.EndpointUrl()});
+        return r;
+    });
+    home.WriteSettings(agency.BaseUrl() + "/moved");
+    auto list = TUtilHttp::SendAndParseAction("NEXT", rtPlain);
+    EXPECT_EQ(list->FindTable("T")->GetRecord(0)->GetValue("F"), "v");
+}
+
+TEST_F(RequestLayer, MissingSettingFileFailsTheRequestAfterTheBox) {
+    std::filesystem::remove(home.File("Sys/Setting.ini"));
+    user.ExpectMessage("被删除,无法获取连接地址!");
+    auto e = Failure([] { TUtilHttp::SendAndParseAction("X", rtPlain); });
+    EXPECT_EQ(e.Code(), "");
+    EXPECT_EQ(user.BusyDepth(), 0);
+}
+
+TEST(SocketErrorToCode, Table) {
+    struct Case { int n; const char* code; } cases[] = {
+        {10061, "0001"}, {10060, "0002"}, {10065, "0003"}, {404, "0003"}, {505, "0004"}, {10054, "1001"}, {500, "1001"}};
+    for (const auto& c : cases) EXPECT_EQ(TUtilHttp::SocketErrorToCode(c.n), c.code) << c.n;
+}
+
+TEST(FormLines, JoiningAndLineEncoding) {
+    EXPECT_EQ(JoinFormLines({EncodeFormLine("action=X"), EncodeFormLine("A=1"), EncodeFormLine("B=")}),
+              "action=X&A=1&B=");
+    EXPECT_EQ(JoinFormLines({"  action=X \r\n"}), "action=X");
+    EXPECT_EQ(EncodeFormLine("no equals sign"), "=no+equals+sign");
+    EXPECT_EQ(EncodeFormLine("REMARK=a=b"), "REMARK=a%3Db");
+}
+
+TEST(Proxy, TakenFromTheInternetSettingsAtCreation) {
+    TempProgramFolder home;
+    ScriptedPrompter user;
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+
+    TDMHttp none;
+    none.DataModuleCreate();  // a fresh profile: no proxy, no box
+    EXPECT_EQ(none.Proxy().Host, "");
+
+    reg.WriteInteger("ProxyEnable", 1);
+    reg.WriteString("ProxyServer", " proxy.example:8080 ");
+    reg.WriteString("ProxyUsrID", " clerk ");
+    reg.WriteString("ProxyUsrPwd", "s3cret ");
+    TDMHttp withProxy;
+    withProxy.DataModuleCreate();
+    ProxySettings p = withProxy.Proxy();
+    EXPECT_EQ(p.Host, "proxy.example");
+    EXPECT_EQ(p.Port, 8080);
+    EXPECT_TRUE(p.BasicAuthentication);
+    EXPECT_EQ(p.UserName, "clerk");
+    EXPECT_EQ(p.Password, "s3cret ");
+    // The password never reaches the registry file.
+    EXPECT_EQ(ReadFileBytes(Registry::StoreFile()).find("s3cret"), std::string::npos);
+
+    reg.WriteString("ProxyServer", "nocolon");
+    TDMHttp noColon;
+    noColon.DataModuleCreate();
+    EXPECT_EQ(noColon.Proxy().Host, "");
+    EXPECT_EQ(noColon.Proxy().Port, 0);
+
+    reg.WriteString("ProxyServer", "host:abc");
+    TDMHttp badPort;
+    badPort.DataModuleCreate();
+    EXPECT_EQ(badPort.Proxy().Host, "host");
+    EXPECT_EQ(badPort.Proxy().Port, 0);
+
+    reg.WriteInteger("ProxyEnable", 0);
+    TDMHttp disabled;
+    disabled.DataModuleCreate();
+    EXPECT_EQ(disabled.Proxy().Host, "");
+}
+
+TEST(Proxy, RequestsGoThroughTheProxyWithBasicAuthentication) {
+    TempProgramFolder home;
+    ScriptedPrompter user;
+    FakeAgency proxy;  // plays the proxy: it receives the absolute address
+    proxy.OnPath("http://agency.invalid" + std::string(FakeAgency::EndpointPath()),
+                 [](const RecordedRequest&) { return XmlReply({}); });
+    home.WriteSettings("http://agency.invalid" + std::string(FakeAgency::EndpointPath()));
+    TDMHttp http;
+    http.SetProxy({"127.0.0.1", proxy.Port(), true, "clerk", "pw"});
+    http.PostRequest({"action=X"}, 0);
+    RecordedRequest r = proxy.LastRequest();
+    EXPECT_EQ(r.Header("proxy-connection"), "keep-alive");
+    EXPECT_EQ(r.Header("proxy-authorization"), "Basic Y2xlcms6cHc=");
+    EXPECT_EQ(r.Body, "action=X");
+    EXPECT_EQ(r.Path, "http://agency.invalid" + std::string(FakeAgency::EndpointPath()));
+}

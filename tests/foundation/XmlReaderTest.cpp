@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "Clock.h"
+#include "FakeAgency.h"
+#include "TempProgramFolder.h"
+#include "UnitCommonExp.h"
+#include "UnitParseXMLData.h"
+
+using namespace pwmt;
+using pwmt::test::TempProgramFolder;
+using pwmt::test::XmlDocument;
+
+namespace {
+std::string Doc(const std::string& inner, const std::string& encoding = "UTF-8") {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?><root>" + inner + "</root>";
+}
+
+class XmlReader : public ::testing::Test {
+protected:
+    void SetUp() override { SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; }); }
+    void TearDown() override { SetClockForTesting({}); }
+    std::string Log() {
+        auto p = home.File("Err20240301log.txt");
+        return std::filesystem::exists(p) ? home.Read("Err20240301log.txt") : "";
+    }
+    TempProgramFolder home;
+    TParseXMLData reader;
+};
+}  // namespace
+
+TEST_F(XmlReader, StatusOnlyGivesAnEmptyList) {
+    auto list = reader.ParseXML(Doc("<status>SUCCESS</status>"));
+    EXPECT_EQ(list->Count(), 0);
+}
+
+TEST_F(XmlReader, RecordsOfOneNameInARowFormOneTable) {
+    auto list = reader.ParseXML(
+        Doc("<status>SUCCESS</status><A><F>1</F></A><A><F>2</F></A><B><F>3</F></B><A><F>4</F></A>"));
+    ASSERT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->GetName(0), "A");
+    EXPECT_EQ(list->GetTable(0)->Count(), 2);
+    EXPECT_EQ(list->GetName(1), "B");
+    EXPECT_EQ(list->GetName(2), "A");
+    EXPECT_EQ(list->GetTable(2)->Count(), 1);
+    EXPECT_EQ(list->FindTable("A")->GetRecord(0)->GetValue("F"), "4");
+}
+
+TEST_F(XmlReader, EmptyElementsAreSkippedAndEmptyRecordsDropped) {
+    auto list = reader.ParseXML(Doc("<status>SUCCESS</status><A><F1/><F2>v</F2></A><E><X></X><Y/></E>"));
+    ASSERT_EQ(list->Count(), 1);
+    const TDataRecord* r = list->FindTable("A")->GetRecord(0);
+    EXPECT_EQ(r->Count(), 1);
+    EXPECT_EQ(r->GetValue("F2"), "v");
+    EXPECT_EQ(list->FindTable("E"), nullptr);
+}
+
+TEST_F(XmlReader, NestedFieldsPlainAndNestedMode) {
+    const std::string doc =
+        Doc("<status>SUCCESS</status>\n  <R>\n    <ADDR><P>1</P><Q>2</Q></ADDR>\n    <N> x </N>\n  </R>\n");
+    auto plain = reader.ParseXML(doc);
+    const TDataRecord* p = plain->FindTable("R")->GetRecord(0);
+    ASSERT_EQ(p->Count(), 2);
+    EXPECT_EQ(p->GetValue("ADDR"), "1");
+    EXPECT_EQ(p->GetValue("N"), "x");
+
+    auto nested = reader.ParseXMLX(doc);
+    const TDataRecord* n = nested->FindTable("R")->GetRecord(0);
+    ASSERT_EQ(n->Count(), 3);
+    EXPECT_EQ(n->GetName(0), "Item_P");
+    EXPECT_EQ(n->GetValue("Item_P"), "1");
+    EXPECT_EQ(n->GetValue("Item_Q"), "2");
+    EXPECT_EQ(n->GetValue("N"), "x");
+}
+
+TEST_F(XmlReader, NullValueIsStoredAsRead) {
+    auto list = reader.ParseXML(Doc("<status>SUCCESS</status><A><F>NULL</F></A>"));
+    const TDataRecord* r = list->FindTable("A")->GetRecord(0);
+    EXPECT_EQ(r->FindByName("F")->Value, "NULL");
+    EXPECT_EQ(r->GetValue("F"), "");
+}
+
+TEST_F(XmlReader, GbkAndUtf8DeclaredDocumentsReadTheSame) {
+    for (const char* enc : {"GBK", "UTF-8", "gb2312"}) {
+        auto list = reader.ParseXML(XmlDocument("SUCCESS", {{"AC01", {{"AAC003", "张三"}, {"AAB004", "某某单位"}}}}, enc));
+        const TDataRecord* r = list->FindTable("AC01")->GetRecord(0);
+        EXPECT_EQ(r->GetValue("AAC003"), "张三") << enc;
+        EXPECT_EQ(r->GetValue("AAB004"), "某某单位") << enc;
+    }
+}
+
+TEST_F(XmlReader, ServerFailureRaisesWithCodeAndMessageAndIsLogged) {
+    home.Write("Sys/ErrorCode.dat", "ASC-0123:服务器说不行\r\n");
+    struct Case { std::string inner; std::string code; std::string message; } cases[] = {
+        {"<status>fail</status><errorcode>0123</errorcode><errmsg>X</errmsg>", "0123", "X"},
+        {"<status>FAILED</status><errorcode>0123</errorcode>", "0123", ""},
+        {"<status>Fail</status><errmsg>only a message</errmsg>", "", "only a message"},
+    };
+    for (const auto& c : cases) {
+        try {
+            reader.ParseXMLX(Doc(c.inner));
+            ADD_FAILURE() << "no exception for " << c.inner;
+        } catch (const EResultXMLException& e) {
+            EXPECT_EQ(e.Code(), c.code);
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_NE(Log().find("[10:00:00] TParseXMLData TParseXMLData.ParseXMLX [ASC-0123:服务器说不行] "
+                         "Exception:EResultXMLException Msg:X\r\n"),
+              std::string::npos)
+        << Log();
+}
+
+TEST_F(XmlReader, UnreadableRepliesRaise0021) {
+    const std::string cases[] = {
+        "not xml at all",
+        Doc("<status>SUCCESS</status><A><F>1</F>"),        // not well-formed
+        Doc(""),                                             // no status element
+        Doc("<status/>"),                                    // status without text
+        Doc("<status>FAILED</status><errorcode/>"),          // error code without text
+        "",
+    };
+    for (const auto& body : cases) {
+        try {
+            reader.ParseXML(body);
+            ADD_FAILURE() << "no exception for " << body;
+        } catch (const EParseXMLException& e) {
+            EXPECT_EQ(e.Code(), "0021");
+            EXPECT_FALSE(e.Message().empty());
+        }
+    }
+    // Nested field whose inner element has no text.
+    EXPECT_THROW(reader.ParseXMLX(Doc("<status>OK</status><R><ADDR><P>1</P><Q/></ADDR></R>")), EParseXMLException);
+    EXPECT_NE(Log().find("TParseXMLData TParseXMLData.ParseXMLX [ASC-1001:未知错误] Exception:EXmlReadError"),
+              std::string::npos)
+        << Log();
+}

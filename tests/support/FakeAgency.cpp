@@ -1,0 +1,204 @@
+#include "FakeAgency.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "TextUtil.h"
+
+namespace pwmt::test {
+
+std::string RecordedRequest::Header(const std::string& lowerName) const {
+    auto it = Headers.find(lowerName);
+    return it == Headers.end() ? std::string() : it->second;
+}
+
+std::string FormDecode(const std::string& value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '+') {
+            out += ' ';
+        } else if (value[i] == '%' && i + 2 < value.size()) {
+            out += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> RecordedRequest::Fields() const {
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    while (start <= Body.size()) {
+        size_t amp = Body.find('&', start);
+        std::string pair = Body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        size_t eq = pair.find('=');
+        if (eq != std::string::npos && !fields.count(pair.substr(0, eq)))
+            fields[pair.substr(0, eq)] = GbkToUtf8(FormDecode(pair.substr(eq + 1)));
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    return fields;
+}
+
+namespace {
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Encode(const std::string& utf8, const std::string& encoding) {
+    return UpperAscii(encoding).rfind("GB", 0) == 0 ? Utf8ToGbk(utf8) : utf8;
+}
+
+std::string ActionOf(const std::string& body) {
+    if (body.rfind("action=", 0) != 0) return "";
+    size_t end = body.find('&');
+    return GbkToUtf8(FormDecode(body.substr(7, end == std::string::npos ? std::string::npos : end - 7)));
+}
+}  // namespace
+
+std::string XmlDocument(const std::string& status, const std::vector<XmlElement>& elements,
+                        const std::string& encoding) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<root>\n<status>" +
+                      Escape(status) + "</status>\n";
+    for (const auto& [name, record] : elements) {
+        xml += "<" + name + ">";
+        for (const auto& [field, value] : record) xml += "<" + field + ">" + Escape(value) + "</" + field + ">";
+        xml += "</" + name + ">\n";
+    }
+    xml += "</root>\n";
+    return Encode(xml, encoding);
+}
+
+std::string XmlFailure(const std::string& code, const std::string& message, const std::string& encoding) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<root><status>FAILED</status>" +
+                      "<errorcode>" + Escape(code) + "</errorcode><errmsg>" + Escape(message) +
+                      "</errmsg></root>";
+    return Encode(xml, encoding);
+}
+
+Reply XmlReply(const std::vector<XmlElement>& elements, const std::string& encoding) {
+    Reply r;
+    r.Body = XmlDocument("SUCCESS", elements, encoding);
+    r.ContentType = "text/xml; charset=" + encoding;
+    return r;
+}
+
+FakeAgency::FakeAgency() : server_(std::make_unique<httplib::Server>()) {
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest rec;
+        rec.Method = req.method;
+        rec.Version = req.version;
+        rec.Path = req.path;
+        rec.Body = req.body;
+        rec.Action = ActionOf(req.body);
+        for (const auto& [k, v] : req.headers) rec.Headers.emplace(LowerAscii(k), v);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(rec);
+        }
+        Reply reply = Dispatch(rec);
+        if (reply.Delay.count() > 0) std::this_thread::sleep_for(reply.Delay);
+        res.status = reply.Status;
+        for (const auto& [k, v] : reply.Headers) res.set_header(k, v);
+        res.set_content(reply.Body, reply.ContentType);
+    };
+    server_->Get(".*", handle);
+    server_->Post(".*", handle);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("fake agency: cannot bind");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeAgency::~FakeAgency() {
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string FakeAgency::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeAgency::EndpointUrl() const { return BaseUrl() + EndpointPath(); }
+
+void FakeAgency::OnAction(const std::string& action, Handler handler) {
+    std::lock_guard lock(mutex_);
+    actions_[action] = std::move(handler);
+}
+
+void FakeAgency::OnAction(const std::string& action, Reply reply) {
+    OnAction(action, [reply](const RecordedRequest&) { return reply; });
+}
+
+void FakeAgency::OnPath(const std::string& path, Handler handler) {
+    std::lock_guard lock(mutex_);
+    paths_[path] = std::move(handler);
+}
+
+Reply FakeAgency::Dispatch(const RecordedRequest& request) {
+    Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = paths_.find(request.Path); it != paths_.end()) {
+            handler = it->second;
+        } else if (request.Path == EndpointPath()) {
+            if (auto a = actions_.find(request.Action); a != actions_.end()) handler = a->second;
+        }
+    }
+    if (handler) return handler(request);
+    if (request.Path == EndpointPath()) {
+        Reply r;
+        r.Body = XmlFailure("9999", "unknown action " + request.Action);
+        return r;
+    }
+    Reply r;
+    r.Status = 404;
+    r.Body = "not found";
+    r.ContentType = "text/plain";
+    return r;
+}
+
+std::vector<RecordedRequest> FakeAgency::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+RecordedRequest FakeAgency::LastRequest() const {
+    std::lock_guard lock(mutex_);
+    if (requests_.empty()) throw std::runtime_error("fake agency: no request yet");
+    return requests_.back();
+}
+
+void FakeAgency::ClearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+int FakeAgency::ClosedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    int port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace pwmt::test

@@ -1,0 +1,94 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 that plays the agency: per-action handlers
+// answer with XML (GBK or UTF-8), every request is recorded raw.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace pwmt::test {
+
+struct RecordedRequest {
+    std::string Method;
+    std::string Version;  // e.g. HTTP/1.0
+    std::string Path;
+    std::string Body;     // raw bytes as sent
+    std::string Action;   // from the first form line, when there is one
+    std::multimap<std::string, std::string> Headers;  // names lower-cased
+    std::string Header(const std::string& lowerName) const;
+    bool HasHeader(const std::string& lowerName) const { return Headers.count(lowerName) > 0; }
+    // Form fields of the body, decoded to UTF-8 (the first of a repeated name).
+    std::map<std::string, std::string> Fields() const;
+};
+
+// Percent/plus decoding of one form value (bytes as sent).
+std::string FormDecode(const std::string& value);
+
+struct Reply {
+    int Status = 200;
+    std::string Body;
+    std::string ContentType = "text/xml";
+    std::chrono::milliseconds Delay{0};
+    std::vector<std::pair<std::string, std::string>> Headers;
+};
+
+// One record of a reply: field name and value, in order.
+using XmlRecord = std::vector<std::pair<std::string, std::string>>;
+// One element of a reply after the status: element name and its record.
+using XmlElement = std::pair<std::string, XmlRecord>;
+
+// A reply document; the text is UTF-8 here and goes out in the declared encoding.
+std::string XmlDocument(const std::string& status, const std::vector<XmlElement>& elements,
+                        const std::string& encoding = "GBK");
+std::string XmlFailure(const std::string& code, const std::string& message,
+                       const std::string& encoding = "GBK");
+Reply XmlReply(const std::vector<XmlElement>& elements, const std::string& encoding = "GBK");
+
+class FakeAgency {
+public:
+    using Handler = std::function<Reply(const RecordedRequest&)>;
+
+    FakeAgency();
+    ~FakeAgency();
+    FakeAgency(const FakeAgency&) = delete;
+    FakeAgency& operator=(const FakeAgency&) = delete;
+
+    int Port() const { return port_; }
+    std::string BaseUrl() const;                 // http://127.0.0.1:port
+    std::string EndpointUrl() const;             // the request endpoint (HttpSvr)
+    static const char* EndpointPath() { return "/sbsb/servlet/dispatch"; }
+
+    // Answers for one action at the endpoint; unknown actions get a FAILED reply.
+    void OnAction(const std::string& action, Handler handler);
+    void OnAction(const std::string& action, Reply reply);
+    // Answers any method at a path (downloads, region configuration...).
+    void OnPath(const std::string& path, Handler handler);
+
+    std::vector<RecordedRequest> Requests() const;
+    RecordedRequest LastRequest() const;
+    void ClearRequests();
+
+    // A port on 127.0.0.1 where nothing listens.
+    static int ClosedPort();
+
+private:
+    Reply Dispatch(const RecordedRequest& request);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, Handler> actions_;
+    std::map<std::string, Handler> paths_;
+    std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace pwmt::test
