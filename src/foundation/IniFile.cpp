@@ -1,5 +1,10 @@
 #include "IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -113,14 +118,30 @@ bool IniFile::SectionExists(const std::string& section) const {
 void IniFile::SaveLines(const std::vector<std::string>& lines) const {
     std::error_code ec;
     if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
+    struct stat st {};
+    const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode_);
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
     fs::path tmp = path_;
     tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw EIniError("cannot write " + path_.string());
-        for (const std::string& l : lines) out << l << "\r\n";
-        out.flush();
-        if (!out) throw EIniError("cannot write " + path_.string());
+    // Written beside the file and renamed over it: a failure never leaves half a file.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) throw EIniError("cannot write " + path_.string());
+    ::fchmod(fd, mode);
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            fs::remove(tmp, ec);
+            throw EIniError("cannot write " + path_.string());
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        fs::remove(tmp, ec);
+        throw EIniError("cannot write " + path_.string());
     }
     fs::rename(tmp, path_, ec);
     if (ec) throw EIniError("cannot write " + path_.string() + ": " + ec.message());

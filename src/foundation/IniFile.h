@@ -20,7 +20,10 @@ public:
 
 class IniFile {
 public:
-    explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+    // newFileMode: permissions of a file this object creates; an existing
+    // file keeps its own when rewritten.
+    explicit IniFile(std::filesystem::path path, unsigned newFileMode = 0644)
+        : path_(std::move(path)), newFileMode_(newFileMode) {}
 
     const std::filesystem::path& Path() const { return path_; }
     bool Exists() const;
@@ -46,6 +49,7 @@ private:
     void SaveLines(const std::vector<std::string>& lines) const;
 
     std::filesystem::path path_;
+    unsigned newFileMode_;
 };
 
 }  // namespace pwmt

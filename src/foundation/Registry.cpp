@@ -74,7 +74,9 @@ std::string Unescape(const std::string& v) {
     return out;
 }
 
-void ProtectFile(const fs::path& p) { ::chmod(p.c_str(), S_IRUSR | S_IWUSR); }
+void ProtectFile(const fs::path& p) {
+    ::chmod(p.c_str(), S_IRUSR | S_IWUSR);  // also mends a file made by hand
+}
 }  // namespace
 
 SecretStore& CurrentSecretStore() { return g_secretStore ? *g_secretStore : g_memorySecrets; }
@@ -100,7 +102,7 @@ std::string Registry::Section(const std::string& key) const {
 
 bool Registry::KeyExists(const std::string& key) const {
     try {
-        return IniFile(StoreFile()).SectionExists(Section(key));
+        return IniFile(StoreFile(), 0600).SectionExists(Section(key));
     } catch (const EIniError&) {
         return false;
     }
@@ -111,7 +113,7 @@ bool Registry::OpenKey(const std::string& key, bool canCreate) {
     if (!KeyExists(key)) {
         if (!canCreate) return false;
         try {
-            IniFile ini(StoreFile());
+            IniFile ini(StoreFile(), 0600);
             // An empty marker value keeps the section in the file.
             ini.WriteString(section, "@", "");
             ProtectFile(ini.Path());
@@ -134,13 +136,13 @@ std::string Registry::SecretId(const std::string& name) const { return UpperAsci
 bool Registry::ValueExists(const std::string& name) const {
     if (current_.empty()) return false;
     if (IsSecretValue(name)) return CurrentSecretStore().Load(SecretId(name)).has_value();
-    return IniFile(StoreFile()).Read(current_, name).has_value();
+    return IniFile(StoreFile(), 0600).Read(current_, name).has_value();
 }
 
 std::string Registry::ReadString(const std::string& name) const {
     RequireOpen();
     if (IsSecretValue(name)) return CurrentSecretStore().Load(SecretId(name)).value_or("");
-    auto v = IniFile(StoreFile()).Read(current_, name);
+    auto v = IniFile(StoreFile(), 0600).Read(current_, name);
     if (!v) return "";
     if (v->rfind("s:", 0) == 0) return Unescape(v->substr(2));
     if (v->rfind("i:", 0) == 0) throw ERegistryException("Invalid data type for '" + name + "'");
@@ -149,7 +151,7 @@ std::string Registry::ReadString(const std::string& name) const {
 
 int Registry::ReadInteger(const std::string& name) const {
     RequireOpen();
-    auto v = IniFile(StoreFile()).Read(current_, name);
+    auto v = IniFile(StoreFile(), 0600).Read(current_, name);
     if (!v || v->rfind("i:", 0) != 0) throw ERegistryException("Invalid data type for '" + name + "'");
     try {
         size_t used = 0;
@@ -168,7 +170,7 @@ void Registry::WriteString(const std::string& name, const std::string& value) {
         return;
     }
     try {
-        IniFile ini(StoreFile());
+        IniFile ini(StoreFile(), 0600);
         ini.WriteString(current_, name, "s:" + Escape(value));
         ProtectFile(ini.Path());
     } catch (const EIniError& e) {
@@ -179,7 +181,7 @@ void Registry::WriteString(const std::string& name, const std::string& value) {
 void Registry::WriteInteger(const std::string& name, int value) {
     RequireOpen();
     try {
-        IniFile ini(StoreFile());
+        IniFile ini(StoreFile(), 0600);
         ini.WriteString(current_, name, "i:" + std::to_string(value));
         ProtectFile(ini.Path());
     } catch (const EIniError& e) {
@@ -193,7 +195,7 @@ bool Registry::DeleteValue(const std::string& name) {
         CurrentSecretStore().Remove(SecretId(name));
         return true;
     }
-    IniFile ini(StoreFile());
+    IniFile ini(StoreFile(), 0600);
     if (!ini.Read(current_, name)) return false;
     // Rewrite the section without the value.
     std::vector<std::pair<std::string, std::string>> keep;

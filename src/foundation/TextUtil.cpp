@@ -97,7 +97,8 @@ std::string LowerAscii(std::string_view s) {
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
+    // From the end: field names of one record mostly differ in their last characters.
+    for (size_t i = a.size(); i-- > 0;) {
         char x = a[i], y = b[i];
         if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
         if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');

@@ -5,7 +5,7 @@ namespace pwmt {
 std::string TDataRecord::GetValue(const std::string& fieldName) const {
     TFieldValue* v = FindByName(fieldName);
     if (!v) return "";
-    if (UpperAscii(v->Value) == "NULL") return "";
+    if (SameTextAscii(v->Value, "NULL")) return "";
     return v->Value;
 }
 

@@ -43,9 +43,9 @@ public:
 
     // The object of the last entry whose name matches (trimmed, case-insensitive).
     T* FindByName(const std::string& name) const {
-        const std::string wanted = UpperAscii(Trim(name));
+        const std::string wanted = Trim(name);
         for (size_t i = entries_.size(); i-- > 0;) {
-            if (UpperAscii(entries_[i].first) == wanted) return entries_[i].second.get();
+            if (SameTextAscii(entries_[i].first, wanted)) return entries_[i].second.get();
         }
         return nullptr;
     }
@@ -53,9 +53,9 @@ public:
     // Replaces the object of the first matching entry, or appends a new entry
     // under the name exactly as given.
     void SetItem(std::unique_ptr<T> object, const std::string& name) {
-        const std::string wanted = UpperAscii(Trim(name));
+        const std::string wanted = Trim(name);
         for (auto& entry : entries_) {
-            if (UpperAscii(entry.first) == wanted) {
+            if (SameTextAscii(entry.first, wanted)) {
                 entry.second = std::move(object);
                 return;
             }
@@ -78,6 +78,11 @@ public:
     // Empty for a missing field and for a stored "NULL" in any letter case.
     std::string GetValue(const std::string& fieldName) const;
     void SetValue(const std::string& fieldName, const std::string& text);
+    // Appends without looking for the name: for readers that already know the
+    // name is new to the record. The text is trimmed as by SetValue.
+    void AppendNewField(const std::string& fieldName, std::string_view text) {
+        Append(fieldName, std::make_unique<TFieldValue>(Trim(text)));
+    }
 };
 
 class TDataTable : public TData<TDataRecord> {

@@ -1,8 +1,11 @@
 #include "UnitParseXMLData.h"
 
 #include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <libxml/parserInternals.h>
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -19,83 +22,344 @@ public:
     const char* ClassName() const override { return "EXmlReadError"; }
 };
 
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+// The reply is read as a stream. Each child of the document element (the
+// status, then one element per record) is gathered into a small tree held in
+// reused arrays, read by the record rules and dropped: a reply of ten thousand
+// records never exists as a whole document in memory.
+//
+// Text nodes that hold only white space, comments and processing instructions
+// are not counted as child nodes.
+struct Node {
+    const char* name = nullptr;  // element name (interned by the parser); null for text
+    int parent = -1, firstChild = -1, lastChild = -1, next = -1;
+    size_t textOffset = 0, textLength = 0;
+    bool IsText() const { return name == nullptr; }
 };
 
-bool IsTextNode(const xmlNode* n) { return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE; }
-
-bool IsBlankText(const xmlNode* n) {
-    if (!IsTextNode(n) || !n->content) return false;
-    for (const xmlChar* p = n->content; *p; ++p)
-        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
-    return true;
-}
-
-// Child nodes as the reply format counts them: elements and text, without
-// whitespace-only text, comments and processing instructions.
-bool CountsAsChild(const xmlNode* n) {
-    if (n->type == XML_ELEMENT_NODE) return true;
-    if (IsTextNode(n)) return !IsBlankText(n);
-    return n->type == XML_ENTITY_REF_NODE;
-}
-
-xmlNode* FirstChild(xmlNode* parent) {
-    for (xmlNode* c = parent->children; c; c = c->next)
-        if (CountsAsChild(c)) return c;
-    return nullptr;
-}
-
-xmlNode* NextChild(xmlNode* node) {
-    for (xmlNode* c = node->next; c; c = c->next)
-        if (CountsAsChild(c)) return c;
-    return nullptr;
-}
-
-std::string Name(const xmlNode* n) { return n->name ? reinterpret_cast<const char*>(n->name) : ""; }
-
-std::string Content(const xmlNode* n) {
-    xmlChar* c = xmlNodeGetContent(n);
-    std::string s = c ? reinterpret_cast<const char*>(c) : "";
-    xmlFree(c);
-    return s;
-}
-
-// The value of a node: the text of a text node; for an element, its text when
-// it has any; nothing otherwise.
-bool NodeValue(xmlNode* n, std::string& value) {
-    if (IsTextNode(n)) {
-        value = n->content ? reinterpret_cast<const char*>(n->content) : "";
-        return true;
+class Subtree {
+public:
+    void Reset() {
+        nodes_.clear();
+        text_.clear();
+        pending_.clear();
+        current_ = -1;
     }
-    if (n->type == XML_ELEMENT_NODE && FirstChild(n)) {
-        value = Content(n);
-        return true;
+    bool Empty() const { return nodes_.empty(); }
+    int Root() const { return 0; }
+
+    void StartElement(const char* name) {
+        FlushText();
+        int id = Add(Node{name});
+        current_ = id;
     }
-    return false;
+    void EndElement() {
+        FlushText();
+        current_ = nodes_[static_cast<size_t>(current_)].parent;
+    }
+    void Characters(const char* ch, int len) { pending_.append(ch, static_cast<size_t>(len)); }
+    // A comment or processing instruction ends a text node.
+    void Break() { FlushText(); }
+
+    const Node& At(int id) const { return nodes_[static_cast<size_t>(id)]; }
+    std::string_view Text(const Node& n) const { return std::string_view(text_).substr(n.textOffset, n.textLength); }
+    std::string Name(int id) const { return At(id).name ? At(id).name : ""; }
+
+    // All text below a node, in document order.
+    std::string Content(int id) const {
+        const Node& n = At(id);
+        if (n.IsText()) return std::string(Text(n));
+        std::string s;
+        for (int c = n.firstChild; c != -1; c = At(c).next) s += Content(c);
+        return s;
+    }
+    // The value of a node: a text node's text; an element's text when it has
+    // child nodes; nothing otherwise.
+    std::optional<std::string> Value(int id) const {
+        const Node& n = At(id);
+        if (n.IsText()) return std::string(Text(n));
+        if (n.firstChild != -1) return Content(id);
+        return std::nullopt;
+    }
+
+private:
+    int Add(Node n) {
+        const int id = static_cast<int>(nodes_.size());
+        n.parent = current_;
+        if (current_ != -1) {
+            Node& p = nodes_[static_cast<size_t>(current_)];
+            if (p.lastChild != -1) nodes_[static_cast<size_t>(p.lastChild)].next = id;
+            else p.firstChild = id;
+            p.lastChild = id;
+        }
+        nodes_.push_back(n);
+        return id;
+    }
+    void FlushText() {
+        if (pending_.empty()) return;
+        bool blank = true;
+        for (char c : pending_)
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') blank = false;
+        if (!blank && current_ != -1) {
+            Node t;
+            t.textOffset = text_.size();
+            t.textLength = pending_.size();
+            text_ += pending_;
+            Add(t);
+        }
+        pending_.clear();
+    }
+
+    std::vector<Node> nodes_;
+    std::string text_;
+    std::string pending_;
+    int current_ = -1;
+};
+
+// Builds one record with SetValue's rules (a repeated name, in any letter
+// case, keeps its first place and takes the later value) without a quadratic
+// search: replies carry records of seventy fields and more.
+class RecordBuilder {
+public:
+    void Begin() {
+        record_ = std::make_unique<TDataRecord>();
+        for (uint16_t s : used_) slots_[s].used = false;
+        used_.clear();
+    }
+    void Set(const std::string& name, std::string_view value) {
+        if (static_cast<size_t>(record_->Count()) * 2 >= kSlots) {
+            record_->SetValue(name, std::string(value));  // very wide record: the plain rule
+            return;
+        }
+        uint32_t h = 2166136261u;
+        for (unsigned char c : name) {
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+            h = (h ^ c) * 16777619u;
+        }
+        size_t slot = h & (kSlots - 1);
+        while (slots_[slot].used) {
+            if (slots_[slot].hash == h && SameTextAscii(record_->GetName(slots_[slot].index), name)) {
+                record_->GetObject(slots_[slot].index)->Value = Trim(value);
+                return;
+            }
+            slot = (slot + 1) & (kSlots - 1);
+        }
+        slots_[slot] = {true, h, record_->Count()};
+        used_.push_back(static_cast<uint16_t>(slot));
+        record_->AppendNewField(name, value);
+    }
+    // The record, or nothing when no field was stored.
+    std::unique_ptr<TDataRecord> Take() {
+        if (record_ && record_->Count() == 0) record_.reset();
+        return std::move(record_);
+    }
+
+private:
+    static constexpr size_t kSlots = 512;
+    struct Slot {
+        bool used = false;
+        uint32_t hash = 0;
+        int index = 0;
+    };
+    std::unique_ptr<TDataRecord> record_;
+    Slot slots_[kSlots];
+    std::vector<uint16_t> used_;
+};
+
+std::unique_ptr<TDataRecord> ReadRecord(const Subtree& t, RecordBuilder& b) {
+    b.Begin();
+    for (int f = t.At(t.Root()).firstChild; f != -1; f = t.At(f).next) {
+        const Node& field = t.At(f);
+        if (field.IsText() || field.firstChild == -1) continue;
+        const int first = field.firstChild;
+        if (t.At(first).IsText()) {
+            b.Set(field.name, t.Text(t.At(first)));
+        } else if (auto v = t.Value(first)) {
+            b.Set(field.name, *v);
+        }
+    }
+    return b.Take();
 }
 
-// Text of an element that must have text.
-std::string RequiredText(xmlNode* element, const char* what) {
-    if (!FirstChild(element)) throw XmlError(std::string("Element \"") + Name(element) + "\" (" + what + ") has no text");
-    return Content(element);
+std::unique_ptr<TDataRecord> ReadRecordNested(const Subtree& t, RecordBuilder& b) {
+    b.Begin();
+    for (int f = t.At(t.Root()).firstChild; f != -1; f = t.At(f).next) {
+        const Node& field = t.At(f);
+        if (field.IsText() || field.firstChild == -1) continue;
+        const int first = field.firstChild;
+        if (!t.Value(first)) continue;
+        if (t.At(first).IsText() && t.At(first).next == -1) {
+            b.Set(field.name, t.Text(t.At(first)));
+            continue;
+        }
+        for (int inner = first; inner != -1; inner = t.At(inner).next) {
+            if (t.At(inner).IsText()) continue;
+            const int innerFirst = t.At(inner).firstChild;
+            std::optional<std::string> v;
+            if (innerFirst != -1) v = t.Value(innerFirst);
+            if (!v) throw XmlError("Element \"" + t.Name(inner) + "\" of field \"" + field.name + "\" has no text");
+            b.Set("Item_" + Trim(t.Name(inner)), *v);
+        }
+    }
+    return b.Take();
 }
 
-xmlNode* ChildByName(xmlNode* parent, const char* name) {
-    for (xmlNode* c = parent->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && Name(c) == name) return c;
-    return nullptr;
-}
+class ReplyReader {
+public:
+    explicit ReplyReader(bool nested) : nested_(nested) {}
 
-std::string ParserMessage() {
-    const xmlError* err = xmlGetLastError();
-    if (err && err->message) {
-        std::string m = err->message;
+    std::unique_ptr<TDataTableList> Read(std::string_view stream) {
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        xmlSAXVersion(&sax, 2);
+        sax.startElementNs = &OnStart;
+        sax.endElementNs = &OnEnd;
+        sax.characters = &OnCharacters;
+        sax.cdataBlock = &OnCharacters;
+        sax.ignorableWhitespace = &OnCharacters;
+        sax.comment = &OnComment;
+        sax.processingInstruction = &OnPI;
+        sax.serror = &OnError;
+        sax.error = nullptr;
+        sax.warning = nullptr;
+        sax.startElement = nullptr;
+        sax.endElement = nullptr;
+
+        xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(stream.data(), static_cast<int>(stream.size()));
+        if (!ctxt) throw XmlError(stream.empty() ? "The reply is empty" : "The reply cannot be read");
+        xmlSAXHandlerPtr original = ctxt->sax;
+        ctxt->sax = &sax;
+        ctxt->_private = this;  // userData stays the context: the default handlers need it
+        ctxt_ = ctxt;
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+        xmlParseDocument(ctxt);
+        const bool wellFormed = ctxt->wellFormed != 0;
+        if (ctxt->myDoc) {
+            xmlFreeDoc(ctxt->myDoc);  // the empty document the default start handler made
+            ctxt->myDoc = nullptr;
+        }
+        ctxt->sax = original;
+        xmlFreeParserCtxt(ctxt);
+        ctxt_ = nullptr;
+
+        if (failure_) std::rethrow_exception(failure_);
+        if (!wellFormed) {
+            throw XmlError(parserMessage_.empty() ? "XML document is not well-formed"
+                                                  : "XML document is not well-formed: " + parserMessage_);
+        }
+        if (!sawRoot_) throw XmlError("The reply has no document element");
+        if (topCount_ == 0) throw XmlError("The reply has no status element");
+        if (failed_) {
+            std::string code;
+            if (errorCode_) {
+                if (!errorCode_->second) throw XmlError("Element \"errorcode\" has no text");
+                code = errorCode_->first;
+            }
+            std::string message = errMsg_ && errMsg_->second ? errMsg_->first : "";
+            throw EResultXMLException(message, code);
+        }
+        CloseTable();
+        return std::move(list_);
+    }
+
+private:
+    static ReplyReader& Self(void* ctx) {
+        return *static_cast<ReplyReader*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+
+    static void OnStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                        int, int, const xmlChar**) {
+        ReplyReader& r = Self(ctx);
+        const char* name = reinterpret_cast<const char*>(localname);
+        ++r.depth_;
+        if (r.depth_ == 1) {
+            r.sawRoot_ = true;
+        } else if (r.depth_ == 2) {
+            r.tree_.Reset();
+            r.tree_.StartElement(name);
+        } else {
+            r.tree_.StartElement(name);
+        }
+    }
+
+    static void OnEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        ReplyReader& r = Self(ctx);
+        if (r.depth_ >= 2) r.tree_.EndElement();
+        if (r.depth_ == 2 && !r.failure_) {
+            try {
+                r.TopChildDone();
+            } catch (...) {
+                r.failure_ = std::current_exception();
+                xmlStopParser(r.ctxt_);
+            }
+        }
+        --r.depth_;
+    }
+
+    static void OnCharacters(void* ctx, const xmlChar* ch, int len) {
+        ReplyReader& r = Self(ctx);
+        if (r.depth_ >= 2) r.tree_.Characters(reinterpret_cast<const char*>(ch), len);
+    }
+    static void OnComment(void* ctx, const xmlChar*) {
+        ReplyReader& r = Self(ctx);
+        if (r.depth_ >= 2) r.tree_.Break();
+    }
+    static void OnPI(void* ctx, const xmlChar*, const xmlChar*) {
+        ReplyReader& r = Self(ctx);
+        if (r.depth_ >= 2) r.tree_.Break();
+    }
+    static void OnError(void* userData, xmlErrorPtr error) {
+        auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+        ReplyReader* r = ctxt ? static_cast<ReplyReader*>(ctxt->_private) : nullptr;
+        if (!r || !error || !error->message || !r->parserMessage_.empty()) return;
+        std::string m = error->message;
         while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
-        return "XML document is not well-formed: " + m + " (line " + std::to_string(err->line) + ")";
+        r->parserMessage_ = m + " (line " + std::to_string(error->line) + ")";
     }
-    return "XML document is not well-formed";
-}
+
+    void TopChildDone() {
+        const int index = topCount_++;
+        const std::string name = tree_.Name(tree_.Root());
+        const bool hasText = tree_.At(tree_.Root()).firstChild != -1;
+        if (name == "errorcode" && !errorCode_) errorCode_.emplace(hasText ? tree_.Content(0) : "", hasText);
+        if (name == "errmsg" && !errMsg_) errMsg_.emplace(hasText ? tree_.Content(0) : "", hasText);
+        if (index == 0) {
+            if (!hasText) throw XmlError("Element \"" + name + "\" (status) has no text");
+            const std::string status = tree_.Content(0);
+            failed_ = SameTextAscii(status, "FAILED") || SameTextAscii(status, "Fail");
+            return;
+        }
+        if (failed_) return;  // only the error elements matter now
+        if (!table_) {
+            list_ = std::make_unique<TDataTableList>();
+            table_ = std::make_unique<TDataTable>(name);
+        } else if (name != table_->TableName) {
+            CloseTable();
+            table_ = std::make_unique<TDataTable>(name);
+        }
+        auto record = nested_ ? ReadRecordNested(tree_, builder_) : ReadRecord(tree_, builder_);
+        if (record) table_->AddRecord(std::move(record));
+    }
+
+    void CloseTable() {
+        if (!list_) list_ = std::make_unique<TDataTableList>();
+        if (table_ && table_->Count() > 0) list_->AddTable(std::move(table_));
+        table_.reset();
+    }
+
+    bool nested_;
+    xmlParserCtxtPtr ctxt_ = nullptr;
+    int depth_ = 0;
+    bool sawRoot_ = false;
+    int topCount_ = 0;
+    bool failed_ = false;
+    std::optional<std::pair<std::string, bool>> errorCode_, errMsg_;
+    std::string parserMessage_;
+    std::exception_ptr failure_;
+    Subtree tree_;
+    RecordBuilder builder_;
+    std::unique_ptr<TDataTableList> list_;
+    std::unique_ptr<TDataTable> table_;
+};
 
 void LogQuietly(const std::exception& e, const std::string& errorText) {
     try {
@@ -107,94 +371,22 @@ void LogQuietly(const std::exception& e, const std::string& errorText) {
 
 }  // namespace
 
-std::unique_ptr<TDataRecord> TParseXMLData::ParseRecord(xmlNode* recordElement) {
-    auto record = std::make_unique<TDataRecord>();
-    for (xmlNode* f = FirstChild(recordElement); f; f = NextChild(f)) {
-        if (f->type != XML_ELEMENT_NODE) continue;
-        xmlNode* first = FirstChild(f);
-        if (!first) continue;
-        std::string value;
-        if (!NodeValue(first, value)) continue;
-        record->SetValue(Name(f), value);
-    }
-    if (record->Count() == 0) return nullptr;
-    return record;
-}
-
-std::unique_ptr<TDataRecord> TParseXMLData::ParseRecordX(xmlNode* recordElement) {
-    auto record = std::make_unique<TDataRecord>();
-    for (xmlNode* f = FirstChild(recordElement); f; f = NextChild(f)) {
-        if (f->type != XML_ELEMENT_NODE) continue;
-        xmlNode* first = FirstChild(f);
-        if (!first) continue;
-        std::string probe;
-        if (!NodeValue(first, probe)) continue;
-        if (IsTextNode(first) && !NextChild(first)) {
-            record->SetValue(Name(f), probe);
-            continue;
-        }
-        for (xmlNode* inner = first; inner; inner = NextChild(inner)) {
-            if (inner->type != XML_ELEMENT_NODE) continue;
-            xmlNode* innerFirst = FirstChild(inner);
-            std::string value;
-            if (!innerFirst || !NodeValue(innerFirst, value))
-                throw XmlError("Element \"" + Name(inner) + "\" of field \"" + Name(f) + "\" has no text");
-            record->SetValue("Item_" + Trim(Name(inner)), value);
-        }
-    }
-    if (record->Count() == 0) return nullptr;
-    return record;
-}
-
 std::unique_ptr<TDataTableList> TParseXMLData::ParseXML(std::string_view stream) { return Parse(stream, false); }
 
 std::unique_ptr<TDataTableList> TParseXMLData::ParseXMLX(std::string_view stream) { return Parse(stream, true); }
 
 std::unique_ptr<TDataTableList> TParseXMLData::Parse(std::string_view stream, bool nested) {
     try {
-        xmlResetLastError();
-        std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
-            stream.data(), static_cast<int>(stream.size()), "reply.xml", nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA | XML_PARSE_COMPACT));
-        if (!doc) throw XmlError(ParserMessage());
-        xmlNode* root = xmlDocGetRootElement(doc.get());
-        if (!root) throw XmlError("The reply has no document element");
-
-        std::vector<xmlNode*> children;
-        for (xmlNode* c = root->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE) children.push_back(c);
-        if (children.empty()) throw XmlError("The reply has no status element");
-
-        const std::string status = RequiredText(children[0], "status");
-        if (SameTextAscii(status, "FAILED") || SameTextAscii(status, "Fail")) {
-            std::string code, message;
-            if (xmlNode* c = ChildByName(root, "errorcode")) code = RequiredText(c, "errorcode");
-            if (xmlNode* m = ChildByName(root, "errmsg"); m && FirstChild(m)) message = Content(m);
-            throw EResultXMLException(message, code);
-        }
-
-        auto list = std::make_unique<TDataTableList>();
-        auto table = std::make_unique<TDataTable>();
-        auto closeTable = [&]() {
-            if (table->Count() > 0) list->AddTable(std::move(table));
-            table.reset();
-        };
-        if (children.size() > 1) {
-            table->TableName = Name(children[1]);
-            for (size_t g = 1; g < children.size(); ++g) {
-                const std::string name = Name(children[g]);
-                if (name != table->TableName) {
-                    closeTable();
-                    table = std::make_unique<TDataTable>(name);
-                }
-                auto record = nested ? ParseRecordX(children[g]) : ParseRecord(children[g]);
-                if (record) table->AddRecord(std::move(record));
-            }
-            closeTable();
-        }
-        return list;
+        ReplyReader reader(nested);
+        return reader.Read(stream);
     } catch (const EResultXMLException& e) {
-        LogQuietly(e, LookupErrorText(e.Code()));
+        std::string text;
+        try {
+            text = LookupErrorText(e.Code());
+        } catch (const std::exception&) {
+            text = e.Code();
+        }
+        LogQuietly(e, text);
         throw EResultXMLException(e.Message(), e.Code());
     } catch (const std::exception& e) {
         std::string text;

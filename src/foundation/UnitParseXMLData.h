@@ -6,8 +6,6 @@
 
 #include "UnitDataModel.h"
 
-typedef struct _xmlNode xmlNode;
-
 namespace pwmt {
 
 class TParseXML {
@@ -20,13 +18,10 @@ public:
 
 class TParseXMLData : public TParseXML {
 public:
-    // Plain mode.
+    // Plain mode: a field takes the value of its first child node.
     std::unique_ptr<TDataTableList> ParseXML(std::string_view stream);
     // Nested mode: a field holding elements becomes one "Item_" field per element.
     std::unique_ptr<TDataTableList> ParseXMLX(std::string_view stream);
-
-    static std::unique_ptr<TDataRecord> ParseRecord(xmlNode* recordElement);
-    static std::unique_ptr<TDataRecord> ParseRecordX(xmlNode* recordElement);
 
 private:
     std::unique_ptr<TDataTableList> Parse(std::string_view stream, bool nested);

@@ -134,3 +134,21 @@ TEST_F(XmlReader, UnreadableRepliesRaise0021) {
               std::string::npos)
         << Log();
 }
+
+TEST_F(XmlReader, CommentsEntitiesAndCdataAsTheParserGivesThem) {
+    auto list = reader.ParseXML(
+        Doc("<!-- head --><status><!-- s -->SUCCESS</status>"
+            "<A><F><!-- c -->abc</F><G>a&amp;b<![CDATA[<x>]]></G><H> <I>in</I> </H></A>"));
+    const TDataRecord* r = list->FindTable("A")->GetRecord(0);
+    EXPECT_EQ(r->GetValue("F"), "abc");
+    EXPECT_EQ(r->GetValue("G"), "a&b<x>");
+    EXPECT_EQ(r->GetValue("H"), "in");  // white space around the inner element does not count
+}
+
+TEST_F(XmlReader, RepeatedFieldInARecordKeepsItsPlaceAndTakesTheLaterValue) {
+    auto list = reader.ParseXML(Doc("<status>SUCCESS</status><A><F>1</F><G>2</G><f>3</f></A>"));
+    const TDataRecord* r = list->FindTable("A")->GetRecord(0);
+    ASSERT_EQ(r->Count(), 2);
+    EXPECT_EQ(r->GetName(0), "F");
+    EXPECT_EQ(r->GetValue("F"), "3");
+}
