@@ -1,0 +1,96 @@
+#include "QtPrompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+#include <functional>
+
+namespace pwmt {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QMessageBox::Icon ToQt(PromptIcon icon) {
+    switch (icon) {
+        case PromptIcon::Information: return QMessageBox::Information;
+        case PromptIcon::Question: return QMessageBox::Question;
+        case PromptIcon::Warning: return QMessageBox::Warning;
+        case PromptIcon::Error: return QMessageBox::Critical;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+bool OnUiThread() { return !qApp || QThread::currentThread() == qApp->thread(); }
+}  // namespace
+
+void RunOnUiThread(const std::function<void()>& fn) {
+    if (OnUiThread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+void QtPrompter::Message(PromptIcon icon, const std::string& caption, const std::string& text) {
+    RunOnUiThread([&] {
+        QMessageBox box(ToQt(icon), Q(caption), Q(text), QMessageBox::Ok, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
+}
+
+bool QtPrompter::Question(const std::string& caption, const std::string& text) {
+    bool yes = false;
+    RunOnUiThread([&] {
+        QMessageBox box(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.setEscapeButton(QMessageBox::No);  // Escape and closing the box answer No
+        yes = box.exec() == QMessageBox::Yes;
+    });
+    return yes;
+}
+
+std::optional<std::string> QtPrompter::SaveFileName(const std::string& caption, const std::string& folder,
+                                                    const std::string& fileName, const std::string& filter) {
+    std::optional<std::string> result;
+    RunOnUiThread([&] {
+        QString start = folder.empty() ? Q(fileName) : Q(folder) + "/" + Q(fileName);
+        QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(caption), start, Q(filter));
+        if (!chosen.isEmpty()) result = chosen.toStdString();
+    });
+    return result;
+}
+
+std::optional<std::string> QtPrompter::OpenFileName(const std::string& caption, const std::string& folder,
+                                                    const std::string& filter) {
+    std::optional<std::string> result;
+    RunOnUiThread([&] {
+        QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(caption), Q(folder), Q(filter));
+        if (!chosen.isEmpty()) result = chosen.toStdString();
+    });
+    return result;
+}
+
+std::optional<std::string> QtPrompter::FolderName(const std::string& caption, const std::string& folder) {
+    std::optional<std::string> result;
+    RunOnUiThread([&] {
+        QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(caption), Q(folder));
+        if (!chosen.isEmpty()) result = chosen.toStdString();
+    });
+    return result;
+}
+
+void QtPrompter::SetBusyCursor(bool busy) {
+    auto apply = [busy] {
+        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    };
+    if (OnUiThread()) apply();
+    else QMetaObject::invokeMethod(qApp, apply, Qt::QueuedConnection);
+}
+
+}  // namespace pwmt

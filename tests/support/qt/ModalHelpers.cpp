@@ -1,0 +1,45 @@
+#include "ModalHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace pwmt::test {
+
+void onNextModal(std::function<void(QWidget*)> fn, int timeoutMs) {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [fn = std::move(fn), timer, timeoutMs, poll]() {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            fn(modal);
+            *poll = nullptr;  // break the self-reference
+            return;
+        }
+        if (timer->elapsed() > timeoutMs) {
+            ADD_FAILURE() << "no modal window came up";
+            *poll = nullptr;
+            return;
+        }
+        auto again = *poll;
+        QTimer::singleShot(5, qApp, again);
+    };
+    QTimer::singleShot(0, qApp, *poll);
+}
+
+bool waitUntil(const std::function<bool()>& cond, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+}  // namespace pwmt::test

@@ -1,0 +1,18 @@
+#pragma once
+// Acting on modal windows from a test: the action runs from the event loop
+// once a modal widget is up (the test's own call then returns when the action
+// closes it).
+#include <QWidget>
+
+#include <functional>
+
+namespace pwmt::test {
+
+// Waits (processing events) until a modal widget is active, then calls fn
+// with it. Fails the test when none comes within timeoutMs.
+void onNextModal(std::function<void(QWidget*)> fn, int timeoutMs = 5000);
+
+// Processes events until cond() holds; false on time-out.
+bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+
+}  // namespace pwmt::test
