@@ -16,6 +16,10 @@ public:
     virtual void Message(PromptIcon icon, const std::string& caption, const std::string& text) = 0;
     // A box with Yes and No; true only for Yes (closing the box counts as No).
     virtual bool Question(const std::string& caption, const std::string& text) = 0;
+    // The same with No as the default button (Enter answers No).
+    virtual bool QuestionDefaultNo(const std::string& caption, const std::string& text) {
+        return Question(caption, text);
+    }
     // Save dialog: the chosen full path, or nothing when cancelled.
     virtual std::optional<std::string> SaveFileName(const std::string& caption, const std::string& folder,
                                                     const std::string& fileName,

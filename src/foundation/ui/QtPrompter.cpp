@@ -42,16 +42,27 @@ void QtPrompter::Message(PromptIcon icon, const std::string& caption, const std:
     });
 }
 
-bool QtPrompter::Question(const std::string& caption, const std::string& text) {
+namespace {
+bool AskYesNo(const std::string& caption, const std::string& text, QMessageBox::StandardButton defaultButton) {
     bool yes = false;
     RunOnUiThread([&] {
         QMessageBox box(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No,
                         QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(defaultButton);
         box.setEscapeButton(QMessageBox::No);  // Escape and closing the box answer No
         yes = box.exec() == QMessageBox::Yes;
     });
     return yes;
+}
+}  // namespace
+
+bool QtPrompter::Question(const std::string& caption, const std::string& text) {
+    return AskYesNo(caption, text, QMessageBox::Yes);
+}
+
+bool QtPrompter::QuestionDefaultNo(const std::string& caption, const std::string& text) {
+    return AskYesNo(caption, text, QMessageBox::No);
 }
 
 std::optional<std::string> QtPrompter::SaveFileName(const std::string& caption, const std::string& folder,

@@ -12,6 +12,7 @@ class QtPrompter final : public Prompter {
 public:
     void Message(PromptIcon icon, const std::string& caption, const std::string& text) override;
     bool Question(const std::string& caption, const std::string& text) override;
+    bool QuestionDefaultNo(const std::string& caption, const std::string& text) override;
     std::optional<std::string> SaveFileName(const std::string& caption, const std::string& folder,
                                             const std::string& fileName, const std::string& filter) override;
     std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
