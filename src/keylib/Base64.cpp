@@ -18,12 +18,26 @@ constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
 }
 constexpr std::array<std::uint8_t, 256> kDecode = MakeDecodeTable();
 
+// Two characters per 12 bits: half the lookups of a character table.
+struct PairTable {
+    char pairs[4096][2];
+    constexpr PairTable() : pairs{} {
+        for (int i = 0; i < 4096; ++i) {
+            pairs[i][0] = kAlphabet[i >> 6];
+            pairs[i][1] = kAlphabet[i & 63];
+        }
+    }
+};
+constexpr PairTable kPairs{};
+
 inline char* EncodeGroup(const std::uint8_t* in, char* out) {
     const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-    out[0] = kAlphabet[(v >> 18) & 63];
-    out[1] = kAlphabet[(v >> 12) & 63];
-    out[2] = kAlphabet[(v >> 6) & 63];
-    out[3] = kAlphabet[v & 63];
+    const char* hi = kPairs.pairs[v >> 12];
+    const char* lo = kPairs.pairs[v & 0xFFF];
+    out[0] = hi[0];
+    out[1] = hi[1];
+    out[2] = lo[0];
+    out[3] = lo[1];
     return out + 4;
 }
 

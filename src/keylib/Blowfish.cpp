@@ -30,4 +30,30 @@ void BlowfishCfb64(const std::uint8_t key[16], const std::uint8_t iv[8], const s
     OPENSSL_cleanse(ivec, sizeof ivec);
 }
 
+static_assert(sizeof(BF_KEY) <= 4168, "BF_KEY does not fit");
+
+BlowfishCfb64Stream::BlowfishCfb64Stream(const std::uint8_t key[16], const std::uint8_t iv[8],
+                                         bool encrypt)
+    : encrypt_(encrypt) {
+    BF_set_key(reinterpret_cast<BF_KEY*>(schedule_), 16, key);
+    for (int i = 0; i < 8; ++i) ivec_[i] = iv[i];
+}
+
+BlowfishCfb64Stream::~BlowfishCfb64Stream() {
+    OPENSSL_cleanse(schedule_, sizeof schedule_);
+    OPENSSL_cleanse(ivec_, sizeof ivec_);
+}
+
+void BlowfishCfb64Stream::Process(const std::uint8_t* in, std::uint8_t* out, std::size_t length) {
+    constexpr std::size_t kChunk = std::size_t{1} << 30;
+    while (length > 0) {
+        const std::size_t n = length < kChunk ? length : kChunk;
+        BF_cfb64_encrypt(in, out, static_cast<long>(n), reinterpret_cast<BF_KEY*>(schedule_), ivec_,
+                         &num_, encrypt_ ? BF_ENCRYPT : BF_DECRYPT);
+        in += n;
+        out += n;
+        length -= n;
+    }
+}
+
 }  // namespace qorn

@@ -10,4 +10,20 @@ namespace qorn {
 void BlowfishCfb64(const std::uint8_t key[16], const std::uint8_t iv[8], const std::uint8_t* in,
                    std::uint8_t* out, std::size_t length, bool encrypt);
 
+// The same, fed in pieces: each piece continues where the last one ended.
+class BlowfishCfb64Stream {
+public:
+    BlowfishCfb64Stream(const std::uint8_t key[16], const std::uint8_t iv[8], bool encrypt);
+    ~BlowfishCfb64Stream();
+    BlowfishCfb64Stream(const BlowfishCfb64Stream&) = delete;
+    BlowfishCfb64Stream& operator=(const BlowfishCfb64Stream&) = delete;
+    void Process(const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+
+private:
+    alignas(8) unsigned char schedule_[4168];  // BF_KEY, kept opaque here
+    unsigned char ivec_[8];
+    int num_ = 0;
+    bool encrypt_;
+};
+
 }  // namespace qorn

@@ -110,30 +110,41 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
     if (size > INT_MAX - 5) return fail(text::kAllocSign);
     const auto n = static_cast<std::size_t>(size);
 
-    std::vector<std::uint8_t> plain, cipher;
+    // No zero fill: every byte is read from the file.
+    std::unique_ptr<std::uint8_t[]> plain;
     try {
-        plain.resize(n + 4);
-        cipher.resize(n + 4);
+        plain = std::make_unique_for_overwrite<std::uint8_t[]>(n + 4);
     } catch (const std::bad_alloc&) {
         return fail(text::kAllocSign);
     }
-    std::memcpy(plain.data(), kEnvelopeMagic, 4);
-    if (!source.ReadExactly(plain.data() + 4, n)) return fail(text::kCannotReadDataFile);
+    std::memcpy(plain.get(), kEnvelopeMagic, 4);
+    if (!source.ReadExactly(plain.get() + 4, n)) return fail(text::kCannotReadDataFile);
 
     // A fresh random key; the format leaves the choice of key to the sender.
     SessionKey key;
     if (RAND_bytes(key.bytes, kSessionKeySize) != 1) return fail(text::kNoSessionKey);
-    BlowfishCfb64(key.bytes, ctx.iv.data(), plain.data(), cipher.data(), n + 4, true);
 
+    // Encipher and encode piece by piece: a piece of whole lines encodes to whole lines, so
+    // the pieces join into the text of the whole.
     std::string field2;
     try {
-        field2 = Base64EncodeToString(cipher.data(), cipher.size());
+        field2.resize(EncodedSize(n + 4));
+        constexpr std::size_t kPiece = 57 * 256;
+        std::uint8_t piece[kPiece];
+        BlowfishCfb64Stream cipher(key.bytes, ctx.iv.data(), true);
+        std::size_t written = 0;
+        for (std::size_t at = 0; at < n + 4; at += kPiece) {
+            const std::size_t len = std::min(kPiece, n + 4 - at);
+            cipher.Process(plain.get() + at, piece, len);
+            written += Base64Encode(piece, len, field2.data() + written);
+        }
+        OPENSSL_cleanse(piece, sizeof piece);
+        field2.resize(written);
     } catch (const std::bad_alloc&) {
         ctx.error.Set(text::kAllocSign);
         if (ctx.showError) ctx.showError(text::kAllocSign);
         return 1;
     }
-    std::vector<std::uint8_t>().swap(cipher);
 
     std::vector<std::uint8_t> wrapped;
     if (const char* failure = WrapSessionKey(certText, key.bytes, wrapped)) return fail(failure);
@@ -147,7 +158,7 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
 
     std::uint8_t signature[CardDispatch::kSignatureBufferSize] = {};
     int signatureLength = sizeof signature;
-    if (!ctx.card.SignWithKey(plain.data() + 4, static_cast<int>(n), signature, &signatureLength))
+    if (!ctx.card.SignWithKey(plain.get() + 4, static_cast<int>(n), signature, &signatureLength))
         return fail(text::kSignFailed);
     std::string field3;
     try {
@@ -189,46 +200,56 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
     if (!input.Open(envelopeFile)) return fail(text::kCannotOpenDataFile);
     const long long size = input.Size();
     if (size < 0) return fail(text::kCannotReadDataFile);
-    std::string envelope;
+    // No zero fill for the big buffers: every byte is written before it is read.
+    std::unique_ptr<char[]> envelope;
+    const auto length = static_cast<std::size_t>(size);
     try {
-        envelope.resize(static_cast<std::size_t>(size));
-    } catch (const std::exception&) {
+        envelope = std::make_unique_for_overwrite<char[]>(length + 1);
+    } catch (const std::bad_alloc&) {
         return fail(text::kAllocSign);
     }
-    if (!input.ReadExactly(reinterpret_cast<std::uint8_t*>(envelope.data()), envelope.size()))
+    if (!input.ReadExactly(reinterpret_cast<std::uint8_t*>(envelope.get()), length))
         return fail(text::kCannotReadDataFile);
 
     EnvelopeFields fields;
-    if (!SplitEnvelope(envelope, fields)) return fail(text::kBadFormat);
-    std::array<std::vector<std::uint8_t>, 3> decoded;
+    if (!SplitEnvelope(std::string_view(envelope.get(), length), fields)) return fail(text::kBadFormat);
+    struct Bytes {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t size = 0;
+    };
+    std::array<Bytes, 3> decoded;
     try {
-        for (std::size_t i = 0; i < 3; ++i)
-            decoded[i] = Base64DecodeToBytes(fields.field[i].data(), fields.field[i].size());
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string_view text = fields.field[i];
+            decoded[i].data = std::make_unique_for_overwrite<std::uint8_t[]>(DecodedSize(text.size()) + 1);
+            decoded[i].size = Base64Decode(text.data(), text.size(), decoded[i].data.get());
+        }
     } catch (const std::bad_alloc&) {
         return fail(text::kAllocDecrypt);
     }
-    std::string().swap(envelope);
+    envelope.reset();  // the fields were decoded
 
     // The card writes at most 17 bytes; the first 16 are the session key.
     SessionKey key;
     int keyLength = CardDispatch::kDecryptBufferSize;
-    if (decoded[0].size() > INT_MAX ||
-        !ctx.card.DecryptKey(decoded[0].data(), static_cast<int>(decoded[0].size()), key.bytes,
+    if (decoded[0].size > INT_MAX ||
+        !ctx.card.DecryptKey(decoded[0].data.get(), static_cast<int>(decoded[0].size), key.bytes,
                              &keyLength))
         return 1;  // the card step has set its text (none without a session)
 
-    std::vector<std::uint8_t>& payload = decoded[1];
-    if (payload.size() < 4) return fail(text::kDecryptFailed);
-    BlowfishCfb64(key.bytes, ctx.iv.data(), payload.data(), payload.data(), payload.size(), false);
+    std::uint8_t* payload = decoded[1].data.get();
+    const std::size_t payloadSize = decoded[1].size;
+    if (payloadSize < 4) return fail(text::kDecryptFailed);
+    BlowfishCfb64(key.bytes, ctx.iv.data(), payload, payload, payloadSize, false);
     OPENSSL_cleanse(key.bytes, sizeof key.bytes);
-    if (std::memcmp(payload.data(), kEnvelopeMagic, 4) != 0) return fail(text::kDecryptFailed);
+    if (std::memcmp(payload, kEnvelopeMagic, 4) != 0) return fail(text::kDecryptFailed);
 
-    if (const char* failure = VerifyServerSignature(certText, decoded[2].data(), decoded[2].size(),
-                                                    payload.data() + 4, payload.size() - 4))
+    if (const char* failure = VerifyServerSignature(certText, decoded[2].data.get(), decoded[2].size,
+                                                    payload + 4, payloadSize - 4))
         return fail(failure);
 
     AtomicFile out;
-    if (!out.Create(outputFile) || !out.Write(payload.data() + 4, payload.size() - 4) ||
+    if (!out.Create(outputFile) || !out.Write(payload + 4, payloadSize - 4) ||
         !out.Commit())
         return fail(text::kCannotWriteOutput);
     return 0;
