@@ -101,6 +101,26 @@ ProxySettings ParseProxyServer(const std::string& server) {
     return p;
 }
 
+void ConfigureTls(void* handle) {
+    CURL* c = static_cast<CURL*>(handle);
+    std::string caBundle;
+    try {
+        caBundle = IniFile(ProgramPath("Sys/Setting.ini")).ReadString("BASIC", "CaBundle", "");
+    } catch (const EIniError&) {
+    }
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    // curl copies the string, so a local is enough.
+    const std::string caPath = caBundle.empty() ? std::string() : ResolveNoCase(ProgramFolder(), caBundle).string();
+    const char* defaultCa = curl_version_info(CURLVERSION_NOW)->cainfo;
+    curl_easy_setopt(c, CURLOPT_CAINFO, caPath.empty() ? defaultCa : caPath.c_str());
+}
+
+int CurlSocketErrorNumber(int curlCode, long osErrno) {
+    return SocketNumberFor(static_cast<CURLcode>(curlCode), osErrno);
+}
+
 struct TDMHttp::Impl {
     CURL* curl = nullptr;
     bool cookiesOn = false;
@@ -160,12 +180,6 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     for (const std::string& l : lines) encoded.push_back(EncodeFormLine(l));
     const std::string body = JoinFormLines(encoded);
 
-    std::string caBundle;
-    try {
-        caBundle = IniFile(ProgramPath("Sys/Setting.ini")).ReadString("BASIC", "CaBundle", "");
-    } catch (const EIniError&) {
-    }
-
     std::lock_guard lock(mutex_);
     CURL* c = impl_->curl;
     // Every option is set on every post (no reset: the handle keeps its
@@ -193,13 +207,7 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // TLS 1.2 or later, the server's certificate and host name checked.
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string caPath = caBundle.empty() ? std::string() : ResolveNoCase(ProgramFolder(), caBundle).string();
-    const char* defaultCa = curl_version_info(CURLVERSION_NOW)->cainfo;
-    curl_easy_setopt(c, CURLOPT_CAINFO, caPath.empty() ? defaultCa : caPath.c_str());
+    ConfigureTls(c);
 
     const bool viaProxy = !proxy_.Host.empty();
     if (viaProxy) {

@@ -79,6 +79,14 @@ private:
     ProxySettings proxy_;
 };
 
+// TLS settings every client of the program uses: TLS 1.2 or later, the
+// server's certificate and host name checked against the system's CA store
+// and the optional CaBundle of Sys/Setting.ini. curl is a CURL*.
+void ConfigureTls(void* curl);
+
+// Socket error number for a failed transfer (0 when it is no socket error).
+int CurlSocketErrorNumber(int curlCode, long osErrno);
+
 // The module created at start-up; created on first use when start-up did not.
 TDMHttp& DMHttp();
 void CreateDMHttp();

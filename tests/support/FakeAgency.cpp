@@ -99,7 +99,7 @@ Reply XmlReply(const std::vector<XmlElement>& elements, const std::string& encod
     return r;
 }
 
-FakeAgency::FakeAgency() : server_(std::make_unique<httplib::Server>()) {
+FakeAgency::FakeAgency(int port) : server_(std::make_unique<httplib::Server>()) {
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest rec;
         rec.Method = req.method;
@@ -120,7 +120,11 @@ FakeAgency::FakeAgency() : server_(std::make_unique<httplib::Server>()) {
     };
     server_->Get(".*", handle);
     server_->Post(".*", handle);
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port > 0) {
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    } else {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+    }
     if (port_ <= 0) throw std::runtime_error("fake agency: cannot bind");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

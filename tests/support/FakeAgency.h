@@ -56,7 +56,8 @@ class FakeAgency {
 public:
     using Handler = std::function<Reply(const RecordedRequest&)>;
 
-    FakeAgency();
+    // port 0: any free port.
+    explicit FakeAgency(int port = 0);
     ~FakeAgency();
     FakeAgency(const FakeAgency&) = delete;
     FakeAgency& operator=(const FakeAgency&) = delete;

@@ -1,0 +1,20 @@
+#include "AppApplication.h"
+
+#include "Prompter.h"
+
+namespace pwmt {
+
+void ShowException(const std::exception& e) {
+    CurrentPrompter().Message(PromptIcon::Error, "捷申宝", e.what());
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+    return false;
+}
+
+}  // namespace pwmt

@@ -1,0 +1,52 @@
+#include "StartUp.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTimer>
+
+#include "AppApplication.h"
+#include "MainUnitPWMT.h"
+#include "QtPrompter.h"
+#include "UnitHttpClient.h"
+#include "Unit_PWMTLogin.h"
+#include "Unit_Progress.h"
+
+namespace pwmt {
+
+int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
+    // Dates are shown and read as yyyy-MM-dd whatever the user's locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("捷申宝"));
+    QApplication::setApplicationDisplayName(QStringLiteral("捷申宝"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtPrompter prompter;
+    SetPrompter(&prompter);
+
+    auto* main = new TForm_MainPWMT();
+    Form_MainPWMT = main;
+    CreateDMHttp();
+    Form_Progress = new TForm_Progress(main);
+
+    if (hooks.LoginShown) {
+        auto* poll = new QTimer(&app);
+        poll->setInterval(1);
+        QObject::connect(poll, &QTimer::timeout, [poll, hooks] {
+            if (Form_PWMTLogin && Form_PWMTLogin->isVisible()) {
+                poll->stop();
+                hooks.LoginShown();
+            }
+        });
+        poll->start();
+    }
+
+    main->showMaximized();
+    const int code = app.exec();
+    SetPrompter(nullptr);
+    delete Form_MainPWMT.data();
+    DestroyDMHttp();
+    return code;
+}
+
+}  // namespace pwmt

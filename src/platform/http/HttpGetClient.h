@@ -1,0 +1,42 @@
+#pragma once
+// A plain HTTP GET client of its own, for the windows that download with
+// their own client (region login, file downloads, exports): proxy per call,
+// cookies kept for the client's life, failures raised as the transport's
+// exceptions (ESocketError, EHTTPProtocolError, EHttpClientError).
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace pwmt {
+
+struct HttpGetProxy {
+    std::string Host;  // empty: no proxy
+    int Port = 0;
+    std::string UserName;
+    std::string Password;
+};
+
+struct HttpGetOptions {
+    long ReadTimeoutMs = 0;     // 0: none
+    long ConnectTimeoutMs = 0;  // 0: the library's default
+    HttpGetProxy Proxy;
+};
+
+class HttpGetClient {
+public:
+    HttpGetClient();
+    ~HttpGetClient();
+    HttpGetClient(const HttpGetClient&) = delete;
+    HttpGetClient& operator=(const HttpGetClient&) = delete;
+
+    std::string Get(const std::string& url, const HttpGetOptions& options);
+    // Writes the body to a temporary file beside target and renames it into
+    // place on success: a failed download leaves no partial file.
+    void GetToFile(const std::string& url, const std::filesystem::path& target, const HttpGetOptions& options);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pwmt

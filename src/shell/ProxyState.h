@@ -1,0 +1,26 @@
+#pragma once
+// The process-wide proxy state chosen at the region login; the program's own
+// download clients follow it.
+#include <optional>
+#include <string>
+
+#include "HttpGetClient.h"
+
+namespace pwmt {
+
+struct ProxyState {
+    std::string ProxyOn;  // "1" when the proxy box is ticked, else "0"
+    std::string ProxyHostName;
+    std::string ProxyPortText;
+    std::string ProxyUserName;
+    std::string ProxyUserPassword;
+};
+
+ProxyState GetProxyState();
+void SetProxyState(const ProxyState& state);
+
+// The proxy of an own download client: none unless ProxyOn is "1"; nothing
+// when the port text is not a number (an empty port counts as 0).
+std::optional<HttpGetProxy> ProxyForDownloads(const ProxyState& state);
+
+}  // namespace pwmt

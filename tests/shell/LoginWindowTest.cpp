@@ -1,0 +1,146 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "Registry.h"
+#include "ShellFixture.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+class LoginWindow : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        Form_MainPWMT = new TForm_MainPWMT();
+        window = new TForm_PWMTLogin(Form_MainPWMT);
+        Form_PWMTLogin = window;
+    }
+    void Login() {
+        window->btnLogin()->click();
+        ASSERT_TRUE(waitUntil([&] { return !window->Running(); }, 10000));
+    }
+    TForm_PWMTLogin* window = nullptr;
+};
+}  // namespace
+
+TEST_F(LoginWindow, ListsNineRegionsAndPreselectsTheLastArea) {
+    ASSERT_EQ(window->cbbLoginArea()->count(), 9);
+    EXPECT_EQ(window->cbbLoginArea()->itemText(0), "岚江省");
+    EXPECT_EQ(window->cbbLoginArea()->itemText(8), "沙白地区");
+    Form_MainPWMT->AreaName = "汀湾地区";
+    window->show();
+    EXPECT_EQ(window->cbbLoginArea()->currentText(), "汀湾地区");
+    EXPECT_FALSE(window->GroupBox1()->isVisible());
+    EXPECT_EQ(window->BitBtn2()->text(), "代理设置↓");
+    window->BitBtn2Click();
+    EXPECT_TRUE(window->GroupBox1()->isVisible());
+    EXPECT_EQ(window->BitBtn2()->text(), "代理设置↑");
+    EXPECT_EQ(window->height(), 388);
+}
+
+TEST_F(LoginWindow, NoRegionIsRefused) {
+    window->show();
+    window->cbbLoginArea()->setCurrentIndex(-1);
+    user.ExpectMessage("所在地区不能为空");
+    Login();
+    EXPECT_NE(window->result(), mrYes);
+    EXPECT_TRUE(window->btnLogin()->isEnabled());
+    EXPECT_TRUE(agency.Requests().empty());
+}
+
+TEST_F(LoginWindow, SuccessClosesWithYesAndFillsTheMainWindow) {
+    window->show();
+    Form_MainPWMT->UnitNo = "1000001";
+    Form_MainPWMT->UnitName = "old";
+    window->cbbLoginArea()->setCurrentText("棠陵地区");
+    Login();
+    ASSERT_TRUE(waitUntil([&] { return window->result() == mrYes; }));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Form_MainPWMT->RegionCode, "1");
+    EXPECT_EQ(Form_MainPWMT->UnitNo, "");
+    EXPECT_EQ(Form_MainPWMT->UnitName, "");
+    EXPECT_EQ(Form_MainPWMT->StatusPanel(9)->text(), "棠陵地区");
+    EXPECT_EQ(Form_MainPWMT->StatusPanel(3)->text(), " ");
+    EXPECT_EQ(GetProxyState().ProxyOn, "0");
+    EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
+}
+
+TEST_F(LoginWindow, ProxyFieldsComeFromTheInternetSettings) {
+    struct Case {
+        const char* server;
+        const char* ip;
+        const char* port;
+    } cases[] = {{"proxy.lan:8080", "proxy.lan", "8080"}, {"nocolon", "", "nocolon"}};
+    for (const auto& c : cases) {
+        window->hide();  // hiding saves the fields, so it comes before the new values
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+        reg.WriteInteger("ProxyEnable", 1);
+        reg.WriteString("ProxyServer", c.server);
+        reg.WriteString("ProxyUsrID", "clerk");
+        reg.WriteString("ProxyUsrPwd", "pw");
+        window->show();
+        EXPECT_EQ(window->edtIp()->text(), c.ip);
+        EXPECT_EQ(window->edtPort()->text(), c.port);
+        EXPECT_EQ(window->edtUser()->text(), "clerk");
+        EXPECT_EQ(window->edtPassword()->text(), "pw");
+        EXPECT_TRUE(window->CheckBox1()->isChecked());
+        EXPECT_TRUE(window->edtIp()->isEnabled());
+    }
+}
+
+TEST_F(LoginWindow, MissingProxyEnableLeavesTheBoxUnticked) {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+    reg.WriteString("ProxyServer", "proxy.lan:8080");
+    window->show();
+    EXPECT_FALSE(window->CheckBox1()->isChecked());
+    EXPECT_EQ(window->edtIp()->text(), "");
+    EXPECT_FALSE(window->edtIp()->isEnabled());
+}
+
+TEST_F(LoginWindow, TickedProxyIsUsedByTheDownloadsAndSaved) {
+    FakeAgency proxy;  // plays the proxy: receives the absolute addresses
+    agency::RegionServerOptions o;
+    o.AgencyBase = agency.BaseUrl();
+    for (const char* suffix : {"/netupdate.html", "/Update.ini"}) {
+        const std::string path = agency.BaseUrl() + "/pwmt/tangling" + suffix;
+        proxy.OnPath(path, [o, suffix](const RecordedRequest&) {
+            Reply r;
+            r.Body = std::string(suffix) == "/Update.ini" ? agency::UpdateManifest(o)
+                                                         : agency::RegionConfiguration("tangling", o);
+            return r;
+        });
+    }
+    window->show();
+    window->cbbLoginArea()->setCurrentText("棠陵地区");
+    window->CheckBox1()->setChecked(true);
+    window->CheckBox1Click();
+    window->edtIp()->setText(" 127.0.0.1 ");
+    window->edtPort()->setText(QString::number(proxy.Port()));
+    window->edtUser()->setText("clerk");
+    window->edtPassword()->setText("secret");
+    Login();
+    ASSERT_TRUE(waitUntil([&] { return window->result() == mrYes; }));
+    EXPECT_TRUE(agency.Requests().empty());
+    ASSERT_EQ(proxy.Requests().size(), 2u);
+    EXPECT_EQ(proxy.Requests()[0].Header("proxy-authorization"), "Basic Y2xlcms6c2VjcmV0");
+    ProxyState state = GetProxyState();
+    EXPECT_EQ(state.ProxyOn, "1");
+    EXPECT_EQ(state.ProxyHostName, "127.0.0.1");
+    EXPECT_EQ(DMHttp().Proxy().Host, "127.0.0.1");
+    EXPECT_EQ(DMHttp().Proxy().Port, proxy.Port());
+
+    window->hide();  // saves the proxy
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"));
+    EXPECT_EQ(reg.ReadInteger("ProxyEnable"), 1);
+    EXPECT_EQ(reg.ReadString("ProxyServer"), "127.0.0.1:" + std::to_string(proxy.Port()));
+    EXPECT_EQ(reg.ReadString("ProxyUsrPwd"), "secret");
+    EXPECT_EQ(ReadFileBytes(Registry::StoreFile()).find("secret"), std::string::npos);
+}

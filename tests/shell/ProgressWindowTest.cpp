@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <thread>
+
+#include "ModalHelpers.h"
+#include "Unit_Progress.h"
+
+using namespace pwmt;
+using pwmt::test::waitUntil;
+
+TEST(ProgressWindow, AWorkerThatEndsBeforeTheModalShowStillClosesIt) {
+    TForm_Progress progress;
+    progress.Arm();
+    std::thread worker([&] { progress.RequestStop(); });
+    worker.join();  // done before exec starts
+    EXPECT_EQ(progress.exec(), QDialog::Accepted);
+    EXPECT_FALSE(progress.Timer1()->isActive());
+}
+
+TEST(ProgressWindow, AWorkerEndingDuringTheShowClosesItAndASecondShowRestarts) {
+    TForm_Progress progress;
+    progress.lbl1()->setText("数据导出中，请稍候...");
+    for (int round = 0; round < 2; ++round) {
+        progress.Arm();
+        std::thread worker([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            progress.RequestStop();
+        });
+        int shownAt = -1;
+        QTimer::singleShot(0, [&] { shownAt = progress.pb1()->value(); });
+        progress.exec();
+        worker.join();
+        EXPECT_EQ(shownAt, 0) << round;
+        EXPECT_GE(progress.pb1()->value(), 10) << round;  // the bar moved while shown
+        EXPECT_FALSE(progress.Timer1()->isActive());
+        EXPECT_EQ(progress.lbl1()->text(), "数据导出中，请稍候...");
+    }
+}
