@@ -141,10 +141,11 @@ void EnvelopeFailureTest::RunRow(const Row& row, bool olderOutput) {
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(Error(), row.expected);
     EXPECT_EQ(FolderEntries(Path("work")), before);
-    if (olderOutput)
+    if (olderOutput) {
         EXPECT_EQ(ReadFile(out), "older");
-    else
+    } else {
         EXPECT_FALSE(Exists(out));
+    }
 
     if (f.closeSession) {
         Script({"pin 1234"});
