@@ -133,7 +133,9 @@ void EnvelopeFailureTest::RunRow(const Row& row, bool olderOutput) {
     const bool outFolderExists = std::filesystem::exists(std::filesystem::path(out).parent_path());
     if (olderOutput && !outFolderExists) return;
     if (olderOutput) WriteFile(out, "older");
-    if (f.closeSession) ASSERT_EQ(api.CloseKey(), 0);
+    if (f.closeSession) {
+        ASSERT_EQ(api.CloseKey(), 0);
+    }
     const auto before = FolderEntries(Path("work"));
 
     const int rc = row.encrypt ? api.Encrypt(f.source.c_str(), f.envelope.c_str(), f.cert.c_str())
