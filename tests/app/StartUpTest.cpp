@@ -1,0 +1,54 @@
+// The start-up block as the program runs it: its own QApplication, the real
+// main window, HTTP module and progress window, up to the region login.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include "AppControl.h"
+#include "FakeAgency.h"
+#include "IniFile.h"
+#include "MainUnitPWMT.h"
+#include "RegionServer.h"
+#include "StartUp.h"
+#include "TempProgramFolder.h"
+#include "UnitHttpClient.h"
+#include "Unit_PWMTLogin.h"
+#include "Unit_Progress.h"
+
+using namespace pwmt;
+
+TEST(StartUp, CreatesTheLongLivedWindowsInOrderAndShowsTheRegionLogin) {
+    test::TempProgramFolder home;
+    test::FakeAgency agency;
+    home.Write("sys/update.ini", "[Download]\r\nURL=" + agency.BaseUrl() + "\r\n");
+    home.WriteSettings("");
+    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
+
+    bool loginShown = false;
+    std::string title, mainTitle;
+    bool progressExists = false, mainIsParentOfLogin = false, mainVisible = false;
+    StartUpHooks hooks;
+    hooks.LoginShown = [&] {
+        loginShown = true;
+        title = QApplication::applicationName().toStdString();
+        mainTitle = Form_MainPWMT ? Form_MainPWMT->windowTitle().toStdString() : "";
+        mainVisible = Form_MainPWMT && Form_MainPWMT->isVisible();
+        progressExists = !Form_Progress.isNull();
+        mainIsParentOfLogin = Form_PWMTLogin && Form_PWMTLogin->parentWidget() == Form_MainPWMT;
+        // The user closes the region login: the program ends.
+        Form_PWMTLogin->reject();
+    };
+    char arg0[] = "pwmt";
+    char* argv[] = {arg0, nullptr};
+    int argc = 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int code = RunProgram(argc, argv, hooks);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(loginShown);
+    EXPECT_EQ(title, "捷申宝");
+    EXPECT_EQ(mainTitle, "捷申宝");
+    EXPECT_TRUE(mainVisible);
+    EXPECT_TRUE(progressExists);
+    EXPECT_TRUE(mainIsParentOfLogin);
+}
