@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "FakeAgency.h"
-#include "RegionServer.h"
+#include "AgencyRegistry.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     pwmt::test::FakeAgency agency(port);
     pwmt::agency::RegionServerOptions options;
     options.AgencyBase = agency.BaseUrl();
-    pwmt::agency::InstallRegionServer(agency, options);
+    pwmt::agency::InstallAll(agency, options);
 
     std::printf("local agency listening on %s\n", agency.BaseUrl().c_str());
     std::fflush(stdout);
