@@ -1,0 +1,123 @@
+#pragma once
+// The string grid of the windows: a QTableWidget spoken to in the terms the
+// windows use. Row 0 is the title row (shown as the header); cells are
+// addressed column first, Cells(col, row); hidden columns keep their index
+// and ColCount() counts only the shown ones.
+#include <QColor>
+#include <QTableWidget>
+
+#include <set>
+#include <string>
+
+namespace pwmt {
+
+class AdvStringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit AdvStringGrid(QWidget* parent = nullptr);
+
+    std::string Cells(int col, int row) const;
+    void SetCells(int col, int row, const std::string& text);
+    QString CellText(int col, int row) const;
+    void SetCellText(int col, int row, const QString& text);
+
+    // Rows including the fixed title row.
+    int RowCount() const { return rowCount() + fixedRows_; }
+    void SetRowCount(int rows);
+    // Shown columns; hidden ones come on top (ColCount() + NumHiddenColumns()).
+    int ColCount() const { return columnCount() - NumHiddenColumns(); }
+    void SetColCount(int cols);
+    // 0 or 1: with 1, row 0 holds the column titles.
+    int FixedRows() const { return fixedRows_; }
+    void SetFixedRows(int rows);
+    // Leading columns painted as fixed (marker, row number); never edited.
+    int FixedCols() const { return fixedCols_; }
+    void SetFixedCols(int cols);
+    void SetColWidth(int col, int width) { setColumnWidth(col, width); }
+    int ColWidth(int col) const { return columnWidth(col); }
+    void SetDefaultRowHeight(int height);
+
+    // The current row (a data row, or FixedRows() when there is none).
+    int Row() const;
+    void SetRow(int row);
+
+    void HideColumn(int col);
+    void HideColumns(int fromCol, int toCol);
+    void UnHideColumn(int col);
+    void UnHideColumnsAll();
+    bool IsHiddenColumn(int col) const { return hidden_.count(col) > 0; }
+    int NumHiddenColumns() const;
+
+    void AddCheckBox(int col, int row, bool state);
+    void RemoveCheckBox(int col, int row);
+    bool HasCheckBox(int col, int row) const;
+    // False when the cell holds no check box.
+    bool GetCheckBoxState(int col, int row, bool& state) const;
+    void SetCheckBoxState(int col, int row, bool state);
+
+    // Background of the row's cells outside the fixed columns.
+    void SetRowColor(int row, const QColor& color);
+    QColor RowColor(int row) const;
+
+    // Whole-row selection of data rows.
+    void SelectRows(int fromRow, int count);
+    void ClearRowSelect();
+    bool IsRowSelected(int row) const;
+    int SelectedRowCount() const;
+
+    // Sum of the cells of rows fromRow..toRow read as numbers (others count 0).
+    double ColumnSum(int col, int fromRow, int toRow) const;
+    // Sorts the data rows by the texts of one column; equal rows keep their order.
+    void SortByColumn(int col, bool ascending = true);
+    void AutoSizeColumns();
+    void AutoSizeRows();
+
+    void AddRow() { SetRowCount(RowCount() + 1); }
+    void RemoveRows(int row, int count);
+    // Empties the cells of count rows from row (check boxes and colours go too).
+    void ClearRows(int row, int count);
+
+    // Bulk fill of cells: repaints, sorting and per-cell change signals stay
+    // off while the guard lives and the view is told of the whole change once
+    // at its end. Set the row and column counts before taking it.
+    class BulkUpdate {
+    public:
+        explicit BulkUpdate(AdvStringGrid* grid);
+        ~BulkUpdate();
+        BulkUpdate(const BulkUpdate&) = delete;
+        BulkUpdate& operator=(const BulkUpdate&) = delete;
+
+    private:
+        AdvStringGrid* grid_;
+        bool updates_, sorting_, blocked_;
+    };
+    // For bulk fills: puts text into an empty data cell without looking for
+    // an existing item (row and col must be valid, the cell must be empty).
+    void PutNewCell(int col, int row, const QString& text);
+
+signals:
+    // A click on any cell, the title row included (row, column as in Cells).
+    void ClickCell(int row, int col);
+    // The user ticked or unticked a check box.
+    void CheckBoxClick(int col, int row, bool state);
+
+private:
+    int QtRow(int row) const { return row - fixedRows_; }
+    QTableWidgetItem* ItemAt(int col, int row) const;
+    QTableWidgetItem* EnsureItem(int col, int row);
+    bool IsDataCell(int col, int row) const;
+
+    int fixedRows_ = 1;
+    int fixedCols_ = 0;
+    std::set<int> hidden_;
+    int quietChanges_ = 0;  // > 0 while the grid itself changes check states
+};
+
+// The data-aware variant used by the list windows: the same grid.
+class DBAdvStringGrid : public AdvStringGrid {
+    Q_OBJECT
+public:
+    using AdvStringGrid::AdvStringGrid;
+};
+
+}  // namespace pwmt

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+
+#include <tuple>
+
+#include "AdvStringGrid.h"
+
+using namespace pwmt;
+
+namespace {
+using Strings = std::vector<std::string>;
+
+Strings ColumnOf(const AdvStringGrid& grid, int col) {
+    Strings values;
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) values.push_back(grid.Cells(col, r));
+    return values;
+}
+
+TEST(AdvStringGrid, RowZeroIsTheTitleRowAndCellsAreColumnFirst) {
+    AdvStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(3);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.rowCount(), 2) << "the title row is the header";
+    grid.SetCells(1, 0, "姓名");
+    grid.SetCells(1, 2, "张三");
+    grid.SetCells(2, 1, "x");
+    EXPECT_EQ(grid.horizontalHeaderItem(1)->text().toStdString(), "姓名");
+    EXPECT_EQ(grid.item(1, 1)->text().toStdString(), "张三");
+    EXPECT_EQ(grid.Cells(1, 2), "张三");
+    EXPECT_EQ(grid.Cells(0, 0), "") << "no running numbers as titles";
+    // Out of range: empty, and writes are ignored.
+    EXPECT_EQ(grid.Cells(5, 1), "");
+    EXPECT_EQ(grid.Cells(1, 9), "");
+    grid.SetCells(5, 1, "lost");
+    grid.SetCells(-1, -1, "lost");
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.ColCount(), 3);
+}
+
+TEST(AdvStringGrid, HiddenColumnsKeepTheirIndexAndLeaveColCount) {
+    AdvStringGrid grid;
+    grid.SetColCount(6);
+    grid.SetRowCount(2);
+    grid.HideColumns(3, 4);
+    EXPECT_EQ(grid.ColCount(), 4);
+    EXPECT_EQ(grid.NumHiddenColumns(), 2);
+    EXPECT_EQ(grid.ColCount() + grid.NumHiddenColumns(), 6);
+    EXPECT_TRUE(grid.IsHiddenColumn(4));
+    EXPECT_TRUE(grid.isColumnHidden(3));
+    grid.SetCells(4, 1, "隐藏");
+    EXPECT_EQ(grid.Cells(4, 1), "隐藏");
+    grid.UnHideColumn(3);
+    EXPECT_EQ(grid.ColCount(), 5);
+    EXPECT_FALSE(grid.isColumnHidden(3));
+    grid.UnHideColumnsAll();
+    EXPECT_EQ(grid.NumHiddenColumns(), 0);
+}
+
+TEST(AdvStringGrid, CheckBoxesReadSetAndReportUserClicksOnly) {
+    AdvStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    grid.SetCells(2, 1, "选择");
+    std::vector<std::tuple<int, int, bool>> clicks;
+    QObject::connect(&grid, &AdvStringGrid::CheckBoxClick,
+                     [&](int col, int row, bool state) { clicks.emplace_back(col, row, state); });
+    for (int r = 1; r < 4; ++r) grid.AddCheckBox(2, r, r != 2);
+    bool state = false;
+    EXPECT_TRUE(grid.GetCheckBoxState(2, 1, state));
+    EXPECT_TRUE(state);
+    EXPECT_TRUE(grid.GetCheckBoxState(2, 2, state));
+    EXPECT_FALSE(state);
+    EXPECT_EQ(grid.Cells(2, 1), "选择") << "the text stays beside the box";
+    EXPECT_FALSE(grid.GetCheckBoxState(1, 1, state)) << "no box in that cell";
+    EXPECT_FALSE(grid.HasCheckBox(2, 0)) << "no boxes in the title row";
+    grid.SetCheckBoxState(2, 1, false);
+    EXPECT_TRUE(grid.GetCheckBoxState(2, 1, state));
+    EXPECT_FALSE(state);
+    EXPECT_TRUE(clicks.empty()) << "the program's own changes are not clicks";
+
+    // The user clicks the box of row 3.
+    grid.resize(400, 300);
+    grid.show();
+    QApplication::processEvents();
+    QModelIndex index = grid.model()->index(2, 2);
+    QStyleOptionViewItem option;
+    option.initFrom(grid.viewport());
+    option.rect = grid.visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    QRect box = grid.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &grid);
+    QPoint at = box.center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &press);
+    QApplication::sendEvent(grid.viewport(), &release);
+    EXPECT_TRUE(grid.GetCheckBoxState(2, 3, state));
+    EXPECT_FALSE(state);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], std::make_tuple(2, 3, false));
+
+    grid.RemoveCheckBox(2, 3);
+    EXPECT_FALSE(grid.HasCheckBox(2, 3));
+}
+
+TEST(AdvStringGrid, RowColoursSkipFixedColumnsAndFollowSorting) {
+    AdvStringGrid grid;
+    grid.SetColCount(4);
+    grid.SetFixedCols(1);
+    grid.SetRowCount(5);
+    const char* results[] = {"", "身份证号码重复", "", "姓名为空"};
+    for (int r = 1; r <= 4; ++r) {
+        grid.SetCells(1, r, "row" + std::to_string(r));
+        grid.SetCells(3, r, results[r - 1]);
+        if (*results[r - 1]) grid.SetRowColor(r, QColor(255, 0, 0));
+    }
+    EXPECT_EQ(grid.RowColor(2), QColor(255, 0, 0));
+    EXPECT_FALSE(grid.RowColor(1).isValid());
+    EXPECT_EQ(grid.item(1, 0), nullptr) << "the fixed column keeps its own look";
+    // Descending on the result column: rejected rows first, equal rows in their order.
+    grid.SortByColumn(3, false);
+    EXPECT_EQ(ColumnOf(grid, 1), (Strings{"row2", "row4", "row1", "row3"}));
+    EXPECT_EQ(grid.RowColor(1), QColor(255, 0, 0));
+    EXPECT_EQ(grid.RowColor(2), QColor(255, 0, 0));
+    EXPECT_FALSE(grid.RowColor(3).isValid());
+    grid.SortByColumn(1, true);
+    EXPECT_EQ(ColumnOf(grid, 1), (Strings{"row1", "row2", "row3", "row4"}));
+    EXPECT_EQ(grid.Cells(3, 0), "") << "the title row is not sorted";
+}
+
+TEST(AdvStringGrid, ColumnSumsRowsAndSelection) {
+    AdvStringGrid grid;
+    grid.SetColCount(2);
+    grid.SetRowCount(6);
+    const char* values[] = {"1.5", " 2 ", "abc", "", "-0.25"};
+    for (int r = 1; r <= 5; ++r) grid.SetCells(1, r, values[r - 1]);
+    grid.SetCells(1, 0, "100");
+    EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 0, 5), 3.25) << "the title row never counts";
+    EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 2, 3), 2);
+    EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, 99), 3.25);
+
+    grid.SelectRows(2, 2);
+    EXPECT_EQ(grid.SelectedRowCount(), 2);
+    EXPECT_TRUE(grid.IsRowSelected(2) && grid.IsRowSelected(3));
+    grid.SetRow(4);
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.SelectedRowCount(), 2) << "moving the current row keeps the selection";
+    grid.ClearRowSelect();
+    EXPECT_EQ(grid.SelectedRowCount(), 0);
+
+    grid.ClearRows(1, 2);
+    EXPECT_EQ(ColumnOf(grid, 1), (Strings{"", "", "abc", "", "-0.25"}));
+    grid.RemoveRows(2, 2);
+    EXPECT_EQ(ColumnOf(grid, 1), (Strings{"", "", "-0.25"}));
+    grid.AddRow();
+    EXPECT_EQ(grid.RowCount(), 5);
+    grid.RemoveRows(1, 100);
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(grid.Row(), 1) << "no data row: the first data row index";
+}
+
+TEST(AdvStringGrid, WithoutAFixedRowRowZeroIsData) {
+    AdvStringGrid grid;
+    grid.SetColCount(2);
+    grid.SetRowCount(2);
+    grid.SetCells(0, 0, "标题");
+    grid.SetCells(0, 1, "数据");
+    grid.SetFixedRows(0);
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.Cells(0, 0), "标题");
+    EXPECT_EQ(grid.Cells(0, 1), "数据");
+    EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+    grid.SetFixedRows(1);
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.Cells(0, 0), "标题");
+    EXPECT_EQ(grid.Cells(0, 1), "数据");
+}
+}  // namespace
