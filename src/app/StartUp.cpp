@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "AppApplication.h"
+#include "LibsecretStore.h"
 #include "MainUnitPWMT.h"
 #include "QtPrompter.h"
 #include "UnitHttpClient.h"
@@ -23,6 +24,8 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
 
     QtPrompter prompter;
     SetPrompter(&prompter);
+    LibsecretStore secrets;
+    SetSecretStore(&secrets);
 
     auto* main = new TForm_MainPWMT();
     Form_MainPWMT = main;
@@ -43,9 +46,10 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
 
     main->showMaximized();
     const int code = app.exec();
-    SetPrompter(nullptr);
     delete Form_MainPWMT.data();
     DestroyDMHttp();
+    SetSecretStore(nullptr);
+    SetPrompter(nullptr);
     return code;
 }
 
