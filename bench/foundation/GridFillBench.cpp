@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QTableWidget>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,13 +19,75 @@ namespace {
 
 constexpr int kRecords = 10000;
 const char* const kTitles[] = {
-    "流水号", "传送日期", "数据状态", "个人编号", "个人初始顺序号", "保险手册号", "单位编号", "公民身份号码", "姓名", "性别", "民族", "出生日期", "文化程度",
-    "参加工作时间", "来单位时间", "连续工龄", "个人身份 ", "职工岗位", "用工形式", "专业技术职称", "工人技术等级", "行政职务级别", "社保机构代码", "地区编号",
-    "户口性质", "户口所在地", "街道编码", "居委会编码", "通讯地址", "邮政编码", "联系电话", "婚姻状态", "养老参保标志", "养老参保日期", "养老缴费工资", "失业参保标志",
-    "工伤参保标志", "生育参保标志", "医疗参保标志", "工作状态", "缴费方式", "从事特殊工种累计月数", "特殊工种", "92年6月前特殊工种月数", "92年6月前特殊工种",
-    "建立个人帐户年月", "建帐前累计缴费月数", "建帐前视同缴费月数", "85-95年缴费月数", "建帐前计算实际指数年限", "建帐前个人缴费部分", "1989年缴费基数", "1990年缴费基数",
-    "1991年缴费基数", "1992年缴费基数", "1993年缴费基数", "1994年缴费基数", "1995年缴费基数", "1996年缴费基数", "1997年缴费基数", "1989年缴费月数",
-    "1990年缴费月数", "1991年缴费月数", "1992年缴费月数", "1993年缴费月数", "1994年缴费月数", "1995年缴费月数", "1996年缴费月数", "1997年缴费月数",
+    "流水号",
+    "传送日期",
+    "数据状态",
+    "个人编号",
+    "个人初始顺序号",
+    "保险手册号",
+    "单位编号",
+    "公民身份号码",
+    "姓名",
+    "性别",
+    "民族",
+    "出生日期",
+    "文化程度",
+    "参加工作时间",
+    "来单位时间",
+    "连续工龄",
+    "个人身份 ",
+    "职工岗位",
+    "用工形式",
+    "专业技术职称",
+    "工人技术等级",
+    "行政职务级别",
+    "社保机构代码",
+    "地区编号",
+    "户口性质",
+    "户口所在地",
+    "街道编码",
+    "居委会编码",
+    "通讯地址",
+    "邮政编码",
+    "联系电话",
+    "婚姻状态",
+    "养老参保标志",
+    "养老参保日期",
+    "养老缴费工资",
+    "失业参保标志",
+    "工伤参保标志",
+    "生育参保标志",
+    "医疗参保标志",
+    "工作状态",
+    "缴费方式",
+    "从事特殊工种累计月数",
+    "特殊工种",
+    "92年6月前特殊工种月数",
+    "92年6月前特殊工种",
+    "建立个人帐户年月",
+    "建帐前累计缴费月数",
+    "建帐前视同缴费月数",
+    "85-95年缴费月数",
+    "建帐前计算实际指数年限",
+    "建帐前个人缴费部分",
+    "1989年缴费基数",
+    "1990年缴费基数",
+    "1991年缴费基数",
+    "1992年缴费基数",
+    "1993年缴费基数",
+    "1994年缴费基数",
+    "1995年缴费基数",
+    "1996年缴费基数",
+    "1997年缴费基数",
+    "1989年缴费月数",
+    "1990年缴费月数",
+    "1991年缴费月数",
+    "1992年缴费月数",
+    "1993年缴费月数",
+    "1994年缴费月数",
+    "1995年缴费月数",
+    "1996年缴费月数",
+    "1997年缴费月数",
     "导入流水号",
 };
 constexpr int kFields = static_cast<int>(std::size(kTitles));
@@ -48,7 +109,8 @@ const TDataTable& Reply() {
         for (int r = 0; r < kRecords; ++r) {
             auto record = std::make_unique<TDataRecord>();
             for (int f = 0; f < kFields; ++f)
-                record->AppendNewField(fields[f], f % 7 == 0 ? "张三丰" + std::to_string(r) : std::to_string(r * 70 + f));
+                record->AppendNewField(fields[f], f % 7 == 0 ? "张三丰" + std::to_string(r)
+                                                             : std::to_string(r * 70 + f));
             t->AddRecord(std::move(record));
         }
         return t;
@@ -68,7 +130,8 @@ void BM_SetGridByTable(benchmark::State& state) {
         TUtilForm::SetGridByTable("AC1A_LIST", &grid, &table);
         benchmark::DoNotOptimize(grid.rowCount());
     }
-    if (grid.Cells(kFields + 1, kRecords) != Reply().GetRecord(kRecords - 1)->GetValue(Fields().back()))
+    if (grid.Cells(kFields + 1, kRecords) !=
+        Reply().GetRecord(kRecords - 1)->GetValue(Fields().back()))
         state.SkipWithError("the grid was not filled");
 }
 
@@ -85,7 +148,9 @@ void BM_BareQTableWidget(benchmark::State& state) {
             grid.setItem(r, 1, new QTableWidgetItem(QString::number(r + 1)));
             for (int f = 0; f < kFields; ++f) {
                 const std::string& value = record.GetObject(f)->Value;
-                grid.setItem(r, f + 2, new QTableWidgetItem(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))));
+                grid.setItem(r, f + 2,
+                             new QTableWidgetItem(QString::fromUtf8(
+                                 value.data(), static_cast<qsizetype>(value.size()))));
             }
         }
         benchmark::DoNotOptimize(grid.rowCount());
@@ -101,8 +166,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    pwmt::bench::RatioReporter reporter(
-        std::vector<std::pair<std::string, std::string>>{{"BM_SetGridByTable", "BM_BareQTableWidget"}});
+    pwmt::bench::RatioReporter reporter(std::vector<std::pair<std::string, std::string>>{
+        {"BM_SetGridByTable", "BM_BareQTableWidget"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios(1.3);
     benchmark::Shutdown();

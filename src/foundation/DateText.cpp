@@ -14,7 +14,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool ScanNumber(std::string_view s, size_t& pos, int& value, int& digits) {
     size_t start = pos;
     value = 0;
-    while (pos < s.size() && IsDigit(s[pos]) && pos - start < 4) value = value * 10 + (s[pos++] - '0');
+    while (pos < s.size() && IsDigit(s[pos]) && pos - start < 4)
+        value = value * 10 + (s[pos++] - '0');
     digits = static_cast<int>(pos - start);
     return digits > 0 && !(pos < s.size() && IsDigit(s[pos]));
 }
@@ -40,16 +41,20 @@ std::optional<TDate> TryStrToDate(std::string_view text) {
         }
         int digits = 0;
         if (!ScanNumber(s, pos, n[i], digits)) return std::nullopt;
-        if (i == 0) yearDigits = digits;
-        else if (digits > 2) return std::nullopt;
+        if (i == 0)
+            yearDigits = digits;
+        else if (digits > 2)
+            return std::nullopt;
     }
     if (pos != s.size()) return std::nullopt;
     int year = n[0];
     if (yearDigits <= 2) {
         const int current = Now().year;
         year += current / 100 * 100;
-        if (year < current - 50) year += 100;
-        else if (year > current + 50) year -= 100;
+        if (year < current - 50)
+            year += 100;
+        else if (year > current + 50)
+            year -= 100;
     }
     if (!IsValidDate(year, n[1], n[2])) return std::nullopt;
     return TDate{year, n[1], n[2]};
@@ -68,7 +73,8 @@ int StrToIntDigits(std::string_view text) {
     int value = 0;
     bool digitsOnly = !text.empty() && text.size() <= 9;
     for (char c : text) digitsOnly = digitsOnly && IsDigit(c);
-    if (!digitsOnly || std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+    if (!digitsOnly ||
+        std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
         throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
     return value;
 }

@@ -37,8 +37,10 @@ bool TUtilFormCore::CheckIdCardFormat(const std::string& number) {
 
 std::string TUtilFormCore::SexFromIdCard(const std::string& number) {
     std::string_view sequence;
-    if (number.size() == 15) sequence = Chars(number, 13, 15);
-    else if (number.size() == 18) sequence = Chars(number, 15, 17);
+    if (number.size() == 15)
+        sequence = Chars(number, 13, 15);
+    else if (number.size() == 18)
+        sequence = Chars(number, 15, 17);
     else {
         TUtilSystem::ShowInfo(kBadLength);
         return {};
@@ -48,8 +50,10 @@ std::string TUtilFormCore::SexFromIdCard(const std::string& number) {
 
 TDate TUtilFormCore::BirthDateFromIdCard(const std::string& number) {
     std::string digits;
-    if (number.size() == 15) digits = "19" + std::string(Chars(number, 7, 12));
-    else if (number.size() == 18) digits = std::string(Chars(number, 7, 14));
+    if (number.size() == 15)
+        digits = "19" + std::string(Chars(number, 7, 12));
+    else if (number.size() == 18)
+        digits = std::string(Chars(number, 7, 14));
     else {
         TUtilSystem::ShowInfo(kBadLength);
         return StrToDate("");
@@ -62,8 +66,10 @@ TDate TUtilFormCore::BirthDateFromIdCard(const std::string& number) {
 bool TUtilFormCore::CheckIdCardBirthDate(const std::string& number, const TDate& date) {
     const std::string written = FormatTDate(date, "yyyyMMdd");
     bool same;
-    if (number.size() == 15) same = Chars(number, 7, 12) == std::string_view(written).substr(2);
-    else if (number.size() == 18) same = Chars(number, 7, 14) == written;
+    if (number.size() == 15)
+        same = Chars(number, 7, 12) == std::string_view(written).substr(2);
+    else if (number.size() == 18)
+        same = Chars(number, 7, 14) == written;
     else {
         TUtilSystem::ShowInfo(kBadLength);
         return false;
@@ -81,7 +87,8 @@ bool TUtilFormCore::CheckIdCardCheckDigit(const std::string& number) {
     static const int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
     static const char kCheck[11] = {'1', '0', 'x', '9', '8', '7', '6', '5', '4', '3', '2'};
     int sum = 0;
-    for (size_t i = 0; i < 17; ++i) sum += StrToIntDigits(Chars(number, i + 1, i + 1)) * kWeights[i];
+    for (size_t i = 0; i < 17; ++i)
+        sum += StrToIntDigits(Chars(number, i + 1, i + 1)) * kWeights[i];
     const char expected = kCheck[sum % 11];
     const char last = number[17];
     return expected == last || (expected == 'x' && last == 'X');

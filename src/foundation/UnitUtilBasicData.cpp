@@ -13,8 +13,9 @@ namespace pwmt {
 
 namespace {
 constexpr std::array<const char*, 21> kTypes = {
-    "AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013", "AAC014", "AAC015", "AAC020", "AAC009", "AAC017",
-    "BAEAF1", "AAC008", "AAB033", "BIAA05", "BAEAI3", "AAE161", "AIC161", "BAEAN0", "AAE116", "AAE143",
+    "AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013", "AAC014",
+    "AAC015", "AAC020", "AAC009", "AAC017", "BAEAF1", "AAC008", "AAB033",
+    "BIAA05", "BAEAI3", "AAE161", "AIC161", "BAEAN0", "AAE116", "AAE143",
 };
 
 std::mutex g_mutex;

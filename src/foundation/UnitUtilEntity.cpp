@@ -104,30 +104,14 @@ constexpr TitleRow kAC1A_LIST[] = {
 };
 
 constexpr TitleRow kIC10A_LIST[] = {
-    {"单位名称", "AAB004"},
-    {"单位编号", "AAB001"},
-    {"姓名", "AAC003"},
-    {"个人编号", "AAC001"},
-    {"公民身份号码", "AAC002"},
-    {"性别", "AAC004"},
-    {"出生日期", "AAC006"},
-    {"参加工作时间", "AAC007"},
-    {"退休审批年月", "BAEA37"},
-    {"待遇开始月份", "BIEA44"},
-    {"退休类别", "AIC161"},
-    {"退休属性", "BAEAN0"},
-    {"行政职务级别", "AAC020"},
-    {"专业技术职称", "AAC014"},
-    {"工人技术等级", "AAC015"},
-    {"特殊备注", "BAEA16"},
-    {"待遇金额", "BIDA31"},
-    {"待遇调整金额0", "AIC142"},
-    {"发放机构", "BIAA47"},
-    {"联系电话", "AAE005"},
-    {"详细地址", "AAE006"},
-    {"社区编号", "BIAA04"},
-    {"邮政编码", "AAE007"},
-    {"待遇发放状态", "AAE16"},
+    {"单位名称", "AAB004"},       {"单位编号", "AAB001"},     {"姓名", "AAC003"},
+    {"个人编号", "AAC001"},       {"公民身份号码", "AAC002"}, {"性别", "AAC004"},
+    {"出生日期", "AAC006"},       {"参加工作时间", "AAC007"}, {"退休审批年月", "BAEA37"},
+    {"待遇开始月份", "BIEA44"},   {"退休类别", "AIC161"},     {"退休属性", "BAEAN0"},
+    {"行政职务级别", "AAC020"},   {"专业技术职称", "AAC014"}, {"工人技术等级", "AAC015"},
+    {"特殊备注", "BAEA16"},       {"待遇金额", "BIDA31"},     {"待遇调整金额0", "AIC142"},
+    {"发放机构", "BIAA47"},       {"联系电话", "AAE005"},     {"详细地址", "AAE006"},
+    {"社区编号", "BIAA04"},       {"邮政编码", "AAE007"},     {"待遇发放状态", "AAE16"},
     {"待遇调整金额", "AIC142_1"},
 };
 
@@ -333,12 +317,8 @@ constexpr TitleRow kAC6D_LIST[] = {
 };
 
 constexpr TitleRow kBDQR[] = {
-    {"单位编号", "UNIT_NO"},
-    {"单位名称", "UNIT_NAME"},
-    {"确认年份", "ISSUE_DATE"},
-    {"审核状态", "CHECK_STATUS"},
-    {"备注", "NOTE"},
-    {"操作时间", "OPERATE_DATE"},
+    {"单位编号", "UNIT_NO"},      {"单位名称", "UNIT_NAME"}, {"确认年份", "ISSUE_DATE"},
+    {"审核状态", "CHECK_STATUS"}, {"备注", "NOTE"},          {"操作时间", "OPERATE_DATE"},
 };
 
 constexpr TitleRow kGRJF_LIST[] = {
@@ -359,12 +339,8 @@ constexpr TitleRow kGRJF_LIST[] = {
 };
 
 constexpr TitleRow kAC10A_PRINT[] = {
-    {"公民身份号码", "AAC002"},
-    {"姓名", "AAC003"},
-    {"参保年月", "BAEAI6"},
-    {"联系电话", "AAE005"},
-    {"实缴金额单位", "BAEAH4"},
-    {"实缴金额个人", "BAEAH5"},
+    {"公民身份号码", "AAC002"}, {"姓名", "AAC003"},         {"参保年月", "BAEAI6"},
+    {"联系电话", "AAE005"},     {"实缴金额单位", "BAEAH4"}, {"实缴金额个人", "BAEAH5"},
     {"个人编号", "AAC001"},
 };
 
@@ -376,10 +352,17 @@ struct ListRow {
 
 // The last row matches no real list.
 constexpr ListRow kLists[] = {
-    {"0", "AC5A_LIST", kAC5A_LIST},   {"1", "AC1A_LIST", kAC1A_LIST}, {"2", "IC10A_LIST", kIC10A_LIST},
-    {"3", "AC10A_LIST", kAC10A_LIST}, {"4", "SJZD_LIST", kSJZD_LIST}, {"5", "AC6C_LIST", kAC6C_LIST},
-    {"6", "AC6D_LIST", kAC6D_LIST},   {"7", "BDQR", kBDQR},           {"8", "GRJF_LIST", kGRJF_LIST},
-    {"9", "AC10A_PRINT", kAC10A_PRINT}, {"??", "??", {}},
+    {"0", "AC5A_LIST", kAC5A_LIST},
+    {"1", "AC1A_LIST", kAC1A_LIST},
+    {"2", "IC10A_LIST", kIC10A_LIST},
+    {"3", "AC10A_LIST", kAC10A_LIST},
+    {"4", "SJZD_LIST", kSJZD_LIST},
+    {"5", "AC6C_LIST", kAC6C_LIST},
+    {"6", "AC6D_LIST", kAC6D_LIST},
+    {"7", "BDQR", kBDQR},
+    {"8", "GRJF_LIST", kGRJF_LIST},
+    {"9", "AC10A_PRINT", kAC10A_PRINT},
+    {"??", "??", {}},
 };
 
 }  // namespace
@@ -398,7 +381,8 @@ bool TUtilEntity::ListNameToCode(const std::string& listName, std::string& index
     }
 }
 
-bool TUtilEntity::TitleToFieldName(const std::string& listName, const std::string& title, std::string& fieldName) {
+bool TUtilEntity::TitleToFieldName(const std::string& listName, const std::string& title,
+                                   std::string& fieldName) {
     fieldName.clear();
     try {
         std::string index;

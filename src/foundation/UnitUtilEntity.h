@@ -7,7 +7,7 @@
 namespace pwmt {
 
 class TUtilEntity {
-public:
+  public:
     // The index text ("0".."9") of the list whose name equals listName without
     // regard to case; index is left empty when no list has that name. False
     // only when the search itself fails.
@@ -15,7 +15,8 @@ public:
     // The upper-case field code of the first row whose title equals title
     // exactly (case and blanks count). An unknown list or title gives an empty
     // code and still true; false only when the lookup itself fails.
-    static bool TitleToFieldName(const std::string& listName, const std::string& title, std::string& fieldName);
+    static bool TitleToFieldName(const std::string& listName, const std::string& title,
+                                 std::string& fieldName);
 };
 
 class TASCUtilEntity : public TUtilEntity {};

@@ -8,7 +8,8 @@
 namespace pwmt {
 
 TDataTable* TUtilFormCore::TranslateCodes(const TDataTable* dictionary, TDataTable* records,
-                                          const std::string& textField, const std::string& codeField,
+                                          const std::string& textField,
+                                          const std::string& codeField,
                                           const std::string& targetField) {
     if (!dictionary || !records) return records;
     std::vector<std::string> codes, texts;
@@ -36,7 +37,8 @@ TDataTable* TUtilFormCore::FormatDateField(TDataTable* records, const std::strin
     return records;
 }
 
-std::string TUtilFormCore::LookupValue(const TDataTable* table, const std::string& key, const std::string& keyField,
+std::string TUtilFormCore::LookupValue(const TDataTable* table, const std::string& key,
+                                       const std::string& keyField,
                                        const std::string& resultField) {
     if (!table) return {};
     for (int r = 0; r < table->Count(); ++r) {
@@ -46,8 +48,8 @@ std::string TUtilFormCore::LookupValue(const TDataTable* table, const std::strin
     return {};
 }
 
-std::string TUtilFormCore::GetValueByKey(const TDataTable* table, const std::string& keyField, const std::string& key,
-                                         const std::string& resultField) {
+std::string TUtilFormCore::GetValueByKey(const TDataTable* table, const std::string& keyField,
+                                         const std::string& key, const std::string& resultField) {
     try {
         return LookupValue(table, key, keyField, resultField);
     } catch (const std::exception&) {

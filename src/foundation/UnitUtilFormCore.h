@@ -10,19 +10,20 @@
 namespace pwmt {
 
 class TUtilFormCore {
-public:
+  public:
     // Replaces, in every record, the target field's code by the text of the
     // dictionary entry whose code equals it without regard to case.
-    static TDataTable* TranslateCodes(const TDataTable* dictionary, TDataTable* records, const std::string& textField,
-                                      const std::string& codeField, const std::string& targetField);
+    static TDataTable* TranslateCodes(const TDataTable* dictionary, TDataTable* records,
+                                      const std::string& textField, const std::string& codeField,
+                                      const std::string& targetField);
     // Rewrites the field as "yyyy-MM-dd" in record order; stops silently at
     // the first value that is not a date, leaving the rest as they were.
     static TDataTable* FormatDateField(TDataTable* records, const std::string& fieldName);
     // resultField of the first record whose keyField equals key exactly.
-    static std::string LookupValue(const TDataTable* table, const std::string& key, const std::string& keyField,
-                                   const std::string& resultField);
-    static std::string GetValueByKey(const TDataTable* table, const std::string& keyField, const std::string& key,
-                                     const std::string& resultField);
+    static std::string LookupValue(const TDataTable* table, const std::string& key,
+                                   const std::string& keyField, const std::string& resultField);
+    static std::string GetValueByKey(const TDataTable* table, const std::string& keyField,
+                                     const std::string& key, const std::string& resultField);
 
     // Identity numbers: 15 digits, or 17 digits and a digit, "X" or "x".
     // Every failed check tells the user in an information box.

@@ -14,7 +14,8 @@ const char kLogClass[] = "TASCUtilSystem";
 
 int Ask(const std::string& caption, const std::string& text, unsigned flags) {
     Prompter& user = CurrentPrompter();
-    bool yes = (flags & MB_DEFBUTTON2) ? user.QuestionDefaultNo(caption, text) : user.Question(caption, text);
+    bool yes = (flags & MB_DEFBUTTON2) ? user.QuestionDefaultNo(caption, text)
+                                       : user.Question(caption, text);
     return yes ? mrYes : mrNo;
 }
 
@@ -45,7 +46,9 @@ int TUtilSystem::ShowInfo(const std::string& text) {
     return mrOk;
 }
 
-int TUtilSystem::ShowQuestion(const std::string& text, unsigned flags) { return Ask(kPromptCaption, text, flags); }
+int TUtilSystem::ShowQuestion(const std::string& text, unsigned flags) {
+    return Ask(kPromptCaption, text, flags);
+}
 
 std::string TUtilSystem::ServerMessage(const std::string& messageCode) {
     try {
@@ -63,7 +66,8 @@ int TUtilSystem::ShowServerInfo(const std::string& messageCode, const std::strin
     return ShowInfo(text.empty() ? fallback : text);
 }
 
-int TUtilSystem::ShowServerQuestion(const std::string& messageCode, const std::string& fallback, unsigned flags) {
+int TUtilSystem::ShowServerQuestion(const std::string& messageCode, const std::string& fallback,
+                                    unsigned flags) {
     std::string text = ServerMessage(messageCode);
     return ShowQuestion(text.empty() ? fallback : text, flags);
 }
@@ -71,7 +75,8 @@ int TUtilSystem::ShowServerQuestion(const std::string& messageCode, const std::s
 std::string TUtilSystem::GetRecordFieldValue(const std::string& listName, const std::string& title,
                                              const TDataRecord& record) {
     std::string field;
-    if (!TUtilEntity::TitleToFieldName(listName, title, field)) TitleFailure(EntityText(listName, title, "出错"));
+    if (!TUtilEntity::TitleToFieldName(listName, title, field))
+        TitleFailure(EntityText(listName, title, "出错"));
     if (field.empty()) TitleFailure(EntityText(listName, title, "为空"));
     return record.GetValue(field);
 }
@@ -90,7 +95,8 @@ bool TUtilSystem::ReplaceFieldValues(TDataTable* records, const std::string& fie
     return false;
 }
 
-bool TUtilSystem::TranslateField(TDataTable* records, const std::string& fieldName, const TDataTable* codeTable) {
+bool TUtilSystem::TranslateField(TDataTable* records, const std::string& fieldName,
+                                 const TDataTable* codeTable) {
     return TranslateFieldAs(records, fieldName, fieldName, codeTable);
 }
 

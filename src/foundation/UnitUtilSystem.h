@@ -18,14 +18,15 @@ enum TMessageFlags : unsigned {
 };
 
 class TUtilSystem {
-public:
+  public:
     static int ShowInfo(const std::string& text);
     // Only mrYes proceeds; closing the box answers mrNo.
     static int ShowQuestion(const std::string& text, unsigned flags = 0);
     // The server's wording of a message code ("GET_MESSAGE"), else the
     // fallback; a failed lookup never stops the box.
     static int ShowServerInfo(const std::string& messageCode, const std::string& fallback);
-    static int ShowServerQuestion(const std::string& messageCode, const std::string& fallback, unsigned flags = 0);
+    static int ShowServerQuestion(const std::string& messageCode, const std::string& fallback,
+                                  unsigned flags = 0);
     // The server's text for a message code; empty on any failure.
     static std::string ServerMessage(const std::string& messageCode);
 
@@ -40,10 +41,11 @@ public:
                                    const std::vector<std::string>& toValues);
     // Code to text through a code table (STATUS_CODE, STATUS_DESC); false at
     // once without a table.
-    static bool TranslateField(TDataTable* records, const std::string& fieldName, const TDataTable* codeTable);
+    static bool TranslateField(TDataTable* records, const std::string& fieldName,
+                               const TDataTable* codeTable);
     // The same, writing the text into listFieldName and keeping the code.
-    static bool TranslateFieldAs(TDataTable* records, const std::string& fieldName, const std::string& listFieldName,
-                                 const TDataTable* codeTable);
+    static bool TranslateFieldAs(TDataTable* records, const std::string& fieldName,
+                                 const std::string& listFieldName, const TDataTable* codeTable);
     static std::string GetErrorMessage(const std::string& code);
 };
 

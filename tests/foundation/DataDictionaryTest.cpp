@@ -31,7 +31,7 @@ std::optional<EASCException> Raised(Getter getter) {
 }
 
 class DataDictionary : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
         home.WriteSettings(agency.EndpointUrl());
@@ -69,7 +69,8 @@ const std::pair<const char*, Getter> kGetters[] = {
 
 TEST_F(DataDictionary, EveryGetterReturnsItsOwnTypeAndRaises1002WhenMissing) {
     std::vector<XmlElement> rows;
-    for (const auto& [type, getter] : kGetters) rows.push_back(Status(type, "1", std::string("desc of ") + type));
+    for (const auto& [type, getter] : kGetters)
+        rows.push_back(Status(type, "1", std::string("desc of ") + type));
     agency.OnAction("GET_SYSTEM_STATUS", XmlReply(rows));
     ASSERT_TRUE(TSystemIni::LoadSystemStatus());
     EXPECT_EQ(agency.LastRequest().Body, "action=GET%5FSYSTEM%5FSTATUS");
@@ -89,11 +90,15 @@ TEST_F(DataDictionary, EveryGetterReturnsItsOwnTypeAndRaises1002WhenMissing) {
 }
 
 TEST_F(DataDictionary, KeepsReplyOrderAndAllFieldsAndIgnoresUnknownTypes) {
-    agency.OnAction("GET_SYSTEM_STATUS",
-                    XmlReply({Status("AAC004", "2", "女"), Status("XYZ", "9", "其它"), Status("AAC004", "1", "男"),
-                              Status("aac004", "3", "小写类型"),
-                              {"SJZD_LIST", {{"STATUS_TYPE", "AAC004"}, {"STATUS_CODE", "9"}, {"STATUS_DESC", "null"},
-                                             {"EXTRA", "e"}}}}));
+    agency.OnAction("GET_SYSTEM_STATUS", XmlReply({Status("AAC004", "2", "女"),
+                                                   Status("XYZ", "9", "其它"),
+                                                   Status("AAC004", "1", "男"),
+                                                   Status("aac004", "3", "小写类型"),
+                                                   {"SJZD_LIST",
+                                                    {{"STATUS_TYPE", "AAC004"},
+                                                     {"STATUS_CODE", "9"},
+                                                     {"STATUS_DESC", "null"},
+                                                     {"EXTRA", "e"}}}}));
     ASSERT_TRUE(TSystemIni::LoadSystemStatus());
     TDataTable* sex = TUtilBasicData::SystemStatu_AAC004();
     EXPECT_EQ(Column(*sex, "STATUS_CODE"), (Strings{"2", "1", "9"}));
@@ -106,7 +111,8 @@ TEST_F(DataDictionary, KeepsReplyOrderAndAllFieldsAndIgnoresUnknownTypes) {
 }
 
 TEST_F(DataDictionary, ReloadKeepsOnlyTheSecondReply) {
-    agency.OnAction("GET_SYSTEM_STATUS", XmlReply({Status("AAC004", "1", "男"), Status("AAC005", "01", "汉族")}));
+    agency.OnAction("GET_SYSTEM_STATUS",
+                    XmlReply({Status("AAC004", "1", "男"), Status("AAC005", "01", "汉族")}));
     ASSERT_TRUE(TSystemIni::LoadSystemStatus());
     agency.OnAction("GET_SYSTEM_STATUS", XmlReply({Status("AAC004", "2", "女")}));
     ASSERT_TRUE(TSystemIni::LoadSystemStatus());

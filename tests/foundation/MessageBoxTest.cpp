@@ -12,7 +12,7 @@ using namespace pwmt::test;
 
 namespace {
 class MessageBoxes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
         home.WriteSettings(agency.EndpointUrl());
@@ -72,16 +72,20 @@ TEST_F(MessageBoxes, ServerWordingIsAskedWithMsgcodeAndWins) {
     EXPECT_GT(user.BusyChanges(), 0);
 
     user.ExpectQuestion(true);
-    EXPECT_EQ(TUtilSystem::ShowServerQuestion("YL_OTHER_SJTJ_001", "请认真核对提交数据，数据提交后无法更改和撤销！"), mrYes);
+    EXPECT_EQ(TUtilSystem::ShowServerQuestion("YL_OTHER_SJTJ_001",
+                                              "请认真核对提交数据，数据提交后无法更改和撤销！"),
+              mrYes);
     EXPECT_EQ(Last().Kind, "question");
     EXPECT_EQ(Last().Text, "服务器的话：YL_OTHER_SJTJ_001");
 }
 
 TEST_F(MessageBoxes, TheMessageIsReadAsANestedReply) {
-    // Read nested, an inner element becomes Item_P and MESSAGE stays missing; a plain read would show "嵌套".
+    // Read nested, an inner element becomes Item_P and MESSAGE stays missing; a plain read would
+    // show "嵌套".
     Reply nested;
-    nested.Body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><status>SUCCESS</status>"
-                  "<MESSAGE><MESSAGE><P>嵌套</P></MESSAGE></MESSAGE></root>";
+    nested.Body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><status>SUCCESS</status>"
+        "<MESSAGE><MESSAGE><P>嵌套</P></MESSAGE></MESSAGE></root>";
     agency.OnAction("GET_MESSAGE", nested);
     user.ExpectMessage();
     TUtilSystem::ShowServerInfo("X", "本地");
@@ -117,7 +121,8 @@ TEST_F(MessageBoxes, UnreachableServerFallsBackAndIsLogged) {
     user.ExpectMessage();
     EXPECT_EQ(TUtilSystem::ShowServerInfo("X", "本地"), mrOk);
     EXPECT_EQ(Last().Text, "本地");
-    EXPECT_NE(home.Read("Err20240301log.txt").find("UnitCommonFunc.SendAndParseTxt"), std::string::npos);
+    EXPECT_NE(home.Read("Err20240301log.txt").find("UnitCommonFunc.SendAndParseTxt"),
+              std::string::npos);
     EXPECT_EQ(user.BusyDepth(), 0);
 }
 }  // namespace

@@ -17,7 +17,8 @@ inline std::unique_ptr<TDataRecord> MakeRecord(const FieldList& fields) {
     return record;
 }
 
-inline std::unique_ptr<TDataTable> MakeTable(const std::vector<FieldList>& records, std::string name = {}) {
+inline std::unique_ptr<TDataTable> MakeTable(const std::vector<FieldList>& records,
+                                             std::string name = {}) {
     auto table = std::make_unique<TDataTable>(std::move(name));
     for (const auto& fields : records) table->AddRecord(MakeRecord(fields));
     return table;

@@ -14,7 +14,8 @@ namespace {
 using Strings = std::vector<std::string>;
 
 TEST(ReplaceFieldValues, PairsApplyInOrderSoReplacementsChain) {
-    auto table = MakeTable({{{"AAC004", "1"}}, {{"AAC004", "2"}}, {{"AAC004", "9"}}, {{"OTHER", "1"}}});
+    auto table =
+        MakeTable({{{"AAC004", "1"}}, {{"AAC004", "2"}}, {{"AAC004", "9"}}, {{"OTHER", "1"}}});
     EXPECT_FALSE(TUtilSystem::ReplaceFieldValues(table.get(), "aac004", {"1", "2"}, {"2", "3"}));
     EXPECT_EQ(Column(*table, "AAC004"), (Strings{"3", "3", "9", ""}));
     EXPECT_EQ(table->GetRecord(3)->GetValue("OTHER"), "1");
@@ -33,16 +34,18 @@ TEST(TranslateCodes, ShowsCodesAsTheirDictionaryTexts) {
     auto dictionary = MakeTable({{{"STATUS_CODE", "1"}, {"STATUS_DESC", "男"}},
                                  {{"STATUS_CODE", "2"}, {"STATUS_DESC", "女"}},
                                  {{"STATUS_CODE", "a"}, {"STATUS_DESC", "字母"}}});
-    auto records = MakeTable({{{"AAC004", "2"}}, {{"AAC004", "1"}}, {{"AAC004", "A"}}, {{"AAC004", "7"}}, {}});
-    TDataTable* result = TUtilFormCore::TranslateCodes(dictionary.get(), records.get(), "STATUS_DESC",
-                                                       "STATUS_CODE", "AAC004");
+    auto records =
+        MakeTable({{{"AAC004", "2"}}, {{"AAC004", "1"}}, {{"AAC004", "A"}}, {{"AAC004", "7"}}, {}});
+    TDataTable* result = TUtilFormCore::TranslateCodes(dictionary.get(), records.get(),
+                                                       "STATUS_DESC", "STATUS_CODE", "AAC004");
     EXPECT_EQ(result, records.get());
     EXPECT_EQ(Column(*records, "AAC004"), (Strings{"女", "男", "字母", "7", ""}));
     EXPECT_EQ(records->GetRecord(4)->Count(), 0) << "a record without the field gains none";
 }
 
 TEST(FormatDateField, RewritesDatesAndStopsAtTheFirstBadOne) {
-    auto records = MakeTable({{{"D", "2024-3-5"}}, {{"D", ""}}, {{"D", "abc"}}, {{"D", "2024-1-2"}}});
+    auto records =
+        MakeTable({{{"D", "2024-3-5"}}, {{"D", ""}}, {{"D", "abc"}}, {{"D", "2024-1-2"}}});
     TUtilFormCore::FormatDateField(records.get(), "D");
     EXPECT_EQ(Column(*records, "D"), (Strings{"2024-03-05", "", "abc", "2024-1-2"}));
     EXPECT_EQ(TUtilFormCore::FormatDateField(nullptr, "D"), nullptr);
@@ -54,11 +57,14 @@ TEST(DateText, ReadsTheProcessFormatOnly) {
         const char* Text;
         std::optional<TDate> Date;
     } cases[] = {
-        {"2024-02-03", TDate{2024, 2, 3}}, {" 2024-2-3 ", TDate{2024, 2, 3}}, {"2024-02-29", TDate{2024, 2, 29}},
-        {"80-1-1", TDate{1980, 1, 1}},     {"24-1-1", TDate{2024, 1, 1}},     {"2023-02-29", std::nullopt},
-        {"2024-13-01", std::nullopt},      {"2024-00-10", std::nullopt},      {"20240203", std::nullopt},
-        {"2024/02/03", std::nullopt},      {"2024-02", std::nullopt},         {"2024-02-03-", std::nullopt},
-        {"2024-002-03", std::nullopt},     {"", std::nullopt},                {"0000-01-01", std::nullopt},
+        {"2024-02-03", TDate{2024, 2, 3}},  {" 2024-2-3 ", TDate{2024, 2, 3}},
+        {"2024-02-29", TDate{2024, 2, 29}}, {"80-1-1", TDate{1980, 1, 1}},
+        {"24-1-1", TDate{2024, 1, 1}},      {"2023-02-29", std::nullopt},
+        {"2024-13-01", std::nullopt},       {"2024-00-10", std::nullopt},
+        {"20240203", std::nullopt},         {"2024/02/03", std::nullopt},
+        {"2024-02", std::nullopt},          {"2024-02-03-", std::nullopt},
+        {"2024-002-03", std::nullopt},      {"", std::nullopt},
+        {"0000-01-01", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(TryStrToDate(c.Text), c.Date) << "[" << c.Text << "]";
     EXPECT_THROW(StrToDate("abc"), EConvertError);
@@ -80,8 +86,10 @@ TEST(LookupValue, FirstExactMatchInEitherDirection) {
 }
 
 class RecordFieldByTitle : public ::testing::Test {
-protected:
-    void SetUp() override { SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; }); }
+  protected:
+    void SetUp() override {
+        SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
+    }
     void TearDown() override { SetClockForTesting({}); }
     TempProgramFolder home;
 };
@@ -99,7 +107,8 @@ TEST_F(RecordFieldByTitle, ReturnsTheMappedFieldOrRaisesAndLogs) {
         EXPECT_EQ(e.Code(), "");
     }
     EXPECT_EQ(home.Read("Err20240301log.txt"),
-              "[10:00:00] TASCUtilSystem TASCUtilSystem.GetRecordFieldValue [访问实体名[SJZD_LIST]中[名称]字段为空] \r\n");
+              "[10:00:00] TASCUtilSystem TASCUtilSystem.GetRecordFieldValue "
+              "[访问实体名[SJZD_LIST]中[名称]字段为空] \r\n");
 }
 
 TEST(TranslateField, WithoutACodeTableChangesNothing) {

@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QStyledItemDelegate>
-
 #include <algorithm>
 #include <charconv>
 
@@ -14,10 +13,10 @@ namespace pwmt {
 namespace {
 // Fixed columns look like the title row and never show as selected.
 class FixedColumnDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit FixedColumnDelegate(AdvStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-protected:
+  protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.column() < grid_->FixedCols()) {
@@ -26,7 +25,7 @@ protected:
         }
     }
 
-private:
+  private:
     AdvStringGrid* grid_;
 };
 }  // namespace
@@ -42,20 +41,27 @@ AdvStringGrid::AdvStringGrid(QWidget* parent) : QTableWidget(parent) {
     // A click on the title row is a cell click, not a column selection.
     disconnect(horizontalHeader(), SIGNAL(sectionPressed(int)), this, nullptr);
     disconnect(horizontalHeader(), SIGNAL(sectionEntered(int)), this, nullptr);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) { emit ClickCell(0, col); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int col) { emit ClickCell(0, col); });
     connect(this, &QTableWidget::cellClicked, this,
             [this](int qtRow, int col) { emit ClickCell(qtRow + fixedRows_, col); });
     // New columns get an empty title instead of Qt's running numbers.
-    connect(model(), &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
-        for (int c = first; c <= last; ++c)
-            if (!horizontalHeaderItem(c)) setHorizontalHeaderItem(c, new QTableWidgetItem());
-    });
-    connect(model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
-                if (quietChanges_ > 0 || topLeft != bottomRight || !roles.contains(Qt::CheckStateRole)) return;
-                if (QTableWidgetItem* it = item(topLeft.row(), topLeft.column()))
-                    emit CheckBoxClick(topLeft.column(), topLeft.row() + fixedRows_, it->checkState() == Qt::Checked);
+    connect(model(), &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int c = first; c <= last; ++c)
+                    if (!horizontalHeaderItem(c))
+                        setHorizontalHeaderItem(c, new QTableWidgetItem());
             });
+    connect(
+        model(), &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight,
+               const QList<int>& roles) {
+            if (quietChanges_ > 0 || topLeft != bottomRight || !roles.contains(Qt::CheckStateRole))
+                return;
+            if (QTableWidgetItem* it = item(topLeft.row(), topLeft.column()))
+                emit CheckBoxClick(topLeft.column(), topLeft.row() + fixedRows_,
+                                   it->checkState() == Qt::Checked);
+        });
 }
 
 bool AdvStringGrid::IsDataCell(int col, int row) const {
@@ -73,8 +79,10 @@ QTableWidgetItem* AdvStringGrid::EnsureItem(int col, int row) {
     if (QTableWidgetItem* existing = ItemAt(col, row)) return existing;
     if (col < 0 || col >= columnCount() || row < 0) return nullptr;
     auto* created = new QTableWidgetItem();
-    if (row < fixedRows_) setHorizontalHeaderItem(col, created);
-    else if (QtRow(row) < rowCount()) setItem(QtRow(row), col, created);
+    if (row < fixedRows_)
+        setHorizontalHeaderItem(col, created);
+    else if (QtRow(row) < rowCount())
+        setItem(QtRow(row), col, created);
     else {
         delete created;
         return nullptr;
@@ -94,7 +102,9 @@ void AdvStringGrid::SetCellText(int col, int row, const QString& text) {
     if (it) it->setText(text);
 }
 
-std::string AdvStringGrid::Cells(int col, int row) const { return CellText(col, row).toStdString(); }
+std::string AdvStringGrid::Cells(int col, int row) const {
+    return CellText(col, row).toStdString();
+}
 
 void AdvStringGrid::SetCells(int col, int row, const std::string& text) {
     SetCellText(col, row, QString::fromStdString(text));
@@ -106,7 +116,9 @@ void AdvStringGrid::PutNewCell(int col, int row, const QString& text) {
 
 void AdvStringGrid::SetRowCount(int rows) { setRowCount(std::max(0, rows - fixedRows_)); }
 
-void AdvStringGrid::SetColCount(int cols) { setColumnCount(std::max(0, cols) + NumHiddenColumns()); }
+void AdvStringGrid::SetColCount(int cols) {
+    setColumnCount(std::max(0, cols) + NumHiddenColumns());
+}
 
 void AdvStringGrid::SetFixedRows(int rows) {
     rows = std::clamp(rows, 0, 1);
@@ -116,13 +128,16 @@ void AdvStringGrid::SetFixedRows(int rows) {
         insertRow(0);
         for (int c = 0; c < columnCount(); ++c) {
             QTableWidgetItem* title = horizontalHeaderItem(c);
-            if (title && !title->text().isEmpty()) setItem(0, c, new QTableWidgetItem(title->text()));
+            if (title && !title->text().isEmpty())
+                setItem(0, c, new QTableWidgetItem(title->text()));
             setHorizontalHeaderItem(c, new QTableWidgetItem());
         }
         horizontalHeader()->hide();
     } else {
         for (int c = 0; c < columnCount(); ++c)
-            setHorizontalHeaderItem(c, new QTableWidgetItem(rowCount() > 0 && item(0, c) ? item(0, c)->text() : QString()));
+            setHorizontalHeaderItem(
+                c, new QTableWidgetItem(rowCount() > 0 && item(0, c) ? item(0, c)->text()
+                                                                     : QString()));
         if (rowCount() > 0) removeRow(0);
         horizontalHeader()->show();
     }
@@ -134,7 +149,9 @@ void AdvStringGrid::SetFixedCols(int cols) {
     viewport()->update();
 }
 
-void AdvStringGrid::SetDefaultRowHeight(int height) { verticalHeader()->setDefaultSectionSize(height); }
+void AdvStringGrid::SetDefaultRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height);
+}
 
 int AdvStringGrid::Row() const {
     const int qt = currentRow();
@@ -171,7 +188,8 @@ void AdvStringGrid::UnHideColumnsAll() {
 }
 
 int AdvStringGrid::NumHiddenColumns() const {
-    return static_cast<int>(std::count_if(hidden_.begin(), hidden_.end(), [this](int c) { return c < columnCount(); }));
+    return static_cast<int>(
+        std::count_if(hidden_.begin(), hidden_.end(), [this](int c) { return c < columnCount(); }));
 }
 
 void AdvStringGrid::AddCheckBox(int col, int row, bool state) {
@@ -278,7 +296,9 @@ void AdvStringGrid::ClearRows(int row, int count) {
 }
 
 AdvStringGrid::BulkUpdate::BulkUpdate(AdvStringGrid* grid)
-    : grid_(grid), updates_(grid->updatesEnabled()), sorting_(grid->isSortingEnabled()),
+    : grid_(grid),
+      updates_(grid->updatesEnabled()),
+      sorting_(grid->isSortingEnabled()),
       blocked_(grid->model()->signalsBlocked()) {
     grid_->setUpdatesEnabled(false);
     grid_->setSortingEnabled(false);
@@ -289,7 +309,8 @@ AdvStringGrid::BulkUpdate::~BulkUpdate() {
     QAbstractItemModel* m = grid_->model();
     m->blockSignals(blocked_);
     if (grid_->rowCount() > 0 && grid_->columnCount() > 0)
-        emit m->dataChanged(m->index(0, 0), m->index(grid_->rowCount() - 1, grid_->columnCount() - 1));
+        emit m->dataChanged(m->index(0, 0),
+                            m->index(grid_->rowCount() - 1, grid_->columnCount() - 1));
     grid_->setSortingEnabled(sorting_);
     grid_->setUpdatesEnabled(updates_);
 }

@@ -5,7 +5,6 @@
 // and ColCount() counts only the shown ones.
 #include <QColor>
 #include <QTableWidget>
-
 #include <set>
 #include <string>
 
@@ -13,7 +12,7 @@ namespace pwmt {
 
 class AdvStringGrid : public QTableWidget {
     Q_OBJECT
-public:
+  public:
     explicit AdvStringGrid(QWidget* parent = nullptr);
 
     std::string Cells(int col, int row) const;
@@ -81,13 +80,13 @@ public:
     // off while the guard lives and the view is told of the whole change once
     // at its end. Set the row and column counts before taking it.
     class BulkUpdate {
-    public:
+      public:
         explicit BulkUpdate(AdvStringGrid* grid);
         ~BulkUpdate();
         BulkUpdate(const BulkUpdate&) = delete;
         BulkUpdate& operator=(const BulkUpdate&) = delete;
 
-    private:
+      private:
         AdvStringGrid* grid_;
         bool updates_, sorting_, blocked_;
     };
@@ -95,13 +94,13 @@ public:
     // an existing item (row and col must be valid, the cell must be empty).
     void PutNewCell(int col, int row, const QString& text);
 
-signals:
+  signals:
     // A click on any cell, the title row included (row, column as in Cells).
     void ClickCell(int row, int col);
     // The user ticked or unticked a check box.
     void CheckBoxClick(int col, int row, bool state);
 
-private:
+  private:
     int QtRow(int row) const { return row - fixedRows_; }
     QTableWidgetItem* ItemAt(int col, int row) const;
     QTableWidgetItem* EnsureItem(int col, int row);
@@ -116,7 +115,7 @@ private:
 // The data-aware variant used by the list windows: the same grid.
 class DBAdvStringGrid : public AdvStringGrid {
     Q_OBJECT
-public:
+  public:
     using AdvStringGrid::AdvStringGrid;
 };
 

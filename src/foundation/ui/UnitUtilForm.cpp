@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-
 #include <vector>
 
 #include "UnitCommonExp.h"
@@ -18,14 +17,15 @@ const char kLogClass[] = "TASCUtilForm";
 // Index of the field a record's GetValue would read; hint is where the field
 // stood in the previous record (replies keep one field order).
 int FieldIndex(const TDataRecord& record, const std::string& field, int hint) {
-    if (hint >= 0 && hint < record.Count() && SameTextAscii(record.GetName(hint), field)) return hint;
+    if (hint >= 0 && hint < record.Count() && SameTextAscii(record.GetName(hint), field))
+        return hint;
     for (int i = record.Count(); i-- > 0;)
         if (SameTextAscii(record.GetName(i), field)) return i;
     return -1;
 }
 
-void FillCombo(QComboBox* box, const TDataTable* table, const std::string& listName, const std::string& textTitle,
-               const std::string& codeTitle) {
+void FillCombo(QComboBox* box, const TDataTable* table, const std::string& listName,
+               const std::string& textTitle, const std::string& codeTitle) {
     if (!box) return;
     QSignalBlocker quiet(box);
     box->clear();
@@ -34,7 +34,8 @@ void FillCombo(QComboBox* box, const TDataTable* table, const std::string& listN
     if (table && !listName.empty() && !textTitle.empty() && !codeTitle.empty()) {
         for (int r = 0; r < table->Count(); ++r) {
             const TDataRecord& record = *table->GetRecord(r);
-            const std::string code = Trim(TUtilSystem::GetRecordFieldValue(listName, codeTitle, record));
+            const std::string code =
+                Trim(TUtilSystem::GetRecordFieldValue(listName, codeTitle, record));
             const std::string text = TUtilSystem::GetRecordFieldValue(listName, textTitle, record);
             box->addItem(QString::fromStdString(text), QString::fromStdString(code));
         }
@@ -72,7 +73,8 @@ void TUtilForm::ResetGrid(AdvStringGrid* grid) {
     grid->SetRowCount(2);
 }
 
-bool TUtilForm::SetGridByTable(const std::string& listName, AdvStringGrid* grid, const TDataTable* table) {
+bool TUtilForm::SetGridByTable(const std::string& listName, AdvStringGrid* grid,
+                               const TDataTable* table) {
     if (!table || !grid) return false;
     ClearGrid(grid);
     // Every title maps the same way for every record: look each up once.
@@ -108,7 +110,8 @@ bool TUtilForm::SetGridByTable(const std::string& listName, AdvStringGrid* grid,
                 if (hint < 0) continue;
                 const std::string& value = record.GetObject(hint)->Value;
                 if (value.empty() || SameTextAscii(value, "NULL")) continue;
-                grid->PutNewCell(c, row, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+                grid->PutNewCell(
+                    c, row, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
             }
         }
     }
@@ -154,7 +157,9 @@ void TUtilForm::DigitKeyPress(QWidget* edit, QChar& key) {
 }
 
 namespace tcomfun {
-void SelectGridRows(DBAdvStringGrid* grid, int row, int col) { TUtilForm::SelectGridRows(grid, row, col); }
+void SelectGridRows(DBAdvStringGrid* grid, int row, int col) {
+    TUtilForm::SelectGridRows(grid, row, col);
+}
 }  // namespace tcomfun
 
 KeyPressFilter::KeyPressFilter(QWidget* edit, Filter filter) : QObject(edit), filter_(filter) {}
@@ -170,11 +175,14 @@ bool KeyPressFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     QString text = key->text();
     // Keys that type a character; the rest (arrows, Delete, Tab) pass as they are.
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) text = QString(kEnter);
-    else if (key->key() == Qt::Key_Backspace) text = QString(kBackspace);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        text = QString(kEnter);
+    else if (key->key() == Qt::Key_Backspace)
+        text = QString(kBackspace);
     if (text.isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
     // Tab, Escape and other control keys are not typed characters.
-    if (text.size() == 1 && text[0].unicode() < 0x20 && text[0] != kEnter && text[0] != kBackspace) return false;
+    if (text.size() == 1 && text[0].unicode() < 0x20 && text[0] != kEnter && text[0] != kBackspace)
+        return false;
     auto* edit = qobject_cast<QWidget*>(watched);
     for (QChar c : text) {
         QChar k = c;

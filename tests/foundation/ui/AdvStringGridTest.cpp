@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-
 #include <tuple>
 
 #include "AdvStringGrid.h"
@@ -95,10 +94,10 @@ TEST(AdvStringGrid, CheckBoxesReadSetAndReportUserClicksOnly) {
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
     QRect box = grid.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &grid);
     QPoint at = box.center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid.viewport()->mapToGlobal(at),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(grid.viewport(), &press);
     QApplication::sendEvent(grid.viewport(), &release);
     EXPECT_TRUE(grid.GetCheckBoxState(2, 3, state));

@@ -20,12 +20,13 @@ using Strings = std::vector<std::string>;
 // A list grid as the windows build it: marker and row-number columns, then
 // titles of AC1A_LIST, one unknown title and a hidden code column.
 class GridFill : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
         grid.SetColCount(7);
         grid.SetFixedCols(2);
-        const char* titles[] = {"", "序号", "姓名", "公民身份号码", "不在列表的标题", "个人身份 ", "性别"};
+        const char* titles[] = {"",          "序号", "姓名", "公民身份号码", "不在列表的标题",
+                                "个人身份 ", "性别"};
         for (int c = 0; c < 7; ++c) grid.SetCells(c, 0, titles[c]);
         grid.HideColumn(6);
     }
@@ -51,7 +52,11 @@ protected:
 TEST_F(GridFill, TenRowsBecomeThreeNumberedRowsFilledByTitle) {
     FillJunk(10);
     auto table = MakeTable({
-        {{"AAC003", "张三"}, {"AAC002", "110105194912310021"}, {"AAC012", "01"}, {"AAC004", "1"}, {"X", "x"}},
+        {{"AAC003", "张三"},
+         {"AAC002", "110105194912310021"},
+         {"AAC012", "01"},
+         {"AAC004", "1"},
+         {"X", "x"}},
         // Another field order, a "NULL" value and a missing field.
         {{"AAC004", "2"}, {"AAC002", "null"}, {"AAC003", "李四"}},
         {{"aac003", "王五"}, {"AAC002", "11010580010112X"}, {"AAC012", "02"}, {"AAC004", "1"}},
@@ -117,9 +122,10 @@ TEST_F(GridFill, ClearAndResetKeepTheTitlesAndOneEmptyRow) {
 
 TEST(ComboFill, BlankFirstThenDescriptionsWithTrimmedCodes) {
     TempProgramFolder home;
-    auto dictionary = MakeTable({{{"STATUS_TYPE", "AAC004"}, {"STATUS_CODE", "1"}, {"STATUS_DESC", "男"}},
-                                 {{"STATUS_TYPE", "AAC004"}, {"STATUS_CODE", "2"}, {"STATUS_DESC", "女"}},
-                                 {{"STATUS_TYPE", "AAC004"}, {"STATUS_CODE", "9"}, {"STATUS_DESC", "未说明"}}});
+    auto dictionary =
+        MakeTable({{{"STATUS_TYPE", "AAC004"}, {"STATUS_CODE", "1"}, {"STATUS_DESC", "男"}},
+                   {{"STATUS_TYPE", "AAC004"}, {"STATUS_CODE", "2"}, {"STATUS_DESC", "女"}},
+                   {{"STATUS_TYPE", "AAC004"}, {"STATUS_CODE", "9"}, {"STATUS_DESC", "未说明"}}});
     QComboBox box;
     box.addItem("stale", "x");
     for (auto fill : {TUtilForm::FillComboBox, TUtilForm::FillRzComboBox}) {
@@ -151,12 +157,13 @@ TEST(ComboFill, BlankFirstThenDescriptionsWithTrimmedCodes) {
     }
     EXPECT_THROW(TUtilForm::FillComboBox(&box, dictionary.get(), "SJZD_LIST", "名称", "状态代码"),
                  ETitleToFieldNameException);
-    EXPECT_NO_THROW(TUtilForm::FillComboBox(nullptr, dictionary.get(), "SJZD_LIST", "状态描述", "状态代码"));
+    EXPECT_NO_THROW(
+        TUtilForm::FillComboBox(nullptr, dictionary.get(), "SJZD_LIST", "状态描述", "状态代码"));
 }
 
 // Clicks go through the grid's own signal, as a window wires them.
 class GridClicks : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         grid.SetColCount(5);
         grid.SetFixedCols(2);
@@ -168,10 +175,10 @@ protected:
         grid.show();
     }
     void Click(QWidget* target, QPoint at) {
-        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
     }

@@ -22,9 +22,10 @@ TEST(KeyFilters, WhichCharactersPass) {
     struct {
         char16_t Key;
         bool Digit, Decimal;
-    } cases[] = {{u'0', true, true},   {u'9', true, true},   {u'.', false, true}, {u'\b', true, true},
-                 {u'a', false, false}, {u'-', false, false}, {u' ', false, false}, {u',', false, false},
-                 {u'X', false, false}, {u'\x7f', false, false}, {u'２', false, false}, {u'五', false, false}};
+    } cases[] = {{u'0', true, true},      {u'9', true, true},    {u'.', false, true},
+                 {u'\b', true, true},     {u'a', false, false},  {u'-', false, false},
+                 {u' ', false, false},    {u',', false, false},  {u'X', false, false},
+                 {u'\x7f', false, false}, {u'２', false, false}, {u'五', false, false}};
     for (const auto& c : cases) {
         QChar digit(c.Key), decimal(c.Key);
         TUtilForm::DigitKeyPress(nullptr, digit);
@@ -41,7 +42,7 @@ TEST(KeyFilters, WhichCharactersPass) {
 }
 
 class TypedEdits : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto* layout = new QVBoxLayout(&window);
         for (auto* e : {&amount, &count, &next}) layout->addWidget(e);
@@ -104,12 +105,16 @@ TEST(QtMessageBoxes, CaptionsIconsButtonsAndTheDefault) {
         QMessageBox::StandardButton Default, Press;
         int Result;
     } cases[] = {
-        {"yes", TUtilSystem::ShowQuestion, 0, "系统提示", QMessageBox::Yes, QMessageBox::Yes, mrYes},
-        {"default no", TUtilSystem::ShowQuestion, MB_DEFBUTTON2, "系统提示", QMessageBox::No, QMessageBox::Yes, mrYes},
-        {"no", TUtilSystem::ShowQuestion, MB_DEFBUTTON2, "系统提示", QMessageBox::No, QMessageBox::No, mrNo},
-        {"escape", tcomfun::ShowQuestion, 0, "系统消息", QMessageBox::Yes, QMessageBox::Cancel, mrNo},
-        {"tcomfun default no", tcomfun::ShowQuestion, MB_DEFBUTTON2, "系统消息", QMessageBox::No, QMessageBox::Yes,
+        {"yes", TUtilSystem::ShowQuestion, 0, "系统提示", QMessageBox::Yes, QMessageBox::Yes,
          mrYes},
+        {"default no", TUtilSystem::ShowQuestion, MB_DEFBUTTON2, "系统提示", QMessageBox::No,
+         QMessageBox::Yes, mrYes},
+        {"no", TUtilSystem::ShowQuestion, MB_DEFBUTTON2, "系统提示", QMessageBox::No,
+         QMessageBox::No, mrNo},
+        {"escape", tcomfun::ShowQuestion, 0, "系统消息", QMessageBox::Yes, QMessageBox::Cancel,
+         mrNo},
+        {"tcomfun default no", tcomfun::ShowQuestion, MB_DEFBUTTON2, "系统消息", QMessageBox::No,
+         QMessageBox::Yes, mrYes},
     };
     for (const auto& c : cases) {
         std::string caption;
@@ -125,8 +130,10 @@ TEST(QtMessageBoxes, CaptionsIconsButtonsAndTheDefault) {
             buttons = static_cast<int>(box->buttons().size());
             defaultButton = box->defaultButton();
             expectedDefault = box->button(c.Default);
-            if (c.Press == QMessageBox::Cancel) box->reject();
-            else box->button(c.Press)->click();
+            if (c.Press == QMessageBox::Cancel)
+                box->reject();
+            else
+                box->button(c.Press)->click();
         });
         EXPECT_EQ(c.Ask("是否删除当前选择的记录！", c.Flags), c.Result) << c.Name;
         EXPECT_EQ(caption, c.Caption) << c.Name;
