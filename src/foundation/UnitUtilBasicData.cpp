@@ -58,8 +58,6 @@ void TUtilBasicData::LoadDataDictionary(const TDataTableList& reply) {
     g_tables = std::move(tables);
 }
 
-TDataTable* TUtilBasicData::SystemStatu(const std::string& type) { return Table(type); }
-
 #define PWMT_DICTIONARY_GETTER(Type) \
     TDataTable* TUtilBasicData::SystemStatu_##Type() { return Table(#Type); }
 PWMT_DICTIONARY_GETTER(AAC004)

@@ -38,9 +38,6 @@ class TUtilBasicData {
     static TDataTable* SystemStatu_BAEAN0();
     static TDataTable* SystemStatu_AAE116();
     static TDataTable* SystemStatu_AAE143();
-
-    // The table of a status type by its code text (one of the 21 above).
-    static TDataTable* SystemStatu(const std::string& type);
 };
 
 class TASCUtilBasicData : public TUtilBasicData {};
