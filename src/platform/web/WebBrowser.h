@@ -1,0 +1,59 @@
+#pragma once
+// The browser control the windows place on themselves: navigate, stop,
+// refresh, print, preview, page setup and save as (each prompting the user),
+// and the events the windows steer by. The real one stands on QtWebEngine;
+// windows create browsers through the factory, so tests can put a scripted
+// browser in its place.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace pwmt {
+
+class WebBrowser : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    virtual void Navigate(const QString& url) = 0;
+    virtual void Stop() = 0;
+    virtual void Refresh() = 0;
+    // The address of the page shown (empty before the first navigation).
+    virtual QString LocationUrl() const = 0;
+    virtual QString Title() const = 0;
+
+    // Commands that prompt the user.
+    virtual void Print() = 0;
+    virtual void PrintPreview() = 0;
+    virtual void PageSetup() = 0;
+    virtual void SaveAs() = 0;
+
+signals:
+    // Before any navigation of the main frame. fromProgram is true for a
+    // navigation the program itself asked for with Navigate. Set cancel to
+    // stop it. Handlers run at once (direct connection).
+    void BeforeNavigate(const QString& url, bool fromProgram, bool* cancel);
+    // The page asks for a new window: a handler sets *target to a browser
+    // created through the factory, in which the new window then opens. Left
+    // null, the new window is refused.
+    void NewWindow(pwmt::WebBrowser** target);
+    void DocumentComplete(const QString& url);
+    void TitleChange(const QString& title);
+    void ProgressChange(int percent);
+    void DownloadComplete();
+    // The page closed its own window (window.close()).
+    void WindowClosing();
+};
+
+using WebBrowserFactory = std::function<WebBrowser*(QWidget* parent)>;
+
+// Creates a browser with the factory in force (QtWebEngine unless a test set another).
+WebBrowser* CreateWebBrowser(QWidget* parent);
+// Replaces the factory; an empty one restores QtWebEngine.
+void SetWebBrowserFactory(WebBrowserFactory factory);
+
+// The QtWebEngine browser (used by the default factory).
+WebBrowser* CreateEngineBrowser(QWidget* parent);
+
+}  // namespace pwmt
