@@ -32,12 +32,13 @@ std::string FormDecode(const std::string& value) {
     return out;
 }
 
-std::map<std::string, std::string> RecordedRequest::Fields() const {
+namespace {
+std::map<std::string, std::string> DecodePairs(const std::string& text) {
     std::map<std::string, std::string> fields;
     size_t start = 0;
-    while (start <= Body.size()) {
-        size_t amp = Body.find('&', start);
-        std::string pair = Body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    while (start <= text.size()) {
+        size_t amp = text.find('&', start);
+        std::string pair = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         size_t eq = pair.find('=');
         if (eq != std::string::npos && !fields.count(pair.substr(0, eq)))
             fields[pair.substr(0, eq)] = GbkToUtf8(FormDecode(pair.substr(eq + 1)));
@@ -46,6 +47,11 @@ std::map<std::string, std::string> RecordedRequest::Fields() const {
     }
     return fields;
 }
+}  // namespace
+
+std::map<std::string, std::string> RecordedRequest::Fields() const { return DecodePairs(Body); }
+
+std::map<std::string, std::string> RecordedRequest::QueryFields() const { return DecodePairs(Query); }
 
 namespace {
 std::string Escape(const std::string& s) {
@@ -105,6 +111,7 @@ FakeAgency::FakeAgency(int port) : server_(std::make_unique<httplib::Server>()) 
         rec.Method = req.method;
         rec.Version = req.version;
         rec.Path = req.path;
+        if (size_t q = req.target.find('?'); q != std::string::npos) rec.Query = req.target.substr(q + 1);
         rec.Body = req.body;
         rec.Action = ActionOf(req.body);
         for (const auto& [k, v] : req.headers) rec.Headers.emplace(LowerAscii(k), v);

@@ -20,6 +20,7 @@ struct RecordedRequest {
     std::string Method;
     std::string Version;  // e.g. HTTP/1.0
     std::string Path;
+    std::string Query;    // raw query string of the target, without "?"
     std::string Body;     // raw bytes as sent
     std::string Action;   // from the first form line, when there is one
     std::multimap<std::string, std::string> Headers;  // names lower-cased
@@ -27,6 +28,8 @@ struct RecordedRequest {
     bool HasHeader(const std::string& lowerName) const { return Headers.count(lowerName) > 0; }
     // Form fields of the body, decoded to UTF-8 (the first of a repeated name).
     std::map<std::string, std::string> Fields() const;
+    // The same for the query string (GET downloads).
+    std::map<std::string, std::string> QueryFields() const;
 };
 
 // Percent/plus decoding of one form value (bytes as sent).
