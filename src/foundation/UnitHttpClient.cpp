@@ -117,8 +117,26 @@ void ConfigureTls(void* handle) {
     curl_easy_setopt(c, CURLOPT_CAINFO, caPath.empty() ? defaultCa : caPath.c_str());
 }
 
-int CurlSocketErrorNumber(int curlCode, long osErrno) {
-    return SocketNumberFor(static_cast<CURLcode>(curlCode), osErrno);
+void PerformTransfer(void* handle, curl_slist* headers, char* errorBuffer) {
+    CURL* c = static_cast<CURL*>(handle);
+    CURLcode rc = curl_easy_perform(c);
+    long status = 0;
+    long osErrno = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    curl_slist_free_all(headers);
+
+    if (rc != CURLE_OK) {
+        std::string message = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+        int number = SocketNumberFor(rc, osErrno);
+        if (number) throw ESocketError(number, "Socket Error # " + std::to_string(number) + "\r\n" + message);
+        throw EHttpClientError(message);
+    }
+    if (status < 200 || status >= 300) {
+        throw EHTTPProtocolError(static_cast<int>(status), "HTTP/1.0 " + std::to_string(status));
+    }
 }
 
 struct TDMHttp::Impl {
@@ -237,24 +255,7 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-    CURLcode rc = curl_easy_perform(c);
-    long status = 0;
-    long osErrno = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    curl_slist_free_all(headers);
-
-    if (rc != CURLE_OK) {
-        std::string message = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-        int number = SocketNumberFor(rc, osErrno);
-        if (number) throw ESocketError(number, "Socket Error # " + std::to_string(number) + "\r\n" + message);
-        throw EHttpClientError(message);
-    }
-    if (status < 200 || status >= 300) {
-        throw EHTTPProtocolError(static_cast<int>(status), "HTTP/1.0 " + std::to_string(status));
-    }
+    PerformTransfer(c, headers, errorBuffer);
     return reply;
 }
 

@@ -8,6 +8,8 @@
 
 #include "UnitCommonExp.h"
 
+struct curl_slist;
+
 namespace pwmt {
 
 // A transport failure below HTTP; Number is the socket error number as the
@@ -84,8 +86,9 @@ private:
 // and the optional CaBundle of Sys/Setting.ini. curl is a CURL*.
 void ConfigureTls(void* curl);
 
-// Socket error number for a failed transfer (0 when it is no socket error).
-int CurlSocketErrorNumber(int curlCode, long osErrno);
+// Runs a prepared transfer on a curl handle (CURL*), frees the header list
+// and raises the transport's exception for a failure or an error status.
+void PerformTransfer(void* curl, curl_slist* headers, char* errorBuffer);
 
 // The module created at start-up; created on first use when start-up did not.
 TDMHttp& DMHttp();

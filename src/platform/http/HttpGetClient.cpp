@@ -66,24 +66,7 @@ struct HttpGetClient::Impl {
         }
         curl_slist* headers = curl_slist_append(nullptr, "Accept: text/html, */*");
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-        CURLcode rc = curl_easy_perform(c);
-        long status = 0, osErrno = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-        curl_slist_free_all(headers);
-        if (rc != CURLE_OK) {
-            std::string message = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-            if (rc == CURLE_OPERATION_TIMEDOUT) {
-                throw ESocketError(10060, "Read timed out.\r\n" + message);
-            }
-            if (int n = CurlSocketErrorNumber(rc, osErrno))
-                throw ESocketError(n, "Socket Error # " + std::to_string(n) + "\r\n" + message);
-            throw EHttpClientError(message);
-        }
-        if (status < 200 || status >= 300)
-            throw EHTTPProtocolError(static_cast<int>(status), "HTTP/1.1 " + std::to_string(status));
+        PerformTransfer(c, headers, errorBuffer);
     }
 };
 
