@@ -1,0 +1,99 @@
+#pragma once
+// Spreadsheet files for the batch imports, their error workbooks and the ID
+// lists: a reader of .xls (FreeXL) and .xlsx (libzip + libxml2) that gives
+// each cell as the text Excel shows, and a writer of .xlsx (libxlsxwriter)
+// that writes every value as a string.
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pwmt {
+
+// Told to the user when a workbook cannot be read.
+inline constexpr const char* kCannotOpenWorkbookText = "无法打开Xls文件，请确认已经安装EXCEL!";
+
+class WorkbookError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class WorkbookReader {
+public:
+    // Opens the file by its content (an .xls renamed .xlsx still reads) and
+    // selects worksheet 1. Throws WorkbookError when it is neither.
+    explicit WorkbookReader(const std::string& path);
+    ~WorkbookReader();
+    WorkbookReader(const WorkbookReader&) = delete;
+    WorkbookReader& operator=(const WorkbookReader&) = delete;
+
+    int SheetCount() const;
+    std::string SheetName(int sheet) const;  // 1-based
+    // Worksheets(n): 1-based; throws WorkbookError when there is no such sheet.
+    void SelectSheet(int sheet);
+
+    // Cells(row, column) of the selected sheet, 1-based, as text: strings as
+    // they are, numbers in plain decimal (an 18-digit number keeps all its
+    // digits, never "3.2E+17"), dates "yyyy-MM-dd" (with " hh:mm:ss" when the
+    // value has a time), booleans "TRUE"/"FALSE"; a blank cell is "".
+    std::string Cell(int row, int column) const;
+    // Last used row and column of the selected sheet (0 when empty).
+    int RowCount() const;
+    int ColumnCount() const;
+
+    // Internal: each format loads a sheet into this shape.
+    using Cells = std::map<std::pair<int, int>, std::string>;
+    class Source;
+
+private:
+    std::unique_ptr<Source> source_;
+    Cells cells_;
+    int rows_ = 0, columns_ = 0;
+};
+
+enum class HorizontalAlign { General, Left, Center, Right };
+
+// Builds one worksheet in memory and writes it as .xlsx on Save.
+class WorkbookWriter {
+public:
+    explicit WorkbookWriter(std::string path);
+
+    // Cells.Font.ColorIndex for every cell (Excel's default palette; 5 is blue).
+    void SetFontColorIndex(int index);
+    // Range(...).HorizontalAlignment for "A1" or "A1:E1".
+    void SetHorizontalAlignment(const std::string& range, HorizontalAlign align);
+    // Columns(n).NumberFormatLocal := "@" (text) and Columns(n).ColumnWidth, 1-based.
+    void SetColumnTextFormat(int column);
+    void SetColumnWidth(int column, double width);
+    // Cells(row, column) := text, 1-based; always a string, never a formula.
+    void SetCell(int row, int column, const std::string& text);
+
+    // Writes the file; throws WorkbookError when it cannot be written.
+    void Save();
+
+private:
+    std::string path_;
+    int fontColorIndex_ = 0;
+    std::map<std::pair<int, int>, HorizontalAlign> align_;
+    std::set<int> textColumns_;
+    std::map<int, double> widths_;
+    std::map<std::pair<int, int>, std::string> cells_;
+};
+
+// Helpers shared by the two readers (exposed for the tests).
+namespace workbook_detail {
+// A number as Excel shows it in a General cell, without exponent: at most 15
+// significant digits, trailing zeros dropped.
+std::string NumberText(double value);
+// An Excel serial date (1900 or 1904 system) as "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" or "hh:mm:ss".
+std::string SerialDateText(double serial, bool date1904);
+// Whether a number format (built-in id or format code) shows a date or time.
+bool IsDateFormat(int numFmtId, const std::string& formatCode);
+// "B12" -> row 12, column 2; false when it is not a cell reference.
+bool ParseCellRef(const std::string& ref, int& row, int& column);
+}  // namespace workbook_detail
+
+}  // namespace pwmt
