@@ -1,0 +1,39 @@
+#pragma once
+// Child windows of the main window's MDI area: one global instance per window
+// class, created on first use, shown maximised, destroyed when closed (which
+// clears the instance pointer, so the next use creates a new window).
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace pwmt {
+
+class TMdiChildWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // The window's content is an empty widget that the window owns; a form
+    // lays itself out on Content().
+    explicit TMdiChildWindow(QWidget* parent = nullptr);
+
+    QWidget* Content() const { return widget(); }
+
+    // The close action is "free": closing the window destroys it.
+    void FormClose();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};
+
+// Puts the window into the main window's MDI area (when there is one) and
+// shows it maximised and active.
+void ShowMdiChild(QMdiSubWindow* window);
+
+// The global-instance protocol: creates the window when the pointer is empty,
+// then shows it. T needs a constructor taking a parent widget.
+template <class T>
+T* OpenMdiChild(QPointer<T>& instance) {
+    if (!instance) instance = new T(nullptr);
+    ShowMdiChild(instance);
+    return instance;
+}
+
+}  // namespace pwmt

@@ -1,0 +1,77 @@
+#include "Unit_QueryEmployeeInfo.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "MainUnitPWMT.h"
+#include "TextUtil.h"
+#include "UnitUtilForm.h"
+#include "UnitUtilHttp.h"
+#include "UnitUtilSystem.h"
+#include "WindowError.h"
+#include "ui_Unit_QueryEmployeeInfo.h"
+
+namespace pwmt {
+
+QPointer<TForm_QueryEmployeeInfo> Form_QueryEmployeeInfo;
+
+namespace {
+const char kAction[] = "QUERY_AC1A_BY_AAB001_AND_AAC002";
+const char kList[] = "AC5A_LIST";
+const char kNotInUnit[] = "该员工不在本单位信息里！";
+}  // namespace
+
+TForm_QueryEmployeeInfo::TForm_QueryEmployeeInfo(QWidget* parent)
+    : QDialog(parent), ui(new Ui::TForm_QueryEmployeeInfo) {
+    ui->setupUi(this);
+
+    AdvStringGrid* grid = ui->Adv_Employee;
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->SetFixedRows(1);
+    const char* titles[] = {"", "序号", "单位编号", "个人编号", "身份证号码", "姓名", "性别"};
+    grid->SetColCount(7);
+    grid->SetRowCount(2);
+    grid->SetFixedCols(2);
+    for (int c = 0; c < 7; ++c) grid->SetCells(c, 0, titles[c]);
+    grid->horizontalHeader()->setMinimumSectionSize(8);
+    const int widths[] = {20, 54, 79, 85, 157, 111};
+    for (int c = 0; c < 6; ++c) grid->SetColWidth(c, widths[c]);
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm_QueryEmployeeInfo::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm_QueryEmployeeInfo::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm_QueryEmployeeInfo::Button3Click);
+    // Only data cells: the title row is the header and never reaches here.
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { Button2Click(); });
+}
+
+TForm_QueryEmployeeInfo::~TForm_QueryEmployeeInfo() { delete ui; }
+
+QLineEdit* TForm_QueryEmployeeInfo::EdtIdd() const { return ui->EdtIdd; }
+AdvStringGrid* TForm_QueryEmployeeInfo::Adv_Employee() const { return ui->Adv_Employee; }
+QPushButton* TForm_QueryEmployeeInfo::Button1() const { return ui->Button1; }
+QPushButton* TForm_QueryEmployeeInfo::Button2() const { return ui->Button2; }
+QPushButton* TForm_QueryEmployeeInfo::Button3() const { return ui->Button3; }
+
+void TForm_QueryEmployeeInfo::Button1Click() {
+    const std::string unitNo = Form_MainPWMT ? Trim(Form_MainPWMT->UnitNo) : std::string();
+    const std::string idd = Trim(ui->EdtIdd->text().toStdString());
+    try {
+        const auto reply = TUtilHttp::SendAndParse(kAction, {"AAB001", unitNo, "AAC002", idd}, rtPlain);
+        if (const TDataTable* list = reply->FindTable(kList)) {
+            TUtilForm::SetGridByTable(kList, ui->Adv_Employee, list);
+            ui->Adv_Employee->AutoSizeColumns();
+        } else {
+            TUtilSystem::ShowInfo(kNotInUnit);
+        }
+    } catch (const EASCException& e) {
+        LogAndRaise("TForm_QueryEmployeeInfo", kAction, e);
+    }
+}
+
+void TForm_QueryEmployeeInfo::Button2Click() { done(QDialog::Accepted); }
+
+void TForm_QueryEmployeeInfo::Button3Click() { reject(); }
+
+}  // namespace pwmt

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <filesystem>
+
+#include "AgencyRegistry.h"
+#include "FakeAgency.h"
+#include "ModalHelpers.h"
+#include "ProxyState.h"
+#include "ScriptedPrompter.h"
+#include "SharedWindowActions.h"
+#include "TempProgramFolder.h"
+#include "UnitTool.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The scripted user, also keeping the filter each save dialog was given.
+class FilterRecorder : public ScriptedPrompter {
+public:
+    std::optional<std::string> SaveFileName(const std::string& caption, const std::string& folder,
+                                            const std::string& fileName, const std::string& filter) override {
+        Filters.push_back(filter);
+        return ScriptedPrompter::SaveFileName(caption, folder, fileName, filter);
+    }
+    std::vector<std::string> Filters;
+};
+
+class Download : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProxyState({});
+        agency.OnPath("/files/a.xls", [](const RecordedRequest&) {
+            Reply r;
+            r.Body = std::string("PK\x03\x04 workbook", 13);
+            r.ContentType = "application/octet-stream";
+            return r;
+        });
+    }
+    void TearDown() override { SetProxyState({}); }
+    std::string Url(const std::string& path) { return agency.BaseUrl() + path; }
+    std::string Target(const std::string& name) { return home.File(name).string(); }
+    std::vector<fs::path> FilesIn(const fs::path& dir) {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename());
+        return files;
+    }
+
+    TempProgramFolder home;
+    FakeAgency agency;
+    FilterRecorder user;
+};
+
+TEST(LastPos, FindsTheLastOccurrence) {
+    struct Case {
+        const char *sub, *text;
+        int pos;
+    } cases[] = {
+        {".", "a.b.c", 4}, {".", "abcde", 0}, {".", ".", 1}, {"ab", "abxab", 4}, {"", "abc", 0}, {"x", "", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TUnitTool::LastPos(c.sub, c.text), c.pos) << c.sub << " in " << c.text;
+}
+
+TEST_F(Download, CancelReturnsFalseWithTheFilterOfTheSuggestedName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.b.xls", "*.xls"}, {"缴费明细.xlsx", "*.xlsx"}, {"report", "*report"}};
+    for (const auto& [name, filter] : cases) {
+        user.ExpectSave(std::nullopt);
+        EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/a.xls"), name), "false");
+        EXPECT_EQ(user.Prompts().back().Text, name);  // proposed as the file name
+        EXPECT_EQ(user.Filters.back(), filter);
+    }
+    EXPECT_TRUE(agency.Requests().empty());
+    EXPECT_EQ(user.BusyChanges(), 0);
+}
+
+TEST_F(Download, SavesTheFileReportsSuccessAndReturnsThePath) {
+    fs::create_directories(home.File("out"));
+    const std::string target = Target("out/a.xls");
+    home.Write("out/a.xls", "an older file that is longer than the new one");
+    user.ExpectSave(target);
+    user.ExpectMessage("下载成功！");
+    EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/a.xls"), "a.xls"), target);
+    EXPECT_EQ(ReadFileBytes(target), std::string("PK\x03\x04 workbook", 13));
+    EXPECT_EQ(FilesIn(home.File("out")), std::vector<fs::path>{"a.xls"});
+    EXPECT_EQ(user.Prompts().back().Caption, "系统提示");
+    EXPECT_EQ(agency.LastRequest().Method, "GET");
+    EXPECT_EQ(user.BusyDepth(), 0);
+    EXPECT_GT(user.BusyChanges(), 0);
+}
+
+TEST_F(Download, FailureReportsTheErrorAndLeavesNoPartialFile) {
+    const int closed = FakeAgency::ClosedPort();
+    struct Case {
+        std::string url, errorPart;
+    } cases[] = {
+        {Url("/files/missing.xls"), "404"},
+        {"http://127.0.0.1:" + std::to_string(closed) + "/files/a.xls", "Socket Error"},
+    };
+    fs::create_directories(home.File("out"));
+    home.Write("out/keep.xls", "the user's own file");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        user.ExpectSave(Target("out/keep.xls"));
+        user.ExpectMessage("下载出错！");
+        EXPECT_EQ(TUnitTool::DownloadFile(c.url, "keep.xls"), "");
+        const PromptRecord p = user.Prompts().back();
+        EXPECT_EQ(p.Icon, PromptIcon::Error);
+        EXPECT_EQ(p.Text.rfind("下载出错！", 0), 0u) << p.Text;
+        EXPECT_NE(p.Text.find(c.errorPart), std::string::npos) << p.Text;
+        EXPECT_EQ(home.Read("out/keep.xls"), "the user's own file");
+        EXPECT_EQ(FilesIn(home.File("out")), std::vector<fs::path>{"keep.xls"});
+        EXPECT_EQ(user.BusyDepth(), 0);
+    }
+
+    user.ExpectSave(Target("no/such/folder/a.xls"));
+    user.ExpectMessage("下载出错！");
+    EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/a.xls"), "a.xls"), "");
+    EXPECT_FALSE(fs::exists(home.File("no")));
+}
+
+TEST_F(Download, FollowsTheProxyStateOfTheRegionLogin) {
+    const int closed = FakeAgency::ClosedPort();
+    // Off: a stored host is ignored.
+    SetProxyState({"0", "127.0.0.1", std::to_string(closed), "u", "p"});
+    user.ExpectSave(Target("a.xls"));
+    user.ExpectMessage("下载成功！");
+    EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/a.xls"), "a.xls"), Target("a.xls"));
+
+    // On: the request goes to the proxy (the fake agency plays it), asking
+    // for the address of the real host.
+    SetProxyState({"1", "127.0.0.1", std::to_string(agency.Port()), "", ""});
+    agency.ClearRequests();
+    user.ExpectSave(Target("b.xls"));
+    user.ExpectMessage();
+    TUnitTool::DownloadFile("http://downloads.pwmt.invalid/files/a.xls", "b.xls");
+    ASSERT_EQ(agency.Requests().size(), 1u);
+    EXPECT_EQ(agency.LastRequest().Header("host"), "downloads.pwmt.invalid");
+
+    // A port that is not a number is an error of the download.
+    SetProxyState({"1", "127.0.0.1", "80a", "", ""});
+    user.ExpectSave(Target("c.xls"));
+    user.ExpectMessage("下载出错！");
+    EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/a.xls"), "c.xls"), "");
+    EXPECT_NE(user.Prompts().back().Text.find("80a"), std::string::npos);
+    EXPECT_FALSE(fs::exists(home.File("c.xls")));
+}
+
+TEST_F(Download, RunsFromAWorkerThread) {
+    user.ExpectSave(Target("a.xls"));
+    user.ExpectMessage("下载成功！");
+    std::string result;
+    QThread* worker = QThread::create([&] { result = TUnitTool::DownloadFile(Url("/files/a.xls"), "a.xls"); });
+    worker->start();
+    ASSERT_TRUE(waitUntil([&] { return worker->isFinished(); }, 10000));
+    delete worker;
+    EXPECT_EQ(result, Target("a.xls"));
+    EXPECT_TRUE(fs::exists(home.File("a.xls")));
+}
+
+TEST_F(Download, ServerFileNamesAreEncodedIntoTheAddress) {
+    agency::InstallAll(agency, {});
+    const std::string excelUrl = agency.BaseUrl() + "/sbsb/";
+    const std::string name = "单位 A&n=b.xls";
+    agency::PublishDownload("edc", name, "sealed bytes");
+
+    const std::string address = DownloadServerAddress(excelUrl, "edc", name);
+    EXPECT_EQ(address, excelUrl + "yl_downfile.jsp?t=edc&&n=%B5%A5%CE%BB+A%26n%3Db%2Exls");
+    EXPECT_EQ(DownloadServerAddress(excelUrl, "", "1000123zzry.xls"), excelUrl + "yl_downfile.jsp?n=1000123zzry%2Exls");
+
+    user.ExpectSave(Target("sealed.pdf"));
+    user.ExpectMessage("下载成功！");
+    TUnitTool::DownloadFile(address, "sealed.pdf");
+    EXPECT_EQ(home.Read("sealed.pdf"), "sealed bytes");
+    EXPECT_EQ(agency.LastRequest().QueryFields()["n"], name);
+
+    // The agency's templates come by name too.
+    user.ExpectSave(Target("zyb.xls"));
+    user.ExpectMessage("下载成功！");
+    TUnitTool::DownloadFile(DownloadServerAddress(excelUrl, "pl", "zyb"), "zyb.xls");
+    EXPECT_FALSE(home.Read("zyb.xls").empty());
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include <QDesktopServices>
+#include <QMdiArea>
+#include <QUrl>
+
+#include <fstream>
+
+#include "AgencyRegistry.h"
+#include "Registry.h"
+#include "ShellFixture.h"
+#include "SharedWindowsFixture.h"
+#include "UnitLog.h"
+#include "UnitUtilForm.h"
+#include "Unit_About.h"
+#include "Unit_DBGridMDIChild.h"
+#include "Unit_QueryEmployeeInfo.h"
+#include "Unit_SetDownloadDir.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+class SharedWindows : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        home.WriteSettings(agency.EndpointUrl());
+        main = new TForm_MainPWMT();
+        Form_MainPWMT = main;
+        main->UnitNo = " 1000123 ";
+    }
+    void TearDown() override {
+        delete Form_TestStaffList.data();
+        delete Form_QueryEmployeeInfo.data();
+        delete Form_SetDownloadDir.data();
+        ShellFixture::TearDown();
+    }
+    // Three people in the grid of a window that stands alone on the screen.
+    void FillThreeRows(AdvStringGrid* grid) {
+        grid->SetRowCount(4);
+        for (int r = 1; r <= 3; ++r) {
+            grid->SetCells(1, r, std::to_string(r));
+            grid->SetCells(3, r, "人" + std::to_string(r));
+        }
+    }
+    std::string LogText() {
+        std::ifstream in(TUtilLog::LogFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    TForm_MainPWMT* main = nullptr;
+};
+
+// --- base windows ---------------------------------------------------------
+
+TEST_F(SharedWindows, BaseWindowsCarryTheirComponents) {
+    TForm_TestStaffList query;
+    for (const char* name : {"Panel_Top", "BitBtn_Query", "Panel1", "AdvStringGrid_Main", "Panel_Bottom",
+                             "BitBtn_Detail", "BitBtn_Quit"})
+        EXPECT_NE(query.findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(query.BitBtn_Query()->text(), "查询");
+    EXPECT_EQ(query.BitBtn_Detail()->text(), "明细");
+    EXPECT_EQ(query.BitBtn_Quit()->text(), "退出");
+    EXPECT_EQ(query.Panel_Top()->maximumHeight(), 80);
+    EXPECT_EQ(query.Panel_Bottom()->maximumHeight(), 49);
+    AdvStringGrid* grid = query.AdvStringGrid_Main();
+    EXPECT_EQ(grid->FixedRows(), 1);
+    EXPECT_EQ(grid->FixedCols(), 2);
+    EXPECT_EQ(grid->Cells(1, 0), "序号");
+    EXPECT_EQ(grid->ColWidth(0), 20);
+    EXPECT_EQ(grid->ColWidth(1), 48);
+
+    TForm_DBGridMDIChild list;
+    for (const char* name : {"Panel_Top", "BitBtn_Query", "DBAdvStringGrid1", "Panel_Bottom", "BitBtn_Detail",
+                             "BitBtn_Quit"})
+        EXPECT_NE(list.findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(list.Panel_Top()->maximumHeight(), 72);
+    EXPECT_EQ(list.Panel_Bottom()->maximumHeight(), 54);
+    EXPECT_EQ(list.DBAdvStringGrid1()->FixedCols(), 2);
+    EXPECT_EQ(list.DBAdvStringGrid1()->Cells(1, 0), "序号");
+    EXPECT_EQ(list.DBAdvStringGrid1()->ColWidth(0), 20);
+}
+
+TEST_F(SharedWindows, GridClicksSelectRowsInBothBaseWindows) {
+    TForm_TestStaffList query;
+    TForm_DBGridMDIChild list;
+    list.DBAdvStringGrid1()->SetColCount(4);
+    for (AdvStringGrid* grid : {query.AdvStringGrid_Main(), static_cast<AdvStringGrid*>(list.DBAdvStringGrid1())}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        grid->window()->resize(800, 600);
+        grid->window()->show();
+        FillThreeRows(grid);
+
+        ClickCell(grid, 0, 0);  // the corner cell
+        EXPECT_EQ(grid->SelectedRowCount(), 3);
+
+        ClickCell(grid, 1, 2);  // the row-number column of row 2
+        EXPECT_EQ(grid->SelectedRowCount(), 1);
+        EXPECT_TRUE(grid->IsRowSelected(2));
+        EXPECT_EQ(grid->Row(), 2);
+
+        ClickCell(grid, 0, 3);  // the marker column of row 3
+        EXPECT_TRUE(grid->IsRowSelected(3));
+        EXPECT_FALSE(grid->IsRowSelected(2));
+        EXPECT_EQ(grid->Row(), 3);
+
+        ClickCell(grid, 1, 0);  // a title other than the corner changes nothing
+        EXPECT_TRUE(grid->IsRowSelected(3));
+        EXPECT_EQ(grid->SelectedRowCount(), 1);
+        grid->window()->hide();
+    }
+}
+
+TEST_F(SharedWindows, QuitFreesTheWindowAndTheNextUseMakesANewOne) {
+    const int before = TForm_TestStaffList::Created;
+    TForm_TestStaffList* first = OpenMdiChild(Form_TestStaffList);
+    EXPECT_EQ(first->mdiArea(), main->MdiArea());
+    EXPECT_TRUE(first->isMaximized());
+    EXPECT_EQ(OpenMdiChild(Form_TestStaffList), first);  // one instance while it lives
+    EXPECT_EQ(TForm_TestStaffList::Created, before + 1);
+
+    QPointer<QWidget> grid = first->AdvStringGrid_Main();
+    first->BitBtn_Quit()->click();
+    ASSERT_TRUE(WaitFreed(Form_TestStaffList));
+    EXPECT_TRUE(grid.isNull());  // its components went with it
+    EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+
+    TForm_TestStaffList* second = OpenMdiChild(Form_TestStaffList);
+    EXPECT_EQ(TForm_TestStaffList::Created, before + 2);
+    EXPECT_EQ(main->MdiArea()->subWindowList().size(), 1);
+    second->close();  // closing by the frame frees it the same way
+    EXPECT_TRUE(WaitFreed(Form_TestStaffList));
+}
+
+// --- person picker --------------------------------------------------------
+
+class PersonPicker : public SharedWindows {
+protected:
+    TForm_QueryEmployeeInfo* Open(const QString& idd) {
+        if (!Form_QueryEmployeeInfo) Form_QueryEmployeeInfo = new TForm_QueryEmployeeInfo();
+        Form_QueryEmployeeInfo->EdtIdd()->setText(idd);
+        TUtilForm::ResetGrid(Form_QueryEmployeeInfo->Adv_Employee());
+        return Form_QueryEmployeeInfo;
+    }
+    static std::string Cell(AdvStringGrid* grid, const std::string& title, int row) {
+        for (int c = 0; c < grid->ColCount(); ++c)
+            if (grid->Cells(c, 0) == title) return grid->Cells(c, row);
+        return "<no column " + title + ">";
+    }
+};
+
+TEST_F(PersonPicker, FindsThePersonAndDoubleClickPicksTheRow) {
+    agency::InstallAll(agency, options);
+    TForm_QueryEmployeeInfo* picker = Open("11010119780615301x");
+    EXPECT_EQ(picker->windowTitle(), "在职人员信息");
+    EXPECT_EQ(picker->EdtIdd()->maxLength(), 18);
+    picker->Button1Click();
+
+    auto fields = agency.LastRequest().Fields();
+    EXPECT_EQ(agency.LastRequest().Action, "QUERY_AC1A_BY_AAB001_AND_AAC002");
+    EXPECT_EQ(fields["AAB001"], "1000123");
+    EXPECT_EQ(fields["AAC002"], "11010119780615301x");
+
+    AdvStringGrid* grid = picker->Adv_Employee();
+    ASSERT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cells(1, 1), "1");
+    EXPECT_EQ(Cell(grid, "身份证号码", 1), "11010119780615301X");
+    EXPECT_EQ(Cell(grid, "姓名", 1), "王强");
+    EXPECT_EQ(Cell(grid, "个人编号", 1), "10001230003");
+    EXPECT_EQ(Cell(grid, "单位编号", 1), "1000123");
+    EXPECT_EQ(Cell(grid, "性别", 1), "");  // not in the person list
+
+    onNextModal([&](QWidget* w) {
+        ASSERT_EQ(w, picker);
+        DoubleClickCell(grid, 0, 0);  // the title row does not close the window
+        QApplication::processEvents();
+        ASSERT_TRUE(picker->isVisible());
+        DoubleClickCell(grid, 4, 1);
+    });
+    EXPECT_EQ(picker->exec(), 1);
+    EXPECT_EQ(Cell(grid, "身份证号码", grid->Row()), "11010119780615301X");
+}
+
+TEST_F(PersonPicker, EmptyNumberIsSentEmptyAndButtonsAnswer) {
+    agency.OnAction("QUERY_AC1A_BY_AAB001_AND_AAC002",
+                    XmlReply({{"AC5A_LIST", {{"AAC002", "1"}, {"AAC003", "甲"}}},
+                              {"AC5A_LIST", {{"AAC002", "2"}, {"AAC003", "乙"}}}}));
+    TForm_QueryEmployeeInfo* picker = Open("");
+    picker->Button1()->click();
+    EXPECT_EQ(agency.LastRequest().Fields()["AAC002"], "");
+    EXPECT_EQ(picker->Adv_Employee()->RowCount(), 3);
+
+    onNextModal([&](QWidget*) { picker->Button3()->click(); });
+    EXPECT_EQ(picker->exec(), 0);
+    onNextModal([&](QWidget*) { picker->Button2()->click(); });
+    EXPECT_EQ(picker->exec(), 1);
+}
+
+TEST_F(PersonPicker, WithoutAReplyTableTellsTheUser) {
+    agency.OnAction("QUERY_AC1A_BY_AAB001_AND_AAC002", XmlReply({{"OTHER", {{"X", "1"}}}}));
+    TForm_QueryEmployeeInfo* picker = Open("110101199003076513");
+    user.ExpectMessage("该员工不在本单位信息里！");
+    picker->Button1Click();
+    EXPECT_EQ(user.Prompts().at(0).Caption, "系统提示");
+    EXPECT_EQ(picker->Adv_Employee()->RowCount(), 2);  // still the reset grid
+    EXPECT_EQ(picker->Adv_Employee()->Cells(4, 1), "");
+}
+
+TEST_F(PersonPicker, FailedSearchIsLoggedAndRaisedWithItsCode) {
+    agency.OnAction("QUERY_AC1A_BY_AAB001_AND_AAC002", [](const RecordedRequest&) {
+        Reply r;
+        r.Body = XmlFailure("0815", "查询失败");
+        return r;
+    });
+    TForm_QueryEmployeeInfo* picker = Open("1");
+    try {
+        picker->Button1Click();
+        FAIL() << "no exception";
+    } catch (const EASCException& e) {
+        EXPECT_EQ(e.Message(), "查询失败");
+        EXPECT_EQ(e.Code(), "0815");
+    }
+    const std::string log = LogText();
+    EXPECT_NE(log.find("TForm_QueryEmployeeInfo TForm_QueryEmployeeInfo.QUERY_AC1A_BY_AAB001_AND_AAC002"),
+              std::string::npos)
+        << log;
+}
+
+// --- about box --------------------------------------------------------------
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl& url) { Urls << url; }
+};
+
+TEST_F(SharedWindows, AboutBoxShowsTheVersionOpensTheLinkAndIsFreedOnClose) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("http", &catcher, "Open");
+    onNextModal([&](QWidget* w) {
+        auto* about = qobject_cast<TForm_About*>(w);
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->windowTitle(), "关于捷申宝");
+        EXPECT_EQ(about->size(), QSize(357, 218));
+        EXPECT_NE(about->findChild<QLabel*>("Label1"), nullptr);
+        EXPECT_EQ(about->findChild<QLabel*>("Label1")->text(), "版本：2.0.4.3");
+        EXPECT_EQ(about->LinkLabel()->text().toStdString(), KeyIssuerWebAddress());
+        EXPECT_EQ(about->LinkLabel()->cursor().shape(), Qt::PointingHandCursor);
+        const QPoint centre = about->LinkLabel()->rect().center();
+        SendMouse(about->LinkLabel(), QEvent::MouseButtonPress, centre);
+        SendMouse(about->LinkLabel(), QEvent::MouseButtonRelease, centre);
+        about->Button1()->click();
+    });
+    ShowAbout();
+    QDesktopServices::unsetUrlHandler("http");
+    ASSERT_EQ(catcher.Urls.size(), 1);
+    EXPECT_EQ(catcher.Urls[0].toString().toStdString() + "/", std::string(KeyIssuerWebAddress()) + "/");
+    EXPECT_TRUE(WaitFreed(Form_About));
+
+    onNextModal([](QWidget* w) { w->close(); });  // a new box each time
+    ShowAbout();
+    EXPECT_TRUE(WaitFreed(Form_About));
+}
+
+// --- download folder --------------------------------------------------------
+
+class DownloadFolder : public SharedWindows {
+protected:
+    void CreateKey(const std::string& path) {
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey(TForm_SetDownloadDir::RegistryKey(), true));
+        reg.WriteString(TForm_SetDownloadDir::RegistryValue(), path);
+    }
+    std::string Stored() {
+        Registry reg;
+        return reg.OpenKey(TForm_SetDownloadDir::RegistryKey(), false)
+                   ? reg.ReadString(TForm_SetDownloadDir::RegistryValue())
+                   : "<no key>";
+    }
+};
+
+TEST_F(DownloadFolder, ShowsTheStoredFolderAndSavesANewOne) {
+    CreateKey("/home/clerk/old");
+    ShowSetDownloadDir();
+    TForm_SetDownloadDir* w = Form_SetDownloadDir;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "下载目录设置");
+    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(w->edtPath()->text(), "/home/clerk/old");
+    EXPECT_FALSE(w->btnApp()->isEnabled());
+
+    user.ExpectFolder("/home/clerk/下载");
+    w->Button3()->click();
+    EXPECT_EQ(w->edtPath()->text(), "/home/clerk/下载");
+    EXPECT_TRUE(w->btnApp()->isEnabled());
+
+    user.ExpectMessage("下载目录设置成功！");
+    w->btnApp()->click();
+    EXPECT_EQ(Stored(), "/home/clerk/下载");
+    EXPECT_EQ(user.Prompts().back().Caption, "捷申宝");
+    EXPECT_FALSE(w->btnApp()->isEnabled());
+
+    // 取消 hides; the next menu command shows the same window, read afresh.
+    w->btnClose()->click();
+    EXPECT_FALSE(w->isVisible());
+    CreateKey("/elsewhere");
+    ShowSetDownloadDir();
+    EXPECT_EQ(Form_SetDownloadDir, w);
+    EXPECT_EQ(w->edtPath()->text(), "/elsewhere");
+}
+
+TEST_F(DownloadFolder, WithoutTheKeyReportsItAndNeverClaimsSuccess) {
+    user.ExpectMessage("在注册表中没有找到相关项");
+    ShowSetDownloadDir();
+    TForm_SetDownloadDir* w = Form_SetDownloadDir;
+    EXPECT_EQ(user.Prompts().at(0).Caption, "错误");
+    EXPECT_EQ(user.Prompts().at(0).Icon, PromptIcon::Error);
+    EXPECT_EQ(w->edtPath()->text(), "");
+
+    user.ExpectFolder(std::nullopt);  // cancelled: the path stays, 确定 is enabled
+    w->Button3()->click();
+    EXPECT_EQ(w->edtPath()->text(), "");
+    EXPECT_TRUE(w->btnApp()->isEnabled());
+
+    user.ExpectMessage("请先选择目录！");
+    w->btnApp()->click();
+
+    w->edtPath()->setText("/tmp/x");
+    user.ExpectMessage("在注册表中没有找到相关项");
+    w->btnApp()->click();
+    const auto prompts = user.Prompts();
+    EXPECT_EQ(prompts.back().Text, "在注册表中没有找到相关项");
+    EXPECT_EQ(prompts.back().Caption, "错误");
+    EXPECT_EQ(Stored(), "<no key>");
+    EXPECT_TRUE(w->btnApp()->isEnabled());  // the user may try again
+}
+
+}  // namespace
+
+#include "SharedWindowsTest.moc"

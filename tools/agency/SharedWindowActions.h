@@ -1,0 +1,11 @@
+#pragma once
+// Files of the local agency's download server ("yl_downfile.jsp"): other
+// parts publish what they build (sealed files, exports) under a kind and a
+// name; the spreadsheet templates (kind "pl") are there from the start.
+#include <string>
+
+namespace pwmt::agency {
+
+void PublishDownload(const std::string& kind, const std::string& name, std::string bytes);
+
+}  // namespace pwmt::agency
