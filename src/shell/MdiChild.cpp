@@ -21,10 +21,13 @@ void TMdiChildWindow::closeEvent(QCloseEvent* e) {
 
 void ShowMdiChild(QMdiSubWindow* window) {
     if (!window) return;
-    if (Form_MainPWMT && window->mdiArea() == nullptr) Form_MainPWMT->MdiArea()->addSubWindow(window);
+    if (Form_MainPWMT && window->mdiArea() == nullptr)
+        Form_MainPWMT->MdiArea()->addSubWindow(window);
     window->showMaximized();
-    if (QMdiArea* area = window->mdiArea()) area->setActiveSubWindow(window);
-    else window->activateWindow();
+    if (QMdiArea* area = window->mdiArea())
+        area->setActiveSubWindow(window);
+    else
+        window->activateWindow();
 }
 
 }  // namespace pwmt

@@ -9,7 +9,7 @@ namespace pwmt {
 
 class TMdiChildWindow : public QMdiSubWindow {
     Q_OBJECT
-public:
+  public:
     // The window's content is an empty widget that the window owns; a form
     // lays itself out on Content().
     explicit TMdiChildWindow(QWidget* parent = nullptr);
@@ -19,7 +19,7 @@ public:
     // The close action is "free": closing the window destroys it.
     void FormClose();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
 };
 

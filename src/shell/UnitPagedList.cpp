@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-
 #include <charconv>
 #include <map>
 
@@ -43,7 +42,9 @@ int LenientInt(const std::string& text) {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-int& PageNoOf(const std::string& windowClass) { return PageNumbers().try_emplace(windowClass, 1).first->second; }
+int& PageNoOf(const std::string& windowClass) {
+    return PageNumbers().try_emplace(windowClass, 1).first->second;
+}
 
 void ResetPageNumbersForTesting() { PageNumbers().clear(); }
 
@@ -67,8 +68,8 @@ QWidget* TPagedList::CreatePageBar(QWidget* parent, Controls& controls) {
     return bar;
 }
 
-TPagedList::TPagedList(QObject* owner, std::string windowClass, PagedListVariant variant, Controls controls,
-                       AdvStringGrid* grid)
+TPagedList::TPagedList(QObject* owner, std::string windowClass, PagedListVariant variant,
+                       Controls controls, AdvStringGrid* grid)
     : QObject(owner),
       windowClass_(std::move(windowClass)),
       variant_(std::move(variant)),
@@ -98,7 +99,8 @@ bool TPagedList::RunPageQuery(const std::string& page, const std::function<void(
     if (EmptyGrid) EmptyGrid();
     std::unique_ptr<TDataTableList> reply;
     try {
-        reply = TUtilHttp::SendAndParse(variant_.Action, Fields ? Fields(page) : std::vector<std::string>{}, rtNested);
+        reply = TUtilHttp::SendAndParse(
+            variant_.Action, Fields ? Fields(page) : std::vector<std::string>{}, rtNested);
     } catch (const EASCException& e) {
         LogAndRaise(windowClass_, variant_.Action, e);
     }
@@ -131,7 +133,8 @@ bool TPagedList::RunPageQuery(const std::string& page, const std::function<void(
 
 bool TPagedList::NewQuery() {
     const bool found = QueryFirstPage();
-    if (!found && !variant_.NothingFoundText.empty()) TUtilSystem::ShowInfo(variant_.NothingFoundText);
+    if (!found && !variant_.NothingFoundText.empty())
+        TUtilSystem::ShowInfo(variant_.NothingFoundText);
     return found;
 }
 

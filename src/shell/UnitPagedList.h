@@ -7,7 +7,6 @@
 // fields (with PageField() at its place among them) and, when the rows need
 // converting, its own ShowRows; then connects 查询 to NewQuery().
 #include <QObject>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +45,7 @@ void ResetPageNumbersForTesting();
 
 class TPagedList : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Controls {
         QLabel* lblCount = nullptr;
         QLabel* lRowCount = nullptr;
@@ -93,7 +92,7 @@ public:
     // column becomes (page - 1) * 30 + the row's position on the page.
     static void NumberRowsAcrossPages(AdvStringGrid* grid, int page);
 
-private:
+  private:
     bool RunPageQuery(const std::string& page, const std::function<void()>& onReply);
     void SetButtons(bool last, bool next);
 

@@ -18,7 +18,8 @@ const char kErrorCaption[] = "错误";
 void Download(const std::string& url, const std::string& target) {
     const ProxyState state = GetProxyState();
     const std::optional<HttpGetProxy> proxy = ProxyForDownloads(state);
-    if (!proxy) throw std::runtime_error("'" + state.ProxyPortText + "' is not a valid integer value");
+    if (!proxy)
+        throw std::runtime_error("'" + state.ProxyPortText + "' is not a valid integer value");
     HttpGetOptions options;
     options.Proxy = *proxy;
     HttpGetClient client;
@@ -37,13 +38,15 @@ int TUnitTool::LastPos(const std::string& sub, const std::string& text) {
 std::string TUnitTool::DownloadFile(const std::string& url, const std::string& fileName) {
     const int dot = LastPos(".", fileName);
     const std::string filter = "*" + (dot > 0 ? fileName.substr(dot - 1) : fileName);
-    const std::optional<std::string> chosen = CurrentPrompter().SaveFileName("", "", fileName, filter);
+    const std::optional<std::string> chosen =
+        CurrentPrompter().SaveFileName("", "", fileName, filter);
     if (!chosen) return "false";
     try {
         BusyCursor busy;
         Download(url, *chosen);
     } catch (const std::exception& e) {
-        CurrentPrompter().Message(PromptIcon::Error, kErrorCaption, std::string(kDownloadError) + e.what());
+        CurrentPrompter().Message(PromptIcon::Error, kErrorCaption,
+                                  std::string(kDownloadError) + e.what());
         return {};
     }
     TUtilSystem::ShowInfo(kDownloadDone);

@@ -32,7 +32,9 @@ QPushButton* TForm_About::Button1() const { return ui->Button1; }
 
 void TForm_About::Button1Click() { close(); }
 
-void TForm_About::LinkLabelClick() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(KeyIssuerWebAddress()))); }
+void TForm_About::LinkLabelClick() {
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(KeyIssuerWebAddress())));
+}
 
 bool TForm_About::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Label2 && event->type() == QEvent::MouseButtonRelease &&

@@ -35,8 +35,9 @@ TForm_BasicMDIChild::TForm_BasicMDIChild(QWidget* parent)
     grid->SetDefaultRowHeight(21);
 
     connect(ui->BitBtn_Quit, &QPushButton::clicked, this, &TForm_BasicMDIChild::BitBtn_QuitClick);
-    connect(grid, &AdvStringGrid::ClickCell, this,
-            [this](int row, int col) { AdvStringGrid_MainClickCell(ui->AdvStringGrid_Main, row, col); });
+    connect(grid, &AdvStringGrid::ClickCell, this, [this](int row, int col) {
+        AdvStringGrid_MainClickCell(ui->AdvStringGrid_Main, row, col);
+    });
 }
 
 TForm_BasicMDIChild::~TForm_BasicMDIChild() { delete ui; }

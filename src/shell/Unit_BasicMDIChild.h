@@ -17,7 +17,7 @@ namespace pwmt {
 
 class TForm_BasicMDIChild : public TMdiChildWindow {
     Q_OBJECT
-public:
+  public:
     explicit TForm_BasicMDIChild(QWidget* parent = nullptr);
     ~TForm_BasicMDIChild() override;
 
@@ -38,7 +38,7 @@ public:
     void AdvStringGrid_MainClickCell(AdvStringGrid* sender, int row, int col);
     void FormResize() {}
 
-private:
+  private:
     Ui::TForm_BasicMDIChild* ui;
 };
 

@@ -26,7 +26,8 @@ TForm_DBGridMDIChild::TForm_DBGridMDIChild(QWidget* parent)
     grid->SetDefaultRowHeight(21);
 
     connect(ui->BitBtn_Quit, &QPushButton::clicked, this, &TForm_DBGridMDIChild::BitBtn_QuitClick);
-    connect(grid, &AdvStringGrid::ClickCell, this, &TForm_DBGridMDIChild::DBAdvStringGrid1ClickCell);
+    connect(grid, &AdvStringGrid::ClickCell, this,
+            &TForm_DBGridMDIChild::DBAdvStringGrid1ClickCell);
 }
 
 TForm_DBGridMDIChild::~TForm_DBGridMDIChild() { delete ui; }

@@ -17,7 +17,7 @@ namespace pwmt {
 
 class TForm_DBGridMDIChild : public TMdiChildWindow {
     Q_OBJECT
-public:
+  public:
     explicit TForm_DBGridMDIChild(QWidget* parent = nullptr);
     ~TForm_DBGridMDIChild() override;
 
@@ -33,7 +33,7 @@ public:
     void BitBtn_QuitClick();
     void DBAdvStringGrid1ClickCell(int row, int col);
 
-private:
+  private:
     Ui::TForm_DBGridMDIChild* ui;
 };
 

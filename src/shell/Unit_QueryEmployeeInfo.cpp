@@ -58,7 +58,8 @@ void TForm_QueryEmployeeInfo::Button1Click() {
     const std::string unitNo = Form_MainPWMT ? Trim(Form_MainPWMT->UnitNo) : std::string();
     const std::string idd = Trim(ui->EdtIdd->text().toStdString());
     try {
-        const auto reply = TUtilHttp::SendAndParse(kAction, {"AAB001", unitNo, "AAC002", idd}, rtPlain);
+        const auto reply =
+            TUtilHttp::SendAndParse(kAction, {"AAB001", unitNo, "AAC002", idd}, rtPlain);
         if (const TDataTable* list = reply->FindTable(kList)) {
             TUtilForm::SetGridByTable(kList, ui->Adv_Employee, list);
             ui->Adv_Employee->AutoSizeColumns();

@@ -17,7 +17,7 @@ namespace pwmt {
 
 class TForm_QueryEmployeeInfo : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm_QueryEmployeeInfo(QWidget* parent = nullptr);
     ~TForm_QueryEmployeeInfo() override;
 
@@ -33,7 +33,7 @@ public:
     void Button2Click();
     void Button3Click();
 
-private:
+  private:
     Ui::TForm_QueryEmployeeInfo* ui;
 };
 

@@ -20,11 +20,16 @@ const char kChooseFirst[] = "请先选择目录！";
 const char kDone[] = "下载目录设置成功！";
 const char kAppTitle[] = "捷申宝";
 
-void ShowError(const std::string& text) { CurrentPrompter().Message(PromptIcon::Error, kErrorCaption, text); }
-void ShowPlain(const std::string& text) { CurrentPrompter().Message(PromptIcon::None, kAppTitle, text); }
+void ShowError(const std::string& text) {
+    CurrentPrompter().Message(PromptIcon::Error, kErrorCaption, text);
+}
+void ShowPlain(const std::string& text) {
+    CurrentPrompter().Message(PromptIcon::None, kAppTitle, text);
+}
 }  // namespace
 
-TForm_SetDownloadDir::TForm_SetDownloadDir(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_SetDownloadDir) {
+TForm_SetDownloadDir::TForm_SetDownloadDir(QWidget* parent)
+    : QDialog(parent), ui(new Ui::TForm_SetDownloadDir) {
     ui->setupUi(this);
     setFixedSize(555, 223);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm_SetDownloadDir::Button3Click);
@@ -60,7 +65,8 @@ void TForm_SetDownloadDir::FormShow() {
 }
 
 void TForm_SetDownloadDir::Button3Click() {
-    if (auto folder = CurrentPrompter().FolderName("", "")) ui->edtPath->setText(QString::fromStdString(*folder));
+    if (auto folder = CurrentPrompter().FolderName("", ""))
+        ui->edtPath->setText(QString::fromStdString(*folder));
     ui->btnApp->setEnabled(true);
 }
 

@@ -5,9 +5,11 @@
 
 namespace pwmt {
 
-void LogAndRaise(const std::string& windowClass, const std::string& action, const EASCException& e) {
+void LogAndRaise(const std::string& windowClass, const std::string& action,
+                 const EASCException& e) {
     try {
-        TASCUtilLog::LogError(windowClass, windowClass, TUtilSystem::GetErrorMessage(e.Code()), action);
+        TASCUtilLog::LogError(windowClass, windowClass, TUtilSystem::GetErrorMessage(e.Code()),
+                              action);
     } catch (const std::exception&) {
         // A log that cannot be written must not hide the request's failure.
     }

@@ -8,6 +8,7 @@
 
 namespace pwmt {
 
-[[noreturn]] void LogAndRaise(const std::string& windowClass, const std::string& action, const EASCException& e);
+[[noreturn]] void LogAndRaise(const std::string& windowClass, const std::string& action,
+                              const EASCException& e);
 
 }  // namespace pwmt

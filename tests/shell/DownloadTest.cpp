@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
-
 #include <filesystem>
 
 #include "AgencyRegistry.h"
@@ -21,9 +20,10 @@ namespace {
 
 // The scripted user, also keeping the filter each save dialog was given.
 class FilterRecorder : public ScriptedPrompter {
-public:
+  public:
     std::optional<std::string> SaveFileName(const std::string& caption, const std::string& folder,
-                                            const std::string& fileName, const std::string& filter) override {
+                                            const std::string& fileName,
+                                            const std::string& filter) override {
         Filters.push_back(filter);
         return ScriptedPrompter::SaveFileName(caption, folder, fileName, filter);
     }
@@ -31,7 +31,7 @@ public:
 };
 
 class Download : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetProxyState({});
         agency.OnPath("/files/a.xls", [](const RecordedRequest&) {
@@ -60,9 +60,11 @@ TEST(LastPos, FindsTheLastOccurrence) {
         const char *sub, *text;
         int pos;
     } cases[] = {
-        {".", "a.b.c", 4}, {".", "abcde", 0}, {".", ".", 1}, {"ab", "abxab", 4}, {"", "abc", 0}, {"x", "", 0},
+        {".", "a.b.c", 4},  {".", "abcde", 0}, {".", ".", 1},
+        {"ab", "abxab", 4}, {"", "abc", 0},    {"x", "", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(TUnitTool::LastPos(c.sub, c.text), c.pos) << c.sub << " in " << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(TUnitTool::LastPos(c.sub, c.text), c.pos) << c.sub << " in " << c.text;
 }
 
 TEST_F(Download, CancelReturnsFalseWithTheFilterOfTheSuggestedName) {
@@ -154,7 +156,8 @@ TEST_F(Download, RunsFromAWorkerThread) {
     user.ExpectSave(Target("a.xls"));
     user.ExpectMessage("下载成功！");
     std::string result;
-    QThread* worker = QThread::create([&] { result = TUnitTool::DownloadFile(Url("/files/a.xls"), "a.xls"); });
+    QThread* worker =
+        QThread::create([&] { result = TUnitTool::DownloadFile(Url("/files/a.xls"), "a.xls"); });
     worker->start();
     ASSERT_TRUE(waitUntil([&] { return worker->isFinished(); }, 10000));
     delete worker;
@@ -170,7 +173,8 @@ TEST_F(Download, ServerFileNamesAreEncodedIntoTheAddress) {
 
     const std::string address = DownloadServerAddress(excelUrl, "edc", name);
     EXPECT_EQ(address, excelUrl + "yl_downfile.jsp?t=edc&&n=%B5%A5%CE%BB+A%26n%3Db%2Exls");
-    EXPECT_EQ(DownloadServerAddress(excelUrl, "", "1000123zzry.xls"), excelUrl + "yl_downfile.jsp?n=1000123zzry%2Exls");
+    EXPECT_EQ(DownloadServerAddress(excelUrl, "", "1000123zzry.xls"),
+              excelUrl + "yl_downfile.jsp?n=1000123zzry%2Exls");
 
     user.ExpectSave(Target("sealed.pdf"));
     user.ExpectMessage("下载成功！");

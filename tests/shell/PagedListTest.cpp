@@ -1,7 +1,7 @@
 #include <map>
 
-#include "ShellFixture.h"
 #include "SharedWindowsFixture.h"
+#include "ShellFixture.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -27,7 +27,9 @@ struct StaffServer {
         const int pages = (Rows + 1) / 2;
         std::vector<XmlElement> elements;
         for (int i = (page - 1) * 2; i < std::min(Rows, page * 2); ++i)
-            elements.push_back({"AC1A_LIST", {{"AAC002", "ID" + std::to_string(i + 1)}, {"AAC003", "人" + std::to_string(i + 1)}}});
+            elements.push_back({"AC1A_LIST",
+                                {{"AAC002", "ID" + std::to_string(i + 1)},
+                                 {"AAC003", "人" + std::to_string(i + 1)}}});
         if (elements.empty()) return XmlReply({});
         if (SendTotals) {
             elements.push_back({"TOTAL_PAGE", {{"TOTAL_PAGE", std::to_string(pages)}}});
@@ -48,7 +50,7 @@ struct Step {
 };
 
 class PagedList : public ShellFixture {
-protected:
+  protected:
     void SetUp() override {
         ShellFixture::SetUp();
         home.WriteSettings(agency.EndpointUrl());
@@ -63,20 +65,26 @@ protected:
         ShellFixture::TearDown();
     }
     void Serve(const std::string& pageField) {
-        agency.OnAction("QUERY_TEST_STAFF",
-                        [this, pageField](const RecordedRequest& r) { return server.Answer(r, pageField); });
+        agency.OnAction("QUERY_TEST_STAFF", [this, pageField](const RecordedRequest& r) {
+            return server.Answer(r, pageField);
+        });
     }
     TForm_TestStaffList* Open(PagedListVariant variant = TForm_TestStaffList::DefaultVariant()) {
-        if (!Form_TestStaffList) Form_TestStaffList = new TForm_TestStaffList(nullptr, std::move(variant));
+        if (!Form_TestStaffList)
+            Form_TestStaffList = new TForm_TestStaffList(nullptr, std::move(variant));
         ShowMdiChild(Form_TestStaffList);
         return Form_TestStaffList;
     }
     void Do(TForm_TestStaffList* w, const std::string& action) {
         const auto& c = w->Paged->GetControls();
-        if (action == "query") w->BitBtn_Query()->click();
-        else if (action == "next") c.BtnNext->click();
-        else if (action == "prev") c.btnLast->click();
-        else w->Paged->QueryFirstPage();
+        if (action == "query")
+            w->BitBtn_Query()->click();
+        else if (action == "next")
+            c.BtnNext->click();
+        else if (action == "prev")
+            c.btnLast->click();
+        else
+            w->Paged->QueryFirstPage();
     }
     void Run(TForm_TestStaffList* w, const std::vector<Step>& steps) {
         const auto& c = w->Paged->GetControls();
@@ -182,7 +190,7 @@ TEST_F(PagedList, AFailedPageChangeKeepsThePageNumber) {
         EXPECT_THROW(w->Paged->NextPage(), EASCException);
         EXPECT_EQ(w->Paged->PageNo(), 2);
         EXPECT_EQ(c.lblCount->text(), "第【2】页/共【3】页");  // labels unchanged
-        EXPECT_EQ(w->AdvStringGrid_Main()->Cells(3, 1), "");  // the grid was emptied
+        EXPECT_EQ(w->AdvStringGrid_Main()->Cells(3, 1), "");   // the grid was emptied
         EXPECT_EQ(c.btnLast->isEnabled(), !disableAtStart);
         EXPECT_EQ(c.BtnNext->isEnabled(), !disableAtStart);
         EXPECT_THROW(w->Paged->PreviousPage(), EASCException);

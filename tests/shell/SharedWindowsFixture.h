@@ -2,11 +2,11 @@
 // A small query window built the way business windows are built on the base
 // window and the paged list, and helpers that click grid cells as a user does.
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 
 #include "MainUnitPWMT.h"
@@ -20,7 +20,7 @@ namespace pwmt::test {
 // What a business window adds: its field, its grid titles, its action and
 // variant, its request fields in its own order, and its 查询.
 class TForm_TestStaffList : public TForm_BasicMDIChild {
-public:
+  public:
     static PagedListVariant DefaultVariant() {
         PagedListVariant v;
         v.Action = "QUERY_TEST_STAFF";
@@ -32,7 +32,8 @@ public:
         return v;
     }
 
-    explicit TForm_TestStaffList(QWidget* parent = nullptr, PagedListVariant variant = DefaultVariant())
+    explicit TForm_TestStaffList(QWidget* parent = nullptr,
+                                 PagedListVariant variant = DefaultVariant())
         : TForm_BasicMDIChild(parent) {
         setWindowTitle(QStringLiteral("测试人员列表"));
         EdtIdd = new QLineEdit(Panel_Top());
@@ -49,8 +50,9 @@ public:
         Paged = new TPagedList(this, "TForm_TestStaffList", std::move(variant), controls, grid);
         Paged->Fields = [this](const std::string& page) {
             const std::string unit = Form_MainPWMT ? Trim(Form_MainPWMT->UnitNo) : std::string();
-            return std::vector<std::string>{"UNIT_NO", unit, "IDD", Trim(EdtIdd->text().toStdString()),
-                                            Paged->PageField(), page};
+            return std::vector<std::string>{
+                "UNIT_NO",          unit, "IDD", Trim(EdtIdd->text().toStdString()),
+                Paged->PageField(), page};
         };
         connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { Paged->NewQuery(); });
         ++Created;
@@ -75,7 +77,8 @@ bool WaitFreed(const QPointer<T>& window) {
 
 inline void SendMouse(QWidget* target, QEvent::Type type, QPoint pos) {
     QMouseEvent e(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(target, &e);
 }
 
@@ -83,9 +86,11 @@ inline void SendMouse(QWidget* target, QEvent::Type type, QPoint pos) {
 inline std::pair<QWidget*, QPoint> CellSpot(AdvStringGrid* grid, int col, int row) {
     if (row == 0) {
         QHeaderView* h = grid->horizontalHeader();
-        return {h->viewport(), QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2)};
+        return {h->viewport(),
+                QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2)};
     }
-    return {grid->viewport(), grid->visualRect(grid->model()->index(row - grid->FixedRows(), col)).center()};
+    return {grid->viewport(),
+            grid->visualRect(grid->model()->index(row - grid->FixedRows(), col)).center()};
 }
 
 inline void ClickCell(AdvStringGrid* grid, int col, int row) {

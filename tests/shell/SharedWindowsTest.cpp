@@ -1,13 +1,12 @@
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QUrl>
-
 #include <fstream>
 
 #include "AgencyRegistry.h"
 #include "Registry.h"
-#include "ShellFixture.h"
 #include "SharedWindowsFixture.h"
+#include "ShellFixture.h"
 #include "UnitLog.h"
 #include "UnitUtilForm.h"
 #include "Unit_About.h"
@@ -21,7 +20,7 @@ using namespace pwmt::test;
 namespace {
 
 class SharedWindows : public ShellFixture {
-protected:
+  protected:
     void SetUp() override {
         ShellFixture::SetUp();
         home.WriteSettings(agency.EndpointUrl());
@@ -54,8 +53,8 @@ protected:
 
 TEST_F(SharedWindows, BaseWindowsCarryTheirComponents) {
     TForm_TestStaffList query;
-    for (const char* name : {"Panel_Top", "BitBtn_Query", "Panel1", "AdvStringGrid_Main", "Panel_Bottom",
-                             "BitBtn_Detail", "BitBtn_Quit"})
+    for (const char* name : {"Panel_Top", "BitBtn_Query", "Panel1", "AdvStringGrid_Main",
+                             "Panel_Bottom", "BitBtn_Detail", "BitBtn_Quit"})
         EXPECT_NE(query.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_EQ(query.BitBtn_Query()->text(), "查询");
     EXPECT_EQ(query.BitBtn_Detail()->text(), "明细");
@@ -70,8 +69,8 @@ TEST_F(SharedWindows, BaseWindowsCarryTheirComponents) {
     EXPECT_EQ(grid->ColWidth(1), 48);
 
     TForm_DBGridMDIChild list;
-    for (const char* name : {"Panel_Top", "BitBtn_Query", "DBAdvStringGrid1", "Panel_Bottom", "BitBtn_Detail",
-                             "BitBtn_Quit"})
+    for (const char* name : {"Panel_Top", "BitBtn_Query", "DBAdvStringGrid1", "Panel_Bottom",
+                             "BitBtn_Detail", "BitBtn_Quit"})
         EXPECT_NE(list.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_EQ(list.Panel_Top()->maximumHeight(), 72);
     EXPECT_EQ(list.Panel_Bottom()->maximumHeight(), 54);
@@ -84,7 +83,8 @@ TEST_F(SharedWindows, GridClicksSelectRowsInBothBaseWindows) {
     TForm_TestStaffList query;
     TForm_DBGridMDIChild list;
     list.DBAdvStringGrid1()->SetColCount(4);
-    for (AdvStringGrid* grid : {query.AdvStringGrid_Main(), static_cast<AdvStringGrid*>(list.DBAdvStringGrid1())}) {
+    for (AdvStringGrid* grid :
+         {query.AdvStringGrid_Main(), static_cast<AdvStringGrid*>(list.DBAdvStringGrid1())}) {
         SCOPED_TRACE(grid->objectName().toStdString());
         grid->window()->resize(800, 600);
         grid->window()->show();
@@ -134,7 +134,7 @@ TEST_F(SharedWindows, QuitFreesTheWindowAndTheNextUseMakesANewOne) {
 // --- person picker --------------------------------------------------------
 
 class PersonPicker : public SharedWindows {
-protected:
+  protected:
     TForm_QueryEmployeeInfo* Open(const QString& idd) {
         if (!Form_QueryEmployeeInfo) Form_QueryEmployeeInfo = new TForm_QueryEmployeeInfo();
         Form_QueryEmployeeInfo->EdtIdd()->setText(idd);
@@ -220,8 +220,9 @@ TEST_F(PersonPicker, FailedSearchIsLoggedAndRaisedWithItsCode) {
         EXPECT_EQ(e.Code(), "0815");
     }
     const std::string log = LogText();
-    EXPECT_NE(log.find("TForm_QueryEmployeeInfo TForm_QueryEmployeeInfo.QUERY_AC1A_BY_AAB001_AND_AAC002"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("TForm_QueryEmployeeInfo TForm_QueryEmployeeInfo.QUERY_AC1A_BY_AAB001_AND_AAC002"),
+        std::string::npos)
         << log;
 }
 
@@ -229,9 +230,9 @@ TEST_F(PersonPicker, FailedSearchIsLoggedAndRaisedWithItsCode) {
 
 class UrlCatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     QList<QUrl> Urls;
-public slots:
+  public slots:
     void Open(const QUrl& url) { Urls << url; }
 };
 
@@ -255,10 +256,11 @@ TEST_F(SharedWindows, AboutBoxShowsTheVersionOpensTheLinkAndIsFreedOnClose) {
     ShowAbout();
     QDesktopServices::unsetUrlHandler("http");
     ASSERT_EQ(catcher.Urls.size(), 1);
-    EXPECT_EQ(catcher.Urls[0].toString().toStdString() + "/", std::string(KeyIssuerWebAddress()) + "/");
+    EXPECT_EQ(catcher.Urls[0].toString().toStdString() + "/",
+              std::string(KeyIssuerWebAddress()) + "/");
     EXPECT_TRUE(WaitFreed(Form_About));
 
-    onNextModal([](QWidget* w) { w->close(); });  // a new box each time
+    onNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });  // Escape frees it too
     ShowAbout();
     EXPECT_TRUE(WaitFreed(Form_About));
 }
@@ -266,7 +268,7 @@ TEST_F(SharedWindows, AboutBoxShowsTheVersionOpensTheLinkAndIsFreedOnClose) {
 // --- download folder --------------------------------------------------------
 
 class DownloadFolder : public SharedWindows {
-protected:
+  protected:
     void CreateKey(const std::string& path) {
         Registry reg;
         ASSERT_TRUE(reg.OpenKey(TForm_SetDownloadDir::RegistryKey(), true));
