@@ -37,10 +37,11 @@ void SeedTemplates() {
     // Stand-ins for the agency's batch-import templates, named as the
     // windows ask for them.
     const std::pair<const char*, const char*> templates[] = {
-        {"zyb", "批量增员表"}, {"sczyb", "批量首次参保增员表"}, {"jyb", "批量减员表"},
+        {"zyb", "批量增员表"},   {"sczyb", "批量首次参保增员表"}, {"jyb", "批量减员表"},
         {"plxgb", "批量修改表"}, {"sfz", "身份证列表"},
     };
-    for (const auto& [name, title] : templates) g_files["pl"][name] = Utf8ToGbk(std::string(title) + "\r\n");
+    for (const auto& [name, title] : templates)
+        g_files["pl"][name] = Utf8ToGbk(std::string(title) + "\r\n");
 }
 
 Reply PersonLookup(const RecordedRequest& request) {
@@ -56,7 +57,10 @@ Reply PersonLookup(const RecordedRequest& request) {
         for (const Person& p : kStaff) {
             if (!idd.empty() && UpperAscii(idd) != p.Idd) continue;
             rows.push_back({"AC5A_LIST",
-                            {{"AAC002", p.Idd}, {"AAC003", p.Name}, {"AAC001", unit + p.Suffix}, {"AAB001", unit}}});
+                            {{"AAC002", p.Idd},
+                             {"AAC003", p.Name},
+                             {"AAC001", unit + p.Suffix},
+                             {"AAB001", unit}}});
         }
     }
     return pwmt::test::XmlReply(rows);
@@ -73,8 +77,10 @@ Reply DownloadByName(const RecordedRequest& request) {
         std::lock_guard lock(g_mutex);
         auto kind = g_files.find(value("t"));
         if (kind != g_files.end()) {
-            if (auto file = kind->second.find(value("n")); file != kind->second.end()) reply.Body = file->second;
-            else reply.Status = 404;
+            if (auto file = kind->second.find(value("n")); file != kind->second.end())
+                reply.Body = file->second;
+            else
+                reply.Status = 404;
         } else {
             reply.Status = 404;
         }
