@@ -22,6 +22,7 @@ void Download(const std::string& url, const std::string& target) {
         throw std::runtime_error("'" + state.ProxyPortText + "' is not a valid integer value");
     HttpGetOptions options;
     options.Proxy = *proxy;
+    options.FollowRedirects = false;  // a redirect answers as a failed download
     HttpGetClient client;
     // Into a temporary file beside the target, renamed over it when complete:
     // a failure leaves no partial file and an existing file untouched.

@@ -34,7 +34,7 @@ struct HttpGetClient::Impl {
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(c, CURLOPT_USERAGENT, TDMHttp::UserAgent());
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, o.FollowRedirects ? 1L : 0L);
         curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

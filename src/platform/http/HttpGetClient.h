@@ -19,6 +19,7 @@ struct HttpGetProxy {
 struct HttpGetOptions {
     long ReadTimeoutMs = 0;     // 0: none
     long ConnectTimeoutMs = 0;  // 0: the library's default
+    bool FollowRedirects = true;
     HttpGetProxy Proxy;
 };
 
