@@ -1,0 +1,290 @@
+#include "ReportEngine.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "ProgramFolder.h"
+#include "TextUtil.h"
+
+namespace pwmt {
+
+std::filesystem::path ReportFolder() {
+    std::error_code ec;
+    const auto own = ProgramPath("Reports");
+    if (std::filesystem::is_directory(own, ec)) return own;
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "Reports";
+}
+
+ReportEngine::ReportEngine() = default;
+ReportEngine::~ReportEngine() = default;
+
+MemTable& ReportEngine::Table(const std::string& name) {
+    auto& t = tables_[name];
+    if (!t) t = std::make_unique<MemTable>(name);
+    return *t;
+}
+
+void ReportEngine::SelectReport(const std::string& name) {
+    const auto folder = folder_.empty() ? ReportFolder() : folder_;
+    // Report names are plain words; nothing else may reach the file system.
+    if (name.empty() || name.find_first_of("/\\.") != std::string::npos)
+        throw ReportError("bad report name: " + name);
+    selected_ = LoadReportTemplate((folder / (name + ".xml")).string());
+    hasReport_ = true;
+}
+
+std::string ReportEngine::Param(const std::string& name) const {
+    auto it = params_.find(name);
+    return it == params_.end() ? std::string() : it->second;
+}
+
+const MemTable* ReportEngine::Data() const {
+    if (selected_.dataset.empty()) return nullptr;
+    auto it = tables_.find(selected_.dataset);
+    if (it == tables_.end()) throw ReportError("report " + selected_.name + " needs table " + selected_.dataset);
+    return it->second.get();
+}
+
+int ReportEngine::PageCount() const {
+    if (!hasReport_) throw ReportError("no report selected");
+    const MemTable* data = Data();
+    const int records = data ? data->RecordCount() : 0;
+    if (selected_.formMode) return std::max(records, 1);
+    if (!selected_.hasTable) return 1;
+    return std::max(1, (records + selected_.rowsPerPage - 1) / selected_.rowsPerPage);
+}
+
+namespace {
+
+// Replaces {field}, {param:name}, {page}, {pages}; "{{" is a brace.
+std::string Expand(const std::string& text, const MemTable* data, int record,
+                   const std::map<std::string, std::string>& params, int page, int pages) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '{') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '{') {
+            out += '{';
+            ++i;
+            continue;
+        }
+        const size_t end = text.find('}', i);
+        if (end == std::string::npos) throw ReportError("unclosed { in report text: " + text);
+        const std::string key = text.substr(i + 1, end - i - 1);
+        i = end;
+        if (key == "page") {
+            out += std::to_string(page);
+        } else if (key == "pages") {
+            out += std::to_string(pages);
+        } else if (key.rfind("param:", 0) == 0) {
+            auto it = params.find(key.substr(6));
+            if (it != params.end()) out += it->second;
+        } else {
+            if (!data || !data->HasField(key)) throw ReportError("report reads a field it has not: " + key);
+            if (record >= 0 && record < data->RecordCount()) out += data->Value(record, key);
+        }
+    }
+    return out;
+}
+
+int QtAlign(int h, int v) {
+    int f = h < 0 ? Qt::AlignLeft : h > 0 ? Qt::AlignRight : Qt::AlignHCenter;
+    f |= v < 0 ? Qt::AlignTop : v > 0 ? Qt::AlignBottom : Qt::AlignVCenter;
+    return f;
+}
+
+QPageSize PaperSize(const std::string& paper) {
+    if (paper == "A3") return QPageSize(QPageSize::A3);
+    if (paper == "B5") return QPageSize(QPageSize::B5);
+    if (paper == "Letter") return QPageSize(QPageSize::Letter);
+    return QPageSize(QPageSize::A4);
+}
+
+}  // namespace
+
+void ReportEngine::Paint(QPagedPaintDevice& device) const {
+    const MemTable* data = Data();
+    const int pages = PageCount();
+    QPainter painter;
+    if (!painter.begin(&device)) throw ReportError("cannot open the output of report " + selected_.name);
+    const double k = device.logicalDpiX() / 25.4;  // device units per millimetre
+    const double m = selected_.margin;
+    auto rect = [&](double x, double y, double w, double h) { return QRectF((x + m) * k, (y + m) * k, w * k, h * k); };
+    auto font = [&](double size, bool bold) {
+        QFont f(QString::fromStdString(selected_.font));
+        f.setPointSizeF(size > 0 ? size : selected_.size);
+        f.setBold(bold);
+        return f;
+    };
+    auto pen = [&](double width) {
+        QPen p(Qt::black);
+        p.setWidthF(width * k);
+        return p;
+    };
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1) device.newPage();
+        const int formRecord = selected_.formMode ? page - 1 : -1;
+        for (const auto& it : selected_.page) {
+            painter.setPen(pen(it.lineWidth));
+            switch (it.kind) {
+            case ReportItem::Kind::Line:
+                painter.drawLine(QPointF((it.x + m) * k, (it.y + m) * k), QPointF((it.w + m) * k, (it.h + m) * k));
+                break;
+            case ReportItem::Kind::Box:
+                painter.drawRect(rect(it.x, it.y, it.w, it.h));
+                break;
+            case ReportItem::Kind::Text: {
+                const QRectF r = rect(it.x, it.y, it.w, it.h);
+                if (it.border) painter.drawRect(r);
+                painter.setFont(font(it.size, it.bold));
+                const auto text = Expand(it.text, data, formRecord, params_, page, pages);
+                painter.drawText(r.adjusted(0.5 * k, 0, -0.5 * k, 0),
+                                 QtAlign(it.align, it.valign) | (it.wrap ? Qt::TextWordWrap : 0),
+                                 QString::fromStdString(text));
+                break;
+            }
+            }
+        }
+        if (selected_.hasTable && !selected_.formMode) {
+            painter.setPen(pen(0.2));
+            double x = selected_.tableX;
+            const double y = selected_.tableY;
+            painter.setFont(font(selected_.tableSize, true));
+            for (const auto& c : selected_.columns) {
+                const QRectF r = rect(x, y, c.w, selected_.headerHeight);
+                painter.drawRect(r);
+                painter.drawText(r.adjusted(0.3 * k, 0, -0.3 * k, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                                 QString::fromStdString(c.title));
+                x += c.w;
+            }
+            painter.setFont(font(selected_.tableSize, false));
+            const int first = (page - 1) * selected_.rowsPerPage;
+            for (int row = 0; row < selected_.rowsPerPage; ++row) {
+                const int record = first + row;
+                if (!data || record >= data->RecordCount()) break;
+                x = selected_.tableX;
+                const double ry = y + selected_.headerHeight + row * selected_.rowHeight;
+                for (const auto& c : selected_.columns) {
+                    const QRectF r = rect(x, ry, c.w, selected_.rowHeight);
+                    painter.drawRect(r);
+                    const auto text = Expand(c.text, data, record, params_, page, pages);
+                    painter.drawText(r.adjusted(0.5 * k, 0, -0.5 * k, 0), QtAlign(c.align, 0) | Qt::TextWordWrap,
+                                     QString::fromStdString(text));
+                    x += c.w;
+                }
+            }
+        }
+    }
+    painter.end();
+}
+
+void ReportEngine::RenderPdf(const std::string& path) const {
+    if (!hasReport_) throw ReportError("no report selected");
+    PageCount();  // checks the table before a file is made
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setTitle(QString::fromStdString(selected_.name));
+    writer.setCreator(QStringLiteral("PWMT"));
+    writer.setPageLayout(QPageLayout(PaperSize(selected_.paper),
+                                     selected_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0)));
+    Paint(writer);
+}
+
+void ReportEngine::Render(QPrinter& printer) const {
+    if (!hasReport_) throw ReportError("no report selected");
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(PaperSize(selected_.paper),
+                                      selected_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+    Paint(printer);
+}
+
+bool ReportEngine::Execute(QWidget* parent) {
+    if (!hasReport_) throw ReportError("no report selected");
+    PageCount();
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ReportOutputOptions"));
+    dialog.setWindowTitle(QStringLiteral("Output Options"));
+    auto* printer = new QRadioButton(QStringLiteral("Printer"), &dialog);
+    printer->setObjectName(QStringLiteral("rbPrinter"));
+    auto* preview = new QRadioButton(QStringLiteral("Preview"), &dialog);
+    preview->setObjectName(QStringLiteral("rbPreview"));
+    auto* file = new QRadioButton(QStringLiteral("File"), &dialog);
+    file->setObjectName(QStringLiteral("rbFile"));
+    preview->setChecked(true);
+    auto* fileName = new QLineEdit(&dialog);
+    fileName->setObjectName(QStringLiteral("edtFileName"));
+    fileName->setText(QString::fromStdString(selected_.name) + QStringLiteral(".pdf"));
+    auto* browse = new QPushButton(QStringLiteral("..."), &dialog);
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+        const QString chosen = QFileDialog::getSaveFileName(&dialog, QString(), fileName->text(),
+                                                            QStringLiteral("PDF (*.pdf)"));
+        if (!chosen.isEmpty()) {
+            fileName->setText(chosen);
+            file->setChecked(true);
+        }
+    });
+    auto* copies = new QSpinBox(&dialog);
+    copies->setObjectName(QStringLiteral("spnCopies"));
+    copies->setRange(1, 99);
+    copies->setValue(copies_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(printer);
+    layout->addWidget(preview);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(file);
+    fileRow->addWidget(fileName, 1);
+    fileRow->addWidget(browse);
+    layout->addLayout(fileRow);
+    auto* copiesRow = new QHBoxLayout;
+    copiesRow->addWidget(new QLabel(QStringLiteral("Copies"), &dialog));
+    copiesRow->addWidget(copies);
+    layout->addLayout(copiesRow);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    copies_ = copies->value();
+
+    if (file->isChecked()) {
+        const std::string path = Trim(fileName->text().toStdString());
+        if (path.empty()) throw ReportError("no file name for the report");
+        RenderPdf(path);
+        return true;
+    }
+    QPrinter output(QPrinter::HighResolution);
+    output.setCopyCount(copies_);
+    output.setDocName(QString::fromStdString(selected_.name));
+    if (printer->isChecked()) {
+        QPrintDialog ask(&output, parent);
+        if (ask.exec() != QDialog::Accepted) return false;
+        Render(output);
+        return true;
+    }
+    QPrintPreviewDialog view(&output, parent);
+    view.setWindowTitle(QStringLiteral("Report Preview"));
+    QObject::connect(&view, &QPrintPreviewDialog::paintRequested, &view, [this](QPrinter* p) { Render(*p); });
+    view.setWindowState(view.windowState() | Qt::WindowMaximized);
+    view.exec();
+    return true;
+}
+
+}  // namespace pwmt

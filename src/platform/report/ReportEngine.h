@@ -1,0 +1,62 @@
+#pragma once
+// The report engine: in-memory tables (ClientDataSet1, 2, 3, 5...), named
+// reports from our own definition files (ReportTemplate.h) beside the
+// program, string parameters, and output to a printer, a preview window or a
+// PDF file through Qt print support.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "MemTable.h"
+#include "ReportTemplate.h"
+
+class QPagedPaintDevice;
+class QPrinter;
+class QWidget;
+
+namespace pwmt {
+
+// Reports/ under the program folder when it is there, else beside the executable.
+std::filesystem::path ReportFolder();
+
+class ReportEngine {
+public:
+    ReportEngine();
+    ~ReportEngine();
+
+    // The table of that name; made empty (no fields) on first use.
+    MemTable& Table(const std::string& name);
+
+    // Where the definition files are; ReportFolder() unless set.
+    void SetProjectFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
+    // Loads <folder>/<name>.xml; throws ReportError when it is not there.
+    void SelectReport(const std::string& name);
+    const std::string& SelectedReport() const { return selected_.name; }
+    void SetParam(const std::string& name, const std::string& value) { params_[name] = value; }
+    std::string Param(const std::string& name) const;
+    void SetCopies(int copies) { copies_ = copies; }
+
+    // Pages the selected report makes from the current data.
+    int PageCount() const;
+    // Writes the selected report as PDF; throws ReportError on failure.
+    void RenderPdf(const std::string& path) const;
+    void Render(QPrinter& printer) const;
+
+    // Asks where the report goes ("Output Options": printer, preview or
+    // file) and sends it there; false when the user cancels.
+    bool Execute(QWidget* parent = nullptr);
+
+private:
+    void Paint(QPagedPaintDevice& device) const;
+    const MemTable* Data() const;
+
+    std::filesystem::path folder_;
+    ReportTemplate selected_;
+    bool hasReport_ = false;
+    std::map<std::string, std::unique_ptr<MemTable>> tables_;
+    std::map<std::string, std::string> params_;
+    int copies_ = 1;
+};
+
+}  // namespace pwmt

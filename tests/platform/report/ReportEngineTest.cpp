@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ModalHelpers.h"
+#include "PdfText.h"
+#include "ReportEngine.h"
+
+namespace pwmt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReportEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("pwmt-report-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        engine_.SetProjectFolder(PWMT_REPORTS_SOURCE_DIR);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A declaration-list table of n persons.
+    void FillList(int n) {
+        auto& t = engine_.Table("ClientDataSet1");
+        t.Close();
+        for (const char* f : {"xh", "xm", "shbzm", "csny", "cjgzny", "cbny", "jlgzny", "grsf", "ygxs", "whcd", "fyzk",
+                              "hkxz", "hkszd", "gsjs", "reason", "sbjgbz"})
+            t.AddField(f, 20);
+        t.CreateDataSet();
+        for (int i = 1; i <= n; ++i) {
+            const int r = t.Append();
+            t.SetValue(r, "xh", std::to_string(i));
+            t.SetValue(r, "xm", "职工" + std::to_string(i));
+            t.SetValue(r, "shbzm", "1101011990010100" + std::to_string(10 + i));
+        }
+    }
+    std::string Pdf(const char* name) const { return (dir_ / name).string(); }
+
+    ReportEngine engine_;
+    fs::path dir_;
+};
+
+TEST_F(ReportEngineTest, AListReportPagesItsRowsAndPrintsParameters) {
+    FillList(9);
+    engine_.SelectReport("ZengYuanReport0");
+    engine_.SetParam("qymc", "测试单位有限公司");
+    engine_.SetParam("yf", "202403");
+    EXPECT_EQ(engine_.PageCount(), 2);  // 8 rows a page
+    engine_.RenderPdf(Pdf("list.pdf"));
+    const std::string text = test::PdfText(Pdf("list.pdf"));
+    EXPECT_EQ(test::PdfPageCount(Pdf("list.pdf")), 2);
+    EXPECT_EQ(test::PdfTitle(Pdf("list.pdf")), "ZengYuanReport0");
+    for (const char* s : {"测试单位有限公司", "202403", "职工1", "职工9", "110101199001010019", "第2页 共2页",
+                          "企业职工基本养老保险参保人员增加申报表"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    EXPECT_EQ(text.find("{"), std::string::npos);  // no placeholder left
+}
+
+TEST_F(ReportEngineTest, AFormReportMakesOnePagePerRecord) {
+    auto& t = engine_.Table("ClientDataSet5");
+    t.Close();
+    // Only some fields: a form that reads one the table lacks must fail.
+    t.AddField("aac003", 20);
+    t.CreateDataSet();
+    t.SetValue(t.Append(), "aac003", "张三");
+    engine_.SelectReport("qyzgjbyldjbReport");
+    EXPECT_EQ(engine_.PageCount(), 1);
+    EXPECT_THROW(engine_.RenderPdf(Pdf("form.pdf")), ReportError);
+}
+
+TEST_F(ReportEngineTest, MissingOrBrokenDefinitionsAreErrors) {
+    EXPECT_THROW(engine_.SelectReport("NoSuchReport"), ReportError);
+    EXPECT_THROW(engine_.SelectReport("../Reports/ZengYuanReport0"), ReportError);
+    EXPECT_THROW(engine_.RenderPdf(Pdf("x.pdf")), ReportError);  // nothing selected
+    std::ofstream(dir_ / "Broken.xml") << "<Report name=\"Broken\"><Page><Text x=\"a\">x</Text></Page></Report>";
+    std::ofstream(dir_ / "Unclosed.xml") << "<Report name=\"Unclosed\"><Page>";
+    engine_.SetProjectFolder(dir_);
+    EXPECT_THROW(engine_.SelectReport("Broken"), ReportError);
+    EXPECT_THROW(engine_.SelectReport("Unclosed"), ReportError);
+    // A list report without its table cannot run.
+    std::ofstream(dir_ / "NoTable.xml") << "<Report name=\"NoTable\" dataset=\"ClientDataSet9\"><Page/></Report>";
+    engine_.SelectReport("NoTable");
+    EXPECT_THROW(engine_.PageCount(), ReportError);
+}
+
+TEST_F(ReportEngineTest, ExecuteSendsTheReportWhereTheUserChooses) {
+    FillList(3);
+    engine_.SelectReport("ZengYuanReport6");
+    const std::string file = Pdf("chosen.pdf");
+    test::onNextModal([&](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "Output Options");
+        w->findChild<QRadioButton*>("rbFile")->setChecked(true);
+        w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(engine_.Execute());
+    EXPECT_NE(test::PdfText(file).find("职工3"), std::string::npos);
+
+    fs::remove(file);
+    test::onNextModal([&](QWidget* w) {
+        w->findChild<QRadioButton*>("rbFile")->setChecked(true);
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_FALSE(engine_.Execute());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
+}  // namespace pwmt
