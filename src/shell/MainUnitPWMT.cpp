@@ -2,6 +2,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QToolButton>
+#include <QUrl>
+#include <QBoxLayout>
+
+#include <filesystem>
+#include <optional>
 #include <QLineEdit>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -20,8 +28,11 @@
 #include "ProgramFolder.h"
 #include "Prompter.h"
 #include "ProxyState.h"
+#include "SigningControl.h"
 #include "TextUtil.h"
+#include "Unit_Desktop.h"
 #include "Unit_PWMTLogin.h"
+#include "WebBrowser.h"
 #include "ui_MainUnitPWMT.h"
 
 namespace pwmt {
@@ -40,6 +51,59 @@ const PanelSpec kPanels[10] = {
     {"所属地区：", 70, true}, {"", 50, false},
 };
 const char kExitQuestion[] = "是否确定要退出程序？";
+
+// The key's PIN, asked in a password box.
+std::optional<std::string> AskPin(QWidget* parent, const std::string& label) {
+    bool ok = false;
+    const QString pin = QInputDialog::getText(parent, QStringLiteral("证书口令"),
+                                              QString::fromStdString("请输入USB Key（" + label + "）的口令："),
+                                              QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return pin.toStdString();
+}
+
+// Portal toolbar buttons in their order; each image is followed by its
+// highlighted form.
+const char* const kToolButtons[] = {"ToolButton1",  "ToolButton2",  "ToolButton3",  "ToolButton5",
+                                    "ToolButton7",  "ToolButton9",  "ToolButton11", "ToolButton13",
+                                    "ToolButton15", "ToolButton17"};
+
+struct NavItem {
+    const char* group;
+    const char* caption;
+};
+// The navigation bar in display order.
+const NavItem kNavigation[] = {
+    {"RzGroup1", "增员"},
+    {"RzGroup1", "减员"},
+    {"RzGroup1", "首次参保增员"},
+    {"RzGroup1", "在职人员修改"},
+    {"RzGroup1", "退休人员修改"},
+    {"RzGroup2", "上传增员信息"},
+    {"RzGroup2", "上传减员信息"},
+    {"RzGroup2", "上传首次参保个人信息"},
+    {"RzGroup2", "上传在职人员修改信息"},
+    {"RzGroup2", "上传退休人员修改信息"},
+    {"RzGroup3", "退休人员查询"},
+    {"RzGroup3", "在职人员查询"},
+    {"RzGroup3", "养老缴费查询"},
+    {"RzGroup3", "参保单位缴费工资统计"},
+    {"RzGroup3", "单位信息查询"},
+    {"RzGroup3", "盖章文件查询"},
+    {"friendOther", "个人账户记账分解"},
+    {"friendOther", "单位联系方式修改"},
+    {"friendOther", "工伤生育申报"},
+    {"friendOther", "返回社保桌面"},
+    {"RzGroup4", "个人历年缴费信息打印"},
+    {"RzGroup4", "养老保险缴费凭证打印"},
+    {"RzGroup4", "养老保险缴费明细表"},
+    {"RzGroup4", "工伤保险缴费明细表"},
+    {"RzGroup4", "生育保险缴费明细表"},
+    {"RzGroup4", "职工养老保险登记表"},
+    {"RzGroup4", "在职人员花名册"},
+    {"RzGroup4", "退休人员花名册"},
+    {"RzGroup4", "个人权益单打印"},
+};
 }  // namespace
 
 std::string CertificateClientMissingMessage() {
@@ -80,10 +144,137 @@ TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : QMainWindow(parent), ui(new Ui
     connect(ui->N_Exit, &QAction::triggered, this, &TForm_MainPWMT::MenuExitClick);
     connect(ui->N_FILE, &QMenu::aboutToShow, this, &TForm_MainPWMT::RebuildWindowMenu);
 
+    SBQoRNEnAndSign1 = CreatePkcs11SigningControl([this](const std::string& label) { return AskPin(this, label); });
+    BuildNavigationBar();
+    WireCommands();
+    OpenHomePage = [this] { SwitchBusiness("HttpShouye", "ToolButton15", "首页", false); };
+
     FormCreate();
 }
 
 TForm_MainPWMT::~TForm_MainPWMT() { delete ui; }
+
+void TForm_MainPWMT::WireCommands() {
+    int image = 0;
+    for (const char* name : kToolButtons) {
+        imageIndex_[name] = image;
+        image += 2;
+        if (QAction* a = ToolButton(name)) a->setCheckable(true);
+    }
+    struct Portal {
+        QAction* action;
+        const char* key;
+        const char* button;
+        const char* caption;
+    };
+    const Portal portals[] = {
+        {ui->ToolButton2, "HttpGSSY", "ToolButton2", "工伤生育申报"},
+        {ui->ToolButton3, "HttpGongshang", "ToolButton3", "工商服务"},
+        {ui->ToolButton5, "HttpGuosui", "ToolButton5", "国税服务"},
+        {ui->ToolButton7, "HttpDisui", "ToolButton7", "地税服务"},
+        {ui->ToolButton9, "HttpZhifu", "ToolButton9", "网上支付"},
+        {ui->ToolButton11, "HttpZhengshu", "ToolButton11", "证书服务"},
+        {ui->ToolButton13, "HttpYouju", "ToolButton13", "企业电子邮局"},
+        {ui->ToolButton15, "HttpShouye", "ToolButton15", "首页"},
+        {ui->N_Home, "HttpShouye", "ToolButton15", "首页"},
+    };
+    for (const Portal& p : portals)
+        connect(p.action, &QAction::triggered, this,
+                [this, p] { SwitchBusiness(p.key, p.button, p.caption, false); });
+    connect(ui->ToolButton1, &QAction::triggered, this, &TForm_MainPWMT::ToolButton1Click);
+
+    // Browser commands on the active tab of the desktop.
+    auto onBrowser = [this](QAction* action, void (WebBrowser::*command)()) {
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (WebBrowser* b = ActiveBrowser()) (b->*command)();
+        });
+    };
+    // The browser prints no header or footer of its own, so the page setup
+    // needs no settings cleared first.
+    onBrowser(ui->N_SaveAs, &WebBrowser::SaveAs);
+    onBrowser(ui->N_PageSetup, &WebBrowser::PageSetup);
+    onBrowser(ui->N_Print, &WebBrowser::Print);
+    onBrowser(ui->N_PrintPreview, &WebBrowser::PrintPreview);
+    onBrowser(ui->N_Stop, &WebBrowser::Stop);
+    onBrowser(ui->N_Refresh, &WebBrowser::Refresh);
+    // The system's Internet options panel has no counterpart here: the proxy
+    // is chosen at the region login.
+    ui->N_InternetOptions->setEnabled(false);
+    connect(ui->N_Help, &QAction::triggered, this, [] {
+        const auto help = ProgramPath("help.chm");
+        if (std::filesystem::exists(help))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())));
+    });
+}
+
+void TForm_MainPWMT::BuildNavigationBar() {
+    for (const NavItem& item : kNavigation) {
+        auto* group = ui->RzGroupBar1->findChild<QWidget*>(item.group);
+        if (!group) continue;
+        auto* button = new QToolButton(group);
+        button->setText(QString::fromUtf8(item.caption));
+        button->setObjectName(QString::fromUtf8(item.caption));
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setEnabled(false);  // until its window exists
+        if (std::string(item.group) == "RzGroup4") button->setStyleSheet("color: red; font-weight: bold;");
+        group->layout()->addWidget(button);
+        navigationItems_[button->text()] = button;
+    }
+    for (const char* group : {"RzGroup1", "RzGroup2", "RzGroup3", "friendOther", "RzGroup4"})
+        if (auto* w = ui->RzGroupBar1->findChild<QWidget*>(group))
+            static_cast<QBoxLayout*>(w->layout())->addStretch();
+    // The electronic certificates group has a bold red caption.
+    const auto tabs = ui->RzGroupBar1->findChildren<QAbstractButton*>("qt_toolbox_toolboxbutton");
+    if (tabs.size() == 5) tabs.at(4)->setStyleSheet("color: red; font-weight: bold;");
+
+    SetNavigationAction("单位信息查询", [this] { ShowWebPage("HttpDwxx"); });
+    SetNavigationAction("盖章文件查询", [this] { ShowWebPage("sealFile", "edcList.jsp?unit_no=" + UnitNo); });
+    SetNavigationAction("单位联系方式修改",
+                        [this] { ShowWebPage("sealFile", "LogonQyxxUpdate.jsp?unit_no=" + UnitNo); });
+    SetNavigationAction("工伤生育申报", [this] { SwitchBusiness("HttpGSSY", "ToolButton2", "工伤生育申报", false); });
+    SetNavigationAction("返回社保桌面", [this] { ShowWebPage("InfoURL"); });
+    ApplyNavigationByUnit();
+}
+
+QToolButton* TForm_MainPWMT::NavigationItem(const QString& caption) const {
+    auto it = navigationItems_.find(caption);
+    return it == navigationItems_.end() ? nullptr : it->second;
+}
+
+void TForm_MainPWMT::SetNavigationAction(const QString& caption, std::function<void()> action) {
+    QToolButton* item = NavigationItem(caption);
+    if (!item) return;
+    item->disconnect(this);
+    item->setEnabled(static_cast<bool>(action));
+    if (action) connect(item, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+QAction* TForm_MainPWMT::ToolButton(const std::string& name) const {
+    return findChild<QAction*>(QString::fromStdString(Trim(name)));
+}
+
+int TForm_MainPWMT::ImageIndex(const std::string& button) const {
+    auto it = imageIndex_.find(Trim(button));
+    return it == imageIndex_.end() ? -1 : it->second;
+}
+
+void TForm_MainPWMT::Highlight(const std::string& button, int delta) {
+    auto it = imageIndex_.find(Trim(button));
+    if (it == imageIndex_.end()) return;
+    it->second += delta;
+    if (QAction* a = ToolButton(button)) a->setChecked(it->second % 2 != 0);
+}
+
+void TForm_MainPWMT::SetBrowserMenusEnabled(bool enabled) {
+    for (QAction* a : {ui->N_SaveAs, ui->N_PageSetup, ui->N_Print, ui->N_PrintPreview, ui->N_Stop, ui->N_Refresh})
+        a->setEnabled(enabled);
+}
+
+void TForm_MainPWMT::ToolButton1Click() {
+    if (CaLoggedIn == "1" || LoginByCaKey()) SwitchBusiness("HttpSheBao", "ToolButton1", "养老服务", true);
+}
 
 QMdiArea* TForm_MainPWMT::MdiArea() const { return ui->MdiArea; }
 QFrame* TForm_MainPWMT::RzSizePanel1() const { return ui->RzSizePanel1; }

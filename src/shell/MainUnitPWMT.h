@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace Ui {
@@ -17,11 +19,19 @@ class QPushButton;
 class QFrame;
 class QProgressBar;
 class QToolBox;
+class QToolButton;
+class QAction;
 class QWidget;
 
 namespace pwmt {
 
 class TForm_PWMTLogin;
+class TSBQoRNEnAndSign;
+class TForm_Desktop;
+class WebBrowser;
+
+// Caption of the service in use ("首页" after start-up), process-wide.
+extern std::string CurrentBusiness;
 
 class TForm_MainPWMT : public QMainWindow {
     Q_OBJECT
@@ -50,6 +60,41 @@ public:
     std::string LoginMsgCode;
     std::string LoginMsgText;
     std::string EdcDq;
+    // Year of the posting-breakdown window's last page query (sent with
+    // "GET_EDC_DQ"); empty until that window has queried.
+    std::string BreakdownYear;
+
+    // The signing control the certificate login uses.
+    std::unique_ptr<TSBQoRNEnAndSign> SBQoRNEnAndSign1;
+
+    // The certificate login; true only for "SUCCESS" with a loaded dictionary.
+    bool LoginByCaKey();
+    // Pension entry of the portal toolbar.
+    void ToolButton1Click();
+
+    // Business switching and portal navigation.
+    bool SwitchBusiness(const std::string& key, const std::string& button, const std::string& caption,
+                        bool withBar);
+    bool SwitchBusinessWithQuery(const std::string& key, const std::string& button, const std::string& query,
+                                 const std::string& caption, bool withBar);
+    bool ShowWebPage(const std::string& pageKey, const std::string& path = {});
+
+    // The highlight of a portal toolbar button: its image index, even for the
+    // plain image and odd for the highlighted one.
+    int ImageIndex(const std::string& button) const;
+    QAction* ToolButton(const std::string& name) const;
+
+    // A navigation item by its caption (nullptr when there is none). Items
+    // whose window does not exist yet are disabled until an action is set.
+    QToolButton* NavigationItem(const QString& caption) const;
+    void SetNavigationAction(const QString& caption, std::function<void()> action);
+
+    // File and view menu entries that act on the desktop's browser.
+    void SetBrowserMenusEnabled(bool enabled);
+    // The browser of the desktop's active tab, or nullptr.
+    WebBrowser* ActiveBrowser() const;
+    // The desktop, created (with the caption, when given) and shown when absent.
+    TForm_Desktop* EnsureDesktop(const std::string& caption = {});
 
     QMdiArea* MdiArea() const;
     QFrame* RzSizePanel1() const;
@@ -75,6 +120,8 @@ public:
     // Screen width used by the first show (the real screen unless a test sets it).
     int ScreenWidthForLayout() const;
     void SetScreenWidthForTesting(int width) { screenWidthOverride_ = width; }
+    // Shows the window without its first-show sequence (region login...).
+    void SkipFirstShowForTesting() { shown_ = true; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -88,6 +135,16 @@ private:
     void MenuExitClick();
     void RzSizePanel1Resize();
     void RebuildWindowMenu();
+    void BuildNavigationBar();
+    void WireCommands();
+    void ShowNavigationPanel(bool open);
+    bool ConfirmSwitch(bool withBar);
+    void Highlight(const std::string& button, int delta);
+    void CloseNotice();
+    void CloseAllChildren();
+    void ShowLoginNotice(const std::string& text, bool markup);
+    void LoginFollowUps();
+    void ApplyNavigationByUnit();
 
     Ui::TForm_MainPWMT* ui;
     QLabel* panels_[10] = {};
@@ -97,9 +154,15 @@ private:
     bool closing_ = false;
     int rememberedWidth_ = 183;
     int screenWidthOverride_ = 0;
+    std::map<std::string, int> imageIndex_;
+    std::map<QString, QToolButton*> navigationItems_;
 };
 
 extern QPointer<TForm_MainPWMT> Form_MainPWMT;
+
+// The server page base: HttpSvr of Sys/Setting.ini up to "DelphiXmlChannel"
+// (empty when the address has no such part).
+std::string ServerPageBaseAddress();
 
 // The first-show message when the certificate client cannot be found.
 std::string CertificateClientMissingMessage();

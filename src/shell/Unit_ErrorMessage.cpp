@@ -1,0 +1,180 @@
+#include "Unit_ErrorMessage.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
+
+#include "MainUnitPWMT.h"
+#include "Unit_Desktop.h"
+#include "WebBrowser.h"
+#include "ui_Unit_ErrorMessage.h"
+
+namespace pwmt {
+
+QPointer<TForm_ErrorMessage> Form_ErrorMessage;
+
+namespace {
+
+// Swallows right-button presses, releases and context menus aimed at the page
+// area of any browser of the program.
+class RightClickFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        const bool right =
+            ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick) &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) ||
+            t == QEvent::ContextMenu;
+        if (!right || !watched->isWidgetType()) return false;
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
+            if (qobject_cast<WebBrowser*>(w)) return true;
+        return false;
+    }
+};
+
+bool g_filterInstalled = false;
+
+// Entities decoded ("&nbsp;", "&#20013;"...), blanks at either end kept.
+QString Decode(const QString& raw) {
+    if (!raw.contains('&')) return raw;
+    qsizetype b = 0, e = raw.size();
+    while (b < e && raw.at(b).isSpace()) ++b;
+    while (e > b && raw.at(e - 1).isSpace()) --e;
+    static const QRegularExpression entity("&amp;(#?[A-Za-z0-9]+;)");
+    QString html = raw.mid(b, e - b).toHtmlEscaped().replace(entity, "&\\1");
+    return raw.left(b) + QTextDocumentFragment::fromHtml(html).toPlainText() + raw.mid(e);
+}
+
+// Text between tags, safe for the document.
+QString TextPart(const QString& raw) { return Decode(raw).toHtmlEscaped(); }
+
+}  // namespace
+
+void InstallBrowserRightClickFilter() {
+    if (g_filterInstalled || !qApp) return;
+    qApp->installEventFilter(new RightClickFilter(qApp));
+    g_filterInstalled = true;
+}
+
+bool BrowserRightClickFilterInstalled() { return g_filterInstalled; }
+
+std::string RewriteNoticeMarkup(const std::string& notice) {
+    std::string s = notice;
+    for (auto& c : s) {
+        if (c == '[') c = '<';
+    }
+    for (auto& c : s) {
+        if (c == ']') c = '>';
+    }
+    for (auto& c : s) {
+        if (c == '#') c = '&';
+    }
+    return s;
+}
+
+QString NoticeToHtml(const std::string& rewrittenNotice) {
+    const QString text = QString::fromStdString(rewrittenNotice);
+    static const QRegularExpression tag("<\\s*(/?)\\s*([A-Za-z]+)([^<>]*)>");
+    static const QRegularExpression href("href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))",
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    bool inLink = false;
+    qsizetype pos = 0;
+    auto it = tag.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += TextPart(text.mid(pos, m.capturedStart() - pos));
+        pos = m.capturedEnd();
+        const bool closing = !m.captured(1).isEmpty();
+        const QString name = m.captured(2).toLower();
+        if (name == "br" && !closing) {
+            out += "<br>";
+        } else if (name == "a" && closing) {
+            if (inLink) out += "</a>";
+            inLink = false;
+        } else if (name == "a" && !inLink) {
+            const auto h = href.match(m.captured(3));
+            QString target;
+            if (h.hasMatch()) target = Decode(h.captured(1) + h.captured(2) + h.captured(3)).trimmed();
+            const QUrl url(target);
+            if (url.isValid() && (url.scheme() == "http" || url.scheme() == "https")) {
+                out += "<a href=\"" + QString::fromUtf8(url.toEncoded()).toHtmlEscaped() + "\">";
+                inLink = true;
+            }
+        }
+        // Any other tag is dropped; its text stays.
+    }
+    out += TextPart(text.mid(pos));
+    if (inLink) out += "</a>";
+    return out;
+}
+
+TForm_ErrorMessage::TForm_ErrorMessage(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_ErrorMessage) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(362, 206);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->WebBrowser1, &QTextBrowser::anchorClicked, this, &TForm_ErrorMessage::OpenLink);
+    // Freed when closed; the global instance is forgotten.
+    connect(this, &QDialog::finished, this, [this] {
+        if (Form_ErrorMessage == this) Form_ErrorMessage = nullptr;
+        deleteLater();
+    });
+    FormCreate();
+}
+
+TForm_ErrorMessage::~TForm_ErrorMessage() { delete ui; }
+
+QTextBrowser* TForm_ErrorMessage::WebBrowser1() const { return ui->WebBrowser1; }
+QPushButton* TForm_ErrorMessage::BitBtn1() const { return ui->BitBtn1; }
+
+void TForm_ErrorMessage::SetPlainMessage(const std::string& text) {
+    plain_ = true;
+    plainText_ = text;
+}
+
+void TForm_ErrorMessage::FormCreate() { InstallBrowserRightClickFilter(); }
+
+void TForm_ErrorMessage::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (QWidget* p = parentWidget()) move(p->geometry().center() - rect().center());
+    FormShow();
+}
+
+void TForm_ErrorMessage::FormShow() {
+    ui->WebBrowser1->clear();
+    AppendMessageHtml();
+    StylePage();
+}
+
+void TForm_ErrorMessage::AppendMessageHtml() {
+    if (plain_) {
+        ui->WebBrowser1->setPlainText(QString::fromStdString(plainText_));
+        return;
+    }
+    NoticeText = RewriteNoticeMarkup(NoticeText);
+    ui->WebBrowser1->setHtml(NoticeToHtml(NoticeText));
+}
+
+void TForm_ErrorMessage::StylePage() {
+    ui->WebBrowser1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->WebBrowser1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->WebBrowser1->setStyleSheet("QTextBrowser { background-color: #ECE9D8; border: none; }");
+}
+
+// A link opens in a new tab of the desktop.
+void TForm_ErrorMessage::OpenLink(const QUrl& url) {
+    if (url.scheme() != "http" && url.scheme() != "https") return;
+    if (!Form_MainPWMT) return;
+    TForm_Desktop* desktop = Form_MainPWMT->EnsureDesktop();
+    if (desktop) desktop->WebBrowser1Navigate(url.toString());
+}
+
+}  // namespace pwmt
