@@ -1,0 +1,182 @@
+#include "SealedExport.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMetaObject>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+#include "MainUnitPWMT.h"
+#include "Registry.h"
+#include "SignedUpload.h"
+#include "TextUtil.h"
+#include "UnitCommonExp.h"
+#include "UnitLog.h"
+#include "UnitTool.h"
+#include "UnitUtilHttp.h"
+#include "UnitUtilSystem.h"
+#include "Unit_Progress.h"
+
+namespace pwmt {
+
+namespace export_text {
+const char kOpenQuestion[] =
+    "是否打开该文件？\n\r"
+    "点击是，可以打开导出的文件，并且可以打印出黑色章的文件。\n\r"
+    "如果需要打印红章，请点击否。然后点击左边[盖章文件查询]菜单，在\n\r"
+    "盖章文件列表中[查看]相应文件进行在线打印。且需要连接彩色打印机！";
+}  // namespace export_text
+
+namespace {
+const char kLfCr[] = "\n\r";
+const char kWorkerClass[] = "Tcounter";
+
+std::mutex g_hooksMutex;
+FileOpener g_opener;
+
+bool DesktopOpen(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+// Runs fn on the user-interface thread and waits for it.
+void OnUiThread(const std::function<void()>& fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+}  // namespace
+
+std::string BuiltInStatement(bool withCity) {
+    const char* second = withCity
+                             ? "    参保企业通过网上申报系统所获取的社保证明文件，仅在办理棠陵市相关政务活动"
+                             : "    参保企业通过网上申报系统所获取的社保证明文件，仅在办理相关政务活动";
+    return std::string("申明") + kLfCr + second + kLfCr +
+           "中使用，请参保企业妥善保管文件中的信息，如因保管不善造成信息泄露，由参保企业自行" + kLfCr +
+           "承但责任。" + kLfCr;
+}
+
+std::string ExportStatement(bool withCity) {
+    std::unique_ptr<TDataTableList> reply;
+    try {
+        reply = TASCUtilHttp::SendAndParse("GET_MESSAGE", {"MSGCODE", export_text::kStatementCode}, rtNested);
+    } catch (const std::exception&) {
+        // The request layer has logged it.
+        return BuiltInStatement(withCity);
+    }
+    const TDataTable* table = reply->FindTable("MESSAGE");
+    if (!table || table->Count() == 0) return {};
+    return table->GetRecord(0)->GetValue("MESSAGE");
+}
+
+std::string BuildOriginText(const std::string& statement, const QDate& serverDate,
+                            const std::string& documentKind, const std::vector<OriginCondition>& conditions) {
+    std::string text = statement;
+    text += kLfCr + std::string(28, ' ') + serverDate.toString(QStringLiteral("yyyy年MM月dd日")).toStdString();
+    text += std::string(kLfCr) + "[业务类型]" + "\r" + documentKind;
+    text += std::string(kLfCr) + "[查询条件]" + "\r";
+    for (size_t i = 0; i < conditions.size(); ++i) {
+        if (i > 0) text += "\r";
+        text += conditions[i].Label + conditions[i].Value;
+    }
+    return text;
+}
+
+bool SignExportOrigin(TSBQoRNEnAndSign& control, const std::string& originText, ExportSigning& stored) {
+    KeySession key(control);
+    if (!key.Open()) return false;
+    stored.CertCode = key.Cert();
+    stored.OriginText = originText;
+    const std::string trimmed = Trim(originText);
+    if (!control.SignData(trimmed)) {
+        control.CloseKey();
+        TUtilSystem::ShowInfo(sign_text::kSignFailed);
+        return false;
+    }
+    stored.SignData = control.GetSignedData();
+    return true;
+}
+
+std::string ServerFileBaseName(const std::string& serverName) {
+    const size_t slash = serverName.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? serverName : serverName.substr(slash + 1);
+    if (base == "." || base == "..") return {};
+    return base;
+}
+
+void SetFileOpener(FileOpener opener) {
+    std::lock_guard lock(g_hooksMutex);
+    g_opener = std::move(opener);
+}
+
+void Tcounter::run() {
+    try {
+        Body();
+    } catch (const std::exception& e) {
+        TUtilSystem::ShowInfo(Trim(e.what()));
+    }
+    // Last, in every case: hand control back to the waiting window.
+    if (Form_Progress) Form_Progress->RequestStop();
+}
+
+void Tcounter::Body() {
+    std::string fileName;
+    try {
+        std::unique_ptr<TDataTableList> reply = TASCUtilHttp::SendAndParse(job_.Action, job_.Pairs, rtNested);
+        const TDataTable* table = reply->FindTable("FILENAME");
+        if (table && table->Count() > 0) fileName = table->GetRecord(0)->GetValue("FILENAME");
+    } catch (const EASCException& e) {
+        try {
+            TASCUtilLog::LogError(kWorkerClass, kWorkerClass, TUtilSystem::GetErrorMessage(e.Code()), job_.Action);
+        } catch (const std::exception&) {
+        }
+        TUtilSystem::ShowInfo(Trim(e.Message()));
+        return;
+    }
+
+    const std::string address = DownloadServerAddress(job_.ExcelUrl, job_.Sealed ? "edc" : "xls", fileName);
+    const std::string saved = TUnitTool::DownloadFile(address, job_.FilePrefix + ServerFileBaseName(fileName));
+    if (!job_.Sealed || !job_.OfferOpen || saved.empty() || saved == "false") return;
+
+    if (TUtilSystem::ShowQuestion(export_text::kOpenQuestion) != mrYes) return;
+    Registry machine(RegistryRoot::LocalMachine);
+    if (machine.OpenKeyReadOnly(export_text::kSealedReaderKey)) {
+        FileOpener opener;
+        {
+            std::lock_guard lock(g_hooksMutex);
+            opener = g_opener;
+        }
+        OnUiThread([&] { opener ? opener(saved) : DesktopOpen(saved); });
+        return;
+    }
+    TUtilSystem::ShowInfo(job_.ReaderMissingText);
+    OnUiThread([] {
+        if (Form_MainPWMT) Form_MainPWMT->ShowWebPage("index");
+    });
+}
+
+std::unique_ptr<Tcounter> StartExportWorker(ExportJob job) {
+    if (!Form_Progress) Form_Progress = new TForm_Progress();
+    Form_Progress->Arm();
+    auto worker = std::make_unique<Tcounter>(std::move(job));
+    worker->start(QThread::TimeCriticalPriority);
+    return worker;
+}
+
+void WaitForExport(std::unique_ptr<Tcounter> worker, const std::string& label) {
+    if (!Form_Progress) Form_Progress = new TForm_Progress();
+    Form_Progress->lbl1()->setText(QString::fromStdString(label));
+    Form_Progress->exec();
+    // The stop is the worker's last act; let it finish without blocking the
+    // user-interface thread it may still be waiting on.
+    while (!worker->wait(10)) QCoreApplication::processEvents();
+}
+
+void RunExport(ExportJob job, const std::string& label) { WaitForExport(StartExportWorker(std::move(job)), label); }
+
+}  // namespace pwmt

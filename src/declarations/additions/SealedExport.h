@@ -1,0 +1,110 @@
+#pragma once
+// Sealed and plain exports: the window signs an origin text describing its
+// query, a worker asks the server to build the file, downloads it to a place
+// the user picks and, for a sealed file, offers to open it; the window waits
+// in the progress window meanwhile. Each window describes what varies.
+#include <QDate>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SigningControl.h"
+
+namespace pwmt {
+
+struct SealedExportDescription {
+    std::string SealedAction;  // e.g. "CREATE_ZY_FILE"
+    std::string PlainAction;   // e.g. "EXP_ZY_DATA"
+    std::string DataType;      // DATA_TYPE
+    std::string SignType;      // SIGN_TYPE
+    std::string DocumentKind;  // "[业务类型]" of the origin text
+    bool CityStatement = true;
+    std::string FilePrefix;    // suggested local name = prefix + server name
+    bool OfferOpen = true;
+    std::string ReaderMissingText;
+    int RowLimit = 2048;
+};
+
+namespace export_text {
+inline constexpr char kNoData[] = "没有可导出的数据！";
+inline constexpr char kSealLabel[] = "文件盖章中，请稍候...";
+inline constexpr char kExportLabel[] = "数据导出中，请稍候...";
+inline constexpr char kStatementCode[] = "YL_OTHER_SM_001";
+inline constexpr char kSealedReaderKey[] = "\\SOFTWARE\\KinSec\\Products\\SecSeal公文阅览器";
+// The question after a sealed download (LF CR between its lines).
+extern const char kOpenQuestion[];
+}  // namespace export_text
+
+// The four-line statement built into the program, each line ending LF CR.
+std::string BuiltInStatement(bool withCity);
+// The server's statement ("GET_MESSAGE" for YL_OTHER_SM_001): the built-in
+// one when the request fails, empty when the reply has no table MESSAGE.
+std::string ExportStatement(bool withCity);
+
+struct OriginCondition {
+    std::string Label;
+    std::string Value;
+};
+// statement, LF CR, 28 blanks and the date, LF CR "[业务类型]" CR kind,
+// LF CR "[查询条件]" CR and the conditions joined by CR.
+std::string BuildOriginText(const std::string& statement, const QDate& serverDate,
+                            const std::string& documentKind, const std::vector<OriginCondition>& conditions);
+
+// The three signing values a window keeps from its last sealed export.
+struct ExportSigning {
+    std::string OriginText;
+    std::string SignData;
+    std::string CertCode;
+};
+// Opens the key, signs the trimmed origin text and stores the values; the
+// key is closed on every path. False (already reported) stops the export.
+bool SignExportOrigin(TSBQoRNEnAndSign& control, const std::string& originText, ExportSigning& stored);
+
+// Everything the worker needs, taken on the user-interface thread before it
+// starts.
+struct ExportJob {
+    std::string Action;
+    std::vector<std::string> Pairs;  // name, value, ...
+    bool Sealed = false;             // download kind "edc", else "xls"
+    std::string ExcelUrl;
+    std::string FilePrefix;
+    bool OfferOpen = false;
+    std::string ReaderMissingText;
+};
+
+// The reduced local form of a file name chosen by the server: its last path
+// component, nothing when that is "." or "..".
+std::string ServerFileBaseName(const std::string& serverName);
+
+// The worker: request, download, open question; closes the progress window
+// last, whatever happened. It touches no widget.
+class Tcounter : public QThread {
+    Q_OBJECT
+public:
+    explicit Tcounter(ExportJob job) : job_(std::move(job)) {}
+
+protected:
+    void run() override;
+
+private:
+    void Body();
+    ExportJob job_;
+};
+
+// Starts the worker and shows the progress window modally with the label;
+// returns once the worker has closed it and ended.
+void RunExport(ExportJob job, const std::string& label);
+// The two halves of RunExport: the progress window is armed before the
+// worker starts, so a worker that ends before the modal show still closes it.
+std::unique_ptr<Tcounter> StartExportWorker(ExportJob job);
+void WaitForExport(std::unique_ptr<Tcounter> worker, const std::string& label);
+
+// How a downloaded sealed file is opened: the desktop's opener with the path
+// as its argument. Tests put their own in (nullptr restores the default).
+using FileOpener = std::function<bool(const std::string& path)>;
+void SetFileOpener(FileOpener opener);
+
+}  // namespace pwmt
