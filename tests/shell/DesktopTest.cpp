@@ -1,0 +1,260 @@
+// The desktop of browser tabs on scripted browsers: tabs, captions and the
+// steering of the client by the pages.
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "LoginFixture.h"
+#include "Unit_Desktop.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+// Catches what would open in the system's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
+
+class Desktop : public LoginFixture {
+protected:
+    void SetUp() override {
+        LoginFixture::SetUp();
+        QDesktopServices::setUrlHandler("http", &catcher, "open");
+        OpenHome();
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler("http");
+        LoginFixture::TearDown();
+    }
+    void OpenHome() {
+        main->SkipFirstShowForTesting();
+        main->show();
+        ASSERT_TRUE(main->SwitchBusiness("HttpShouye", "ToolButton15", "首页", false));
+        ASSERT_NE(Form_Desktop, nullptr);
+    }
+    std::string Ini(const char* key) { return UpdateIni(key); }
+    FakeBrowser* Tab(int i) { return static_cast<FakeBrowser*>(Form_Desktop->TabBrowser(i)); }
+    QTabWidget* Tabs() { return Form_Desktop->PageControl1(); }
+    void Settle() {
+        waitUntil([] { return false; }, 30);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    UrlCatcher catcher;
+    FakeBrowsers browsers;
+};
+
+TEST_F(Desktop, TheHomeSwitchOpensTheHomePageInTheFirstTab) {
+    EXPECT_EQ(Form_Desktop->windowTitle(), "首页");
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(Form_Desktop->TabName(0), "TS0");
+    EXPECT_EQ(Tab(0)->Navigated, QStringList{QString::fromStdString(Ini("HttpShouye"))});
+    EXPECT_EQ(Form_Desktop->LastUrl, Ini("HttpShouye"));
+    EXPECT_EQ(Form_Desktop->TabHint(0).toStdString(), Ini("HttpShouye"));
+    EXPECT_EQ(Tabs()->tabText(0), TForm_Desktop::AddressCaption(QString::fromStdString(Ini("HttpShouye"))));
+    EXPECT_TRUE(main->findChild<QAction*>("N_Print")->isEnabled());
+    EXPECT_EQ(CurrentBusiness, "首页");
+    EXPECT_EQ(main->ImageIndex("ToolButton15"), 17);
+}
+
+TEST_F(Desktop, PagesSteerTheClientThroughServiceWords) {
+    struct Case {
+        const char* suffix;             // after the agency's address
+        const char* button;             // CurrentButton afterwards
+        const char* caption;            // desktop caption afterwards
+        std::string url;                // CurrentUrl afterwards
+    };
+    const std::string gssy = Ini("HttpGSSY");
+    const Case cases[] = {
+        {"/p?ModalName=Guosui", "ToolButton5", "国税服务", Ini("HttpGuosui")},
+        {"/p?ModalName=Disui", "ToolButton7", "地税服务", Ini("HttpDisui")},
+        {"/p?ModalName=Zhifu", "ToolButton9", "网上支付", Ini("HttpZhifu")},
+        {"/p?ModalName=Zhengshu", "ToolButton11", "证书服务", Ini("HttpZhengshu")},
+        {"/p?ModalName=Youju", "ToolButton13", "企业电子邮局", Ini("HttpYouju")},
+        {"/p?ModalName=GSSY&type=dw#q=1", "ToolButton2", "工伤生育申报", gssy + "?q=1"},
+        {"/p?ModalName=GSSY&type=dw", "ToolButton2", "工伤生育申报", gssy + "?type=dw"},
+        {"/p?ModalName=GSSY", "ToolButton2", "工伤生育申报", gssy + "?"},
+        {"/p?ModalName=GSSY&YL=1", "ToolButton15", "系统桌面", gssy + "?YL=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        Reset();
+        OpenHome();
+        const QString url = QString::fromStdString(agency.BaseUrl()) + c.suffix;
+        EXPECT_TRUE(Tab(0)->PageNavigates(url));
+        EXPECT_EQ(Form_Desktop->LastUrl, url.toStdString());
+        ASSERT_TRUE(waitUntil([&] { return main->CurrentUrl == c.url; }));
+        Settle();
+        EXPECT_EQ(main->CurrentButton, c.button);
+        ASSERT_NE(Form_Desktop, nullptr);
+        EXPECT_EQ(Form_Desktop->windowTitle(), c.caption);
+        EXPECT_EQ(Tab(0)->Navigated.value(0).toStdString(), c.url);
+        EXPECT_EQ(main->StatusPanel(1)->text(), "系统现在处于登录状态  ");
+    }
+}
+
+TEST_F(Desktop, TheIndustryPortalOpensOutsideAndChangesNothing) {
+    EXPECT_TRUE(Tab(0)->PageNavigates(QString::fromStdString(agency.BaseUrl()) + "/x?ModalName=Gongshang"));
+    ASSERT_TRUE(waitUntil([&] { return !catcher.opened.isEmpty(); }));
+    EXPECT_EQ(catcher.opened, QStringList{QString::fromStdString(Ini("HttpGongshang"))});
+    EXPECT_EQ(main->CurrentButton, "ToolButton15");
+    EXPECT_EQ(Form_Desktop->windowTitle(), "首页");
+    EXPECT_FALSE(main->Panel1()->isVisibleTo(main));
+}
+
+TEST_F(Desktop, ThePensionWordRunsTheKeyLoginFirstAndIsNotFollowed) {
+    const QString url = QString::fromStdString(agency.BaseUrl()) + "/sbsb/index.jsp?ModalName=SheBao&ModalName=Guosui";
+    EXPECT_TRUE(Tab(0)->PageNavigates(url));
+    ASSERT_TRUE(waitUntil([&] { return main->CurrentButton == "ToolButton1"; }));
+    EXPECT_EQ(main->CaLoggedIn, "1");
+    EXPECT_EQ(key->Calls.front(), "OpenKeyForLogin");
+    EXPECT_EQ(Form_Desktop->windowTitle(), "社保服务");
+    EXPECT_EQ(main->NavigationWidth(), 183);
+    EXPECT_EQ(Tab(0)->Navigated.last().toStdString(), Ini("HttpSheBao"));
+    EXPECT_FALSE(Tab(0)->Navigated.contains(url));  // the link itself was not followed
+    EXPECT_EQ(Tab(0)->Location.toStdString(), Ini("HttpSheBao"));
+
+    // A failed login opens nothing.
+    Reset();
+    OpenHome();
+    key->OpenResult = false;
+    EXPECT_TRUE(Tab(0)->PageNavigates(url));
+    Settle();
+    EXPECT_EQ(main->CurrentButton, "ToolButton15");
+    EXPECT_EQ(main->NavigationWidth(), 0);
+}
+
+TEST_F(Desktop, OnlyTrustedPagesSteer) {
+    Tab(0)->Location = "http://portal.example.net/page";
+    EXPECT_FALSE(Tab(0)->PageNavigates("http://portal.example.net/x?ModalName=SheBao"));
+    EXPECT_FALSE(Tab(0)->PageNavigates("http://portal.example.net/x?ModalName=Guosui"));
+    Settle();
+    EXPECT_EQ(main->CaLoggedIn, "0");
+    EXPECT_TRUE(key->Calls.empty());
+    EXPECT_EQ(main->CurrentButton, "ToolButton15");
+    // An ordinary navigation goes ahead and shows the page-loading panel.
+    Tab(0)->Location = QString::fromStdString(Ini("HttpShouye"));
+    main->ProgressBar1()->setValue(40);
+    EXPECT_FALSE(Tab(0)->PageNavigates(QString::fromStdString(agency.BaseUrl()) + "/other.html"));
+    EXPECT_TRUE(main->Panel1()->isVisibleTo(main));
+    EXPECT_EQ(main->ProgressBar1()->value(), 0);
+    Tab(0)->PageLoaded();
+    EXPECT_FALSE(main->Panel1()->isVisibleTo(main));
+}
+
+TEST_F(Desktop, CaptionsAreCutByDisplayWidthOnCharacterBoundaries) {
+    EXPECT_EQ(TForm_Desktop::AddressCaption("http://a.b"), "http://a.b");
+    EXPECT_EQ(TForm_Desktop::AddressCaption("http://a.bc"), "http://a.b...");
+    EXPECT_EQ(TForm_Desktop::AddressCaption("http://中文"), "http://中...");
+    EXPECT_EQ(TForm_Desktop::TitleCaption("一二三四五六七八九十甲乙丙丁戊"), "一二三四五六七八九十...");
+    EXPECT_EQ(TForm_Desktop::TitleCaption("abcde"), "abcde" + QString(30, ' '));
+    EXPECT_EQ(TForm_Desktop::TitleCaption("中文"), "中文" + QString(32, ' '));
+    EXPECT_EQ(TForm_Desktop::TitleCaption("0123456789012345678中"), "0123456789012345678中...");
+
+    Tab(0)->Location = "http://127.0.0.1/a";
+    Tab(0)->PageTitle("社保首页");
+    EXPECT_EQ(Tabs()->tabText(0), "社保首页" + QString(24, ' '));
+    EXPECT_EQ(Form_Desktop->TabHint(0), "社保首页\r\nhttp://127.0.0.1/a");
+    EXPECT_EQ(Form_Desktop->PageHint(), "社保首页\r\nhttp://127.0.0.1/a");
+    Tab(0)->PageTitle("About:Blank page");
+    EXPECT_EQ(Tabs()->tabText(0), "about:blank" + QString(18, ' '));
+}
+
+TEST_F(Desktop, ClosingTheLastTabLeavesABlankTabThatTheNextAddressReplaces) {
+    Form_Desktop->CloseTabByButton(0);
+    Settle();
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(Form_Desktop->TabName(0), "Blank1");
+    Tab(0)->PageLoaded();
+    EXPECT_EQ(Tabs()->tabText(0), "about:blank");
+    EXPECT_EQ(Form_Desktop->PageHint(), "about:blank");
+
+    Form_Desktop->WebBrowser1Navigate("http://127.0.0.1/next");
+    Settle();
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(Form_Desktop->TabName(0), "TS2");
+    EXPECT_EQ(Form_Desktop->TabCounter(), 3);
+}
+
+TEST_F(Desktop, FormShowReopensOnlyAfterLastUrlIsCleared) {
+    Form_Desktop->FormShow();
+    EXPECT_EQ(Tabs()->count(), 1);
+    // A mouse release on a tab clears LastUrl.
+    QTabBar* bar = Tabs()->tabBar();
+    const QPointF at = bar->tabRect(0).center();
+    QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+    EXPECT_EQ(Form_Desktop->LastUrl, "");
+    Form_Desktop->FormShow();
+    EXPECT_EQ(Tabs()->count(), 2);
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+}
+
+TEST_F(Desktop, APageClosingItselfClosesItsTab) {
+    Form_Desktop->WebBrowser1Navigate("http://127.0.0.1/second");
+    ASSERT_EQ(Tabs()->count(), 2);
+    QPointer<FakeBrowser> second = Tab(1);
+    main->Panel1()->show();
+    second->PageCloses();
+    Settle();
+    EXPECT_TRUE(second.isNull());
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(Form_Desktop->TabName(0), "TS0");
+    EXPECT_EQ(Form_Desktop->LastUrl, "");
+    EXPECT_FALSE(main->Panel1()->isVisibleTo(main));
+
+    Tab(0)->PageCloses();
+    Settle();
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_TRUE(Form_Desktop->TabName(0).startsWith("Blank"));
+}
+
+TEST_F(Desktop, NewWindowsOpenAsTabsAndKeepTheirOpenersStanding) {
+    Tab(0)->Location = QString::fromStdString(Ini("HttpShouye"));
+    FakeBrowser* opened = Tab(0)->PageOpensWindow();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(Tabs()->count(), 2);
+    EXPECT_EQ(Tabs()->tabText(1), "about:blank");
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+    EXPECT_TRUE(opened->PageNavigates(QString::fromStdString(agency.BaseUrl()) + "/p?ModalName=Disui"));
+    ASSERT_TRUE(waitUntil([&] { return main->CurrentButton == "ToolButton7"; }));
+}
+
+TEST_F(Desktop, DoubleClickAsksBeforeClosingATab) {
+    Form_Desktop->WebBrowser1Navigate("http://127.0.0.1/second");
+    const QString hint = Form_Desktop->TabHint(0);
+    user.ExpectQuestion(false, "是否要关闭【" + hint.toStdString() + "】?");
+    Form_Desktop->TabDoubleClick(0);
+    EXPECT_EQ(Tabs()->count(), 2);
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+    user.ExpectQuestion(true);
+    Form_Desktop->TabDoubleClick(0);
+    Settle();
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(Form_Desktop->TabName(0), "TS1");
+}
+
+TEST_F(Desktop, ClosingTheDesktopDisablesTheBrowserMenus) {
+    QPointer<TForm_Desktop> desktop = Form_Desktop.data();
+    main->MdiArea()->closeAllSubWindows();
+    Settle();
+    EXPECT_TRUE(desktop.isNull());
+    EXPECT_EQ(Form_Desktop, nullptr);
+    EXPECT_FALSE(main->findChild<QAction*>("N_SaveAs")->isEnabled());
+    EXPECT_FALSE(main->findChild<QAction*>("N_Refresh")->isEnabled());
+}
+
+}  // namespace
+
+#include "DesktopTest.moc"
