@@ -261,7 +261,9 @@ public:
         for (const auto& f : fields) r.emplace(f.Name, f);
         if (sealed) {
             auto origin = r.find("SIGN_ORIGIN_CHAR");
-            if (origin == r.end() || !SignatureValid(Get(r, "CERT_CODE"), origin->second.Raw, Get(r, "SIGN_DATA")))
+            // The origin text comes as built; the key signed it trimmed.
+            if (origin == r.end() ||
+                !SignatureValid(Get(r, "CERT_CODE"), Trim(origin->second.Raw), Get(r, "SIGN_DATA")))
                 return Failure("2006", "数字签名验证失败！");
         }
         const std::string unit = Get(r, "UNIT_NO");

@@ -44,7 +44,8 @@ class AdditionsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         home.WriteSettings(agency.EndpointUrl());
-        home.Write("sys/update.ini", "[Download]\r\nExcelURL=" + agency.BaseUrl() + "/sbsb/\r\nInfoURL=" +
+        // One Sys folder, whatever the letter case its users ask for.
+        home.Write("Sys/update.ini", "[Download]\r\nExcelURL=" + agency.BaseUrl() + "/sbsb/\r\nInfoURL=" +
                                          agency.BaseUrl() + "/info/\r\n");
         SetProxyState({});
         CreateDMHttp();

@@ -1,0 +1,175 @@
+// The origin text, the statement, the row limit, the worker and its download.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "AdditionsFixture.h"
+#include "Registry.h"
+#include "SealedExport.h"
+#include "TextUtil.h"
+#include "Unit_AddEmployeeDetial.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+const char kBuiltInCity[] =
+    "申明\n\r    参保企业通过网上申报系统所获取的社保证明文件，仅在办理棠陵市相关政务活动\n\r"
+    "中使用，请参保企业妥善保管文件中的信息，如因保管不善造成信息泄露，由参保企业自行\n\r承但责任。\n\r";
+
+TEST(OriginText, BuiltInStatementAndConditionsByteForByte) {
+    const std::string text =
+        BuildOriginText(BuiltInStatement(true), QDate(2026, 3, 5), "增员信息",
+                        {{"身份证号码：", "1|2"}, {"姓名：", "张三"}, {"申报开始时间：", "20260201"}, {"申报截止时间：", ""}});
+    const std::string golden = std::string(kBuiltInCity) + "\n\r" + "                            " +
+                               "2026年03月05日\n\r[业务类型]\r增员信息\n\r[查询条件]\r身份证号码：1|2\r姓名：张三\r"
+                               "申报开始时间：20260201\r申报截止时间：";
+    EXPECT_EQ(text, golden);
+    const std::string plain = BuiltInStatement(false);
+    EXPECT_NE(plain.find("\n\r    参保企业通过网上申报系统所获取的社保证明文件，仅在办理相关政务活动\n\r"), std::string::npos);
+    EXPECT_EQ(plain.find("棠陵市"), std::string::npos);
+}
+
+class Export : public AdditionsFixture {
+protected:
+    void SetUp() override {
+        AdditionsFixture::SetUp();
+        list = OpenAddEmployeeDetial();
+        QApplication::processEvents();
+    }
+    void Rows(int count, const char* status) {
+        agency.OnAction("QUERY_AC6C", [count, status](const RecordedRequest&) {
+            std::vector<XmlElement> rows;
+            for (int i = 0; i < count; ++i)
+                rows.push_back({"AC6C_LIST", {{"AAB001", kUnit}, {"AAC002", "ID" + std::to_string(i)},
+                                              {"AAC003", "某人"}, {"BAEA88", status}, {"BAEBA7", std::to_string(i)}}});
+            return XmlReply(rows);
+        });
+    }
+    TForm_AddEmployeeDetial* list = nullptr;
+};
+
+TEST_F(Export, StatementFromTheServerElseBuiltInElseEmpty) {
+    agency.OnAction("GET_MESSAGE", XmlReply({{"MESSAGE", {{"MESSAGE", "服务器申明"}}}}));
+    EXPECT_EQ(ExportStatement(true), "服务器申明");
+    agency.OnAction("GET_MESSAGE", XmlReply({}));
+    EXPECT_EQ(ExportStatement(true), "");
+    agency.OnAction("GET_MESSAGE", Reply{200, XmlFailure("9", "x")});
+    EXPECT_EQ(ExportStatement(true), kBuiltInCity);
+}
+
+TEST_F(Export, AtMost2048RowsAreSealed) {
+    for (int rows : {2049, 2048}) {
+        SCOPED_TRACE(rows);
+        Rows(rows, "0");
+        agency.ClearRequests();
+        if (rows == 2049) {
+            user.ExpectMessage("单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！");
+        } else {
+            user.ExpectQuestion(false, "申明");  // the statement question, answered No
+        }
+        list->btnSealClick();
+        EXPECT_TRUE(RequestsOf("CREATE_ZY_FILE").empty());
+        const auto queries = RequestsOf("QUERY_AC6C");
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(queries[0].Fields().at("CHECK"), "0");
+        EXPECT_EQ(keys.back()->Calls.size(), 0u);
+    }
+}
+
+// The whole sealed road: pre-query, question, signature, the worker's request
+// with its pairs, a server file name reduced to its base name, the open
+// question and the opener given the path.
+TEST_F(Export, SealedFileIsRequestedDownloadedAndOpened) {
+    main->UnitNo = "700200300";
+    Rows(3, "0");
+    list->edt_Idd()->setText("ID1,ID2");
+    list->CheckBox1()->setChecked(false);
+    const std::string serverName = "../../etc/ZY 1&t=x.edc";
+    agency.OnAction("CREATE_ZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", serverName}}}}));
+    agency.OnPath("/sbsb/yl_downfile.jsp", [](const RecordedRequest& r) {
+        Reply reply;
+        reply.Body = r.QueryFields().count("n") ? "SEALED:" + r.QueryFields().at("n") : "none";
+        return reply;
+    });
+    Registry(RegistryRoot::LocalMachine).OpenKey(export_text::kSealedReaderKey, true);
+    std::vector<std::string> opened;
+    SetFileOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    const std::string target = (home.Path() / "saved.edc").string();
+    user.ExpectQuestion(true, "申明");
+    user.ExpectSave(target);
+    user.ExpectMessage("下载成功！");
+    user.ExpectQuestion(true, "是否打开该文件？");
+    list->btnSealClick();
+    SetFileOpener(nullptr);
+
+    const auto sealed = RequestsOf("CREATE_ZY_FILE");
+    ASSERT_EQ(sealed.size(), 1u);
+    const auto f = sealed[0].Fields();
+    EXPECT_EQ(f.at("EM_IDD"), "ID1,ID2");
+    EXPECT_EQ(f.at("CSTATUS"), "9");
+    EXPECT_EQ(f.at("BEGINDATE"), "");
+    EXPECT_EQ(f.at("DATA_TYPE"), "06");
+    EXPECT_EQ(f.at("SIGN_TYPE"), "01");
+    EXPECT_EQ(f.at("UNIT_NAME"), "棠陵测试单位");
+    // No wording from the local agency: the text starts with LF CR and the
+    // date line, which the request layer trims like every value.
+    const std::string origin = f.at("SIGN_ORIGIN_CHAR");
+    EXPECT_EQ(origin.rfind("2026年03月05日\n\r[业务类型]\r增员信息\n\r[查询条件]\r身份证号码：ID1|ID2\r", 0), 0u) << origin;
+    EXPECT_EQ(origin.substr(origin.size() - std::string("申报截止时间：").size()), "申报截止时间：");
+    EXPECT_EQ(keys.back()->Calls.at(3), "SignData:" + origin);
+    EXPECT_EQ(f.at("SIGN_DATA"), "U0lHTg==");
+    const std::string body = sealed[0].Body;
+    EXPECT_LT(body.find("&UNIT_NO="), body.find("&UNIT_NAME="));
+    EXPECT_LT(body.find("&REMARK="), body.find("&FILE_NAME="));
+
+    const auto prompts = user.Prompts();
+    auto save = std::find_if(prompts.begin(), prompts.end(), [](const auto& p) { return p.Kind == "save"; });
+    ASSERT_NE(save, prompts.end());
+    EXPECT_EQ(save->Text, "增员信息表_ZY 1&t=x.edc");
+    EXPECT_EQ(ReadFileBytes(target), "SEALED:" + serverName);
+    EXPECT_EQ(opened, std::vector<std::string>{target});
+    EXPECT_FALSE(Form_Progress->isVisible());
+    // The signing values stay for a plain export.
+    EXPECT_EQ(list->LastExportSigning().OriginText.rfind("\n\r" + std::string(28, ' ') + "2026年", 0), 0u);
+    EXPECT_EQ(Trim(list->LastExportSigning().OriginText), origin);
+}
+
+TEST_F(Export, PlainExportRightAfterOpeningSendsNoSignature) {
+    Rows(2, "2");
+    agency.OnAction("EXP_ZY_DATA", XmlReply({{"FILENAME", {{"FILENAME", "a.xls"}}}}));
+    user.ExpectSave(std::nullopt);
+    list->btnOutClick();
+    const auto plain = RequestsOf("EXP_ZY_DATA");
+    ASSERT_EQ(plain.size(), 1u);
+    for (const char* f : {"SIGN_ORIGIN_CHAR", "SIGN_DATA", "CERT_CODE"}) EXPECT_EQ(plain[0].Fields().at(f), "");
+    EXPECT_EQ(plain[0].Fields().at("CSTATUS"), "0");
+    EXPECT_TRUE(keys.back()->Calls.empty());
+}
+
+// A worker that is done before the progress window's loop starts still
+// closes it: the wait returns.
+TEST_F(Export, WorkerEndingBeforeTheProgressLoopStillClosesIt) {
+    agency.OnAction("CREATE_ZY_FILE", Reply{200, XmlFailure("3001", " 盖章服务不可用 ")});
+    user.ExpectMessage("盖章服务不可用");
+    ExportJob job;
+    job.Action = "CREATE_ZY_FILE";
+    job.Pairs = {"UNIT_NO", kUnit};
+    job.Sealed = true;
+    auto worker = StartExportWorker(job);
+    ASSERT_TRUE(worker->wait(10000));
+    WaitForExport(std::move(worker), export_text::kSealLabel);
+    EXPECT_FALSE(Form_Progress->isVisible());
+    const auto prompts = user.Prompts();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].Text, "盖章服务不可用");
+}
+
+}  // namespace
