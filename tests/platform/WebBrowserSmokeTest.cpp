@@ -1,0 +1,97 @@
+// The QtWebEngine browser for real: a page from a local server, its title,
+// the steering hook cancelling a link, a new window, a page closing itself.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWebEngineView>
+
+#include "FakeAgency.h"
+#include "WebBrowser.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return cond();
+}
+
+Reply Page(const std::string& html) {
+    Reply r;
+    r.Body = html;
+    r.ContentType = "text/html; charset=utf-8";
+    return r;
+}
+
+TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
+    FakeAgency server;
+    server.OnPath("/a.html", [](const RecordedRequest&) {
+        return Page("<html><head><title>页面甲</title></head><body>"
+                    "<script>function go(u){location.href=u;}</script></body></html>");
+    });
+    server.OnPath("/b.html", [](const RecordedRequest&) { return Page("<title>B</title>"); });
+    const QString base = QString::fromStdString(server.BaseUrl());
+
+    QWidget host;
+    host.resize(400, 300);
+    WebBrowser* browser = CreateEngineBrowser(&host);
+    browser->resize(400, 300);
+    host.show();
+
+    QStringList seen;
+    QList<bool> fromProgram;
+    QObject::connect(browser, &WebBrowser::BeforeNavigate, [&](const QString& url, bool program, bool* cancel) {
+        seen << url;
+        fromProgram << program;
+        if (url.contains("ModalName=")) *cancel = true;
+    });
+    QString title;
+    QObject::connect(browser, &WebBrowser::TitleChange, [&](const QString& t) { title = t; });
+    int completed = 0;
+    QObject::connect(browser, &WebBrowser::DocumentComplete, [&](const QString&) { ++completed; });
+
+    browser->Navigate(base + "/a.html");
+    ASSERT_TRUE(WaitFor([&] { return completed > 0 && title == "页面甲"; }));
+    EXPECT_EQ(browser->LocationUrl(), base + "/a.html");
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(fromProgram.first());
+
+    // A page navigation the hook cancels goes nowhere.
+    auto* view = browser->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    view->page()->runJavaScript("go('" + base + "/b.html?ModalName=SheBao')");
+    ASSERT_TRUE(WaitFor([&] { return seen.last().contains("ModalName=SheBao"); }));
+    EXPECT_FALSE(fromProgram.last());
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(browser->LocationUrl(), base + "/a.html");
+
+    // A new window opens in the browser the handler gives.
+    WebBrowser* opened = nullptr;
+    QObject::connect(browser, &WebBrowser::NewWindow, [&](WebBrowser** target) {
+        opened = CreateEngineBrowser(&host);
+        *target = opened;
+    });
+    view->page()->runJavaScript("window.open('" + base + "/b.html', '_blank')");
+    ASSERT_TRUE(WaitFor([&] { return opened && opened->LocationUrl() == base + "/b.html"; }));
+
+    // A window opened by script may close itself.
+    bool closing = false;
+    QObject::connect(opened, &WebBrowser::WindowClosing, [&] { closing = true; });
+    auto* openedView = opened->findChild<QWebEngineView*>();
+    openedView->page()->runJavaScript("window.close()");
+    EXPECT_TRUE(WaitFor([&] { return closing; }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
