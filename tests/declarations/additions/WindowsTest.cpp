@@ -1,0 +1,212 @@
+// The list, entry and submit windows on the offscreen platform, and the road
+// of one request end to end with a SoftHSM2 key and the local agency.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "AdditionsFixture.h"
+#include "AdditionsCommon.h"
+#include "AdvStringGrid.h"
+#include "IniFile.h"
+#include "DeclarationStatus.h"
+#include "SoftHsmToken.h"
+#include "TextUtil.h"
+#include "UnitHttpClient.h"
+#include "Unit_AddEmployeeDetial.h"
+#include "Unit_EditAddEmpleyeeInfo.h"
+#include "Unit_SendAddEmployeeInfo.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+class Windows : public AdditionsFixture {
+protected:
+    void SetUp() override {
+        AdditionsFixture::SetUp();
+        // Child windows show only inside a shown frame.
+        main->SkipFirstShowForTesting();
+        main->show();
+    }
+    void ListRows(const std::vector<std::string>& statuses) {
+        agency.OnAction("QUERY_AC6C", [statuses](const RecordedRequest&) {
+            std::vector<XmlElement> rows;
+            for (size_t i = 0; i < statuses.size(); ++i)
+                rows.push_back({"AC6C_LIST", {{"AAB001", kUnit}, {"AAC002", "ID" + std::to_string(i)},
+                                              {"AAC003", "某人"}, {"BAEA88", statuses[i]},
+                                              {"BAEBA7", "S" + std::to_string(i)}, {"BAEAF1", "1"}}});
+            return XmlReply(rows);
+        });
+    }
+    void SubmittableRows(int count) {
+        agency.OnAction("QUERY_AC6C_LS", [count](const RecordedRequest&) {
+            std::vector<XmlElement> rows;
+            for (int i = 0; i < count; ++i)
+                rows.push_back({"AC6C_LIST", {{"AAB001", kUnit}, {"AAC002", "ID" + std::to_string(i)},
+                                              {"BAEA88", "2"}, {"BAEBA7", "S" + std::to_string(i)}}});
+            return XmlReply(rows);
+        });
+    }
+};
+
+TEST_F(Windows, RowsTakeTheirStatusColoursAndOnlyUnsubmittedMayChange) {
+    ListRows({"0", "1", "2", "3"});
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    QApplication::processEvents();
+    AdvStringGrid* grid = list->AdvStringGrid_Main();
+    ASSERT_EQ(grid->RowCount(), 5);
+    EXPECT_EQ(grid->Cells(9, 1), "审核通过");
+    EXPECT_FALSE(grid->RowColor(1).isValid());
+    EXPECT_EQ(grid->RowColor(2), QColor(216, 228, 248));
+    EXPECT_EQ(grid->RowColor(3), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(grid->RowColor(4), QColor(192, 220, 192));
+    EXPECT_TRUE(grid->IsHiddenColumn(10));
+    EXPECT_FALSE(grid->IsHiddenColumn(9));
+
+    for (int row : {1, 2, 4}) {
+        SCOPED_TRACE(row);
+        grid->SetRow(row);
+        user.ExpectMessage("已提交或已审核的不能修改！");
+        list->btnModifyClick();
+        user.ExpectMessage("已提交或已审核的记录不能删除！");
+        list->btnDeleteClick();
+    }
+    // Deleting an unsubmitted row needs a Yes.
+    grid->SetRow(3);
+    user.ExpectQuestion(false, "是否删除当前选择的记录！");
+    list->btnDeleteClick();
+    EXPECT_TRUE(RequestsOf("DELETE_NEW_EMPLOYEE_INFO").empty());
+    user.ExpectQuestion(true, "是否删除当前选择的记录！");
+    user.ExpectMessage("删除数据成功！");
+    agency.OnAction("DELETE_NEW_EMPLOYEE_INFO", XmlReply({}));
+    list->btnDeleteClick();
+    const auto deletes = RequestsOf("DELETE_NEW_EMPLOYEE_INFO");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0].Fields().at("BAEBA7"), "S2");
+    EXPECT_EQ(deletes[0].Fields().at("XGBZ"), "1");
+    list->close();
+}
+
+TEST_F(Windows, AQueryWithoutListSaysSoAndSendsNoDates) {
+    agency.OnAction("QUERY_AC6C", XmlReply({}));
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    QApplication::processEvents();
+    list->CheckBox1()->setChecked(false);
+    user.ExpectMessage("没有检索到满足条件的数据！");
+    list->BitBtn_QueryClick();
+    const auto f = agency.LastRequest().Fields();
+    EXPECT_EQ(f.at("BEGINDATE"), "");
+    EXPECT_EQ(f.at("UNIT_NO"), kUnit);
+    EXPECT_FALSE(HasDataRow(list->AdvStringGrid_Main()));
+    list->close();
+}
+
+TEST_F(Windows, SubmitNeedsATickedRowAndSendsFortyAtATime) {
+    SubmittableRows(41);
+    TForm_SendAddEmployeeInfo* send = OpenSendAddEmployeeInfo();
+    QApplication::processEvents();
+    ASSERT_TRUE(send->ChSelectAll()->isChecked());
+    send->ChSelectAll()->setChecked(false);
+    send->ChSelectAllClick();
+    user.ExpectQuestion(true, "请认真核对提交数据，数据提交后无法更改和撤销！");
+    user.ExpectMessage("请选择要提交的记录！");
+    send->btnSubmitClick();
+    EXPECT_TRUE(RequestsOf("SUBMIT_AC6C_LS").empty());
+
+    // A click in 选择 toggles that row; a click elsewhere does not.
+    AdvStringGrid* grid = send->AdvStringGrid_Main();
+    send->AdvStringGrid_MainClickCell(1, 3);
+    bool ticked = true;
+    ASSERT_TRUE(grid->GetCheckBoxState(TForm_SendAddEmployeeInfo::SelectCol(), 1, ticked));
+    EXPECT_FALSE(ticked);
+    send->AdvStringGrid_MainClickCell(1, TForm_SendAddEmployeeInfo::SelectCol());
+    grid->GetCheckBoxState(TForm_SendAddEmployeeInfo::SelectCol(), 1, ticked);
+    EXPECT_TRUE(ticked);
+
+    send->ChSelectAll()->setChecked(true);
+    send->ChSelectAllClick();
+    agency.OnAction("SUBMIT_AC6C_LS", XmlReply({}));
+    user.ExpectQuestion(true, "请认真核对");
+    user.ExpectMessage("提交数据成功！");
+    send->btnSubmitClick();
+    const auto submits = RequestsOf("SUBMIT_AC6C_LS");
+    ASSERT_EQ(submits.size(), 2u);
+    EXPECT_EQ(Occurrences(submits[0].Body, "BAEBA7="), 40);
+    EXPECT_EQ(Occurrences(submits[1].Body, "BAEBA7="), 1);
+    EXPECT_EQ(submits[1].Fields().at("BAEBA7"), "S40");
+    EXPECT_EQ(submits[1].Fields().at("XGBZ"), "1");
+    send->close();
+}
+
+// Navigation item → list → entry → lookup → SoftHSM2 signature → save →
+// list refreshed → "录入数据成功！", with the save's bytes checked.
+TEST_F(Windows, RoadOfOneRequest) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+    const std::string pin = token.Settings().UserPin;
+    SetSigningControlFactory([pin] {
+        return CreatePkcs11SigningControl([pin](const std::string&) { return std::optional<std::string>(pin); });
+    });
+
+    main->SetNavigationAction("增员", [] { OpenAddEmployeeDetial(); });
+    main->NavigationItem("增员")->click();
+    ASSERT_TRUE(waitUntil([] { return Form_AddEmployeeDetial && Form_AddEmployeeDetial->isVisible(); }));
+    TForm_AddEmployeeDetial* list = Form_AddEmployeeDetial;
+    ASSERT_TRUE(waitUntil([&] { return !RequestsOf("QUERY_AC6C").empty(); }));
+
+    const std::string id = "110101199003074514";
+    user.ExpectMessage("录入数据成功！");
+    onNextModal([&](QWidget* w) {
+        auto* entry = qobject_cast<TForm_EditAddEmpleyeeInfo*>(w);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->edtSbjgCode()->text(), "857100");
+        EXPECT_TRUE(entry->cbGs()->isChecked());
+        EXPECT_EQ(entry->Labelgs()->text(), "工伤基数范围(1800--9000)");
+        entry->edtIDD()->setFocus();
+        entry->edtIDD()->setText(QString::fromStdString(id));
+        entry->edtGsjs()->setFocus(Qt::TabFocusReason);
+        if (entry->edtName()->text().isEmpty()) entry->edtIDDExit();  // no focus on a headless screen
+        EXPECT_EQ(entry->edtName()->text(), "张三");
+        entry->edtGsjs()->setText("3000");
+        entry->edtSyjs()->setText("3000");
+        entry->btnOKClick();
+        EXPECT_TRUE(entry->edtIDD()->text().isEmpty());
+        entry->reject();
+    });
+    list->btnAdd()->click();
+
+    const auto saves = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+    ASSERT_EQ(saves.size(), 1u);
+    const auto fields = saves[0].Fields();
+    const std::string signedText = "签名日期：2026年03月05日||单位编号：100200300||个人编号：1000000101||身份证号码：" +
+                                   id + "||工伤生育增员状态：是||";
+    EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), signedText, fields.at("textSignData")));
+    const std::vector<std::string> lines = {
+        "action=RECEIVE_ADD_EMPLOYEE_INFO_NEW", "AAB001=100200300", "AAC001=1000000101", "AAC002=" + id,
+        "AAC003=张三", "BAEAF2=2012-07-01", "BAEAF1=1", "BAEAP2=", "BAEAP1=1", "BAEAP4=2026-03-05", "BAEAP3=001",
+        "BAEAP6=2026-03-05", "BAEAP5=001", "BAEAP8=", "BAEAP7=1", "BAEAD0=2026-03-05", "AAB034=857100", "BAEA88=2",
+        "BAEAQ6=0", "BAEBA7=", "BAEA87=3000", "BAEA89=3000", "XGBZ=1", "XXLX=01", "textCert=" + token.CertBase64(),
+        "textOriginData=" + signedText, "textSignData=" + fields.at("textSignData"), "SignDate=2026年03月05日"};
+    std::string body;
+    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
+    EXPECT_EQ(saves[0].Body, body);
+
+    // The list asked again and shows the new declaration, unsubmitted.
+    AdvStringGrid* grid = list->AdvStringGrid_Main();
+    ASSERT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cells(3, 1), id);
+    EXPECT_EQ(grid->Cells(9, 1), "未提交");
+    EXPECT_EQ(grid->Cells(8, 1), "参保缴费");
+    EXPECT_EQ(RequestsOf("QUERY_AC6C").back().Fields().at("CHECK"), "2");
+    list->close();
+}
+
+}  // namespace
