@@ -1,0 +1,97 @@
+// The entry window: the person follows its number, the base bounds.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+
+#include "AdditionsFixture.h"
+#include "Unit_EditAddEmpleyeeInfo.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+class Entry : public AdditionsFixture {
+protected:
+    void SetUp() override {
+        AdditionsFixture::SetUp();
+        entry = new TForm_EditAddEmpleyeeInfo();
+        entry->edtUnitNo()->setText(kUnit);
+        entry->DbDateAdd()->setDate(QDate(2026, 3, 5));
+        entry->DbDateYl()->setDate(QDate(2026, 3, 5));
+        entry->edtSbjgCode()->setText("857100");
+        entry->FormShow();
+    }
+    void TearDown() override {
+        delete entry;
+        AdditionsFixture::TearDown();
+    }
+    void LookUp(const std::string& id) {
+        entry->edtIDD()->setText(QString::fromStdString(id));
+        entry->edtIDDExit();
+    }
+    TForm_EditAddEmpleyeeInfo* entry = nullptr;
+};
+
+// A number typed over a looked-up person clears that person, so a save
+// cannot send one person's number with another's identity.
+TEST_F(Entry, ChangingTheNumberForgetsThePersonOfTheLastLookup) {
+    LookUp("110101199003074514");
+    ASSERT_EQ(entry->edtName()->text(), "张三");
+    EXPECT_EQ(entry->DbDateYl()->date(), QDate(2012, 7, 1));
+    entry->edtIDD()->setText("11010119880512662");
+    emit entry->edtIDD()->textEdited(entry->edtIDD()->text());
+    EXPECT_TRUE(entry->edtName()->text().isEmpty());
+    EXPECT_TRUE(entry->edtPsnlNo()->text().isEmpty());
+    EXPECT_EQ(entry->DbDateYl()->date(), QDate(2026, 3, 5));
+    user.ExpectMessage("个人编号不能为空！");
+    entry->btnOKClick();
+    EXPECT_TRUE(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").empty());
+
+    // Unknown to the agency: nobody, and the server's message.
+    user.ExpectMessage("未找到该身份证号码的参保人员信息！");
+    LookUp("440304199512300011");
+    EXPECT_TRUE(entry->edtName()->text().isEmpty());
+    user.ExpectMessage("身份证号码必须是15位或者18位！");
+    LookUp("1234");
+}
+
+TEST_F(Entry, BasesAreCheckedAgainstTheLoginBoundsWithATolerance) {
+    LookUp("110101199003074514");
+    struct Case {
+        const char* base;
+        const char* message;  // nullptr: the checks pass and the key is asked
+    } cases[] = {
+        {"9000.0005", nullptr}, {"1799.9995", nullptr}, {"9000.002", "工伤缴费基数不在规定范围！"},
+        {"1799.998", "工伤缴费基数不在规定范围！"}, {"", "工伤缴费基数不能为空！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        scriptKey = nullptr;
+        entry->edtGsjs()->setText(c.base);
+        entry->edtSyjs()->setText("3000");
+        const size_t before = keys.front()->Calls.size();
+        if (c.message) {
+            user.ExpectMessage(c.message);
+            entry->btnOKClick();
+            EXPECT_EQ(keys.front()->Calls.size(), before);
+        } else {
+            // The key refuses at once: nothing is sent either way.
+            keys.front()->OpenResult = false;
+            user.ExpectMessage("打开证书失败！");
+            entry->btnOKClick();
+            EXPECT_EQ(keys.front()->Calls.at(before), "OpenCert");
+        }
+    }
+    // A unit with maternity insurance cannot add injury alone.
+    entry->cbSy()->setChecked(false);
+    entry->edtGsjs()->setText("3000");
+    user.ExpectMessage("单位参加生育保险，必需参加生育保险！");
+    entry->btnOKClick();
+    EXPECT_TRUE(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").empty());
+}
+
+}  // namespace
