@@ -18,6 +18,19 @@ constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
 }
 constexpr std::array<std::uint8_t, 256> kDecode = MakeDecodeTable();
 
+// The value of a character already shifted to its place in a group of four, so a group
+// decodes with four loads and three ORs; a character outside the alphabet sets the top byte.
+struct GroupTables {
+    std::uint32_t at[4][256];
+    constexpr GroupTables() : at{} {
+        for (int c = 0; c < 256; ++c)
+            for (int i = 0; i < 4; ++i)
+                at[i][c] =
+                    kDecode[c] == kSkip ? 0xFF000000u : std::uint32_t{kDecode[c]} << (18 - 6 * i);
+    }
+};
+constexpr GroupTables kGroups{};
+
 // Two characters per 12 bits: half the lookups of a character table.
 struct PairTable {
     char pairs[4096][2];
@@ -92,19 +105,19 @@ std::size_t Base64Decode(const char* text, std::size_t length, std::uint8_t* out
     std::uint32_t acc = 0;
     int count = 0;
     while (in < end) {
-        // Fast path: four alphabet characters in a row.
-        if (count == 0 && end - in >= 4) {
-            const std::uint32_t a = kDecode[in[0]], b = kDecode[in[1]], c = kDecode[in[2]],
-                                d = kDecode[in[3]];
-            if (((a | b | c | d) & 0xC0) == 0) {
-                const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+        // Fast path: groups of four alphabet characters in a row.
+        if (count == 0) {
+            while (end - in >= 4) {
+                const std::uint32_t v = kGroups.at[0][in[0]] | kGroups.at[1][in[1]] |
+                                        kGroups.at[2][in[2]] | kGroups.at[3][in[3]];
+                if (v > 0xFFFFFFu) break;
                 out[0] = static_cast<std::uint8_t>(v >> 16);
                 out[1] = static_cast<std::uint8_t>(v >> 8);
                 out[2] = static_cast<std::uint8_t>(v);
                 out += 3;
                 in += 4;
-                continue;
             }
+            if (in == end) break;
         }
         const std::uint8_t v = kDecode[*in++];
         if (v == kSkip) continue;

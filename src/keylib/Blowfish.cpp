@@ -44,6 +44,11 @@ BlowfishCfb64Stream::~BlowfishCfb64Stream() {
     OPENSSL_cleanse(ivec_, sizeof ivec_);
 }
 
+void BlowfishCfb64Stream::Restart(const std::uint8_t iv[8]) {
+    for (int i = 0; i < 8; ++i) ivec_[i] = iv[i];
+    num_ = 0;
+}
+
 void BlowfishCfb64Stream::Process(const std::uint8_t* in, std::uint8_t* out, std::size_t length) {
     constexpr std::size_t kChunk = std::size_t{1} << 30;
     while (length > 0) {

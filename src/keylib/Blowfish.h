@@ -18,6 +18,8 @@ public:
     BlowfishCfb64Stream(const BlowfishCfb64Stream&) = delete;
     BlowfishCfb64Stream& operator=(const BlowfishCfb64Stream&) = delete;
     void Process(const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+    // Continues from another IV, at its offset 0.
+    void Restart(const std::uint8_t iv[8]);
 
 private:
     alignas(8) unsigned char schedule_[4168];  // BF_KEY, kept opaque here

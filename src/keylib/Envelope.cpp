@@ -6,11 +6,19 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "Base64.h"
 #include "Blowfish.h"
@@ -48,6 +56,95 @@ public:
     std::uint8_t bytes[CardDispatch::kDecryptBufferSize] = {};
 };
 
+// Payload bytes worked on at a time: whole Base64 lines (57 bytes each), small enough to
+// stay in the cache between the steps.
+constexpr std::size_t kPiece = 57 * 4096;
+
+// How far a helper thread has got through a buffer.
+class Progress {
+public:
+    void Publish(std::size_t done) {
+        done_.store(done, std::memory_order_release);
+        done_.notify_all();
+    }
+    void WaitFor(std::size_t need) const {
+        for (std::size_t done; (done = done_.load(std::memory_order_acquire)) < need;)
+            done_.wait(done, std::memory_order_acquire);
+    }
+
+private:
+    std::atomic<std::size_t> done_{0};
+};
+
+// Runs a task beside the calling thread (on it when no thread can be started), so that the
+// cipher's work overlaps the rest; on the way out the task is told to stop and waited for.
+class Helper {
+public:
+    Helper(const std::function<void()>& task, std::atomic<bool>& stop) : stop_(stop) {
+        try {
+            thread_ = std::thread(std::cref(task));
+        } catch (const std::system_error&) {
+            task();
+        }
+    }
+    ~Helper() {
+        stop_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+    }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+
+private:
+    std::atomic<bool>& stop_;
+    std::thread thread_;
+};
+
+// SHA-1 fed in pieces; a failing step shows as an empty digest.
+class Sha1 {
+public:
+    Sha1() : ctx_(EVP_MD_CTX_new()) {
+        ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha1(), nullptr) == 1;
+    }
+    ~Sha1() { EVP_MD_CTX_free(ctx_); }
+    Sha1(const Sha1&) = delete;
+    Sha1& operator=(const Sha1&) = delete;
+    void Update(const std::uint8_t* data, std::size_t length) {
+        ok_ = ok_ && EVP_DigestUpdate(ctx_, data, length) == 1;
+    }
+    // The digest, or 0 bytes after a failure.
+    unsigned int Final(unsigned char digest[EVP_MAX_MD_SIZE]) {
+        unsigned int length = 0;
+        if (!ok_ || EVP_DigestFinal_ex(ctx_, digest, &length) != 1) length = 0;
+        ok_ = false;
+        return length;
+    }
+
+private:
+    EVP_MD_CTX* ctx_;
+    bool ok_ = false;
+};
+
+// SHA-1 with RSA (PKCS#1 v1.5) against the certificate, the data already hashed; the
+// certificate's failures come before a failed digest's, as when hashing came last.
+const char* VerifyDigest(std::string_view certText, const std::uint8_t* signature,
+                         std::size_t signatureLength, Sha1& hash) {
+    const X509Ptr cert = ParseCertificateText(certText);
+    if (!cert) return text::kNotCertificate;
+    EVP_PKEY* publicKey = X509_get0_pubkey(cert.get());
+    if (publicKey == nullptr) return text::kNoPublicKey;
+    if (EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) return text::kNotRsaKey;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    const unsigned int digestLength = hash.Final(digest);
+    if (digestLength == 0) return text::kVerifyFailed;
+    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(publicKey, nullptr));
+    if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+        EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha1()) != 1 ||
+        EVP_PKEY_verify(ctx.get(), signature, signatureLength, digest, digestLength) != 1)
+        return text::kVerifyFailed;
+    return nullptr;
+}
+
 }  // namespace
 
 const char* WrapSessionKey(std::string_view certText, const std::uint8_t key[kSessionKeySize],
@@ -73,22 +170,9 @@ const char* WrapSessionKey(std::string_view certText, const std::uint8_t key[kSe
 const char* VerifyServerSignature(std::string_view certText, const std::uint8_t* signature,
                                   std::size_t signatureLength, const std::uint8_t* data,
                                   std::size_t length) {
-    const X509Ptr cert = ParseCertificateText(certText);
-    if (!cert) return text::kNotCertificate;
-    EVP_PKEY* publicKey = X509_get0_pubkey(cert.get());
-    if (publicKey == nullptr) return text::kNoPublicKey;
-    if (EVP_PKEY_get_base_id(publicKey) != EVP_PKEY_RSA) return text::kNotRsaKey;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    if (EVP_Digest(data, length, digest, &digestLength, EVP_sha1(), nullptr) != 1)
-        return text::kVerifyFailed;
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(publicKey, nullptr));
-    if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1 ||
-        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
-        EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha1()) != 1 ||
-        EVP_PKEY_verify(ctx.get(), signature, signatureLength, digest, digestLength) != 1)
-        return text::kVerifyFailed;
-    return nullptr;
+    Sha1 digest;
+    digest.Update(data, length);
+    return VerifyDigest(certText, signature, signatureLength, digest);
 }
 
 int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char* envelopeFile,
@@ -123,28 +207,17 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
     // A fresh random key; the format leaves the choice of key to the sender.
     SessionKey key;
     if (RAND_bytes(key.bytes, kSessionKeySize) != 1) return fail(text::kNoSessionKey);
-
-    // Encipher and encode piece by piece: a piece of whole lines encodes to whole lines, so
-    // the pieces join into the text of the whole.
-    std::string field2;
+    std::unique_ptr<std::uint8_t[]> cipherText;
+    std::unique_ptr<char[]> encoded;  // the Base64 text of one piece
     try {
-        field2.resize(EncodedSize(n + 4));
-        constexpr std::size_t kPiece = 57 * 256;
-        std::uint8_t piece[kPiece];
-        BlowfishCfb64Stream cipher(key.bytes, ctx.iv.data(), true);
-        std::size_t written = 0;
-        for (std::size_t at = 0; at < n + 4; at += kPiece) {
-            const std::size_t len = std::min(kPiece, n + 4 - at);
-            cipher.Process(plain.get() + at, piece, len);
-            written += Base64Encode(piece, len, field2.data() + written);
-        }
-        OPENSSL_cleanse(piece, sizeof piece);
-        field2.resize(written);
+        cipherText = std::make_unique_for_overwrite<std::uint8_t[]>(n + 4);
+        encoded = std::make_unique_for_overwrite<char[]>(EncodedSize(kPiece));
     } catch (const std::bad_alloc&) {
         ctx.error.Set(text::kAllocSign);
         if (ctx.showError) ctx.showError(text::kAllocSign);
         return 1;
     }
+    BlowfishCfb64Stream cipher(key.bytes, ctx.iv.data(), true);
 
     std::vector<std::uint8_t> wrapped;
     if (const char* failure = WrapSessionKey(certText, key.bytes, wrapped)) return fail(failure);
@@ -155,6 +228,20 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
     } catch (const std::bad_alloc&) {
         return fail(text::kAllocSign);
     }
+
+    // The helper enciphers while this thread has the card sign, then encodes and writes each
+    // piece as it is ready.
+    Progress enciphered;
+    std::atomic<bool> stop{false};
+    const std::function<void()> encipher = [&] {
+        for (std::size_t at = 0; at < n + 4; at += kPiece) {
+            if (stop.load(std::memory_order_relaxed)) return;
+            const std::size_t len = std::min(kPiece, n + 4 - at);
+            cipher.Process(plain.get() + at, cipherText.get() + at, len);
+            enciphered.Publish(at + len);
+        }
+    };
+    Helper helper(encipher, stop);
 
     std::uint8_t signature[CardDispatch::kSignatureBufferSize] = {};
     int signatureLength = sizeof signature;
@@ -169,15 +256,24 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
 
     AtomicFile out;
     if (!out.Create(envelopeFile)) return fail(text::kCannotWriteDataFile);
-    const auto prefix = [](const std::string& field) { return std::to_string(field.size()) + ":"; };
-    if (!out.Write(prefix(field1)) || !out.Write(field1) || !out.Write(prefix(field2)))
+    const auto prefix = [](std::size_t length) { return std::to_string(length) + ":"; };
+    if (!out.Write(prefix(field1.size())) || !out.Write(field1) ||
+        !out.Write(prefix(EncodedSize(n + 4))))
         return fail(text::kCannotWriteDataFile);
-    if (!out.Write(field2)) {
-        ctx.error.Set(text::kCannotWriteDataFile);
-        if (ctx.showError) ctx.showError(text::kCannotWriteDataFileField2);
-        return 1;
+    // Field 2 is encoded and written a piece at a time, so the text stays in the cache on its
+    // way to the file. A piece of whole lines encodes to whole lines, so the pieces join into
+    // the text of the whole.
+    for (std::size_t at = 0; at < n + 4; at += kPiece) {
+        const std::size_t len = std::min(kPiece, n + 4 - at);
+        enciphered.WaitFor(at + len);
+        const std::size_t textLength = Base64Encode(cipherText.get() + at, len, encoded.get());
+        if (!out.Write(std::string_view(encoded.get(), textLength))) {
+            ctx.error.Set(text::kCannotWriteDataFile);
+            if (ctx.showError) ctx.showError(text::kCannotWriteDataFileField2);
+            return 1;
+        }
     }
-    if (!out.Write(prefix(field3)) || !out.Write(field3) || !out.Commit())
+    if (!out.Write(prefix(field3.size())) || !out.Write(field3) || !out.Commit())
         return fail(text::kCannotWriteDataFile);
     return 0;
 }
@@ -200,7 +296,7 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
     if (!input.Open(envelopeFile)) return fail(text::kCannotOpenDataFile);
     const long long size = input.Size();
     if (size < 0) return fail(text::kCannotReadDataFile);
-    // No zero fill for the big buffers: every byte is written before it is read.
+    // No zero fill for the big buffer: every byte is written before it is read.
     std::unique_ptr<char[]> envelope;
     const auto length = static_cast<std::size_t>(size);
     try {
@@ -219,7 +315,7 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
     };
     std::array<Bytes, 3> decoded;
     try {
-        for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t i : {0, 2}) {
             const std::string_view text = fields.field[i];
             decoded[i].data = std::make_unique_for_overwrite<std::uint8_t[]>(DecodedSize(text.size()) + 1);
             decoded[i].size = Base64Decode(text.data(), text.size(), decoded[i].data.get());
@@ -227,7 +323,12 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
     } catch (const std::bad_alloc&) {
         return fail(text::kAllocDecrypt);
     }
-    envelope.reset();  // the fields were decoded
+    // The payload is decoded where its text was: the decoder never writes ahead of what it
+    // has read, and this saves a second buffer of the payload's size.
+    const std::string_view payloadText = fields.field[1];
+    auto* payload = reinterpret_cast<std::uint8_t*>(envelope.get()) +
+                    (payloadText.data() - envelope.get());
+    const std::size_t payloadSize = Base64Decode(payloadText.data(), payloadText.size(), payload);
 
     // The card writes at most 17 bytes; the first 16 are the session key.
     SessionKey key;
@@ -237,15 +338,62 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
                              &keyLength))
         return 1;  // the card step has set its text (none without a session)
 
-    std::uint8_t* payload = decoded[1].data.get();
-    const std::size_t payloadSize = decoded[1].size;
     if (payloadSize < 4) return fail(text::kDecryptFailed);
-    BlowfishCfb64(key.bytes, ctx.iv.data(), payload, payload, payloadSize, false);
+    // CFB deciphers each block from the cipher text alone, so the pieces can be deciphered in
+    // any order, on two threads, each from the cipher block before it (kept here, since the
+    // pieces are deciphered in place). This thread hashes them in order.
+    const std::size_t pieces = (payloadSize + kPiece - 1) / kPiece;
+    const auto pieceLength = [&](std::size_t k) {
+        return std::min(kPiece, payloadSize - k * kPiece);
+    };
+    std::vector<std::array<std::uint8_t, 8>> ivs;
+    std::vector<std::atomic<bool>> done;
+    try {
+        ivs.resize(pieces);
+        done = std::vector<std::atomic<bool>>(pieces);
+    } catch (const std::bad_alloc&) {
+        return fail(text::kAllocDecrypt);
+    }
+    for (std::size_t k = 1; k < pieces; ++k)
+        std::memcpy(ivs[k].data(), payload + k * kPiece - 8, 8);
+    BlowfishCfb64Stream front(key.bytes, ctx.iv.data(), false);
+    BlowfishCfb64Stream back(key.bytes, ctx.iv.data(), false);
     OPENSSL_cleanse(key.bytes, sizeof key.bytes);
+    const auto decipher = [&](BlowfishCfb64Stream& cipher, std::size_t k) {
+        if (k > 0) cipher.Restart(ivs[k].data());
+        cipher.Process(payload + k * kPiece, payload + k * kPiece, pieceLength(k));
+        done[k].store(true, std::memory_order_release);
+        done[k].notify_all();
+    };
+    decipher(front, 0);
     if (std::memcmp(payload, kEnvelopeMagic, 4) != 0) return fail(text::kDecryptFailed);
+    std::atomic<std::size_t> next{1};  // the next piece nobody has taken
+    std::atomic<bool> stop{false};
+    const std::function<void()> help = [&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::size_t k = next.fetch_add(1);
+            if (k >= pieces) return;
+            decipher(back, k);
+        }
+    };
+    std::optional<Helper> helper;
+    if (pieces > 1) helper.emplace(help, stop);
+    Sha1 digest;
+    digest.Update(payload + 4, pieceLength(0) - 4);
+    for (std::size_t k = 1; k < pieces; ++k) {
+        // Take pieces of our own until piece k is ready; wait only when none are left.
+        while (!done[k].load(std::memory_order_acquire)) {
+            const std::size_t mine = next.fetch_add(1);
+            if (mine < pieces)
+                decipher(front, mine);
+            else
+                done[k].wait(false, std::memory_order_acquire);
+        }
+        digest.Update(payload + k * kPiece, pieceLength(k));
+    }
 
-    if (const char* failure = VerifyServerSignature(certText, decoded[2].data.get(), decoded[2].size,
-                                                    payload + 4, payloadSize - 4))
+    if (const char* failure =
+            VerifyDigest(certText, decoded[2].data.get(), decoded[2].size, digest))
         return fail(failure);
 
     AtomicFile out;

@@ -123,6 +123,22 @@ TEST(Base64, DecoderSkipsEverythingOutsideTheAlphabet) {
     EXPECT_EQ(Base64DecodeToBytes(noisy.data(), noisy.size()), data);
 }
 
+// The envelope reader decodes its payload over the payload's own text.
+TEST(Base64, DecoderWorksInPlace) {
+    const auto data = Bytes(100000);
+    const std::string clean = Base64EncodeToString(data.data(), data.size());
+    std::string noisy;
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+        noisy += clean[i];
+        if (i % 97 == 0) noisy += "=\xFF ";
+    }
+    const auto expected = Base64DecodeToBytes(noisy.data(), noisy.size());
+    ASSERT_EQ(expected, data);
+    auto* out = reinterpret_cast<std::uint8_t*>(noisy.data());
+    const std::size_t n = qorn::Base64Decode(noisy.data(), noisy.size(), out);
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + n), data);
+}
+
 TEST(Base64, DecoderLeftOversAndEmptyInput) {
     struct Case {
         std::string text;
