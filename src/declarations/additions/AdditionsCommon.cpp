@@ -1,11 +1,15 @@
 #include "AdditionsCommon.h"
 
+#include <QCheckBox>
+#include <QSignalBlocker>
+
 #include <charconv>
 
 #include "DateText.h"
 #include "MainUnitPWMT.h"
 #include "TextUtil.h"
 #include "UnitCommonExp.h"
+#include "UnitUtilSystem.h"
 
 namespace pwmt {
 
@@ -83,6 +87,33 @@ double StrToFloatStrict(const std::string& text) {
     if (t.empty() || res.ec != std::errc() || res.ptr != end)
         throw EConvertError("'" + t + "' is not a valid floating point value");
     return value;
+}
+
+const InsuranceRule kInjuryRule{"养老增员，工伤也要增员。如有其它需要请到社保窗口申报！",
+                                 "本单位未参加工伤保险。如有其它需要请到社保窗口申报！"};
+const InsuranceRule kMaternityRule{"养老增员，生育也要增员。如有其它需要请到社保窗口申报！",
+                                    "本单位未参加生育保险或生育保险已转到医保！"};
+
+void EnforceInsuranceRule(QCheckBox* box, bool unitHas, const InsuranceRule& rule) {
+    auto correct = [box](bool ticked, const char* message) {
+        {
+            QSignalBlocker quiet(box);
+            box->setChecked(ticked);
+        }
+        TUtilSystem::ShowInfo(message);
+    };
+    if (LoginState().HaveToSgssy && unitHas && !box->isChecked()) correct(true, rule.MustText);
+    else if (!unitHas && box->isChecked()) correct(false, rule.LacksText);
+}
+
+void PresetInsuranceBoxes(QCheckBox* injury, QCheckBox* maternity) {
+    const TForm_MainPWMT& login = LoginState();
+    injury->setChecked(login.HasInjuryInsurance);
+    maternity->setChecked(login.HasMaternityInsurance);
+    if (!login.HaveToSgssy && !login.HaveSelected) {
+        injury->setChecked(false);
+        maternity->setChecked(false);
+    }
 }
 
 }  // namespace pwmt

@@ -12,6 +12,8 @@
 #include "AdvStringGrid.h"
 #include "UnitDataModel.h"
 
+class QCheckBox;
+
 namespace pwmt {
 
 class TForm_MainPWMT;
@@ -44,5 +46,24 @@ int CharCount(const std::string& text);
 std::string ShortestDecimal(double value);
 // A number typed by the user; raises EConvertError when it is none.
 double StrToFloatStrict(const std::string& text);
+
+// The work-injury and maternity tick boxes of the addition windows (entry
+// and batch import): one set of rules for both.
+struct InsuranceRule {
+    const char* MustText;   // the unit has it and must declare it
+    const char* LacksText;  // the unit does not have it
+};
+extern const InsuranceRule kInjuryRule;
+extern const InsuranceRule kMaternityRule;
+inline constexpr char kMaternityRequiredText[] = "单位参加生育保险，必需参加生育保险！";
+inline constexpr char kInjuryRequiredText[] = "单位参加工伤保险，必需参加工伤保险！";
+
+// After each change of a box: with HaveToSgssy an insured unit's box stays
+// ticked; a box of an insurance the unit lacks never stays ticked. A box set
+// back changes quietly and the user is told why.
+void EnforceInsuranceRule(QCheckBox* box, bool unitHas, const InsuranceRule& rule);
+// The boxes as a window opens: the unit's insurances, both unticked when
+// neither HaveToSgssy nor HaveSelected is set.
+void PresetInsuranceBoxes(QCheckBox* injury, QCheckBox* maternity);
 
 }  // namespace pwmt

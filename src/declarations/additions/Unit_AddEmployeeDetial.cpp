@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "AdditionPrints.h"
 #include "AdditionsCommon.h"
 #include "DeclarationStatus.h"
 #include "MainUnitPWMT.h"
@@ -19,6 +20,7 @@
 #include "UnitUtilHttp.h"
 #include "UnitUtilIni.h"
 #include "UnitUtilSystem.h"
+#include "Unit_BatchImportAddEmData.h"
 #include "Unit_EditAddEmpleyeeInfo.h"
 #include "Unit_SendAddEmployeeInfo.h"
 #include "WindowError.h"
@@ -123,6 +125,9 @@ TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
     connect(ui->btnSubmit, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnSubmitClick);
     connect(ui->btnSeal, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnSealClick);
     connect(ui->btnOut, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnOutClick);
+    connect(ui->btnBatchAdd, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnBatchAddClick);
+    connect(ui->btnPrint, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnPrintClick);
+    connect(ui->btnRegPrint, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnRegPrintClick);
     connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
         if (!(before & Qt::WindowActive) && (now & Qt::WindowActive)) FormActivate();
     });
@@ -299,6 +304,16 @@ void TForm_AddEmployeeDetial::btnDeleteClick() {
 }
 
 void TForm_AddEmployeeDetial::btnSubmitClick() { OpenSendAddEmployeeInfo(); }
+
+void TForm_AddEmployeeDetial::btnBatchAddClick() {
+    if (!Form_BatchImportAddEmData) Form_BatchImportAddEmData = new TForm_BatchImportAddEmData(this);
+    Form_BatchImportAddEmData->exec();
+    delete Form_BatchImportAddEmData.data();
+}
+
+void TForm_AddEmployeeDetial::btnPrintClick() { PrintDeclarationList(*ui->AdvStringGrid_Main, ui->dtpEDate->date()); }
+
+void TForm_AddEmployeeDetial::btnRegPrintClick() { PrintRegistrationForms(*ui->AdvStringGrid_Main); }
 
 std::vector<std::string> TForm_AddEmployeeDetial::ExportPairs() const {
     const TForm_MainPWMT& login = LoginState();

@@ -1,7 +1,8 @@
 #pragma once
 // "新增参保员工信息": the unit's staff-addition declarations as the server
 // holds them, and the start of everything done with them: entry and
-// re-edit, deletion, submission, plain and sealed export.
+// re-edit, deletion, batch import, submission, plain and sealed export,
+// the printed list and registration forms.
 #include <QPointer>
 
 #include <memory>
@@ -69,6 +70,11 @@ public:
     void btnModifyClick();
     void btnDeleteClick();
     void btnSubmitClick();
+    // The batch import, modally.
+    void btnBatchAddClick();
+    // The declaration list up to the end date, and the registration forms.
+    void btnPrintClick();
+    void btnRegPrintClick();
     void btnSealClick();
     void btnOutClick();
 

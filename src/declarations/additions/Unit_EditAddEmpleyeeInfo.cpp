@@ -58,9 +58,7 @@ struct TForm_EditAddEmpleyeeInfo::Insurance {
     bool Has;
     QComboBox* Flag;
     QLineEdit* Base;
-    QDateEdit* Date;
-    const char* MustText;
-    const char* LacksText;
+    InsuranceRule Rule;
 };
 
 TForm_EditAddEmpleyeeInfo::TForm_EditAddEmpleyeeInfo(QWidget* parent)
@@ -77,12 +75,8 @@ TForm_EditAddEmpleyeeInfo::TForm_EditAddEmpleyeeInfo(QWidget* parent)
     ui->edtIDD->installEventFilter(this);
 
     const TForm_MainPWMT& login = LoginState();
-    const Insurance injury{ui->cbGs, login.HasInjuryInsurance, ui->DbCbxGsBs, ui->edtGsjs, ui->DbDateGs,
-                           "养老增员，工伤也要增员。如有其它需要请到社保窗口申报！",
-                           "本单位未参加工伤保险。如有其它需要请到社保窗口申报！"};
-    const Insurance maternity{ui->cbSy, login.HasMaternityInsurance, ui->DbCbxBearBs, ui->edtSyjs, ui->DbDateBear,
-                              "养老增员，生育也要增员。如有其它需要请到社保窗口申报！",
-                              "本单位未参加生育保险或生育保险已转到医保！"};
+    const Insurance injury{ui->cbGs, login.HasInjuryInsurance, ui->DbCbxGsBs, ui->edtGsjs, kInjuryRule};
+    const Insurance maternity{ui->cbSy, login.HasMaternityInsurance, ui->DbCbxBearBs, ui->edtSyjs, kMaternityRule};
     connect(ui->cbGs, &QCheckBox::toggled, this, [this, injury] { InsuranceClick(injury); });
     connect(ui->cbSy, &QCheckBox::toggled, this, [this, maternity] { InsuranceClick(maternity); });
     // A flag box of injury or maternity follows its tick box.
@@ -139,12 +133,7 @@ void TForm_EditAddEmpleyeeInfo::FormShow() {
         MarkRequired(w);
     SelectText(ui->DbCbxYlBs, kInsured);
 
-    ui->cbGs->setChecked(login.HasInjuryInsurance);
-    ui->cbSy->setChecked(login.HasMaternityInsurance);
-    if (!login.HaveToSgssy && !login.HaveSelected) {
-        ui->cbGs->setChecked(false);
-        ui->cbSy->setChecked(false);
-    }
+    PresetInsuranceBoxes(ui->cbGs, ui->cbSy);
     if (Mode == entry_mode::kModify) {
         ui->edtGsjs->setText(QString::fromStdString(Row.InjuryBase));
         ui->edtSyjs->setText(QString::fromStdString(Row.MaternityBase));
@@ -173,20 +162,7 @@ void TForm_EditAddEmpleyeeInfo::ApplyFlagsFromBoxes() {
 }
 
 void TForm_EditAddEmpleyeeInfo::InsuranceClick(const Insurance& ins) {
-    const TForm_MainPWMT& login = LoginState();
-    auto correct = [&](bool ticked, const char* message) {
-        {
-            QSignalBlocker quiet(ins.Box);
-            ins.Box->setChecked(ticked);
-        }
-        TUtilSystem::ShowInfo(message);
-    };
-    if (login.HaveToSgssy) {
-        if (ins.Has && !ins.Box->isChecked()) correct(true, ins.MustText);
-        else if (!ins.Has && ins.Box->isChecked()) correct(false, ins.LacksText);
-    } else if (!ins.Has && ins.Box->isChecked()) {
-        correct(false, ins.LacksText);
-    }
+    EnforceInsuranceRule(ins.Box, ins.Has, ins.Rule);
     if (ins.Box->isChecked()) {
         SelectText(ins.Flag, kInsured);
     } else {
@@ -321,13 +297,13 @@ void TForm_EditAddEmpleyeeInfo::btnOKClick() {
         if (Text(ui->edtGsjs).empty()) return stop("工伤缴费基数不能为空！", ui->edtGsjs);
         if (baseOutside(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax))
             return stop("工伤缴费基数不在规定范围！", ui->edtGsjs);
-        if (login.HasMaternityInsurance && !ui->cbSy->isChecked()) return stop("单位参加生育保险，必需参加生育保险！");
+        if (login.HasMaternityInsurance && !ui->cbSy->isChecked()) return stop(kMaternityRequiredText);
     }
     if (ui->cbSy->isChecked()) {
         if (Text(ui->edtSyjs).empty()) return stop("生育缴费基数不能为空！", ui->edtSyjs);
         if (baseOutside(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax))
             return stop("生育缴费基数不在规定范围！", ui->edtSyjs);
-        if (login.HasInjuryInsurance && !ui->cbGs->isChecked()) return stop("单位参加工伤保险，必需参加工伤保险！");
+        if (login.HasInjuryInsurance && !ui->cbGs->isChecked()) return stop(kInjuryRequiredText);
     }
     if (login.HaveToSgssyJs && ui->cbGs->isChecked() && ui->cbSy->isChecked() && Text(ui->edtGsjs) != Text(ui->edtSyjs))
         return stop("工伤生育缴费基数必须一致！", ui->edtGsjs);
