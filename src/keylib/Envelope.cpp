@@ -60,43 +60,58 @@ public:
 // stay in the cache between the steps.
 constexpr std::size_t kPiece = 57 * 4096;
 
-// How far a helper thread has got through a buffer.
+// How far a thread has got through a buffer, for another that follows it; an abort wakes
+// the follower for good.
 class Progress {
 public:
     void Publish(std::size_t done) {
         done_.store(done, std::memory_order_release);
         done_.notify_all();
     }
-    void WaitFor(std::size_t need) const {
+    // False when aborted.
+    bool WaitFor(std::size_t need) const {
         for (std::size_t done; (done = done_.load(std::memory_order_acquire)) < need;)
             done_.wait(done, std::memory_order_acquire);
+        return !aborted_.load(std::memory_order_acquire);
+    }
+    void Abort() {
+        aborted_.store(true, std::memory_order_release);
+        Publish(SIZE_MAX);
     }
 
 private:
     std::atomic<std::size_t> done_{0};
+    std::atomic<bool> aborted_{false};
 };
 
 // Runs a task beside the calling thread (on it when no thread can be started), so that the
-// cipher's work overlaps the rest; on the way out the task is told to stop and waited for.
+// cipher's work overlaps the rest; on the way out the task is told to stop (and woken when it
+// waits on a progress) and waited for.
 class Helper {
 public:
-    Helper(const std::function<void()>& task, std::atomic<bool>& stop) : stop_(stop) {
+    Helper(const std::function<void()>& task, std::atomic<bool>& stop, Progress* awaited = nullptr)
+        : stop_(stop), awaited_(awaited) {
         try {
             thread_ = std::thread(std::cref(task));
         } catch (const std::system_error&) {
-            task();
+            inline_ = true;
         }
     }
     ~Helper() {
         stop_.store(true, std::memory_order_relaxed);
+        if (awaited_ != nullptr) awaited_->Abort();
         if (thread_.joinable()) thread_.join();
     }
     Helper(const Helper&) = delete;
     Helper& operator=(const Helper&) = delete;
+    // The task could not be started beside this thread: the caller runs it when it can.
+    bool Inline() const { return inline_; }
 
 private:
     std::atomic<bool>& stop_;
+    Progress* awaited_;
     std::thread thread_;
+    bool inline_ = false;
 };
 
 // SHA-1 fed in pieces; a failing step shows as an empty digest.
@@ -202,22 +217,48 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
         return fail(text::kAllocSign);
     }
     std::memcpy(plain.get(), kEnvelopeMagic, 4);
-    if (!source.ReadExactly(plain.get() + 4, n)) return fail(text::kCannotReadDataFile);
 
-    // A fresh random key; the format leaves the choice of key to the sender.
+    // A fresh random key; the format leaves the choice of key to the sender. The key and the
+    // buffers are made before the file is read, so that enciphering can follow the reading,
+    // but their failures are reported where they always were, after the reading.
     SessionKey key;
-    if (RAND_bytes(key.bytes, kSessionKeySize) != 1) return fail(text::kNoSessionKey);
+    const bool keyMade = RAND_bytes(key.bytes, kSessionKeySize) == 1;
     std::unique_ptr<std::uint8_t[]> cipherText;
     std::unique_ptr<char[]> encoded;  // the Base64 text of one piece
     try {
         cipherText = std::make_unique_for_overwrite<std::uint8_t[]>(n + 4);
         encoded = std::make_unique_for_overwrite<char[]>(EncodedSize(kPiece));
     } catch (const std::bad_alloc&) {
+        cipherText.reset();
+    }
+    BlowfishCfb64Stream cipher(key.bytes, ctx.iv.data(), true);
+
+    // The helper enciphers each piece once it is read, and goes on while this thread has the
+    // card sign; then this thread encodes and writes each piece as it is ready.
+    Progress read, enciphered;
+    std::atomic<bool> stop{false};
+    const std::function<void()> encipher = [&] {
+        for (std::size_t at = 0; at < n + 4; at += kPiece) {
+            const std::size_t len = std::min(kPiece, n + 4 - at);
+            if (!read.WaitFor(at + len)) return;
+            cipher.Process(plain.get() + at, cipherText.get() + at, len);
+            enciphered.Publish(at + len);
+        }
+    };
+    std::optional<Helper> helper;
+    if (keyMade && encoded) helper.emplace(encipher, stop, &read);
+    for (std::size_t at = 0; at < n; at += kPiece) {
+        const std::size_t len = std::min(kPiece, n - at);
+        if (!source.ReadExactly(plain.get() + 4 + at, len)) return fail(text::kCannotReadDataFile);
+        read.Publish(4 + at + len);
+    }
+    if (helper && helper->Inline()) encipher();
+    if (!keyMade) return fail(text::kNoSessionKey);
+    if (!encoded) {
         ctx.error.Set(text::kAllocSign);
         if (ctx.showError) ctx.showError(text::kAllocSign);
         return 1;
     }
-    BlowfishCfb64Stream cipher(key.bytes, ctx.iv.data(), true);
 
     std::vector<std::uint8_t> wrapped;
     if (const char* failure = WrapSessionKey(certText, key.bytes, wrapped)) return fail(failure);
@@ -228,20 +269,6 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
     } catch (const std::bad_alloc&) {
         return fail(text::kAllocSign);
     }
-
-    // The helper enciphers while this thread has the card sign, then encodes and writes each
-    // piece as it is ready.
-    Progress enciphered;
-    std::atomic<bool> stop{false};
-    const std::function<void()> encipher = [&] {
-        for (std::size_t at = 0; at < n + 4; at += kPiece) {
-            if (stop.load(std::memory_order_relaxed)) return;
-            const std::size_t len = std::min(kPiece, n + 4 - at);
-            cipher.Process(plain.get() + at, cipherText.get() + at, len);
-            enciphered.Publish(at + len);
-        }
-    };
-    Helper helper(encipher, stop);
 
     std::uint8_t signature[CardDispatch::kSignatureBufferSize] = {};
     int signatureLength = sizeof signature;
@@ -377,7 +404,7 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
         }
     };
     std::optional<Helper> helper;
-    if (pieces > 1) helper.emplace(help, stop);
+    if (pieces > 1 && helper.emplace(help, stop).Inline()) help();
     Sha1 digest;
     digest.Update(payload + 4, pieceLength(0) - 4);
     for (std::size_t k = 1; k < pieces; ++k) {
