@@ -7,6 +7,7 @@
 #include "AppApplication.h"
 #include "LibsecretStore.h"
 #include "MainUnitPWMT.h"
+#include "AdditionNavigation.h"
 #include "QtPrompter.h"
 #include "UnitHttpClient.h"
 #include "Unit_PWMTLogin.h"
@@ -29,6 +30,8 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
 
     auto* main = new TForm_MainPWMT();
     Form_MainPWMT = main;
+    // Business windows of the declaration areas open from the navigation bar.
+    RegisterAdditionNavigation(*main);
     CreateDMHttp();
     Form_Progress = new TForm_Progress(main);
 

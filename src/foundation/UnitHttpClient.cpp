@@ -223,6 +223,9 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // A connection the server has already dropped would lose the request;
+    // requests are sparse, so each gets a connection of its own.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     ConfigureTls(c);

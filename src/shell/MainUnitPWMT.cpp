@@ -1,5 +1,8 @@
 #include "MainUnitPWMT.h"
 
+#include "Unit_About.h"
+#include "Unit_SetDownloadDir.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -200,6 +203,8 @@ void TForm_MainPWMT::WireCommands() {
     // The system's Internet options panel has no counterpart here: the proxy
     // is chosen at the region login.
     ui->N_InternetOptions->setEnabled(false);
+    connect(ui->N_DownloadSetting, &QAction::triggered, this, [] { ShowSetDownloadDir(); });
+    connect(ui->N_About, &QAction::triggered, this, [] { ShowAbout(); });
     connect(ui->N_Help, &QAction::triggered, this, [] {
         const auto help = ProgramPath("help.chm");
         if (std::filesystem::exists(help))

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QToolButton>
 
 #include "AppControl.h"
 #include "FakeAgency.h"
@@ -27,7 +28,7 @@ TEST(StartUp, CreatesTheLongLivedWindowsInOrderAndShowsTheRegionLogin) {
 
     bool loginShown = false;
     std::string title, mainTitle;
-    bool progressExists = false, mainIsParentOfLogin = false, mainVisible = false;
+    bool progressExists = false, mainIsParentOfLogin = false, mainVisible = false, additionsWired = false;
     StartUpHooks hooks;
     hooks.LoginShown = [&] {
         loginShown = true;
@@ -35,6 +36,7 @@ TEST(StartUp, CreatesTheLongLivedWindowsInOrderAndShowsTheRegionLogin) {
         mainTitle = Form_MainPWMT ? Form_MainPWMT->windowTitle().toStdString() : "";
         mainVisible = Form_MainPWMT && Form_MainPWMT->isVisible();
         progressExists = !Form_Progress.isNull();
+        if (QToolButton* item = Form_MainPWMT->NavigationItem("增员")) additionsWired = item->isEnabled();
         mainIsParentOfLogin = Form_PWMTLogin && Form_PWMTLogin->parentWidget() == Form_MainPWMT;
         // The user closes the region login: the program ends.
         Form_PWMTLogin->reject();
@@ -51,4 +53,5 @@ TEST(StartUp, CreatesTheLongLivedWindowsInOrderAndShowsTheRegionLogin) {
     EXPECT_TRUE(mainVisible);
     EXPECT_TRUE(progressExists);
     EXPECT_TRUE(mainIsParentOfLogin);
+    EXPECT_TRUE(additionsWired);
 }

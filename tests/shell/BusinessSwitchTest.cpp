@@ -165,7 +165,7 @@ TEST_F(BusinessSwitch, ServerPagesOpenOnceAndAreRefreshedAfterwards) {
     EXPECT_EQ(Form_Desktop->PageControl1()->count(), 4);
 
     // Without the channel part the base is empty.
-    home.WriteSettings(agency.EndpointUrl());
+    home.WriteSettings(agency.BaseUrl() + "/sbsb/servlet");
     main->ShowWebPage("sealFile", "edcList.jsp?unit_no=1");
     EXPECT_EQ(main->CurrentUrl, "edcList.jsp?unit_no=1");
 }

@@ -68,7 +68,7 @@ public:
     int Port() const { return port_; }
     std::string BaseUrl() const;                 // http://127.0.0.1:port
     std::string EndpointUrl() const;             // the request endpoint (HttpSvr)
-    static const char* EndpointPath() { return "/sbsb/servlet/dispatch"; }
+    static const char* EndpointPath() { return "/sbsb/DelphiXmlChannel"; }
 
     // Answers for one action at the endpoint; unknown actions get a FAILED reply.
     void OnAction(const std::string& action, Handler handler);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,7 @@ Reply SystemStatus() {
         {"AAC014", "1", "正高级"},   {"AAC014", "2", "副高级"},     {"AAC015", "1", "高级技师"},
         {"AAC015", "2", "技师"},     {"AAC020", "1", "一般职务"},   {"AAC020", "2", "中层"},
         {"AAC009", "10", "非农业户口"}, {"AAC009", "20", "农业户口"}, {"AAC017", "10", "未婚"},
-        {"AAC017", "20", "已婚"},    {"BAEAF1", "1", "正常"},       {"BAEAF1", "2", "暂停"},
+        {"AAC017", "20", "已婚"},    {"BAEAF1", "1", "参保缴费"},   {"BAEAF1", "0", "未参保"},
         {"AAC008", "1", "参保缴费"}, {"AAC008", "2", "暂停缴费"},   {"AAB033", "1", "自收"},
         {"AAB033", "2", "代收"},     {"BIAA05", "1", "新参保"},     {"BIAA05", "2", "转入"},
         {"BAEAI3", "1", "在职"},     {"BAEAI3", "2", "退休"},       {"AAE161", "1", "调出"},
@@ -206,8 +207,19 @@ void InstallLoginActions(FakeAgency& agency, const RegionServerOptions&) {
     });
     agency.OnAction("GET_EDC_DQ", XmlReply({{"EDC_DQ", {{"EDC_DQ", "1"}}}}));
     agency.OnAction("CHECK_NOT_SUBMIT_INFO", XmlReply({{"MSG", {{"MSG", ""}}}}));
-    // No server wording: the windows use their own texts.
-    agency.OnAction("GET_MESSAGE", XmlReply({}));
+    // Server wording of a few message codes; any other code has none, and
+    // the windows use their own texts.
+    agency.OnAction("GET_MESSAGE", [](const RecordedRequest& request) {
+        static const std::map<std::string, std::string> messages = {
+            {"YL_OTHER_SM_001", "本单位承诺：以上申报内容真实、准确、完整，如有虚假，愿承担相应的法律责任。"},
+        };
+        const auto fields = request.Fields();
+        auto code = fields.find("MSGCODE");
+        if (code == fields.end()) return XmlReply({});
+        auto text = messages.find(code->second);
+        if (text == messages.end()) return XmlReply({});
+        return XmlReply({{"MESSAGE", {{"MESSAGE", text->second}}}});
+    });
     agency.OnAction("GET_EDC_FILE_PATH", [](const RecordedRequest& request) {
         const auto fields = request.Fields();
         auto it = fields.find("YEAR");
