@@ -38,6 +38,9 @@ class Export : public AdditionsFixture {
 protected:
     void SetUp() override {
         AdditionsFixture::SetUp();
+        // A server without wording: the statement is empty and the question
+        // is the window's own.
+        agency.OnAction("GET_MESSAGE", XmlReply({}));
         list = OpenAddEmployeeDetial();
         QApplication::processEvents();
     }

@@ -1,0 +1,512 @@
+// The batch import of additions on the offscreen platform: real workbooks
+// made by LibreOffice, the local agency's row check, the scripted or the
+// SoftHSM2 key, and the error workbook read back with the reader.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "AdditionsCommon.h"
+#include "AdditionsFixture.h"
+#include "AdvStringGrid.h"
+#include "IniFile.h"
+#include "SignedUpload.h"
+#include "SoftHsmToken.h"
+#include "TextUtil.h"
+#include "UnitHttpClient.h"
+#include "Unit_AddEmployeeDetial.h"
+#include "Unit_BatchImportAddEmData.h"
+#include "Unit_EditAddEmpleyeeInfo.h"
+#include "Unit_ErrorMessage.h"
+#include "Workbook.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+namespace col = pwmt::batch_col;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name; }
+
+const QColor kRed(255, 0, 0);
+
+// The local agency's HTTP library refuses form bodies over 8 KiB, less than
+// one request of 40 additions. This endpoint takes the uploads itself and
+// passes every other request on to the agency.
+class UploadTaker {
+public:
+    explicit UploadTaker(const FakeAgency& agency) : client_("127.0.0.1", agency.Port()) {
+        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& read) {
+            RecordedRequest r;
+            read([&](const char* data, size_t n) {
+                r.Body.append(data, n);
+                return true;
+            });
+            const size_t amp = r.Body.find('&');
+            r.Action = FormDecode(r.Body.substr(7, amp == std::string::npos ? std::string::npos : amp - 7));
+            if (r.Action == "RECEIVE_ADD_EMPLOYEE_INFO_NEW") {
+                const Reply ok = XmlReply({});
+                std::lock_guard lock(mutex_);
+                uploads_.push_back(r);
+                res.set_content(ok.Body, ok.ContentType);
+                return;
+            }
+            auto passed = client_.Post(req.path, r.Body, "application/x-www-form-urlencoded");
+            if (!passed) {
+                res.status = 502;
+                return;
+            }
+            res.status = passed->status;
+            res.set_content(passed->body, passed->get_header_value("Content-Type"));
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~UploadTaker() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string EndpointUrl() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + FakeAgency::EndpointPath();
+    }
+    std::vector<RecordedRequest> Uploads() const {
+        std::lock_guard lock(mutex_);
+        return uploads_;
+    }
+
+private:
+    httplib::Server server_;
+    httplib::Client client_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<RecordedRequest> uploads_;
+};
+
+class BatchImport : public AdditionsFixture {
+protected:
+    void TearDown() override {
+        delete window;
+        AdditionsFixture::TearDown();
+    }
+    // The window as the list opens it, after the login state is set up.
+    TForm_BatchImportAddEmData& Open() {
+        delete window;
+        window = new TForm_BatchImportAddEmData();
+        window->FormShow();
+        return *window;
+    }
+    void Query(const std::string& path) {
+        window->EdtOpenFilePath()->setText(QString::fromStdString(path));
+        window->btnQueryClick();
+    }
+    AdvStringGrid& Grid() const { return *window->Adv_AddEmployee(); }
+    std::string Cell(int column, int row) const { return Grid().Cells(column, row); }
+    // The grid row of an identity number; -1 when none.
+    int RowOf(const std::string& id) const {
+        for (int r = 1; r < Grid().RowCount(); ++r)
+            if (Cell(col::IdNumber, r) == id) return r;
+        return -1;
+    }
+    void AcceptUploads() { agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", XmlReply({})); }
+
+    TForm_BatchImportAddEmData* window = nullptr;
+};
+
+// Both formats read the same: the identity number stored as a number reads
+// as Excel shows it (15 significant digits, no exponent), every row is
+// checked in one request, the window's own base checks reject two rows,
+// which come first and red; only the last goes out.
+TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
+    AcceptUploads();
+    for (const char* file : {"additions-3.xls", "additions-3.xlsx"}) {
+        SCOPED_TRACE(file);
+        agency.ClearRequests();
+        Open();
+        ASSERT_TRUE(window->cbGs()->isChecked());
+        ASSERT_TRUE(window->cbSy()->isChecked());
+        EXPECT_FALSE(window->btnImport()->isEnabled());
+        Query(Fixture(file));
+
+        const auto checks = RequestsOf("CHECK_ADD_EMPLYEE_BY_IDD_NEW");
+        ASSERT_EQ(checks.size(), 1u);
+        EXPECT_EQ(Occurrences(checks[0].Body, "IDD="), 3);
+        EXPECT_NE(checks[0].Body.find("DWBH=100200300&IDD=110101199001010000&"), std::string::npos);
+
+        ASSERT_EQ(Grid().RowCount(), 4);
+        const int accepted = RowOf("110101199001010000");
+        const int letter = RowOf("11010119900101002X");
+        const int high = RowOf("110101199001010033");
+        EXPECT_EQ(accepted, 3);
+        EXPECT_EQ(Cell(col::Result, letter), "工伤缴费基数必须是数字！");
+        EXPECT_EQ(Cell(col::Result, high),
+                  "工伤缴费基数不在规定范围！(1800--9000)!生育缴费基数不在规定范围！(1800--9000)!");
+        EXPECT_EQ(Grid().RowColor(letter), kRed);
+        EXPECT_EQ(Grid().RowColor(high), kRed);
+        EXPECT_FALSE(Grid().RowColor(accepted).isValid());
+        EXPECT_EQ(Cell(col::Name, accepted), "王一");
+        EXPECT_EQ(Cell(col::Index, accepted), "1");
+        EXPECT_EQ(Cell(col::PensionDate, accepted), "2010-07-01");
+        EXPECT_EQ(Cell(col::PensionFlag, accepted), "参保缴费");
+        EXPECT_EQ(Cell(col::InjuryFlagId, accepted), "001");
+        EXPECT_TRUE(Grid().IsHiddenColumn(col::PensionFlagId));
+        EXPECT_TRUE(window->btnImport()->isEnabled());
+
+        user.ExpectMessage("批量数据导入成功！");
+        window->btnImportClick();
+        EXPECT_FALSE(window->btnImport()->isEnabled());
+        const auto uploads = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), 1);
+        const auto f = uploads[0].Fields();
+        const std::string personalNo = Cell(col::PersonalNo, accepted);
+        ASSERT_FALSE(personalNo.empty());
+        EXPECT_EQ(f.at("textOriginData"), "签名日期：2026年03月05日||单位编号：100200300||个人编号：" + personalNo +
+                                              "||身份证号码：110101199001010000||工伤生育增员状态：是||");
+        // The signature table goes first, then the record in its field order.
+        std::string record;
+        const std::vector<std::string> lines = {
+            "AAB001=100200300", "AAC001=" + personalNo, "AAC002=110101199001010000", "AAC003=王一",
+            "BAEAF2=2010-07-01", "BAEAF1=001", "BAEAP2=", "BAEAP1=", "BAEAP4=2026-03-05", "BAEAP3=001",
+            "BAEAP6=2026-03-05", "BAEAP5=001", "BAEAP7=", "BAEAP8=", "BAEA87=3000", "BAEA89=3000",
+            "BAEAD0=2026-03-05", "AAB034=857100", "BAEA88=2", "BAEAQ6=0", "XGBZ=1"};
+        for (const std::string& line : lines)
+            record += (record.empty() ? "" : "&") + EncodeFormLine(line);
+        const size_t at = uploads[0].Body.find(record);
+        EXPECT_NE(at, std::string::npos) << uploads[0].Body;
+        EXPECT_LT(uploads[0].Body.find("SignDate="), at);
+        EXPECT_EQ(uploads[0].Body.substr(at + record.size()), "");
+
+        // One upload per reading.
+        window->btnImport()->click();
+        EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), 1u);
+    }
+}
+
+// Readings that yield no rows send nothing and leave "导入" off; the ones
+// that stop before the rows leave the last reading in the grid.
+TEST_F(BatchImport, ReadingsWithoutRowsSendNothing) {
+    home.Write("broken.xls", "not a workbook at all");
+    struct Case {
+        const char* Name;
+        std::string Path;
+        std::string Message;  // an information box, when one is told
+        bool Notice;          // the outdated-template notice
+        bool GridKept;
+    };
+    const Case cases[] = {
+        {"no path", "", "请先选择导入文件的路径！", false, true},
+        {"missing file", home.File("nowhere.xls").string(), "导入文件不存在，请重新选择！", false, true},
+        {"not a workbook", home.File("broken.xls").string(), kCannotOpenWorkbookText, false, true},
+        {"old template", Fixture("additions-old-template.xls"), "", true, true},
+        {"row 5 blank", Fixture("additions-row5-blank.xls"), "", false, false},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Query(Fixture("additions-3.xls"));
+        ASSERT_EQ(Grid().RowCount(), 4);
+        ASSERT_TRUE(window->btnImport()->isEnabled());
+        agency.ClearRequests();
+        if (!c.Message.empty()) user.ExpectMessage(c.Message);
+        std::string notice;
+        if (c.Notice)
+            onNextModal([&](QWidget* w) {
+                auto* box = qobject_cast<TForm_ErrorMessage*>(w);
+                ASSERT_NE(box, nullptr);
+                notice = box->NoticeText;
+                box->accept();
+            });
+        Query(c.Path);
+        EXPECT_TRUE(agency.Requests().empty());
+        EXPECT_FALSE(window->btnImport()->isEnabled());
+        if (c.GridKept) EXPECT_EQ(Grid().RowCount(), 4);
+        else EXPECT_FALSE(HasDataRow(&Grid()));
+        if (c.Notice)
+            EXPECT_EQ(notice, "批量增员表格不是最新，请下载最新表格。<br><a href=\"" + agency.BaseUrl() +
+                                  "/sbsb/yl_downfile.jsp?t=pl&&n=zyb\" >批量增员表下载</a>");
+    }
+    // "导入" without a reading does nothing at all.
+    window->btnImportClick();
+    EXPECT_TRUE(keys.front()->Calls.empty());
+}
+
+// Changing the boxes after "查询" is refused before the key is touched.
+TEST_F(BatchImport, BoxesChangedAfterTheReadingAreRefused) {
+    Open();
+    Query(Fixture("additions-3.xls"));
+    struct Case {
+        bool Injury, Maternity;
+        const char* Message;
+    };
+    const Case cases[] = {{true, false, kMaternityRequiredText},
+                          {false, true, kInjuryRequiredText},
+                          {false, false, "查询条件已改变，请重新查询后再导入！"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
+        window->cbGs()->setChecked(c.Injury);
+        window->cbSy()->setChecked(c.Maternity);
+        user.ExpectMessage(c.Message);
+        window->btnImportClick();
+    }
+    EXPECT_TRUE(keys.back()->Calls.empty());
+    // A unit with injury insurance only reads without the box, then ticks it.
+    main->HasMaternityInsurance = false;
+    Open();
+    window->cbGs()->setChecked(false);
+    Query(Fixture("additions-3.xls"));
+    window->cbGs()->setChecked(true);
+    user.ExpectMessage("查询条件已改变，请重新查询后再导入！");
+    window->btnImportClick();
+    EXPECT_TRUE(keys.back()->Calls.empty());
+    EXPECT_TRUE(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").empty());
+}
+
+// The rules of the two boxes are the entry window's: both windows correct
+// the same boxes with the same words.
+TEST_F(BatchImport, TickBoxRulesAreTheEntryWindows) {
+    main->HaveToSgssy = true;
+    main->HasMaternityInsurance = false;
+    struct Window {
+        const char* Name;
+        std::function<std::pair<QCheckBox*, QCheckBox*>()> Boxes;
+    };
+    TForm_EditAddEmpleyeeInfo* entry = nullptr;
+    const Window windows[] = {
+        {"batch", [&] { return std::pair{Open().cbGs(), window->cbSy()}; }},
+        {"entry",
+         [&] {
+             entry = new TForm_EditAddEmpleyeeInfo();
+             entry->FormShow();
+             return std::pair{entry->cbGs(), entry->cbSy()};
+         }},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.Name);
+        auto [injury, maternity] = w.Boxes();
+        EXPECT_TRUE(injury->isChecked());
+        EXPECT_FALSE(maternity->isChecked());
+        user.ExpectMessage(kInjuryRule.MustText);
+        injury->setChecked(false);
+        EXPECT_TRUE(injury->isChecked());
+        user.ExpectMessage(kMaternityRule.LacksText);
+        maternity->setChecked(true);
+        EXPECT_FALSE(maternity->isChecked());
+    }
+    delete entry;
+}
+
+// No usable answer from the check: every row is marked and nothing goes out.
+TEST_F(BatchImport, AFailedCheckMarksEveryRow) {
+    const std::pair<const char*, Reply> replies[] = {
+        {"failure", Reply{200, XmlFailure("9001", "校验服务不可用")}},
+        {"no list", XmlReply({})},
+        {"server down", Reply{500, "down"}},
+    };
+    for (const auto& [name, reply] : replies) {
+        SCOPED_TRACE(name);
+        agency.OnAction("CHECK_ADD_EMPLYEE_BY_IDD_NEW", reply);
+        Open();
+        user.ExpectMessage("后台服务器数据校验出错！");
+        Query(Fixture("additions-3.xlsx"));
+        ASSERT_EQ(Grid().RowCount(), 4);
+        for (int r = 1; r < 4; ++r) {
+            EXPECT_NE(Cell(col::Result, r).find("后台服务器数据校验出错，请检查网络是否断开！"), std::string::npos);
+            EXPECT_EQ(Grid().RowColor(r), kRed);
+        }
+        user.ExpectMessage("请选择要提交的记录！");
+        window->btnImportClick();
+        EXPECT_TRUE(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").empty());
+    }
+}
+
+// A record for another person, or none, rejects its row; the letter of an
+// identity number may differ in case.
+TEST_F(BatchImport, RowsTheReplyDoesNotAnswerForNeverGoOut) {
+    main->HaveSelected = false;  // both boxes off: no base checks
+    agency.OnAction("CHECK_ADD_EMPLYEE_BY_IDD_NEW", [](const RecordedRequest&) {
+        return XmlReply({{"RESULT_LIST", {{"AAC001", "9000000001"}, {"AAC002", "440304199512300011"}, {"ERROR", ""}}},
+                         {"RESULT_LIST", {{"AAC001", "9000000002"}, {"AAC002", "11010119900101002x"}, {"ERROR", ""}}}});
+    });
+    AcceptUploads();
+    Open();
+    ASSERT_FALSE(window->cbGs()->isChecked());
+    Query(Fixture("additions-3.xls"));
+    EXPECT_EQ(Cell(col::Result, RowOf("110101199001010000")), "后台服务器数据校验出错！");
+    EXPECT_EQ(Cell(col::Result, RowOf("110101199001010033")), "后台服务器数据校验出错！");
+    const int accepted = RowOf("11010119900101002x");
+    ASSERT_EQ(accepted, 3);
+    EXPECT_EQ(Cell(col::Result, accepted), "");
+
+    user.ExpectMessage("批量数据导入成功！");
+    window->btnImportClick();
+    const auto uploads = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), 1);
+    const auto f = uploads[0].Fields();
+    EXPECT_EQ(f.at("AAC001"), "9000000002");
+    EXPECT_EQ(f.at("BAEAP3"), "000");
+    EXPECT_EQ(f.at("BAEA87"), "");
+    EXPECT_EQ(f.at("XGBZ"), "0");
+    EXPECT_NE(f.at("textOriginData").find("工伤生育增员状态：否||"), std::string::npos);
+}
+
+// The error workbook holds the rejected rows only, from row 2, the identity
+// numbers as text; a failed write is told.
+TEST_F(BatchImport, TheErrorWorkbookHoldsOnlyTheRejectedRows) {
+    Open();
+    user.ExpectMessage("没有当前页的数据！");
+    window->btnErrorExportClick();
+
+    Query(Fixture("additions-3.xls"));
+    user.ExpectSave(std::nullopt);
+    window->btnErrorExportClick();
+    const std::string file = home.File("错误.xlsx").string();
+    user.ExpectSave(file);
+    window->btnErrorExportClick();
+    const auto prompts = user.Prompts();
+    EXPECT_NE(prompts.back().Text.find("增员错误信息表.xlsx"), std::string::npos);
+
+    WorkbookReader book(file);
+    const char* titles[] = {"单位编号", "身份证号码", "个人编号", "姓名", "增员时间", "养老参保日期", "养老参保标志",
+                            "失业参保日期", "失业参保标志", "工伤参保日期", "工伤参保标志", "生育参保日期",
+                            "生育参保标志", "工伤缴费基数", "生育缴费基数", "检测结果"};
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(book.Cell(1, c + 1), titles[c]);
+    EXPECT_EQ(book.RowCount(), 3);
+    std::set<std::string> ids = {book.Cell(2, 2), book.Cell(3, 2)};
+    EXPECT_EQ(ids, (std::set<std::string>{"11010119900101002X", "110101199001010033"}));
+    for (int r = 2; r <= 3; ++r) {
+        EXPECT_EQ(book.Cell(r, 1), "100200300");
+        EXPECT_EQ(book.Cell(r, 16), Cell(col::Result, RowOf(book.Cell(r, 2))));
+        EXPECT_EQ(book.Cell(r, 5), "2026-03-05");
+    }
+
+    user.ExpectSave(home.File("no-such-folder/错误.xlsx").string());
+    user.ExpectMessage("错误信息导出失败！");
+    window->btnErrorExportClick();
+    EXPECT_EQ(user.BusyDepth(), 0);
+}
+
+// The template link: the address under ExcelURL, escaped so that it stays
+// one attribute of one link.
+TEST_F(BatchImport, TheTemplateLinkKeepsItsAddressInOneAttribute) {
+    const std::pair<std::string, std::string> urls[] = {
+        {"http://h/sbsb/", "http://h/sbsb/"},
+        {"http://h/a\" onclick=\"x]b[#/", "http://h/a%22%20onclick=%22x%5Db%5B%23/"},
+    };
+    for (const auto& [url, escaped] : urls) {
+        const std::string markup = BatchTemplateLinkMarkup(url, "zyb", "批量增员表下载");
+        EXPECT_EQ(markup, "[br][a href=\"" + escaped + "yl_downfile.jsp?t=pl&&n=zyb\" ]批量增员表下载[/a]");
+        const QString html = NoticeToHtml(RewriteNoticeMarkup(markup));
+        EXPECT_EQ(html.count("<a href="), 1) << html.toStdString();
+        EXPECT_FALSE(html.contains("onclick=\"")) << html.toStdString();
+    }
+    // A click on the link text shows it.
+    Open();
+    std::string notice;
+    onNextModal([&](QWidget* w) {
+        notice = qobject_cast<TForm_ErrorMessage*>(w)->WebBrowser1()->toPlainText().toStdString();
+        static_cast<QDialog*>(w)->accept();
+    });
+    window->lblDownloadClick();
+    EXPECT_EQ(Trim(notice), "批量增员表下载");
+}
+
+// From the list, with a SoftHSM2 key: the local agency checks the signature
+// of the accepted row and the list shows the new declaration.
+TEST_F(BatchImport, AnImportFromTheListRefreshesIt) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+    const std::string pin = token.Settings().UserPin;
+    SetSigningControlFactory([pin] {
+        return CreatePkcs11SigningControl([pin](const std::string&) { return std::optional<std::string>(pin); });
+    });
+    main->SkipFirstShowForTesting();
+    main->show();
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    ASSERT_TRUE(waitUntil([&] { return !RequestsOf("QUERY_AC6C").empty(); }));
+
+    const std::string file = Fixture("additions-3.xlsx");
+    user.ExpectOpen(file);
+    user.ExpectMessage("批量数据导入成功！");
+    bool closed = false;
+    onNextModal([&](QWidget* w) {
+        auto* batch = qobject_cast<TForm_BatchImportAddEmData*>(w);
+        ASSERT_NE(batch, nullptr);
+        batch->btnSelect()->click();
+        EXPECT_EQ(batch->EdtOpenFilePath()->text().toStdString(), file);
+        batch->btnQuery()->click();
+        batch->btnImport()->click();
+        EXPECT_EQ(main->ProgressBar1()->value(), 100);
+        EXPECT_FALSE(main->Panel1()->isVisible());
+        batch->btnClose()->click();
+        closed = true;
+    });
+    list->btnBatchAdd()->click();
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(Form_BatchImportAddEmData.isNull());
+
+    const auto uploads = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+    ASSERT_EQ(uploads.size(), 1u);
+    const auto f = uploads[0].Fields();
+    EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
+    EXPECT_EQ(RequestsOf("QUERY_AC6C").back().Fields().at("CHECK"), "2");
+    AdvStringGrid* grid = list->AdvStringGrid_Main();
+    ASSERT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Cells(3, 1), "110101199001010000");
+    EXPECT_EQ(grid->Cells(9, 1), "未提交");
+    list->close();
+}
+
+// 45 accepted rows signed with a SoftHSM2 key go out as 40 and 5, each
+// request signed over its own persons.
+TEST_F(BatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    UploadTaker taker(agency);
+    home.WriteSettings(taker.EndpointUrl());
+    SoftHsmToken token;
+    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+    const std::string pin = token.Settings().UserPin;
+    SetSigningControlFactory([pin] {
+        return CreatePkcs11SigningControl([pin](const std::string&) { return std::optional<std::string>(pin); });
+    });
+
+    Open();
+    Query(Fixture("additions-45.xlsx"));
+    ASSERT_EQ(Grid().RowCount(), 46);
+    ASSERT_EQ(Cell(col::Result, 1), "");
+    user.ExpectMessage("批量数据导入成功！");
+    window->btnImportClick();
+
+    const auto uploads = taker.Uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), 40);
+    EXPECT_EQ(Occurrences(uploads[1].Body, "AAC002="), 5);
+    for (size_t i = 0; i < uploads.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto f = uploads[i].Fields();
+        EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
+        std::string text = "签名日期：2026年03月05日||单位编号：100200300||";
+        for (int row = i == 0 ? 1 : 41; row <= (i == 0 ? 40 : 45); ++row)
+            text += "个人编号：" + Cell(col::PersonalNo, row) + "||身份证号码：" + Cell(col::IdNumber, row) +
+                    "||工伤生育增员状态：是||";
+        EXPECT_EQ(f.at("textOriginData"), text);
+    }
+    EXPECT_NE(uploads[1].Body.find("AAC002=110101199001000045"), std::string::npos);
+}
+
+}  // namespace
