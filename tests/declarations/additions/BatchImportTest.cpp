@@ -180,7 +180,7 @@ TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
         std::string record;
         const std::vector<std::string> lines = {
             "AAB001=100200300", "AAC001=" + personalNo, "AAC002=110101199001010000", "AAC003=王一",
-            "BAEAF2=2010-07-01", "BAEAF1=001", "BAEAP2=", "BAEAP1=", "BAEAP4=2026-03-05", "BAEAP3=001",
+            "BAEAF2=2010-07-01", "BAEAF1=001", "BAEAP2=", "BAEAP1=1", "BAEAP4=2026-03-05", "BAEAP3=001",
             "BAEAP6=2026-03-05", "BAEAP5=001", "BAEAP7=", "BAEAP8=", "BAEA87=3000", "BAEA89=3000",
             "BAEAD0=2026-03-05", "AAB034=857100", "BAEA88=2", "BAEAQ6=0", "XGBZ=1"};
         for (const std::string& line : lines)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,10 +12,14 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <filesystem>
+
 #include "AdditionsFixture.h"
 #include "AdditionsCommon.h"
 #include "AdvStringGrid.h"
 #include "IniFile.h"
+#include "PdfText.h"
+#include "AdditionPrints.h"
 #include "DeclarationStatus.h"
 #include "SoftHsmToken.h"
 #include "TextUtil.h"
@@ -143,6 +149,38 @@ TEST_F(Windows, SubmitNeedsATickedRowAndSendsFortyAtATime) {
     EXPECT_EQ(submits[1].Fields().at("BAEBA7"), "S40");
     EXPECT_EQ(submits[1].Fields().at("XGBZ"), "1");
     send->close();
+}
+
+// "打印" prints the approved rows up to the end date; "登记表打印" every data
+// row, and nothing without a current data row.
+TEST_F(Windows, PrintButtonsRenderTheListRows) {
+    std::filesystem::copy(PWMT_REPORTS_SOURCE_DIR, home.File("Reports"));
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    QApplication::processEvents();
+    user.ExpectMessage(kSelectRecordToPrintText);
+    list->btnRegPrint()->click();
+
+    ListRows({"0", "2", "0"});
+    list->BitBtn_QueryClick();
+    auto toPdf = [](const std::string& file) {
+        onNextModal([file](QWidget* w) {
+            w->findChild<QRadioButton*>("rbFile")->setChecked(true);
+            w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
+            w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+    };
+    const std::string listPdf = home.File("list.pdf").string();
+    toPdf(listPdf);
+    list->btnPrint()->click();
+    const std::string listText = PdfText(listPdf);
+    EXPECT_NE(listText.find(list->dtpEDate()->date().toString("yyyy-MM-dd").toStdString()), std::string::npos);
+    EXPECT_EQ(Occurrences(listText, "增员"), 2) << listText;
+
+    const std::string formsPdf = home.File("forms.pdf").string();
+    toPdf(formsPdf);
+    list->btnRegPrint()->click();
+    EXPECT_EQ(PdfPageCount(formsPdf), 3);
+    list->close();
 }
 
 // Navigation item → list → entry → lookup → SoftHSM2 signature → save →
