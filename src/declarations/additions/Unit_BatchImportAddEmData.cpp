@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -51,11 +50,29 @@ const int kFirstDataRow = 5;
 
 namespace col = batch_col;
 
-const std::vector<std::string> kTitles = {
-    "", "序号", "单位编号", "身份证号码", "个人编号", "姓名", "增员时间", "养老参保日期", "养老参保标志",
-    "失业参保日期", "失业参保标志", "工伤参保日期", "工伤参保标志", "生育参保日期", "生育参保标志",
-    "工伤缴费基数", "生育缴费基数", "检测结果", "养老参保标志ID", "失业参保标志ID", "工伤参保标志ID",
-    "生育参保标志ID", "医疗参保标志ID"};
+const std::vector<std::string> kTitles = {"",
+                                          "序号",
+                                          "单位编号",
+                                          "身份证号码",
+                                          "个人编号",
+                                          "姓名",
+                                          "增员时间",
+                                          "养老参保日期",
+                                          "养老参保标志",
+                                          "失业参保日期",
+                                          "失业参保标志",
+                                          "工伤参保日期",
+                                          "工伤参保标志",
+                                          "生育参保日期",
+                                          "生育参保标志",
+                                          "工伤缴费基数",
+                                          "生育缴费基数",
+                                          "检测结果",
+                                          "养老参保标志ID",
+                                          "失业参保标志ID",
+                                          "工伤参保标志ID",
+                                          "生育参保标志ID",
+                                          "医疗参保标志ID"};
 
 // The tick boxes at the end of the last complete reading, for the whole run.
 bool g_readWithInjury = false;
@@ -63,7 +80,7 @@ bool g_readWithMaternity = false;
 
 // The main window's progress bar, 0 to 100.
 class MainProgress {
-public:
+  public:
     MainProgress() : bar_(Form_MainPWMT ? Form_MainPWMT->ProgressBar1() : nullptr) {
         if (!bar_) return;
         bar_->setRange(0, 100);
@@ -77,13 +94,13 @@ public:
         if (bar_) bar_->setValue(bar_->maximum());
     }
 
-private:
+  private:
     QProgressBar* bar_;
 };
 
 // The bar's panel shown for the length of an upload.
 class ShownProgressPanel {
-public:
+  public:
     ShownProgressPanel() : panel_(Form_MainPWMT ? Form_MainPWMT->Panel1() : nullptr) {
         if (!panel_) return;
         wasVisible_ = panel_->isVisible();
@@ -95,7 +112,7 @@ public:
     ShownProgressPanel(const ShownProgressPanel&) = delete;
     ShownProgressPanel& operator=(const ShownProgressPanel&) = delete;
 
-private:
+  private:
     QPointer<QWidget> panel_;
     bool wasVisible_ = false;
 };
@@ -109,7 +126,9 @@ std::string DateCell(const std::string& text) {
     return QDate(d->Year, d->Month, d->Day).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
 }
 
-bool SameIdNumber(const std::string& a, const std::string& b) { return UpperAscii(Trim(a)) == UpperAscii(Trim(b)); }
+bool SameIdNumber(const std::string& a, const std::string& b) {
+    return UpperAscii(Trim(a)) == UpperAscii(Trim(b));
+}
 
 // Keeps a notice attribute one attribute: the mark-up's own characters and
 // anything that could end the quoted address are percent-encoded.
@@ -117,8 +136,8 @@ std::string EscapeNoticeAddress(const std::string& url) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const unsigned char c : url) {
-        const bool unsafe = c <= 0x20 || c >= 0x7F || c == '"' || c == '\'' || c == '[' || c == ']' || c == '#' ||
-                            c == '<' || c == '>' || c == '\\' || c == '`';
+        const bool unsafe = c <= 0x20 || c >= 0x7F || c == '"' || c == '\'' || c == '[' ||
+                            c == ']' || c == '#' || c == '<' || c == '>' || c == '\\' || c == '`';
         if (!unsafe) {
             out += static_cast<char>(c);
             continue;
@@ -136,8 +155,8 @@ std::string ExcelUrl() { return TUtilIni::GetIniSetting("update.ini", "Download"
 
 std::string BatchTemplateLinkMarkup(const std::string& excelUrl, const std::string& word,
                                     const std::string& linkText) {
-    return "[br][a href=\"" + EscapeNoticeAddress(excelUrl) + "yl_downfile.jsp?t=pl&&n=" + word + "\" ]" + linkText +
-           "[/a]";
+    return "[br][a href=\"" + EscapeNoticeAddress(excelUrl) + "yl_downfile.jsp?t=pl&&n=" + word +
+           "\" ]" + linkText + "[/a]";
 }
 
 void ShowNoticeMarkup(const std::string& markup, QWidget* parent) {
@@ -159,14 +178,19 @@ TForm_BatchImportAddEmData::TForm_BatchImportAddEmData(QWidget* parent)
     // Only a complete reading lets the rows go out.
     ui->btnImport->setEnabled(false);
 
-    connect(ui->cbGs, &QCheckBox::toggled, this,
-            [this] { EnforceInsuranceRule(ui->cbGs, LoginState().HasInjuryInsurance, kInjuryRule); });
-    connect(ui->cbSy, &QCheckBox::toggled, this,
-            [this] { EnforceInsuranceRule(ui->cbSy, LoginState().HasMaternityInsurance, kMaternityRule); });
-    connect(ui->btnSelect, &QPushButton::clicked, this, &TForm_BatchImportAddEmData::btnSelectClick);
+    connect(ui->cbGs, &QCheckBox::toggled, this, [this] {
+        EnforceInsuranceRule(ui->cbGs, LoginState().HasInjuryInsurance, kInjuryRule);
+    });
+    connect(ui->cbSy, &QCheckBox::toggled, this, [this] {
+        EnforceInsuranceRule(ui->cbSy, LoginState().HasMaternityInsurance, kMaternityRule);
+    });
+    connect(ui->btnSelect, &QPushButton::clicked, this,
+            &TForm_BatchImportAddEmData::btnSelectClick);
     connect(ui->btnQuery, &QPushButton::clicked, this, &TForm_BatchImportAddEmData::btnQueryClick);
-    connect(ui->btnImport, &QPushButton::clicked, this, &TForm_BatchImportAddEmData::btnImportClick);
-    connect(ui->btnErrorExport, &QPushButton::clicked, this, &TForm_BatchImportAddEmData::btnErrorExportClick);
+    connect(ui->btnImport, &QPushButton::clicked, this,
+            &TForm_BatchImportAddEmData::btnImportClick);
+    connect(ui->btnErrorExport, &QPushButton::clicked, this,
+            &TForm_BatchImportAddEmData::btnErrorExportClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &AdvStringGrid::ClickCell, this,
             [grid](int row, int column) { TUtilForm::SelectGridRows(grid, row, column); });
@@ -256,7 +280,9 @@ bool TForm_BatchImportAddEmData::ReadWorkbook(const std::string& path) {
         return false;
     }
     if (Trim(book->Cell(4, 10)) != "工伤缴费基数" || Trim(book->Cell(4, 11)) != "生育缴费基数") {
-        ShowNoticeMarkup(kOutdatedTemplate + BatchTemplateLinkMarkup(ExcelUrl(), kTemplateWord, kLinkText), this);
+        ShowNoticeMarkup(
+            kOutdatedTemplate + BatchTemplateLinkMarkup(ExcelUrl(), kTemplateWord, kLinkText),
+            this);
         return false;
     }
 
@@ -341,8 +367,8 @@ void TForm_BatchImportAddEmData::CheckRows() {
     }
 
     const TDataTable* flags = TUtilBasicData::SystemStatu_BAEAF1();
-    auto baseCheck = [&](int row, int column, double min, double max, const char* blank, const char* notNumber,
-                         const char* outside) {
+    auto baseCheck = [&](int row, int column, double min, double max, const char* blank,
+                         const char* notNumber, const char* outside) {
         const std::string base = Trim(grid->Cells(column, row));
         if (base.empty()) return append(row, blank);
         double value = 0;
@@ -352,7 +378,8 @@ void TForm_BatchImportAddEmData::CheckRows() {
             return append(row, notNumber);
         }
         if (value < min - 0.001 || value > max + 0.001)
-            append(row, std::string(outside) + "(" + ShortestDecimal(min) + "--" + ShortestDecimal(max) + ")!");
+            append(row, std::string(outside) + "(" + ShortestDecimal(min) + "--" +
+                            ShortestDecimal(max) + ")!");
     };
     for (int row = 1; row <= rows; ++row) {
         const int i = row - 1;
@@ -366,26 +393,31 @@ void TForm_BatchImportAddEmData::CheckRows() {
         grid->SetCells(col::PersonalNo, row, r->GetValue("AAC001"));
         grid->SetCells(col::IdNumber, row, r->GetValue("AAC002"));
         if (!r->GetValue("AAC003").empty()) grid->SetCells(col::Name, row, r->GetValue("AAC003"));
-        if (!r->GetValue("BAEAF2").empty()) grid->SetCells(col::PensionDate, row, DateCell(r->GetValue("BAEAF2")));
+        if (!r->GetValue("BAEAF2").empty())
+            grid->SetCells(col::PensionDate, row, DateCell(r->GetValue("BAEAF2")));
         grid->SetCells(col::PensionFlag, row, kInsured);
         grid->SetCells(col::PensionFlagId, row, kInsuredCode);
-        const std::tuple<const char*, int, int> coded[] = {{"BAEAP1", col::UnemploymentFlag, col::UnemploymentFlagId},
-                                                            {"BAEAP3", col::InjuryFlag, col::InjuryFlagId},
-                                                            {"BAEAP5", col::MaternityFlag, col::MaternityFlagId}};
+        const std::tuple<const char*, int, int> coded[] = {
+            {"BAEAP1", col::UnemploymentFlag, col::UnemploymentFlagId},
+            {"BAEAP3", col::InjuryFlag, col::InjuryFlagId},
+            {"BAEAP5", col::MaternityFlag, col::MaternityFlagId}};
         for (const auto& [field, textCol, idCol] : coded) {
             const std::string code = r->GetValue(field);
             if (code.empty()) continue;
-            grid->SetCells(textCol, row, TUtilForm::LookupValue(flags, code, "STATUS_CODE", "STATUS_DESC"));
+            grid->SetCells(textCol, row,
+                           TUtilForm::LookupValue(flags, code, "STATUS_CODE", "STATUS_DESC"));
             grid->SetCells(idCol, row, code);
         }
         grid->SetCells(col::Result, row, Trim(r->GetValue("ERROR")));
 
         if (login.HasInjuryInsurance && ui->cbGs->isChecked())
-            baseCheck(row, col::InjuryBase, login.InjuryBaseMin, login.InjuryBaseMax, "工伤缴费基数不能为空！",
-                      "工伤缴费基数必须是数字！", "工伤缴费基数不在规定范围！");
+            baseCheck(row, col::InjuryBase, login.InjuryBaseMin, login.InjuryBaseMax,
+                      "工伤缴费基数不能为空！", "工伤缴费基数必须是数字！",
+                      "工伤缴费基数不在规定范围！");
         if (login.HasMaternityInsurance && ui->cbSy->isChecked())
             baseCheck(row, col::MaternityBase, login.MaternityBaseMin, login.MaternityBaseMax,
-                      "生育缴费基数不能为空！", "生育缴费基数必须是数字！", "生育缴费基数不在规定范围！");
+                      "生育缴费基数不能为空！", "生育缴费基数必须是数字！",
+                      "生育缴费基数不在规定范围！");
         if (login.HaveToSgssyJs && ui->cbGs->isChecked() && ui->cbSy->isChecked() &&
             Trim(grid->Cells(col::InjuryBase, row)) != Trim(grid->Cells(col::MaternityBase, row)))
             append(row, "工伤生育缴费基数必须一致！");
@@ -429,7 +461,9 @@ void TForm_BatchImportAddEmData::btnImportClick() {
         auto cell = [&](int column) { return Trim(grid->Cells(column, row)); };
         if (!cell(col::Result).empty()) continue;
         TDataRecord record;
-        auto set = [&](const char* field, const std::string& value) { record.SetValue(field, value); };
+        auto set = [&](const char* field, const std::string& value) {
+            record.SetValue(field, value);
+        };
         set("AAB001", cell(col::UnitNo));
         set("AAC001", cell(col::PersonalNo));
         set("AAC002", cell(col::IdNumber));
@@ -437,7 +471,8 @@ void TForm_BatchImportAddEmData::btnImportClick() {
         set("BAEAF2", DateCell(cell(col::PensionDate)));
         set("BAEAF1", cell(col::PensionFlag).empty() ? kInsuredCode : cell(col::PensionFlagId));
         set("BAEAP2", DateCell(cell(col::UnemploymentDate)));
-        set("BAEAP1", cell(col::UnemploymentFlag).empty() ? std::string() : cell(col::UnemploymentFlagId));
+        set("BAEAP1",
+            cell(col::UnemploymentFlag).empty() ? std::string() : cell(col::UnemploymentFlagId));
         set("BAEAP4", DateCell(cell(col::InjuryDate)));
         set("BAEAP3", injury ? "001" : "000");
         set("BAEAP6", DateCell(cell(col::MaternityDate)));
@@ -480,7 +515,8 @@ void TForm_BatchImportAddEmData::btnErrorExportClick() {
         TUtilSystem::ShowInfo("没有当前页的数据！");
         return;
     }
-    const std::optional<std::string> chosen = CurrentPrompter().SaveFileName("", "", kErrorWorkbookName, "*.xlsx");
+    const std::optional<std::string> chosen =
+        CurrentPrompter().SaveFileName("", "", kErrorWorkbookName, "*.xlsx");
     if (!chosen) return;
     std::string failure;
     {
@@ -489,7 +525,8 @@ void TForm_BatchImportAddEmData::btnErrorExportClick() {
             WorkbookWriter book(*chosen);
             book.SetFontColorIndex(5);
             book.SetHorizontalAlignment("A1:E1", HorizontalAlign::Center);
-            for (int c = col::UnitNo; c <= col::Result; ++c) book.SetCell(1, c - col::UnitNo + 1, kTitles[c]);
+            for (int c = col::UnitNo; c <= col::Result; ++c)
+                book.SetCell(1, c - col::UnitNo + 1, kTitles[c]);
             // Identity and personal numbers stay text, never numbers.
             book.SetColumnTextFormat(1);
             book.SetColumnTextFormat(2);

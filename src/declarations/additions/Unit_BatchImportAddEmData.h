@@ -5,7 +5,6 @@
 // accepted rows; "错误信息导出" writes the rejected rows to a workbook.
 #include <QDialog>
 #include <QPointer>
-
 #include <memory>
 #include <string>
 
@@ -61,7 +60,7 @@ void ShowNoticeMarkup(const std::string& markup, QWidget* parent);
 
 class TForm_BatchImportAddEmData : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm_BatchImportAddEmData(QWidget* parent = nullptr);
     ~TForm_BatchImportAddEmData() override;
 
@@ -89,11 +88,11 @@ public:
     // "批量增员表下载": the notice with the template's address.
     void lblDownloadClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool ReadWorkbook(const std::string& path);
     void CheckRows();
     int DataRows() const;

@@ -10,7 +10,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
-
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -37,7 +36,9 @@ namespace col = pwmt::batch_col;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name; }
+std::string Fixture(const std::string& name) {
+    return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name;
+}
 
 const QColor kRed(255, 0, 0);
 
@@ -45,7 +46,7 @@ const QColor kRed(255, 0, 0);
 // one request of 40 additions. This endpoint takes the uploads itself and
 // passes every other request on to the agency.
 class UploadTaker {
-public:
+  public:
     explicit UploadTaker(const FakeAgency& agency) : client_("127.0.0.1", agency.Port()) {
         server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& read) {
@@ -55,7 +56,8 @@ public:
                 return true;
             });
             const size_t amp = r.Body.find('&');
-            r.Action = FormDecode(r.Body.substr(7, amp == std::string::npos ? std::string::npos : amp - 7));
+            r.Action = FormDecode(
+                r.Body.substr(7, amp == std::string::npos ? std::string::npos : amp - 7));
             if (r.Action == "RECEIVE_ADD_EMPLOYEE_INFO_NEW") {
                 const Reply ok = XmlReply({});
                 std::lock_guard lock(mutex_);
@@ -87,7 +89,7 @@ public:
         return uploads_;
     }
 
-private:
+  private:
     httplib::Server server_;
     httplib::Client client_;
     std::thread thread_;
@@ -97,7 +99,7 @@ private:
 };
 
 class BatchImport : public AdditionsFixture {
-protected:
+  protected:
     void TearDown() override {
         delete window;
         AdditionsFixture::TearDown();
@@ -174,15 +176,32 @@ TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
         const auto f = uploads[0].Fields();
         const std::string personalNo = Cell(col::PersonalNo, accepted);
         ASSERT_FALSE(personalNo.empty());
-        EXPECT_EQ(f.at("textOriginData"), "签名日期：2026年03月05日||单位编号：100200300||个人编号：" + personalNo +
-                                              "||身份证号码：110101199001010000||工伤生育增员状态：是||");
+        EXPECT_EQ(f.at("textOriginData"),
+                  "签名日期：2026年03月05日||单位编号：100200300||个人编号：" + personalNo +
+                      "||身份证号码：110101199001010000||工伤生育增员状态：是||");
         // The signature table goes first, then the record in its field order.
         std::string record;
-        const std::vector<std::string> lines = {
-            "AAB001=100200300", "AAC001=" + personalNo, "AAC002=110101199001010000", "AAC003=王一",
-            "BAEAF2=2010-07-01", "BAEAF1=001", "BAEAP2=", "BAEAP1=1", "BAEAP4=2026-03-05", "BAEAP3=001",
-            "BAEAP6=2026-03-05", "BAEAP5=001", "BAEAP7=", "BAEAP8=", "BAEA87=3000", "BAEA89=3000",
-            "BAEAD0=2026-03-05", "AAB034=857100", "BAEA88=2", "BAEAQ6=0", "XGBZ=1"};
+        const std::vector<std::string> lines = {"AAB001=100200300",
+                                                "AAC001=" + personalNo,
+                                                "AAC002=110101199001010000",
+                                                "AAC003=王一",
+                                                "BAEAF2=2010-07-01",
+                                                "BAEAF1=001",
+                                                "BAEAP2=",
+                                                "BAEAP1=1",
+                                                "BAEAP4=2026-03-05",
+                                                "BAEAP3=001",
+                                                "BAEAP6=2026-03-05",
+                                                "BAEAP5=001",
+                                                "BAEAP7=",
+                                                "BAEAP8=",
+                                                "BAEA87=3000",
+                                                "BAEA89=3000",
+                                                "BAEAD0=2026-03-05",
+                                                "AAB034=857100",
+                                                "BAEA88=2",
+                                                "BAEAQ6=0",
+                                                "XGBZ=1"};
         for (const std::string& line : lines)
             record += (record.empty() ? "" : "&") + EncodeFormLine(line);
         const size_t at = uploads[0].Body.find(record);
@@ -209,7 +228,8 @@ TEST_F(BatchImport, ReadingsWithoutRowsSendNothing) {
     };
     const Case cases[] = {
         {"no path", "", "请先选择导入文件的路径！", false, true},
-        {"missing file", home.File("nowhere.xls").string(), "导入文件不存在，请重新选择！", false, true},
+        {"missing file", home.File("nowhere.xls").string(), "导入文件不存在，请重新选择！", false,
+         true},
         {"not a workbook", home.File("broken.xls").string(), kCannotOpenWorkbookText, false, true},
         {"old template", Fixture("additions-old-template.xls"), "", true, true},
         {"row 5 blank", Fixture("additions-row5-blank.xls"), "", false, false},
@@ -233,10 +253,13 @@ TEST_F(BatchImport, ReadingsWithoutRowsSendNothing) {
         Query(c.Path);
         EXPECT_TRUE(agency.Requests().empty());
         EXPECT_FALSE(window->btnImport()->isEnabled());
-        if (c.GridKept) EXPECT_EQ(Grid().RowCount(), 4);
-        else EXPECT_FALSE(HasDataRow(&Grid()));
+        if (c.GridKept)
+            EXPECT_EQ(Grid().RowCount(), 4);
+        else
+            EXPECT_FALSE(HasDataRow(&Grid()));
         if (c.Notice)
-            EXPECT_EQ(notice, "批量增员表格不是最新，请下载最新表格。<br><a href=\"" + agency.BaseUrl() +
+            EXPECT_EQ(notice, "批量增员表格不是最新，请下载最新表格。<br><a href=\"" +
+                                  agency.BaseUrl() +
                                   "/sbsb/yl_downfile.jsp?t=pl&&n=zyb\" >批量增员表下载</a>");
     }
     // "导入" without a reading does nothing at all.
@@ -286,7 +309,10 @@ TEST_F(BatchImport, TickBoxRulesAreTheEntryWindows) {
     };
     TForm_EditAddEmpleyeeInfo* entry = nullptr;
     const Window windows[] = {
-        {"batch", [&] { return std::pair{Open().cbGs(), window->cbSy()}; }},
+        {"batch",
+         [&] {
+             return std::pair{Open().cbGs(), window->cbSy()};
+         }},
         {"entry",
          [&] {
              entry = new TForm_EditAddEmpleyeeInfo();
@@ -324,7 +350,8 @@ TEST_F(BatchImport, AFailedCheckMarksEveryRow) {
         Query(Fixture("additions-3.xlsx"));
         ASSERT_EQ(Grid().RowCount(), 4);
         for (int r = 1; r < 4; ++r) {
-            EXPECT_NE(Cell(col::Result, r).find("后台服务器数据校验出错，请检查网络是否断开！"), std::string::npos);
+            EXPECT_NE(Cell(col::Result, r).find("后台服务器数据校验出错，请检查网络是否断开！"),
+                      std::string::npos);
             EXPECT_EQ(Grid().RowColor(r), kRed);
         }
         user.ExpectMessage("请选择要提交的记录！");
@@ -338,8 +365,11 @@ TEST_F(BatchImport, AFailedCheckMarksEveryRow) {
 TEST_F(BatchImport, RowsTheReplyDoesNotAnswerForNeverGoOut) {
     main->HaveSelected = false;  // both boxes off: no base checks
     agency.OnAction("CHECK_ADD_EMPLYEE_BY_IDD_NEW", [](const RecordedRequest&) {
-        return XmlReply({{"RESULT_LIST", {{"AAC001", "9000000001"}, {"AAC002", "440304199512300011"}, {"ERROR", ""}}},
-                         {"RESULT_LIST", {{"AAC001", "9000000002"}, {"AAC002", "11010119900101002x"}, {"ERROR", ""}}}});
+        return XmlReply(
+            {{"RESULT_LIST",
+              {{"AAC001", "9000000001"}, {"AAC002", "440304199512300011"}, {"ERROR", ""}}},
+             {"RESULT_LIST",
+              {{"AAC001", "9000000002"}, {"AAC002", "11010119900101002x"}, {"ERROR", ""}}}});
     });
     AcceptUploads();
     Open();
@@ -381,8 +411,9 @@ TEST_F(BatchImport, TheErrorWorkbookHoldsOnlyTheRejectedRows) {
     EXPECT_NE(prompts.back().Text.find("增员错误信息表.xlsx"), std::string::npos);
 
     WorkbookReader book(file);
-    const char* titles[] = {"单位编号", "身份证号码", "个人编号", "姓名", "增员时间", "养老参保日期", "养老参保标志",
-                            "失业参保日期", "失业参保标志", "工伤参保日期", "工伤参保标志", "生育参保日期",
+    const char* titles[] = {"单位编号",     "身份证号码",   "个人编号",     "姓名",
+                            "增员时间",     "养老参保日期", "养老参保标志", "失业参保日期",
+                            "失业参保标志", "工伤参保日期", "工伤参保标志", "生育参保日期",
                             "生育参保标志", "工伤缴费基数", "生育缴费基数", "检测结果"};
     for (int c = 0; c < 16; ++c) EXPECT_EQ(book.Cell(1, c + 1), titles[c]);
     EXPECT_EQ(book.RowCount(), 3);
@@ -409,7 +440,8 @@ TEST_F(BatchImport, TheTemplateLinkKeepsItsAddressInOneAttribute) {
     };
     for (const auto& [url, escaped] : urls) {
         const std::string markup = BatchTemplateLinkMarkup(url, "zyb", "批量增员表下载");
-        EXPECT_EQ(markup, "[br][a href=\"" + escaped + "yl_downfile.jsp?t=pl&&n=zyb\" ]批量增员表下载[/a]");
+        EXPECT_EQ(markup,
+                  "[br][a href=\"" + escaped + "yl_downfile.jsp?t=pl&&n=zyb\" ]批量增员表下载[/a]");
         const QString html = NoticeToHtml(RewriteNoticeMarkup(markup));
         EXPECT_EQ(html.count("<a href="), 1) << html.toStdString();
         EXPECT_FALSE(html.contains("onclick=\"")) << html.toStdString();
@@ -433,7 +465,8 @@ TEST_F(BatchImport, AnImportFromTheListRefreshesIt) {
     IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
     const std::string pin = token.Settings().UserPin;
     SetSigningControlFactory([pin] {
-        return CreatePkcs11SigningControl([pin](const std::string&) { return std::optional<std::string>(pin); });
+        return CreatePkcs11SigningControl(
+            [pin](const std::string&) { return std::optional<std::string>(pin); });
     });
     main->SkipFirstShowForTesting();
     main->show();
@@ -463,7 +496,8 @@ TEST_F(BatchImport, AnImportFromTheListRefreshesIt) {
     const auto uploads = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
     ASSERT_EQ(uploads.size(), 1u);
     const auto f = uploads[0].Fields();
-    EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
+    EXPECT_TRUE(
+        VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
     EXPECT_EQ(RequestsOf("QUERY_AC6C").back().Fields().at("CHECK"), "2");
     AdvStringGrid* grid = list->AdvStringGrid_Main();
     ASSERT_EQ(grid->RowCount(), 2);
@@ -482,7 +516,8 @@ TEST_F(BatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
     IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
     const std::string pin = token.Settings().UserPin;
     SetSigningControlFactory([pin] {
-        return CreatePkcs11SigningControl([pin](const std::string&) { return std::optional<std::string>(pin); });
+        return CreatePkcs11SigningControl(
+            [pin](const std::string&) { return std::optional<std::string>(pin); });
     });
 
     Open();
@@ -499,11 +534,12 @@ TEST_F(BatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
     for (size_t i = 0; i < uploads.size(); ++i) {
         SCOPED_TRACE(i);
         const auto f = uploads[i].Fields();
-        EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
+        EXPECT_TRUE(
+            VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
         std::string text = "签名日期：2026年03月05日||单位编号：100200300||";
         for (int row = i == 0 ? 1 : 41; row <= (i == 0 ? 40 : 45); ++row)
-            text += "个人编号：" + Cell(col::PersonalNo, row) + "||身份证号码：" + Cell(col::IdNumber, row) +
-                    "||工伤生育增员状态：是||";
+            text += "个人编号：" + Cell(col::PersonalNo, row) + "||身份证号码：" +
+                    Cell(col::IdNumber, row) + "||工伤生育增员状态：是||";
         EXPECT_EQ(f.at("textOriginData"), text);
     }
     EXPECT_NE(uploads[1].Body.find("AAC002=110101199001000045"), std::string::npos);
