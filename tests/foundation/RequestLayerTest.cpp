@@ -281,3 +281,21 @@ TEST(Proxy, RequestsGoThroughTheProxyWithBasicAuthentication) {
     EXPECT_EQ(r.Body, "action=X");
     EXPECT_EQ(r.Path, "http://agency.invalid" + std::string(FakeAgency::EndpointPath()));
 }
+
+TEST_F(RequestLayer, LargeUploadsReachTheAgencyWhole) {
+    agency.OnAction("UPLOAD", XmlReply({}));
+    TDataTableList payload;
+    auto table = std::make_unique<TDataTable>();
+    for (int r = 0; r < 40; ++r) {
+        auto rec = std::make_unique<TDataRecord>();
+        for (int f = 0; f < 72; ++f) rec->SetValue("F" + std::to_string(f), "广州市 " + std::to_string(r));
+        table->AddRecord(std::move(rec));
+    }
+    payload.AddTable(std::move(table));
+    TUtilHttp::SendAndParseList("UPLOAD", payload, rtPlain);
+    const RecordedRequest r = agency.LastRequest();
+    EXPECT_GT(r.Body.size(), 64u * 1024);
+    EXPECT_EQ(r.Header("content-length"), std::to_string(r.Body.size()));
+    const std::string tail = "&F71=%B9%E3%D6%DD%CA%D0+39";
+    EXPECT_EQ(r.Body.substr(r.Body.size() - tail.size()), tail);
+}

@@ -106,14 +106,14 @@ Reply XmlReply(const std::vector<XmlElement>& elements, const std::string& encod
 }
 
 FakeAgency::FakeAgency(int port) : server_(std::make_unique<httplib::Server>()) {
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    auto handle = [this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
         RecordedRequest rec;
         rec.Method = req.method;
         rec.Version = req.version;
         rec.Path = req.path;
         if (size_t q = req.target.find('?'); q != std::string::npos) rec.Query = req.target.substr(q + 1);
-        rec.Body = req.body;
-        rec.Action = ActionOf(req.body);
+        rec.Body = body;
+        rec.Action = ActionOf(body);
         for (const auto& [k, v] : req.headers) rec.Headers.emplace(LowerAscii(k), v);
         {
             std::lock_guard lock(mutex_);
@@ -125,8 +125,18 @@ FakeAgency::FakeAgency(int port) : server_(std::make_unique<httplib::Server>()) 
         for (const auto& [k, v] : reply.Headers) res.set_header(k, v);
         res.set_content(reply.Body, reply.ContentType);
     };
-    server_->Get(".*", handle);
-    server_->Post(".*", handle);
+    server_->Get(".*", [handle](const httplib::Request& req, httplib::Response& res) { handle(req, res, req.body); });
+    // The body is read here rather than by the library, which refuses form
+    // bodies over 8 KiB (a 40-record upload is larger).
+    server_->Post(".*", [handle](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) {
+        std::string body;
+        reader([&](const char* data, size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        handle(req, res, body);
+    });
     if (port > 0) {
         port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
     } else {
