@@ -299,6 +299,9 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
             if (ctx.showError) ctx.showError(text::kCannotWriteDataFileField2);
             return 1;
         }
+        // While this thread waits for the cipher anyway: blocks allocated now are not
+        // allocated and flushed by the file system when the rename replaces an older file.
+        out.StartWriteback();
     }
     if (!out.Write(prefix(field3.size())) || !out.Write(field3) || !out.Commit())
         return fail(text::kCannotWriteDataFile);

@@ -108,6 +108,10 @@ bool AtomicFile::Write(std::string_view data) {
     return fd_ >= 0 && WriteAll(fd_, data.data(), data.size());
 }
 
+void AtomicFile::StartWriteback() {
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool AtomicFile::Commit() {
     if (fd_ < 0) return false;
     const int rc = ::close(fd_);

@@ -38,6 +38,8 @@ public:
         return Write(std::string_view(reinterpret_cast<const char*>(data), size));
     }
     bool Commit();
+    // Starts writing what was written so far to the disk, without waiting: a hint only.
+    void StartWriteback();
 
 private:
     void Discard();
