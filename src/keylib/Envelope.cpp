@@ -427,9 +427,14 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
         return fail(failure);
 
     AtomicFile out;
-    if (!out.Create(outputFile) || !out.Write(payload + 4, payloadSize - 4) ||
-        !out.Commit())
-        return fail(text::kCannotWriteOutput);
+    if (!out.Create(outputFile)) return fail(text::kCannotWriteOutput);
+    // Handed to the disk as it is written: cheaper than the rename's flush of the whole file.
+    for (std::size_t at = 4; at < payloadSize; at += 4 * kPiece) {
+        if (!out.Write(payload + at, std::min(4 * kPiece, payloadSize - at)))
+            return fail(text::kCannotWriteOutput);
+        out.StartWriteback();
+    }
+    if (!out.Commit()) return fail(text::kCannotWriteOutput);
     return 0;
 }
 
