@@ -1,5 +1,6 @@
 #include "MainUnitPWMT.h"
 
+#include "KeyPinDialog.h"
 #include "Unit_About.h"
 #include "Unit_SetDownloadDir.h"
 
@@ -54,16 +55,6 @@ const PanelSpec kPanels[10] = {
     {"所属地区：", 70, true}, {"", 50, false},
 };
 const char kExitQuestion[] = "是否确定要退出程序？";
-
-// The key's PIN, asked in a password box.
-std::optional<std::string> AskPin(QWidget* parent, const std::string& label) {
-    bool ok = false;
-    const QString pin = QInputDialog::getText(parent, QStringLiteral("证书口令"),
-                                              QString::fromStdString("请输入USB Key（" + label + "）的口令："),
-                                              QLineEdit::Password, QString(), &ok);
-    if (!ok) return std::nullopt;
-    return pin.toStdString();
-}
 
 // Portal toolbar buttons in their order; each image is followed by its
 // highlighted form.
@@ -147,7 +138,7 @@ TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : QMainWindow(parent), ui(new Ui
     connect(ui->N_Exit, &QAction::triggered, this, &TForm_MainPWMT::MenuExitClick);
     connect(ui->N_FILE, &QMenu::aboutToShow, this, &TForm_MainPWMT::RebuildWindowMenu);
 
-    SBQoRNEnAndSign1 = CreatePkcs11SigningControl([this](const std::string& label) { return AskPin(this, label); });
+    SBQoRNEnAndSign1 = CreatePkcs11SigningControl(&AskKeyPin);
     BuildNavigationBar();
     WireCommands();
     OpenHomePage = [this] { SwitchBusiness("HttpShouye", "ToolButton15", "首页", false); };
