@@ -253,14 +253,16 @@ TEST_F(BatchImport, ReadingsWithoutRowsSendNothing) {
         Query(c.Path);
         EXPECT_TRUE(agency.Requests().empty());
         EXPECT_FALSE(window->btnImport()->isEnabled());
-        if (c.GridKept)
+        if (c.GridKept) {
             EXPECT_EQ(Grid().RowCount(), 4);
-        else
+        } else {
             EXPECT_FALSE(HasDataRow(&Grid()));
-        if (c.Notice)
+        }
+        if (c.Notice) {
             EXPECT_EQ(notice, "批量增员表格不是最新，请下载最新表格。<br><a href=\"" +
                                   agency.BaseUrl() +
                                   "/sbsb/yl_downfile.jsp?t=pl&&n=zyb\" >批量增员表下载</a>");
+        }
     }
     // "导入" without a reading does nothing at all.
     window->btnImportClick();
