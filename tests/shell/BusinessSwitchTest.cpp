@@ -90,7 +90,9 @@ TEST_F(BusinessSwitch, LeavingThePensionServiceAsksWithTheServersWarning) {
         EXPECT_EQ(agency.Requests().front().Fields().at("AAB001"), "100200300");
         const auto prompts = user.Prompts();
         ASSERT_EQ(prompts.size() - before, c.question.empty() ? 0u : 1u);
-        if (!c.question.empty()) EXPECT_EQ(prompts.back().Text, c.question);
+        if (!c.question.empty()) {
+            EXPECT_EQ(prompts.back().Text, c.question);
+        }
         EXPECT_EQ(main->CurrentButton, c.switched ? "ToolButton5" : "ToolButton1");
         EXPECT_EQ(main->NavigationWidth(), c.switched ? 0 : 183);
         EXPECT_EQ(CurrentBusiness, c.switched ? "国税服务" : "养老服务");

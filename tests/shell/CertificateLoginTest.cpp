@@ -194,8 +194,12 @@ TEST_F(CertificateLogin, EachFollowUpMayFailAloneWithoutStoppingTheOthers) {
         expected.insert(expected.end(), kFollowUps.begin(), kFollowUps.end());
         EXPECT_EQ(Actions(), expected);
         c.check(*main);
-        if (std::string(c.action) != "QUERY_ONLY_FOR_GSSY") EXPECT_TRUE(main->OnlyGssy);
-        if (std::string(c.action) != "GET_EDC_DQ") EXPECT_EQ(main->EdcDq, "1");
+        if (std::string(c.action) != "QUERY_ONLY_FOR_GSSY") {
+            EXPECT_TRUE(main->OnlyGssy);
+        }
+        if (std::string(c.action) != "GET_EDC_DQ") {
+            EXPECT_EQ(main->EdcDq, "1");
+        }
         EXPECT_TRUE(main->ServerDateTime.isValid());
     }
 }
