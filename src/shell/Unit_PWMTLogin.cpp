@@ -1,5 +1,6 @@
 #include "Unit_PWMTLogin.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
@@ -27,10 +28,12 @@ const char kInternetSettings[] = "\\Software\\Microsoft\\Windows\\CurrentVersion
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 
-// Runs fn on the window's (user-interface) thread without waiting.
+// Runs fn on the user-interface thread without waiting. It goes through the
+// application object, which outlives the window: fn checks the window there.
 template <class F>
-void Post(QObject* target, F fn) {
-    if (target) QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+void Post(F fn) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 }  // namespace
 
@@ -49,7 +52,7 @@ void TLogin::run() {
     QPointer<TForm_PWMTLogin> window = window_;
     if (Trim(caption_).empty()) {
         CurrentPrompter().Message(PromptIcon::Information, "系统提示", "所在地区不能为空");
-        Post(window, [window] {
+        Post([window] {
             if (window) window->cbbLoginArea()->setFocus();
         });
     } else {
@@ -66,23 +69,23 @@ void TLogin::run() {
         } catch (const std::exception&) {
         }
         const QString caption = QString::fromStdString(Trim(caption_));
-        Post(window, [caption] {
+        Post([caption] {
             if (Form_MainPWMT) Form_MainPWMT->SetStatusText(9, caption);
         });
         DownFileEvents events;
         events.SetRegionCode = [window](const std::string& code) {
-            Post(window, [window, code] {
+            Post([window, code] {
                 if (window) window->regionCode_ = code;
                 if (Form_MainPWMT) Form_MainPWMT->RegionCode = code;
             });
         };
         events.StopTimer = [window] {
-            Post(window, [window] {
+            Post([window] {
                 if (window) window->timer1_.stop();
             });
         };
         events.EndProgram = [window] {
-            Post(window, [window] {
+            Post([window] {
                 if (window) window->done(0);
                 TerminateApplication();
             });
@@ -90,7 +93,7 @@ void TLogin::run() {
         result = DownFile(caption_, events);
         ran = true;
     }
-    Post(window, [window, result, ran] {
+    Post([window, result, ran] {
         if (window) window->RunFinished(result, ran);
     });
 }
