@@ -14,9 +14,10 @@ public:
             throw WorkbookError("not a readable .xls file: " + path);
         unsigned int count = 0;
         if (freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
-        for (unsigned short i = 0; i < count; ++i) {
+        // Sheets are addressed by an unsigned short: those past it cannot be read.
+        for (unsigned int i = 0; i < count && i <= 0xFFFFu; ++i) {
             const char* name = nullptr;
-            freexl_get_worksheet_name(handle_, i, &name);
+            freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name);
             names_.push_back(name ? name : "");
         }
     }

@@ -14,6 +14,9 @@ namespace {
 
 // A worksheet part larger than this is refused rather than inflated in memory.
 constexpr zip_uint64_t kMaxPartSize = 256u * 1024u * 1024u;
+// The sheet's limits: a row or column beyond them is not Excel's.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
 
 std::string LocalName(xmlTextReaderPtr r) {
     const xmlChar* n = xmlTextReaderConstLocalName(r);
@@ -119,6 +122,7 @@ public:
             if (IsElement(r)) {
                 if (name == "row") {
                     int rr = ToInt(Attr(r, "r"), 0);
+                    if (rr > kMaxRows) throw WorkbookError("row outside the sheet");
                     row = rr > 0 ? rr : row + 1;
                     column = 0;
                 } else if (name == "c") {
@@ -154,7 +158,8 @@ public:
                 else if (name == "c" && inCell) {
                     inCell = false;
                     std::string text = CellText(type, value, inlineText, style);
-                    if (!text.empty() && row > 0 && column > 0) cells[{row, column}] = std::move(text);
+                    if (!text.empty() && row > 0 && column > 0 && row <= kMaxRows && column <= kMaxColumns)
+                        cells[{row, column}] = std::move(text);
                 }
             }
         }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +14,108 @@ namespace pwmt {
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name; }
+
+// A minimal .xlsx whose first sheet is the given sheetData content.
+void WriteXlsx(const std::filesystem::path& file, const std::string& sheetData) {
+    const std::pair<const char*, std::string> parts[] = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + sheetData +
+             "</sheetData></worksheet>"},
+    };
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, text] : parts) {
+        zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
+        ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// A BIFF8 workbook stream with `sheets` worksheets named "S", each its own
+// empty substream.
+std::string BiffWorkbook(uint32_t sheets) {
+    auto rec = [](uint16_t type, const std::string& data) {
+        std::string r(4, '\0');
+        const uint16_t len = static_cast<uint16_t>(data.size());
+        std::memcpy(&r[0], &type, 2);
+        std::memcpy(&r[2], &len, 2);
+        return r + data;
+    };
+    auto bof = [&](uint16_t kind) {
+        const uint16_t f[] = {0x0600, kind, 0x0DBB, 0x07CC, 0, 0, 0x0206, 0};
+        return rec(0x0809, std::string(reinterpret_cast<const char*>(f), sizeof f));
+    };
+    const uint16_t cp = 1200;
+    std::string globals = bof(0x0005) + rec(0x0042, std::string(reinterpret_cast<const char*>(&cp), 2));
+    const std::string dims(14, '\0');
+    const std::string sub = bof(0x0010) + rec(0x0200, dims) + rec(0x000A, "");
+    const uint32_t first = static_cast<uint32_t>(globals.size()) + sheets * 13u + 4u;
+    for (uint32_t i = 0; i < sheets; ++i) {
+        const uint32_t pos = first + i * static_cast<uint32_t>(sub.size());
+        std::string b(reinterpret_cast<const char*>(&pos), 4);
+        b += std::string("\0\0\1\0S", 5);
+        globals += rec(0x0085, b);
+    }
+    globals += rec(0x000A, "");
+    std::string stream = globals;
+    for (uint32_t i = 0; i < sheets; ++i) stream += sub;
+    return stream;
+}
+
+// The stream as the "Workbook" of a version 3 compound file (512-byte
+// sectors, an empty mini stream).
+std::string CompoundFile(std::string stream) {
+    const size_t kSector = 512;
+    if (stream.size() < 4096) stream.resize(4096, '\0');
+    const uint32_t n = static_cast<uint32_t>((stream.size() + kSector - 1) / kSector);
+    const uint32_t dir = n, miniFat = n + 1, mini = n + 2;
+    uint32_t fatSectors = 1;
+    while (n + 3 + fatSectors > fatSectors * 128) ++fatSectors;
+    std::vector<uint32_t> fat;
+    for (uint32_t i = 0; i < n; ++i) fat.push_back(i + 1 < n ? i + 1 : 0xFFFFFFFEu);
+    fat.insert(fat.end(), {0xFFFFFFFEu, 0xFFFFFFFEu, 0xFFFFFFFEu});
+    for (uint32_t i = 0; i < fatSectors; ++i) fat.push_back(0xFFFFFFFDu);
+    fat.resize(fatSectors * 128, 0xFFFFFFFFu);
+    auto u16 = [](std::string& s, size_t at, uint16_t v) { std::memcpy(&s[at], &v, 2); };
+    auto u32 = [](std::string& s, size_t at, uint32_t v) { std::memcpy(&s[at], &v, 4); };
+
+    std::string header(512, '\0');
+    std::memcpy(&header[0], "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    u16(header, 24, 0x3E), u16(header, 26, 3), u16(header, 28, 0xFFFE), u16(header, 30, 9), u16(header, 32, 6);
+    u32(header, 44, fatSectors), u32(header, 48, dir), u32(header, 56, 4096), u32(header, 60, miniFat);
+    u32(header, 64, 1), u32(header, 68, 0xFFFFFFFEu);
+    for (uint32_t i = 0; i < 109; ++i) u32(header, 76 + 4 * i, i < fatSectors ? mini + 1 + i : 0xFFFFFFFFu);
+
+    std::string dirs(512, '\0');
+    auto entry = [&](size_t at, const char* name, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {
+        size_t i = 0;
+        for (; name[i]; ++i) dirs[at + 2 * i] = name[i];
+        u16(dirs, at + 64, static_cast<uint16_t>(2 * (i + 1)));
+        dirs[at + 66] = static_cast<char>(type);
+        dirs[at + 67] = 1;
+        u32(dirs, at + 68, 0xFFFFFFFFu), u32(dirs, at + 72, 0xFFFFFFFFu), u32(dirs, at + 76, child);
+        u32(dirs, at + 116, start), u32(dirs, at + 120, size);
+    };
+    entry(0, "Root Entry", 5, 1, mini, 64);
+    entry(128, "Workbook", 2, 0xFFFFFFFFu, 0, static_cast<uint32_t>(stream.size()));
+    for (size_t at : {256, 384}) u32(dirs, at + 68, 0xFFFFFFFFu), u32(dirs, at + 72, 0xFFFFFFFFu), u32(dirs, at + 76, 0xFFFFFFFFu);
+
+    std::string miniFatSector(512, '\xFF');
+    u32(miniFatSector, 0, 0xFFFFFFFEu);
+    stream.resize(n * kSector, '\0');
+    return header + stream + dirs + miniFatSector + std::string(512, '\0') +
+           std::string(reinterpret_cast<const char*>(fat.data()), fat.size() * 4);
+}
 
 struct CellCase {
     int row, column;
@@ -63,6 +170,45 @@ TEST(WorkbookReader, RejectsWhatIsNotAWorkbook) {
         EXPECT_THROW(WorkbookReader((dir / name).string()), WorkbookError) << name;
     }
     EXPECT_THROW(WorkbookReader((dir / "missing.xls").string()), WorkbookError);
+    std::filesystem::remove_all(dir);
+}
+
+// Row numbers come from the file: one at the top of int must not wrap the
+// row after it, nor may a row beyond the sheet become the sheet's size.
+TEST(WorkbookReader, RowNumbersBeyondTheSheet) {
+    auto dir = std::filesystem::temp_directory_path() / "pwmt-wb-rows";
+    std::filesystem::create_directories(dir);
+    const auto wrap = dir / "wrap.xlsx";
+    WriteXlsx(wrap,
+              "<row r=\"2147483647\"><c t=\"inlineStr\"><is><t>x</t></is></c></row>"
+              "<row><c t=\"inlineStr\"><is><t>y</t></is></c></row>");
+    EXPECT_THROW(WorkbookReader(wrap.string()), WorkbookError);
+
+    const auto last = dir / "last.xlsx";
+    WriteXlsx(last,
+              "<row r=\"3\"><c t=\"inlineStr\"><is><t>a</t></is></c></row>"
+              "<row r=\"1048576\"><c r=\"B1048576\" t=\"inlineStr\"><is><t>z</t></is></c></row>"
+              "<row><c t=\"inlineStr\"><is><t>beyond</t></is></c></row>");
+    WorkbookReader book(last.string());
+    EXPECT_EQ(book.Cell(3, 1), "a");
+    EXPECT_EQ(book.Cell(1048576, 2), "z");
+    EXPECT_EQ(book.RowCount(), 1048576);
+    std::filesystem::remove_all(dir);
+}
+
+// More worksheets than an unsigned short counts once opened and read.
+TEST(WorkbookReaderDeathTest, AnXlsWithMoreThan65535SheetsOpens) {
+    auto dir = std::filesystem::temp_directory_path() / "pwmt-wb-sheets";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "sheets.xls";
+    std::ofstream(file, std::ios::binary) << CompoundFile(BiffWorkbook(65537));
+    EXPECT_EXIT(
+        {
+            alarm(60);  // a reader that never ends fails here
+            WorkbookReader book(file.string());
+            std::_Exit(book.SheetCount() == 65536 && book.SheetName(65536) == "S" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     std::filesystem::remove_all(dir);
 }
 
