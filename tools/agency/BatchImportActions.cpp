@@ -2,6 +2,7 @@
 // row read from a workbook, and the additions template on the download
 // server as a real workbook. Test tooling, not part of PWMT.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -89,7 +90,11 @@ Reply Check(const RecordedRequest& request) {
 
 // The additions template: three title rows, the column titles in row 4.
 std::string AdditionsTemplate() {
-    const auto path = std::filesystem::temp_directory_path() / "pwmt-agency-zyb.xlsx";
+    // A folder of this call's own: agencies of parallel test processes build
+    // the template at the same time.
+    std::string folder = (std::filesystem::temp_directory_path() / "pwmt-agency-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return {};
+    const auto path = std::filesystem::path(folder) / "zyb.xlsx";
     WorkbookWriter w(path.string());
     w.SetCell(1, 1, "新增参保人员批量导入表");
     w.SetCell(2, 1, "单位编号：");
@@ -101,7 +106,8 @@ std::string AdditionsTemplate() {
     w.Save();
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::filesystem::remove(path);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     return bytes;
 }
 
