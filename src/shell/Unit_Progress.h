@@ -33,6 +33,9 @@ public:
     // as it is shown.
     void RequestStop();
 
+    // Escape does not close it: only the worker's stop ends the wait.
+    void reject() override {}
+
 protected:
     void showEvent(QShowEvent* e) override;
 

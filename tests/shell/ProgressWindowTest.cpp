@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -19,6 +21,20 @@ TEST(ProgressWindow, AWorkerThatEndsBeforeTheModalShowStillClosesIt) {
     worker.join();  // done before exec starts
     EXPECT_EQ(progress.exec(), QDialog::Accepted);
     EXPECT_FALSE(progress.Timer1()->isActive());
+}
+
+TEST(ProgressWindow, EscapeDoesNotEndTheWaitOnlyTheWorkerDoes) {
+    TForm_Progress progress;
+    progress.Arm();
+    bool stillShownAfterEscape = false;
+    QTimer::singleShot(50, [&] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&progress, &escape);
+        stillShownAfterEscape = progress.isVisible();
+        progress.RequestStop();
+    });
+    EXPECT_EQ(progress.exec(), QDialog::Accepted);
+    EXPECT_TRUE(stillShownAfterEscape);
 }
 
 TEST(ProgressWindow, AWorkerEndingDuringTheShowClosesItAndASecondShowRestarts) {
