@@ -73,6 +73,27 @@ qorn::EnvelopeContext MakeEnvelopeContext(qorn::CardDispatch& card,
         [program](std::string_view message) { qorn::ShowErrorBox(program, message); }};
 }
 
+// The common steps of sealing and opening: a fresh error text, the card, the
+// settings with a usable envelope IV; any escaping failure is reported with
+// the export's own text.
+template <class Run>
+int WithEnvelope(const char* failureText, Run run) {
+    try {
+        State().error.Clear();
+        qorn::CardDispatch* card = Card();
+        if (card == nullptr) return 1;
+        const qorn::LibrarySettings settings = qorn::ReadLibrarySettings(LibraryFolder());
+        if (!settings.envelopeIvValid) {
+            Fail(qorn::text::kBadEnvelopeIv);
+            return 1;
+        }
+        return run(MakeEnvelopeContext(*card, settings));
+    } catch (...) {
+        Fail(failureText);
+        return 1;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -130,40 +151,16 @@ QORN_API int QORNGetUserCert(const char* certFile) {
 
 QORN_API int QORNEncrypt(const char* sourceFile, const char* envelopeFile,
                          const char* serverCertFile) {
-    try {
-        State().error.Clear();
-        qorn::CardDispatch* card = Card();
-        if (card == nullptr) return 1;
-        const qorn::LibrarySettings settings = qorn::ReadLibrarySettings(LibraryFolder());
-        if (!settings.envelopeIvValid) {
-            Fail(qorn::text::kBadEnvelopeIv);
-            return 1;
-        }
-        return qorn::SealEnvelope(MakeEnvelopeContext(*card, settings), sourceFile, envelopeFile,
-                                  serverCertFile);
-    } catch (...) {
-        Fail(qorn::text::kAllocSign);
-        return 1;
-    }
+    return WithEnvelope(qorn::text::kAllocSign, [&](const auto& context) {
+        return qorn::SealEnvelope(context, sourceFile, envelopeFile, serverCertFile);
+    });
 }
 
 QORN_API int QORNDecrypt(const char* envelopeFile, const char* outputFile,
                          const char* serverCertFile) {
-    try {
-        State().error.Clear();
-        qorn::CardDispatch* card = Card();
-        if (card == nullptr) return 1;
-        const qorn::LibrarySettings settings = qorn::ReadLibrarySettings(LibraryFolder());
-        if (!settings.envelopeIvValid) {
-            Fail(qorn::text::kBadEnvelopeIv);
-            return 1;
-        }
-        return qorn::OpenEnvelope(MakeEnvelopeContext(*card, settings), envelopeFile, outputFile,
-                                  serverCertFile);
-    } catch (...) {
-        Fail(qorn::text::kAllocDecrypt);
-        return 1;
-    }
+    return WithEnvelope(qorn::text::kAllocDecrypt, [&](const auto& context) {
+        return qorn::OpenEnvelope(context, envelopeFile, outputFile, serverCertFile);
+    });
 }
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AgencyTest.h"
+
 #include "Clock.h"
 #include "FakeAgency.h"
 #include "RecordFixtures.h"
@@ -30,27 +32,16 @@ std::optional<EASCException> Raised(Getter getter) {
     return std::nullopt;
 }
 
-class DataDictionary : public ::testing::Test {
+class DataDictionary : public AgencyTest {
   protected:
     void SetUp() override {
-        SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
-        home.WriteSettings(agency.EndpointUrl());
-        CreateDMHttp();
+        AgencyTest::SetUp();
         TUtilBasicData::FreeDataDictionary();
     }
     void TearDown() override {
         TUtilBasicData::FreeDataDictionary();
-        DestroyDMHttp();
-        SetClockForTesting({});
+        AgencyTest::TearDown();
     }
-    std::string Log() {
-        auto p = home.File("Err20240301log.txt");
-        return std::filesystem::exists(p) ? home.Read("Err20240301log.txt") : "";
-    }
-
-    TempProgramFolder home;
-    ScriptedPrompter user;
-    FakeAgency agency;
 };
 
 const std::pair<const char*, Getter> kGetters[] = {

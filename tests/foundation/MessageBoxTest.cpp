@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AgencyTest.h"
+
 #include "Clock.h"
 #include "FakeAgency.h"
 #include "ScriptedPrompter.h"
@@ -11,25 +13,12 @@ using namespace pwmt;
 using namespace pwmt::test;
 
 namespace {
-class MessageBoxes : public ::testing::Test {
+class MessageBoxes : public AgencyTest {
   protected:
-    void SetUp() override {
-        SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
-        home.WriteSettings(agency.EndpointUrl());
-        CreateDMHttp();
-    }
-    void TearDown() override {
-        DestroyDMHttp();
-        SetClockForTesting({});
-    }
     PromptRecord Last() {
         auto prompts = user.Prompts();
         return prompts.empty() ? PromptRecord{} : prompts.back();
     }
-
-    TempProgramFolder home;
-    ScriptedPrompter user;
-    FakeAgency agency;
 };
 
 TEST_F(MessageBoxes, CaptionsIconsAndOnlyYesProceeds) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "AgencyTest.h"
+
 #include "Clock.h"
 #include "FakeAgency.h"
 #include "Registry.h"
@@ -13,21 +15,8 @@ using namespace pwmt;
 using namespace pwmt::test;
 
 namespace {
-class RequestLayer : public ::testing::Test {
+class RequestLayer : public AgencyTest {
 protected:
-    void SetUp() override {
-        SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
-        home.WriteSettings(agency.EndpointUrl());
-        CreateDMHttp();
-    }
-    void TearDown() override {
-        DestroyDMHttp();
-        SetClockForTesting({});
-    }
-    std::string Log() {
-        auto p = home.File("Err20240301log.txt");
-        return std::filesystem::exists(p) ? home.Read("Err20240301log.txt") : "";
-    }
     // Runs a request that must fail and returns its exception.
     template <class F>
     ESendAndParseXMLException Failure(F&& request) {
@@ -39,10 +28,6 @@ protected:
         ADD_FAILURE() << "the request did not fail";
         return ESendAndParseXMLException("", "");
     }
-
-    TempProgramFolder home;
-    ScriptedPrompter user;
-    FakeAgency agency;
 };
 }  // namespace
 

@@ -2,7 +2,6 @@
 // made by LibreOffice, the local agency's row check, the scripted or the
 // SoftHSM2 key, and the error workbook read back with the reader.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -12,9 +11,7 @@
 #include <QTextBrowser>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <set>
-#include <thread>
 
 #include "AdditionsCommon.h"
 #include "AdditionsFixture.h"
@@ -41,62 +38,6 @@ std::string Fixture(const std::string& name) {
 }
 
 const QColor kRed(255, 0, 0);
-
-// The local agency's HTTP library refuses form bodies over 8 KiB, less than
-// one request of 40 additions. This endpoint takes the uploads itself and
-// passes every other request on to the agency.
-class UploadTaker {
-  public:
-    explicit UploadTaker(const FakeAgency& agency) : client_("127.0.0.1", agency.Port()) {
-        server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
-                                  const httplib::ContentReader& read) {
-            RecordedRequest r;
-            read([&](const char* data, size_t n) {
-                r.Body.append(data, n);
-                return true;
-            });
-            const size_t amp = r.Body.find('&');
-            r.Action = FormDecode(
-                r.Body.substr(7, amp == std::string::npos ? std::string::npos : amp - 7));
-            if (r.Action == "RECEIVE_ADD_EMPLOYEE_INFO_NEW") {
-                const Reply ok = XmlReply({});
-                std::lock_guard lock(mutex_);
-                uploads_.push_back(r);
-                res.set_content(ok.Body, ok.ContentType);
-                return;
-            }
-            auto passed = client_.Post(req.path, r.Body, "application/x-www-form-urlencoded");
-            if (!passed) {
-                res.status = 502;
-                return;
-            }
-            res.status = passed->status;
-            res.set_content(passed->body, passed->get_header_value("Content-Type"));
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~UploadTaker() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string EndpointUrl() const {
-        return "http://127.0.0.1:" + std::to_string(port_) + FakeAgency::EndpointPath();
-    }
-    std::vector<RecordedRequest> Uploads() const {
-        std::lock_guard lock(mutex_);
-        return uploads_;
-    }
-
-  private:
-    httplib::Server server_;
-    httplib::Client client_;
-    std::thread thread_;
-    int port_ = 0;
-    mutable std::mutex mutex_;
-    std::vector<RecordedRequest> uploads_;
-};
 
 class BatchImport : public AdditionsFixture {
   protected:
@@ -512,8 +453,7 @@ TEST_F(BatchImport, AnImportFromTheListRefreshesIt) {
 // request signed over its own persons.
 TEST_F(BatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
-    UploadTaker taker(agency);
-    home.WriteSettings(taker.EndpointUrl());
+    agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", XmlReply({}));
     SoftHsmToken token;
     IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
     const std::string pin = token.Settings().UserPin;
@@ -529,7 +469,9 @@ TEST_F(BatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
     user.ExpectMessage("批量数据导入成功！");
     window->btnImportClick();
 
-    const auto uploads = taker.Uploads();
+    std::vector<RecordedRequest> uploads;
+    for (const auto& r : agency.Requests())
+        if (r.Action == "RECEIVE_ADD_EMPLOYEE_INFO_NEW") uploads.push_back(r);
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), 40);
     EXPECT_EQ(Occurrences(uploads[1].Body, "AAC002="), 5);
