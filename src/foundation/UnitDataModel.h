@@ -2,8 +2,10 @@
 // The reply data model: a reply holds named tables, a table holds records, a
 // record holds named field values. Every list owns what it holds and keeps
 // insertion order; names may repeat.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,10 @@ public:
     // The object of the last entry whose name matches (trimmed, case-insensitive).
     T* FindByName(const std::string& name) const {
         const std::string wanted = Trim(name);
+        if (!index_.empty()) {
+            const IndexSlot* slot = FindSlot(wanted, HashName(wanted));
+            return slot ? entries_[static_cast<size_t>(slot->last)].second.get() : nullptr;
+        }
         for (size_t i = entries_.size(); i-- > 0;) {
             if (SameTextAscii(entries_[i].first, wanted)) return entries_[i].second.get();
         }
@@ -54,23 +60,86 @@ public:
     // under the name exactly as given.
     void SetItem(std::unique_ptr<T> object, const std::string& name) {
         const std::string wanted = Trim(name);
-        for (auto& entry : entries_) {
-            if (SameTextAscii(entry.first, wanted)) {
-                entry.second = std::move(object);
+        if (!index_.empty()) {
+            if (const IndexSlot* slot = FindSlot(wanted, HashName(wanted))) {
+                entries_[static_cast<size_t>(slot->first)].second = std::move(object);
                 return;
             }
+        } else {
+            for (auto& entry : entries_) {
+                if (SameTextAscii(entry.first, wanted)) {
+                    entry.second = std::move(object);
+                    return;
+                }
+            }
         }
-        entries_.emplace_back(name, std::move(object));
+        Append(name, std::move(object));
     }
 
 protected:
     void Append(std::string name, std::unique_ptr<T> object) {
         entries_.emplace_back(std::move(name), std::move(object));
+        if (!index_.empty()) {
+            IndexEntry(entries_.size() - 1);
+        } else if (entries_.size() > kIndexFrom) {
+            RebuildIndex();
+        }
     }
     const std::vector<std::pair<std::string, std::unique_ptr<T>>>& Entries() const { return entries_; }
 
 private:
+    // Narrow lists (nearly every record and reply) are searched in order and
+    // carry no index; past this width the names are hashed (upper-cased), so
+    // a record of any width is built and read in linear time.
+    static constexpr size_t kIndexFrom = 256;
+    struct IndexSlot {
+        int first = -1;  // -1: free
+        int last = -1;
+        uint32_t hash = 0;
+    };
+
+    static uint32_t HashName(std::string_view name) {
+        uint32_t h = 2166136261u;
+        for (unsigned char c : name) {
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+            h = (h ^ c) * 16777619u;
+        }
+        return h;
+    }
+    const IndexSlot* FindSlot(std::string_view wanted, uint32_t h) const {
+        const size_t mask = index_.size() - 1;
+        for (size_t s = h & mask; index_[s].first != -1; s = (s + 1) & mask) {
+            if (index_[s].hash == h && SameTextAscii(entries_[static_cast<size_t>(index_[s].first)].first, wanted))
+                return &index_[s];
+        }
+        return nullptr;
+    }
+    void IndexEntry(size_t i) {
+        const std::string& name = entries_[i].first;
+        const uint32_t h = HashName(name);
+        const size_t mask = index_.size() - 1;
+        size_t s = h & mask;
+        for (; index_[s].first != -1; s = (s + 1) & mask) {
+            if (index_[s].hash == h && SameTextAscii(entries_[static_cast<size_t>(index_[s].first)].first, name)) {
+                index_[s].last = static_cast<int>(i);
+                return;
+            }
+        }
+        index_[s] = {static_cast<int>(i), static_cast<int>(i), h};
+        if (++distinct_ * 2 > index_.size()) RebuildIndex();
+    }
+    // Room for four times the entries: the rebuild itself never grows it.
+    void RebuildIndex() {
+        size_t room = 64;
+        while (room < entries_.size() * 4) room *= 2;
+        index_.assign(room, IndexSlot{});
+        distinct_ = 0;
+        for (size_t i = 0; i < entries_.size(); ++i) IndexEntry(i);
+    }
+
     std::vector<std::pair<std::string, std::unique_ptr<T>>> entries_;
+    std::vector<IndexSlot> index_;  // empty while the list is narrow
+    size_t distinct_ = 0;
 };
 
 class TDataRecord : public TData<TFieldValue> {

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <exception>
+#include <new>
 
 #include "IniFile.h"
 #include "ProgramFolder.h"
@@ -27,9 +30,76 @@ void EnsureCurlGlobal() {
     (void)once;
 }
 
-size_t CollectBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+std::mutex g_limitsMutex;
+TransferLimits g_limits;
+
+// What the callbacks of one transfer share; they never let an exception
+// into libcurl and leave the reason of an abort here instead.
+struct TransferState {
+    TransferSink* sink = nullptr;
+    std::uint64_t maxBytes = 0;
+    std::uint64_t received = 0;
+    long stallMs = 0;
+    std::chrono::steady_clock::time_point lastMove;
+    curl_off_t lastDown = -1, lastUp = -1;
+    bool stalled = false;
+    bool tooLarge = false;
+    std::exception_ptr error;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
+    auto* s = static_cast<TransferState*>(user);
+    const size_t n = size * count;
+    if (n == 0) return 0;
+    if (s->maxBytes && (n > s->maxBytes || s->received > s->maxBytes - n)) {
+        s->tooLarge = true;
+        return 0;  // aborts the transfer
+    }
+    try {
+        s->sink->Append(data, n);
+    } catch (...) {
+        s->error = std::current_exception();
+        return 0;
+    }
+    s->received += n;
+    return n;
+}
+
+int WatchProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) noexcept {
+    auto* s = static_cast<TransferState*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow != s->lastDown || ulnow != s->lastUp) {
+        s->lastDown = dlnow;
+        s->lastUp = ulnow;
+        s->lastMove = now;
+        return 0;
+    }
+    if (s->stallMs > 0 && now - s->lastMove >= std::chrono::milliseconds(s->stallMs)) {
+        s->stalled = true;
+        return 1;  // aborts the transfer
+    }
+    return 0;
+}
+
+bool IsRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string SchemeOf(const std::string& url) {
+    const size_t colon = url.find("://");
+    return colon == std::string::npos ? std::string() : LowerAscii(url.substr(0, colon));
+}
+
+bool RedirectAllowed(RedirectRule rule, long status, const std::string& from, const std::string& to) {
+    const std::string a = SchemeOf(from), b = SchemeOf(to);
+    if (b != "http" && b != "https") return false;
+    if (a == "https" && b != "https") return false;  // never down to clear text
+    switch (rule) {
+        case RedirectRule::Get: return true;
+        case RedirectRule::Post: return (status == 307 || status == 308) && a == b;
+        case RedirectRule::None: return false;
+    }
+    return false;
 }
 
 int SocketNumberFor(CURLcode code, long osErrno) {
@@ -117,22 +187,103 @@ void ConfigureTls(void* handle) {
     curl_easy_setopt(c, CURLOPT_CAINFO, caPath.empty() ? defaultCa : caPath.c_str());
 }
 
-void PerformTransfer(void* handle, curl_slist* headers, char* errorBuffer) {
+TransferLimits GetTransferLimits() {
+    std::lock_guard lock(g_limitsMutex);
+    return g_limits;
+}
+
+void SetTransferLimits(const TransferLimits& limits) {
+    std::lock_guard lock(g_limitsMutex);
+    g_limits = limits;
+}
+
+std::string ReplyTooLargeMessage(std::uint64_t maxBytes) {
+    constexpr std::uint64_t kMB = std::uint64_t{1} << 20;
+    const std::string size = maxBytes % kMB == 0 ? std::to_string(maxBytes / kMB) + " MB"
+                                                 : std::to_string(maxBytes) + " 字节";
+    return "服务器的应答超过 " + size + "，已停止接收。";
+}
+
+void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& request, TransferSink& sink) {
     CURL* c = static_cast<CURL*>(handle);
-    CURLcode rc = curl_easy_perform(c);
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    TransferState state;
+    state.sink = &sink;
+    state.maxBytes = request.MaxBodyBytes;
+    state.stallMs = request.StallTimeoutMs;
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, WatchProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs > 0 ? request.ConnectTimeoutMs : 0L);
+    // Redirects are followed here, one by one, so each target can be judged.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+
+    std::string url = request.Url;
+    CURLcode rc = CURLE_OK;
     long status = 0;
     long osErrno = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
+    std::string refused;
+    for (int hops = 0;; ++hops) {
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        errorBuffer[0] = 0;
+        state.lastDown = state.lastUp = -1;
+        state.lastMove = std::chrono::steady_clock::now();
+        rc = curl_easy_perform(c);
+        status = 0;
+        osErrno = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
+        char* location = nullptr;
+        if (rc != CURLE_OK || request.Redirects == RedirectRule::None || !IsRedirect(status) ||
+            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) {
+            break;
+        }
+        const std::string target = location;
+        if (hops >= 15 || !RedirectAllowed(request.Redirects, status, url, target)) {
+            refused = target;
+            break;
+        }
+        try {
+            sink.Restart();
+        } catch (...) {
+            state.error = std::current_exception();
+            break;
+        }
+        state.received = 0;
+        url = target;
+    }
+    const std::string curlMessage = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
     curl_slist_free_all(headers);
 
+    if (state.error) {
+        try {
+            std::rethrow_exception(state.error);
+        } catch (const std::bad_alloc&) {
+            throw EHttpClientError("内存不足，无法接收服务器的应答。");
+        }
+    }
+    if (state.tooLarge) throw EHttpClientError(ReplyTooLargeMessage(state.maxBytes));
+    if (state.stalled) {
+        throw ESocketError(10060, "Socket Error # 10060\r\nConnection timed out (no data for " +
+                                      std::to_string(state.stallMs) + " ms).");
+    }
     if (rc != CURLE_OK) {
-        std::string message = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
         int number = SocketNumberFor(rc, osErrno);
-        if (number) throw ESocketError(number, "Socket Error # " + std::to_string(number) + "\r\n" + message);
-        throw EHttpClientError(message);
+        if (number) throw ESocketError(number, "Socket Error # " + std::to_string(number) + "\r\n" + curlMessage);
+        throw EHttpClientError(curlMessage);
+    }
+    if (!refused.empty()) {
+        throw EHTTPProtocolError(static_cast<int>(status),
+                                 "HTTP " + std::to_string(status) + ": redirect to " + refused + " refused");
     }
     if (status < 200 || status >= 300) {
         throw EHTTPProtocolError(static_cast<int>(status), "HTTP/1.0 " + std::to_string(status));
@@ -198,30 +349,24 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     for (const std::string& l : lines) encoded.push_back(EncodeFormLine(l));
     const std::string body = JoinFormLines(encoded);
 
+    const TransferLimits limits = GetTransferLimits();
     std::lock_guard lock(mutex_);
     CURL* c = impl_->curl;
     // Every option is set on every post (no reset: the handle keeps its
     // cookies and its open connection).
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
     std::string reply;
 
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent());
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
     // Cookies live in the handle's memory for the life of the process; the
     // engine is switched on once (a reset keeps the cookies it holds).
     if (!impl_->cookiesOn) {
         curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
         impl_->cookiesOn = true;
     }
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // A connection the server has already dropped would lose the request;
     // requests are sparse, so each gets a connection of its own.
@@ -256,9 +401,15 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     headers = curl_slist_append(headers, "Content-Language: GBK");
     headers = curl_slist_append(headers, viaProxy ? "Proxy-Connection: keep-alive" : "Connection: keep-alive");
     headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-    PerformTransfer(c, headers, errorBuffer);
+    TransferRequest request;
+    request.Url = url;
+    request.Redirects = RedirectRule::Post;
+    request.StallTimeoutMs = limits.StallTimeoutMs;
+    request.ConnectTimeoutMs = limits.ConnectTimeoutMs;
+    request.MaxBodyBytes = limits.MaxReplyBytes;
+    StringSink sink(reply);
+    PerformTransfer(c, headers, request, sink);
     return reply;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP module: the one client through which every agency request is
 // posted, with its cookies kept for the life of the process.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,9 +87,60 @@ private:
 // and the optional CaBundle of Sys/Setting.ini. curl is a CURL*.
 void ConfigureTls(void* curl);
 
-// Runs a prepared transfer on a curl handle (CURL*), frees the header list
-// and raises the transport's exception for a failure or an error status.
-void PerformTransfer(void* curl, curl_slist* headers, char* errorBuffer);
+// Limits of every transfer of the program, so that no server can hold a
+// window for good or fill the memory.
+struct TransferLimits {
+    long ConnectTimeoutMs = 30000;
+    // No byte in either direction for this long ends the transfer as timed
+    // out; a reply that keeps flowing is never cut by time.
+    long StallTimeoutMs = 60000;
+    // Replies read into memory; past it the request fails.
+    std::uint64_t MaxReplyBytes = std::uint64_t{256} << 20;
+};
+TransferLimits GetTransferLimits();
+void SetTransferLimits(const TransferLimits& limits);
+
+// The message of a reply past the cap.
+std::string ReplyTooLargeMessage(std::uint64_t maxBytes);
+
+// Receives the body of a transfer.
+class TransferSink {
+public:
+    virtual ~TransferSink() = default;
+    virtual void Append(const char* data, size_t size) = 0;
+    // The body so far belonged to a redirect that is followed: drop it.
+    virtual void Restart() = 0;
+};
+
+class StringSink : public TransferSink {
+public:
+    explicit StringSink(std::string& target) : target_(target) {}
+    void Append(const char* data, size_t size) override { target_.append(data, size); }
+    void Restart() override { target_.clear(); }
+
+private:
+    std::string& target_;
+};
+
+// Which redirects a transfer follows (at most 15). From https only to https;
+// a POST only through 307/308 to the same scheme, so neither its method nor
+// its scheme changes. A redirect not followed fails the transfer.
+enum class RedirectRule { None, Get, Post };
+
+struct TransferRequest {
+    std::string Url;
+    RedirectRule Redirects = RedirectRule::None;
+    long StallTimeoutMs = 0;          // 0: none
+    long ConnectTimeoutMs = 0;        // 0: the library's default
+    std::uint64_t MaxBodyBytes = 0;   // 0: no cap
+};
+
+// Runs a transfer prepared on a curl handle (CURL*: method, body, proxy, TLS
+// and headers set by the caller), sends the body to sink, frees the header
+// list and raises the transport's exception for a failure or an error status:
+// a stall or a connect time-out as ESocketError 10060, a body past the cap as
+// EHttpClientError. No C++ exception crosses libcurl.
+void PerformTransfer(void* curl, curl_slist* headers, const TransferRequest& request, TransferSink& sink);
 
 // The module created at start-up; created on first use when start-up did not.
 TDMHttp& DMHttp();

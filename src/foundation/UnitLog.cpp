@@ -1,6 +1,10 @@
 #include "UnitLog.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "Clock.h"
@@ -12,13 +16,61 @@ namespace pwmt {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Creates the missing folders of dir, each readable by the user alone.
+void CreateFolders(const fs::path& dir) {
+    std::error_code ec;
+    if (dir.empty() || fs::is_directory(dir, ec)) return;
+    if (dir.has_parent_path() && dir.parent_path() != dir) CreateFolders(dir.parent_path());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw fs::filesystem_error("cannot create the log folder", dir, std::error_code(errno, std::generic_category()));
+    if (!fs::is_directory(dir, ec))
+        throw fs::filesystem_error("cannot create the log folder", dir, std::make_error_code(std::errc::not_a_directory));
+}
+
+}  // namespace
+
+std::string TLog::EscapeControls(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7F) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        switch (c) {
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
 void TLog::WriteLine(const std::string& line, const fs::path& file) {
-    if (file.has_parent_path()) fs::create_directories(file.parent_path());
-    std::ofstream out;
-    out.exceptions(std::ios::failbit | std::ios::badbit);
-    out.open(file, std::ios::binary | std::ios::app);
-    out << line << "\r\n";
-    out.flush();
+    if (file.has_parent_path()) CreateFolders(file.parent_path());
+    const std::string bytes = EscapeControls(line) + "\r\n";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw fs::filesystem_error("cannot open the log file", file, std::error_code(errno, std::generic_category()));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw fs::filesystem_error("cannot write the log file", file, std::error_code(err, std::generic_category()));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        throw fs::filesystem_error("cannot write the log file", file, std::error_code(errno, std::generic_category()));
 }
 
 void TFormatLog::WriteLog(const std::string& entry, const fs::path& file) {

@@ -4,14 +4,19 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace pwmt {
 
 class TLog {
 public:
-    // Appends one line ending in CR LF, creating missing folders. Throws
-    // std::filesystem::filesystem_error / std::ios_base::failure on I/O errors.
+    // Appends one line ending in CR LF, creating missing folders (0700) and
+    // the file (0600): the log holds unit numbers and server messages.
+    // Control characters inside the line are escaped, so an entry is always
+    // one line. Throws std::filesystem::filesystem_error on I/O errors.
     static void WriteLine(const std::string& line, const std::filesystem::path& file);
+    // CR as \r, LF as \n, TAB as \t, any other control character as \xNN.
+    static std::string EscapeControls(std::string_view text);
 };
 
 class TFormatLog {

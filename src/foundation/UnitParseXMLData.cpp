@@ -22,6 +22,14 @@ public:
     const char* ClassName() const override { return "EXmlReadError"; }
 };
 
+// At most max bytes of s, not cutting a UTF-8 character; "..." when cut.
+std::string Clip(std::string_view s, size_t max) {
+    if (s.size() <= max) return std::string(s);
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    return std::string(s.substr(0, end)) + "...";
+}
+
 // The reply is read as a stream. Each child of the document element (the
 // status, then one element per record) is gathered into a small tree held in
 // reused arrays, read by the record rules and dropped: a reply of ten thousand
@@ -116,36 +124,33 @@ private:
 };
 
 // Builds one record with SetValue's rules (a repeated name, in any letter
-// case, keeps its first place and takes the later value) without a quadratic
-// search: replies carry records of seventy fields and more.
+// case, keeps its first place and takes the later value) through a hash of
+// the upper-cased names that grows with the record: replies carry records of
+// seventy fields and more, and a hostile one may carry tens of thousands.
 class RecordBuilder {
 public:
     void Begin() {
         record_ = std::make_unique<TDataRecord>();
-        for (uint16_t s : used_) slots_[s].used = false;
+        for (uint32_t s : used_) slots_[s].used = false;
         used_.clear();
+        if (slots_.size() > kInitialSlots * 64) slots_.assign(kInitialSlots, Slot{});  // give back a huge table
+        if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
     }
     void Set(const std::string& name, std::string_view value) {
-        if (static_cast<size_t>(record_->Count()) * 2 >= kSlots) {
-            record_->SetValue(name, std::string(value));  // very wide record: the plain rule
-            return;
-        }
-        uint32_t h = 2166136261u;
-        for (unsigned char c : name) {
-            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-            h = (h ^ c) * 16777619u;
-        }
-        size_t slot = h & (kSlots - 1);
+        const uint32_t h = Hash(name);
+        const size_t mask = slots_.size() - 1;
+        size_t slot = h & mask;
         while (slots_[slot].used) {
             if (slots_[slot].hash == h && SameTextAscii(record_->GetName(slots_[slot].index), name)) {
                 record_->GetObject(slots_[slot].index)->Value = Trim(value);
                 return;
             }
-            slot = (slot + 1) & (kSlots - 1);
+            slot = (slot + 1) & mask;
         }
         slots_[slot] = {true, h, record_->Count()};
-        used_.push_back(static_cast<uint16_t>(slot));
+        used_.push_back(static_cast<uint32_t>(slot));
         record_->AppendNewField(name, value);
+        if (used_.size() * 2 > slots_.size()) Grow();
     }
     // The record, or nothing when no field was stored.
     std::unique_ptr<TDataRecord> Take() {
@@ -154,15 +159,37 @@ public:
     }
 
 private:
-    static constexpr size_t kSlots = 512;
+    static constexpr size_t kInitialSlots = 512;
     struct Slot {
         bool used = false;
         uint32_t hash = 0;
         int index = 0;
     };
+    static uint32_t Hash(std::string_view name) {
+        uint32_t h = 2166136261u;
+        for (unsigned char c : name) {
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+            h = (h ^ c) * 16777619u;
+        }
+        return h;
+    }
+    void Grow() {
+        std::vector<Slot> bigger(slots_.size() * 2);
+        const size_t mask = bigger.size() - 1;
+        used_.clear();
+        for (const Slot& old : slots_) {
+            if (!old.used) continue;
+            size_t slot = old.hash & mask;
+            while (bigger[slot].used) slot = (slot + 1) & mask;
+            bigger[slot] = old;
+            used_.push_back(static_cast<uint32_t>(slot));
+        }
+        slots_.swap(bigger);
+    }
+
     std::unique_ptr<TDataRecord> record_;
-    Slot slots_[kSlots];
-    std::vector<uint16_t> used_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> used_;
 };
 
 std::unique_ptr<TDataRecord> ReadRecord(const Subtree& t, RecordBuilder& b) {
@@ -324,8 +351,12 @@ private:
         if (name == "errmsg" && !errMsg_) errMsg_.emplace(hasText ? tree_.Content(0) : "", hasText);
         if (index == 0) {
             if (!hasText) throw XmlError("Element \"" + name + "\" (status) has no text");
-            const std::string status = tree_.Content(0);
+            // Only the agency's own words count: a proxy's error page or a
+            // maintenance page is not a success.
+            const std::string status = Trim(tree_.Content(0));
             failed_ = SameTextAscii(status, "FAILED") || SameTextAscii(status, "Fail");
+            if (!failed_ && !SameTextAscii(status, "SUCCESS"))
+                throw XmlError("Unexpected reply status \"" + Clip(status, 64) + "\"");
             return;
         }
         if (failed_) return;  // only the error elements matter now
@@ -361,6 +392,14 @@ private:
     std::unique_ptr<TDataTable> table_;
 };
 
+// The start of an unreadable reply, for the log: what the server (or the
+// proxy in between) actually sent.
+std::string ReplyStart(std::string_view reply) {
+    std::string text = Clip(reply, 256);
+    if (!IsValidUtf8(text)) text = Clip(GbkToUtf8(reply.substr(0, 256)), 512);  // a GBK reply
+    return text;
+}
+
 void LogQuietly(const std::exception& e, const std::string& errorText) {
     try {
         TASCUtilLog::LogException("TParseXMLData", "TParseXMLData", e, errorText, "ParseXMLX");
@@ -395,7 +434,7 @@ std::unique_ptr<TDataTableList> TParseXMLData::Parse(std::string_view stream, bo
         } catch (const std::exception&) {
             text = "0021";
         }
-        LogQuietly(e, text);
+        LogQuietly(XmlError(std::string(e.what()) + " Reply: " + ReplyStart(stream)), text);
         throw EParseXMLException(e.what(), "0021");
     }
 }

@@ -85,7 +85,7 @@ TEST_F(RequestLayer, RepliesComeBackAsTablesInBothModes) {
     EXPECT_EQ(list->FindTable("TOTAL_PAGE")->GetRecord(0)->GetValue("TOTAL_PAGE"), "3");
 
     Reply nested;
-    nested.Body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><s>OK</s><T><ADDR><P>1</P></ADDR></T></r>";
+    nested.Body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><s>SUCCESS</s><T><ADDR><P>1</P></ADDR></T></r>";
     agency.OnAction("N", nested);
     EXPECT_EQ(TUtilHttp::SendAndParseAction("N", rtNested)->FindTable("T")->GetRecord(0)->GetValue("Item_P"), "1");
     EXPECT_EQ(TUtilHttp::SendAndParseAction("N", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("ADDR"), "1");

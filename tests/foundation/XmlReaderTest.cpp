@@ -129,7 +129,7 @@ TEST_F(XmlReader, UnreadableRepliesRaise0021) {
         }
     }
     // Nested field whose inner element has no text.
-    EXPECT_THROW(reader.ParseXMLX(Doc("<status>OK</status><R><ADDR><P>1</P><Q/></ADDR></R>")), EParseXMLException);
+    EXPECT_THROW(reader.ParseXMLX(Doc("<status>SUCCESS</status><R><ADDR><P>1</P><Q/></ADDR></R>")), EParseXMLException);
     EXPECT_NE(Log().find("TParseXMLData TParseXMLData.ParseXMLX [ASC-1001:未知错误] Exception:EXmlReadError"),
               std::string::npos)
         << Log();

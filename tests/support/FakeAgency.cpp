@@ -4,8 +4,15 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "TextUtil.h"
@@ -105,7 +112,79 @@ Reply XmlReply(const std::vector<XmlElement>& elements, const std::string& encod
     return r;
 }
 
-FakeAgency::FakeAgency(int port) : server_(std::make_unique<httplib::Server>()) {
+namespace {
+// A self-signed certificate for 127.0.0.1 and its key, written once per
+// process into a temporary folder removed at exit.
+struct TestTlsFiles {
+    std::filesystem::path folder, cert, key;
+    std::string certPem;
+    TestTlsFiles() {
+        char tmpl[] = "/tmp/pwmt-tls-XXXXXX";
+        if (!::mkdtemp(tmpl)) throw std::runtime_error("fake agency: no temporary folder");
+        folder = tmpl;
+        cert = folder / "cert.pem";
+        key = folder / "key.pem";
+        EVP_PKEY* pkey = EVP_RSA_gen(2048);
+        X509* x = X509_new();
+        X509_set_version(x, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+        X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(x), 3600L * 24 * 30);
+        X509_set_pubkey(x, pkey);
+        X509_NAME* name = X509_get_subject_name(x);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(x, name);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+                                  std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+            X509_add_ext(x, ext, -1);
+            X509_EXTENSION_free(ext);
+        }
+        X509_sign(x, pkey, EVP_sha256());
+        FILE* f = std::fopen(cert.c_str(), "wb");
+        PEM_write_X509(f, x);
+        std::fclose(f);
+        f = std::fopen(key.c_str(), "wb");
+        PEM_write_PrivateKey(f, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
+        X509_free(x);
+        EVP_PKEY_free(pkey);
+        std::ifstream in(cert, std::ios::binary);
+        certPem.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ~TestTlsFiles() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+const TestTlsFiles& TlsFiles() {
+    static TestTlsFiles files;
+    return files;
+}
+}  // namespace
+
+std::string FakeAgency::TestCertificatePem() { return TlsFiles().certPem; }
+
+FakeAgency::FakeAgency(int port) : FakeAgency(port, false) {}
+
+FakeAgency::FakeAgency(UseTls) : FakeAgency(0, true) {}
+
+bool FakeAgency::Wait(std::chrono::milliseconds d) {
+    std::unique_lock lock(stopMutex_);
+    return !stopCv_.wait_for(lock, d, [this] { return stopping_; });
+}
+
+FakeAgency::FakeAgency(int port, bool tls) : tls_(tls) {
+    if (tls) {
+        server_ = std::make_unique<httplib::SSLServer>(TlsFiles().cert.c_str(), TlsFiles().key.c_str());
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
     auto handle = [this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
         RecordedRequest rec;
         rec.Method = req.method;
@@ -120,10 +199,39 @@ FakeAgency::FakeAgency(int port) : server_(std::make_unique<httplib::Server>()) 
             requests_.push_back(rec);
         }
         Reply reply = Dispatch(rec);
-        if (reply.Delay.count() > 0) std::this_thread::sleep_for(reply.Delay);
+        if (reply.Delay.count() > 0 && !Wait(reply.Delay)) return;
+        // Before the headers: held until the agency ends (the client has
+        // long given up by then).
+        if (reply.StallAfter && *reply.StallAfter == 0) {
+            Wait(std::chrono::minutes(5));
+            return;
+        }
         res.status = reply.Status;
         for (const auto& [k, v] : reply.Headers) res.set_header(k, v);
-        res.set_content(reply.Body, reply.ContentType);
+        if (!reply.StallAfter && reply.PieceBytes == 0) {
+            res.set_content(reply.Body, reply.ContentType);
+            return;
+        }
+        auto content = std::make_shared<std::string>(reply.Body);
+        res.set_content_provider(
+            content->size(), reply.ContentType,
+            [this, content, reply](size_t offset, size_t length, httplib::DataSink& sink) {
+                size_t piece = std::min(length, content->size() - offset);
+                if (reply.PieceBytes) {
+                    if (offset > 0 && !Wait(reply.PiecePause)) return false;
+                    piece = std::min(piece, reply.PieceBytes);
+                }
+                if (reply.StallAfter) {
+                    if (offset >= *reply.StallAfter) {
+                        // Nothing more: wait until the client leaves or the agency ends.
+                        while (sink.is_writable() && Wait(std::chrono::milliseconds(50))) {
+                        }
+                        return false;
+                    }
+                    piece = std::min(piece, *reply.StallAfter - offset);
+                }
+                return sink.write(content->data() + offset, piece);
+            });
     };
     server_->Get(".*", [handle](const httplib::Request& req, httplib::Response& res) { handle(req, res, req.body); });
     // The body is read here rather than by the library, which refuses form
@@ -148,11 +256,18 @@ FakeAgency::FakeAgency(int port) : server_(std::make_unique<httplib::Server>()) 
 }
 
 FakeAgency::~FakeAgency() {
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopCv_.notify_all();
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }
 
-std::string FakeAgency::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeAgency::BaseUrl() const {
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
 std::string FakeAgency::EndpointUrl() const { return BaseUrl() + EndpointPath(); }
 
 void FakeAgency::OnAction(const std::string& action, Handler handler) {

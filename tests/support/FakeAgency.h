@@ -2,10 +2,12 @@
 // A real HTTP server on 127.0.0.1 that plays the agency: per-action handlers
 // answer with XML (GBK or UTF-8), every request is recorded raw.
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,8 +41,16 @@ struct Reply {
     int Status = 200;
     std::string Body;
     std::string ContentType = "text/xml";
-    std::chrono::milliseconds Delay{0};
+    std::chrono::milliseconds Delay{0};  // before the headers
     std::vector<std::pair<std::string, std::string>> Headers;
+    // A server that stops answering: nothing more after this many bytes of
+    // the body (0: not even the headers) until the client gives up or the
+    // agency ends. Unset: no stall.
+    std::optional<size_t> StallAfter;
+    // A slow reply that keeps flowing: the body in pieces of PieceBytes with
+    // PiecePause before each further piece.
+    size_t PieceBytes = 0;
+    std::chrono::milliseconds PiecePause{0};
 };
 
 // One record of a reply: field name and value, in order.
@@ -61,12 +71,16 @@ public:
 
     // port 0: any free port.
     explicit FakeAgency(int port = 0);
+    // The same over TLS (https://127.0.0.1:port) with the certificate of
+    // TestCertificatePem(), made for 127.0.0.1 once per process.
+    struct UseTls {};
+    explicit FakeAgency(UseTls);
     ~FakeAgency();
     FakeAgency(const FakeAgency&) = delete;
     FakeAgency& operator=(const FakeAgency&) = delete;
 
     int Port() const { return port_; }
-    std::string BaseUrl() const;                 // http://127.0.0.1:port
+    std::string BaseUrl() const;                 // http(s)://127.0.0.1:port
     std::string EndpointUrl() const;             // the request endpoint (HttpSvr)
     static const char* EndpointPath() { return "/sbsb/DelphiXmlChannel"; }
 
@@ -82,9 +96,19 @@ public:
 
     // A port on 127.0.0.1 where nothing listens.
     static int ClosedPort();
+    // The certificate of the TLS agencies (PEM), for a test's CA bundle.
+    static std::string TestCertificatePem();
 
 private:
+    FakeAgency(int port, bool tls);
     Reply Dispatch(const RecordedRequest& request);
+    // Waits up to d; false when the agency is ending.
+    bool Wait(std::chrono::milliseconds d);
+
+    bool tls_ = false;
+    std::mutex stopMutex_;
+    std::condition_variable stopCv_;
+    bool stopping_ = false;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

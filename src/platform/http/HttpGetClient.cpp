@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -13,12 +16,27 @@ namespace pwmt {
 namespace fs = std::filesystem;
 
 namespace {
-size_t ToString(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-size_t ToFile(char* data, size_t size, size_t count, void* user) {
-    return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+class FileSink : public TransferSink {
+public:
+    explicit FileSink(FILE* f) : f_(f) {}
+    void Append(const char* data, size_t size) override {
+        if (std::fwrite(data, 1, size, f_) != size) throw EHttpClientError("Cannot write the downloaded file");
+    }
+    void Restart() override {
+        std::fflush(f_);
+        if (::ftruncate(::fileno(f_), 0) != 0 || std::fseek(f_, 0, SEEK_SET) != 0)
+            throw EHttpClientError("Cannot write the downloaded file");
+    }
+
+private:
+    FILE* f_;
+};
+
+// The tighter of the caller's time-out and the program's limit.
+long Tighter(long mine, long program) {
+    if (mine <= 0) return program;
+    if (program <= 0) return mine;
+    return std::min(mine, program);
 }
 }  // namespace
 
@@ -27,15 +45,12 @@ struct HttpGetClient::Impl {
     bool cookiesOn = false;
     std::mutex mutex;
 
-    void Perform(const std::string& url, const HttpGetOptions& o, curl_write_callback write, void* sink) {
+    void Perform(const std::string& url, const HttpGetOptions& o, TransferSink& sink, bool capped) {
+        const TransferLimits limits = GetTransferLimits();
         std::lock_guard lock(mutex);
         CURL* c = curl;
-        char errorBuffer[CURL_ERROR_SIZE] = {0};
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(c, CURLOPT_USERAGENT, TDMHttp::UserAgent());
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, o.FollowRedirects ? 1L : 0L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -43,13 +58,6 @@ struct HttpGetClient::Impl {
             curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
             cookiesOn = true;
         }
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, sink);
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-        // A read time-out: give up when nothing arrives for that long.
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, o.ReadTimeoutMs > 0 ? 1L : 0L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, o.ReadTimeoutMs > 0 ? (o.ReadTimeoutMs + 999) / 1000 : 0L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, o.ConnectTimeoutMs);
         ConfigureTls(c);
         if (!o.Proxy.Host.empty()) {
             curl_easy_setopt(c, CURLOPT_PROXY, o.Proxy.Host.c_str());
@@ -65,8 +73,14 @@ struct HttpGetClient::Impl {
             curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
         }
         curl_slist* headers = curl_slist_append(nullptr, "Accept: text/html, */*");
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-        PerformTransfer(c, headers, errorBuffer);
+
+        TransferRequest request;
+        request.Url = url;
+        request.Redirects = o.FollowRedirects ? RedirectRule::Get : RedirectRule::None;
+        request.StallTimeoutMs = Tighter(o.ReadTimeoutMs, limits.StallTimeoutMs);
+        request.ConnectTimeoutMs = Tighter(o.ConnectTimeoutMs, limits.ConnectTimeoutMs);
+        request.MaxBodyBytes = capped ? limits.MaxReplyBytes : 0;
+        PerformTransfer(c, headers, request, sink);
     }
 };
 
@@ -82,7 +96,8 @@ HttpGetClient::~HttpGetClient() {
 
 std::string HttpGetClient::Get(const std::string& url, const HttpGetOptions& options) {
     std::string body;
-    impl_->Perform(url, options, ToString, &body);
+    StringSink sink(body);
+    impl_->Perform(url, options, sink, true);
     return body;
 }
 
@@ -92,7 +107,8 @@ void HttpGetClient::GetToFile(const std::string& url, const fs::path& target, co
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) throw EHttpClientError("Cannot create file \"" + target.string() + "\"");
     try {
-        impl_->Perform(url, options, ToFile, f);
+        FileSink sink(f);
+        impl_->Perform(url, options, sink, false);
     } catch (...) {
         std::fclose(f);
         std::error_code ec;

@@ -16,10 +16,12 @@ struct HttpGetProxy {
     std::string Password;
 };
 
+// Every transfer also keeps the program's limits (GetTransferLimits): the
+// tighter time-out wins, and a body read into memory is capped.
 struct HttpGetOptions {
-    long ReadTimeoutMs = 0;     // 0: none
-    long ConnectTimeoutMs = 0;  // 0: the library's default
-    bool FollowRedirects = true;
+    long ReadTimeoutMs = 0;     // no byte for this long: timed out; 0: the program's limit
+    long ConnectTimeoutMs = 0;  // 0: the program's limit
+    bool FollowRedirects = true;  // never from https to http
     HttpGetProxy Proxy;
 };
 
@@ -31,8 +33,9 @@ public:
     HttpGetClient& operator=(const HttpGetClient&) = delete;
 
     std::string Get(const std::string& url, const HttpGetOptions& options);
-    // Writes the body to a temporary file beside target and renames it into
-    // place on success: a failed download leaves no partial file.
+    // Writes the body to a temporary file beside target (target + ".part")
+    // and renames it into place on success: a failed download leaves no
+    // partial file. The body is not capped (it goes to disk).
     void GetToFile(const std::string& url, const std::filesystem::path& target, const HttpGetOptions& options);
 
 private:

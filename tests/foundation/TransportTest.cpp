@@ -1,0 +1,331 @@
+// The transport's limits against a hostile or broken server: stalls end as
+// time-outs, replies are capped, redirects never downgrade, and nothing a
+// body sink throws crosses libcurl.
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+
+#include "AgencyTest.h"
+#include "HttpGetClient.h"
+#include "IniFile.h"
+#include "UnitCommonExp.h"
+#include "UnitHttpClient.h"
+#include "UnitUtilHttp.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Short limits, so a stalled server costs a test about a second.
+class ScopedLimits {
+public:
+    explicit ScopedLimits(const TransferLimits& limits) : old_(GetTransferLimits()) { SetTransferLimits(limits); }
+    ~ScopedLimits() { SetTransferLimits(old_); }
+
+private:
+    TransferLimits old_;
+};
+
+TransferLimits ShortLimits() {
+    TransferLimits l;
+    l.ConnectTimeoutMs = 2000;
+    l.StallTimeoutMs = 1000;
+    return l;
+}
+
+// A reply of one table of `count` records (about 75 bytes each).
+Reply Rows(int count) {
+    std::vector<XmlElement> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({"AC01", {{"AAC001", std::to_string(100000 + i)}, {"AAC003", "a fairly long name"}}});
+    return XmlReply(rows);
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class Transport : public AgencyTest {
+protected:
+    template <class F>
+    ESendAndParseXMLException Failure(F&& request) {
+        try {
+            request();
+        } catch (const ESendAndParseXMLException& e) {
+            return e;
+        }
+        ADD_FAILURE() << "the request did not fail";
+        return ESendAndParseXMLException("", "");
+    }
+    // The certificate of the TLS agencies becomes the program's CA bundle.
+    void TrustTestCertificate() {
+        home.Write("Sys/test-ca.pem", FakeAgency::TestCertificatePem());
+        IniFile(home.File("Sys/Setting.ini")).WriteString("BASIC", "CaBundle", "Sys/test-ca.pem");
+    }
+    size_t RequestsTo(const FakeAgency& a, const std::string& path) {
+        size_t n = 0;
+        for (const RecordedRequest& r : a.Requests()) n += r.Path == path;
+        return n;
+    }
+
+    ScopedLimits limits{ShortLimits()};
+};
+
+TEST_F(Transport, AStalledServerEndsTheRequestAsATimeOut) {
+    const Reply body = Rows(60);
+    struct Case {
+        const char* what;
+        size_t stallAfter;
+    } cases[] = {{"before the headers", 0}, {"in the middle of the body", 1500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reply stalled = body;
+        stalled.StallAfter = c.stallAfter;
+        agency.OnAction("QUERY", stalled);
+        const auto start = std::chrono::steady_clock::now();
+        auto e = Failure([] { TUtilHttp::SendAndParseAction("QUERY", rtNested); });
+        // Ended by the stall limit, not by the server giving up (minutes).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+        EXPECT_EQ(e.Message(), "连接服务器错误！");
+        EXPECT_EQ(e.Code(), "");
+    }
+    // Logged as the time-out it is, each failure on one line of its own.
+    const std::string log = Log();
+    EXPECT_EQ(CountOf(log, "[0002] Exception:ESocketError Msg:Socket Error # 10060\\r\\nConnection timed out"), 2u)
+        << log;
+    EXPECT_EQ(CountOf(log, "\r\n"), 2u) << log;
+    EXPECT_EQ(user.BusyDepth(), 0);
+}
+
+TEST_F(Transport, AReplyThatKeepsFlowingIsNotCut) {
+    // Longer in total than the stall limit, but never a second without a byte.
+    Reply slow = Rows(40);
+    slow.PieceBytes = slow.Body.size() / 6 + 1;
+    slow.PiecePause = 400ms;
+    agency.OnAction("QUERY", slow);
+    auto list = TUtilHttp::SendAndParseAction("QUERY", rtNested);
+    ASSERT_NE(list->FindTable("AC01"), nullptr);
+    EXPECT_EQ(list->FindTable("AC01")->Count(), 40);
+}
+
+TEST_F(Transport, AReplyPastTheCapFailsWithItsMessage) {
+    TransferLimits capped = ShortLimits();
+    capped.MaxReplyBytes = 1 << 20;
+    ScopedLimits cap(capped);
+
+    const Reply big = Rows(17000);
+    ASSERT_GT(big.Body.size(), 1u << 20);
+    agency.OnAction("BIG", big);
+    auto e = Failure([] { TUtilHttp::SendAndParseAction("BIG", rtNested); });
+    EXPECT_EQ(e.Message(), "服务器的应答超过 1 MB，已停止接收。");
+    EXPECT_NE(Log().find("EHttpClientError Msg:服务器的应答超过 1 MB"), std::string::npos) << Log();
+
+    // Just under the cap is read whole.
+    const Reply fits = Rows(12000);
+    ASSERT_LT(fits.Body.size(), 1u << 20);
+    agency.OnAction("FITS", fits);
+    EXPECT_EQ(TUtilHttp::SendAndParseAction("FITS", rtNested)->FindTable("AC01")->Count(), 12000);
+
+    // The region login's downloads into memory keep the same cap; a file
+    // download goes to disk and is not capped.
+    agency.OnPath("/big.html", [&](const RecordedRequest&) { return big; });
+    HttpGetClient client;
+    try {
+        client.Get(agency.BaseUrl() + "/big.html", {});
+        ADD_FAILURE() << "no failure past the cap";
+    } catch (const EHttpClientError& err) {
+        EXPECT_STREQ(err.what(), "服务器的应答超过 1 MB，已停止接收。");
+    }
+    client.GetToFile(agency.BaseUrl() + "/big.html", home.File("big.xml"), {});
+    EXPECT_EQ(std::filesystem::file_size(home.File("big.xml")), big.Body.size());
+}
+
+TEST_F(Transport, APostFollowsNoRedirectThatChangesItsMethodOrScheme) {
+    FakeAgency tls{FakeAgency::UseTls{}};
+    TrustTestCertificate();
+    agency.OnPath("/target", [](const RecordedRequest&) { return XmlReply({{"T", {{"F", "moved"}}}}); });
+    tls.OnPath("/target", [](const RecordedRequest&) { return XmlReply({{"T", {{"F", "moved"}}}}); });
+    struct Case {
+        int status;
+        std::string location;
+        bool followed;
+    } cases[] = {
+        {307, agency.BaseUrl() + "/target", true},
+        {308, agency.BaseUrl() + "/target", true},
+        {301, agency.BaseUrl() + "/target", false},  // would turn into a GET
+        {302, agency.BaseUrl() + "/target", false},
+        {303, agency.BaseUrl() + "/target", false},
+        {307, tls.BaseUrl() + "/target", false},  // another scheme
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " to " + c.location);
+        agency.ClearRequests();
+        tls.ClearRequests();
+        agency.OnAction("SAVE", [&](const RecordedRequest&) {
+            Reply r;
+            r.Status = c.status;
+            r.Headers.push_back({"Location", c.location});
+            return r;
+        });
+        if (c.followed) {
+            auto list = TUtilHttp::SendAndParse("SAVE", {"AAC003", "张三"}, rtPlain);
+            EXPECT_EQ(list->FindTable("T")->GetRecord(0)->GetValue("F"), "moved");
+            RecordedRequest again = agency.LastRequest();
+            EXPECT_EQ(again.Method, "POST");
+            EXPECT_EQ(again.Fields()["AAC003"], "张三");
+        } else {
+            auto e = Failure([] { TUtilHttp::SendAndParse("SAVE", {"AAC003", "张三"}, rtPlain); });
+            EXPECT_EQ(e.Message(), "连接服务器错误！");
+            EXPECT_EQ(e.Code(), "1001");
+            EXPECT_EQ(RequestsTo(agency, "/target") + RequestsTo(tls, "/target"), 0u);
+        }
+    }
+}
+
+TEST_F(Transport, AnHttpsAgencyIsNeverLeftForClearText) {
+    FakeAgency tls{FakeAgency::UseTls{}};
+    home.WriteSettings(tls.EndpointUrl());
+    TrustTestCertificate();
+    tls.OnAction("X", XmlReply({{"T", {{"F", "direct"}}}}));
+    tls.OnPath("/target", [](const RecordedRequest&) { return XmlReply({{"T", {{"F", "moved"}}}}); });
+    agency.OnPath("/target", [](const RecordedRequest&) { return XmlReply({{"T", {{"F", "clear"}}}}); });
+
+    // The TLS agency itself answers.
+    EXPECT_EQ(TUtilHttp::SendAndParseAction("X", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("F"), "direct");
+
+    // Down to http: refused, the form never goes out in clear text.
+    tls.OnAction("SAVE", [&](const RecordedRequest&) {
+        Reply r;
+        r.Status = 307;
+        r.Headers.push_back({"Location", agency.BaseUrl() + "/target"});
+        return r;
+    });
+    auto e = Failure([] { TUtilHttp::SendAndParse("SAVE", {"AAC002", "440101199001011234"}, rtPlain); });
+    EXPECT_EQ(e.Code(), "1001");
+    EXPECT_TRUE(agency.Requests().empty());
+
+    // Within https: followed.
+    tls.OnAction("SAVE", [&](const RecordedRequest&) {
+        Reply r;
+        r.Status = 307;
+        r.Headers.push_back({"Location", tls.BaseUrl() + "/target"});
+        return r;
+    });
+    EXPECT_EQ(TUtilHttp::SendAndParseAction("SAVE", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("F"), "moved");
+}
+
+TEST_F(Transport, DownloadsFollowRedirectsButNeverDownToHttp) {
+    FakeAgency tls{FakeAgency::UseTls{}};
+    TrustTestCertificate();
+    auto serve = [](const std::string& text) {
+        return [text](const RecordedRequest&) {
+            Reply r;
+            r.Body = text;
+            r.ContentType = "text/plain";
+            return r;
+        };
+    };
+    auto redirect = [](const std::string& to) {
+        return [to](const RecordedRequest&) {
+            Reply r;
+            r.Status = 302;
+            r.Headers.push_back({"Location", to});
+            return r;
+        };
+    };
+    agency.OnPath("/file", serve("clear"));
+    tls.OnPath("/file", serve("secure"));
+    agency.OnPath("/up", redirect(tls.BaseUrl() + "/file"));
+    tls.OnPath("/within", redirect(tls.BaseUrl() + "/file"));
+    tls.OnPath("/down", redirect(agency.BaseUrl() + "/file"));
+
+    HttpGetClient client;
+    EXPECT_EQ(client.Get(agency.BaseUrl() + "/up", {}), "secure");
+    EXPECT_EQ(client.Get(tls.BaseUrl() + "/within", {}), "secure");
+    EXPECT_THROW(client.Get(tls.BaseUrl() + "/down", {}), EHTTPProtocolError);
+    EXPECT_EQ(RequestsTo(agency, "/file"), 0u);
+
+    // A download that is told not to follow gets the redirect as a failure.
+    HttpGetOptions noFollow;
+    noFollow.FollowRedirects = false;
+    EXPECT_THROW(client.Get(agency.BaseUrl() + "/up", noFollow), EHTTPProtocolError);
+}
+
+TEST_F(Transport, DownloadsStallIntoATimeOutAndLeaveNoPartFile) {
+    std::atomic<size_t> stallAt{0};
+    agency.OnPath("/stall", [&](const RecordedRequest&) {
+        Reply r;
+        r.Body = std::string(100000, 'x');
+        r.ContentType = "application/octet-stream";
+        r.StallAfter = stallAt.load();
+        return r;
+    });
+    HttpGetClient client;
+    for (size_t at : {size_t{0}, size_t{30000}}) {
+        SCOPED_TRACE(at);
+        stallAt = at;
+        try {
+            client.GetToFile(agency.BaseUrl() + "/stall", home.File("out.bin"), {});
+            ADD_FAILURE() << "no time-out";
+        } catch (const ESocketError& e) {
+            EXPECT_EQ(e.Number, 10060);
+        }
+        EXPECT_FALSE(std::filesystem::exists(home.File("out.bin")));
+        EXPECT_FALSE(std::filesystem::exists(home.File("out.bin.part")));
+    }
+    // The caller's own read time-out stays in force when it is the tighter one.
+    HttpGetOptions tight;
+    tight.ReadTimeoutMs = 200;
+    stallAt = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client.Get(agency.BaseUrl() + "/stall", tight), ESocketError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+}
+
+// A body sink that fails the way a full memory or disk does.
+class ThrowingSink : public TransferSink {
+public:
+    explicit ThrowingSink(bool outOfMemory) : outOfMemory_(outOfMemory) {}
+    void Append(const char*, size_t) override {
+        if (outOfMemory_) throw std::bad_alloc();
+        throw std::runtime_error("disk full");
+    }
+    void Restart() override {}
+
+private:
+    bool outOfMemory_;
+};
+
+TEST_F(Transport, WhatASinkThrowsComesBackAsTheTransportsError) {
+    agency.OnPath("/file", [](const RecordedRequest&) { return Rows(20); });
+    for (bool outOfMemory : {true, false}) {
+        SCOPED_TRACE(outOfMemory);
+        CURL* c = curl_easy_init();
+        ASSERT_NE(c, nullptr);
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        ThrowingSink sink(outOfMemory);
+        TransferRequest request;
+        request.Url = agency.BaseUrl() + "/file";
+        try {
+            PerformTransfer(c, nullptr, request, sink);
+            ADD_FAILURE() << "no failure";
+        } catch (const EHttpClientError& e) {
+            EXPECT_TRUE(outOfMemory);
+            EXPECT_STREQ(e.what(), "内存不足，无法接收服务器的应答。");
+        } catch (const std::runtime_error& e) {
+            EXPECT_FALSE(outOfMemory);
+            EXPECT_STREQ(e.what(), "disk full");
+        }
+        curl_easy_cleanup(c);
+    }
+}
+
+}  // namespace
