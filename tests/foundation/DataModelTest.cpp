@@ -85,3 +85,41 @@ TEST(CloneRecord, CopiesInOrderWithNullAsEmpty) {
     r.SetValue("Y", "changed");
     EXPECT_EQ(copy->GetValue("Y"), "y");
 }
+
+// Narrow lists are searched in order, wide ones through a hash: the rules
+// must be the same at every width.
+TEST(Data, LookupRulesHoldAtEveryWidth) {
+    for (int width : {10, 300, 40000}) {
+        SCOPED_TRACE(width);
+        TDataRecord r;
+        for (int i = 0; i < width; ++i) r.SetValue("F" + std::to_string(i), std::to_string(i));
+        r.SetValue(" f5 ", "replaced");
+        r.SetValue("new", "appended");
+        ASSERT_EQ(r.Count(), width + 1);
+        EXPECT_EQ(r.GetName(5), "F5");
+        EXPECT_EQ(r.GetValue("F5"), "replaced");
+        EXPECT_EQ(r.GetValue(" NEW "), "appended");
+        EXPECT_EQ(r.GetValue("F" + std::to_string(width - 1)), std::to_string(width - 1));
+        EXPECT_EQ(r.GetValue("F" + std::to_string(width)), "");
+
+        // Duplicate names: a lookup takes the last, SetItem replaces the first;
+        // stored names are not trimmed.
+        TData<TStringObject> d;
+        for (int i = 0; i < width; ++i) d.SetItem(std::make_unique<TStringObject>("u"), "U" + std::to_string(i));
+        TDataTableList list;
+        for (int i = 0; i < width; ++i) list.AddTable(TableWith("T" + std::to_string(i), "first"));
+        list.AddTable(TableWith("t3", "second"));
+        list.AddTable(TableWith(" S ", "spaced"));
+        EXPECT_EQ(list.FindTable("T3")->GetRecord(0)->GetValue("M"), "second");
+        EXPECT_EQ(list.FindTable("s"), nullptr);
+        EXPECT_EQ(list.FindTable(" s ")->GetRecord(0)->GetValue("M"), "spaced");  // the untrimmed rule
+        list.SetItem(TableWith("T3", "set"), "t3 ");
+        EXPECT_EQ(list.GetTable(3)->GetRecord(0)->GetValue("M"), "set");
+        EXPECT_EQ(list.FindTable("T3")->GetRecord(0)->GetValue("M"), "second");
+        EXPECT_EQ(list.Count(), width + 2);
+
+        auto copy = CloneRecord(r);
+        ASSERT_EQ(copy->Count(), r.Count());
+        EXPECT_EQ(copy->GetValue("f5"), "replaced");
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "Clock.h"
@@ -55,4 +57,31 @@ TEST(ErrorLog, UnwritableFolderRaises) {
     home.Write("blocker", "a file where the folder should be");
     home.WriteSettings("http://x/", "blocker");
     EXPECT_ANY_THROW(TASCUtilLog::LogError("C", "C", "E", "O"));
+}
+
+TEST(ErrorLog, AnEntryIsAlwaysOneLine) {
+    TempProgramFolder home;
+    FixedClock clock;
+    // A server message that tries to start an entry of its own.
+    TASCUtilLog::LogException("TASCUtilHttp", "TASCUtilHttp",
+                              EResultXMLException("bad\r\n[09:00:00] TASCUtilHttp forged entry", "0123"),
+                              "T\tab", "A\x01\x7F");
+    EXPECT_EQ(home.Read("Err20240105log.txt"),
+              "[09:07:03] TASCUtilHttp TASCUtilHttp.A\\x01\\x7F [T\\tab] Exception:EResultXMLException "
+              "Msg:bad\\r\\n[09:00:00] TASCUtilHttp forged entry\r\n");
+    EXPECT_EQ(TLog::EscapeControls("中文 \\ text"), "中文 \\ text");  // only control characters change
+}
+
+TEST(ErrorLog, FileAndFoldersAreTheUsersAlone) {
+    TempProgramFolder home;
+    FixedClock clock;
+    home.WriteSettings("http://x/", "Logs/Err");
+    const mode_t old = ::umask(0);  // the modes must not depend on the umask
+    TASCUtilLog::LogError("C", "C", "E", "O");
+    ::umask(old);
+    namespace fs = std::filesystem;
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(home.File("Logs")), fs::perms::owner_all);
+    EXPECT_EQ(mode(home.File("Logs/Err")), fs::perms::owner_all);
+    EXPECT_EQ(mode(home.File("Logs/Err/Err20240105log.txt")), fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FakeAgency.h"
 #include "TempProgramFolder.h"
+#include "TextUtil.h"
 #include "UnitCommonExp.h"
 #include "UnitParseXMLData.h"
 
@@ -151,4 +152,78 @@ TEST_F(XmlReader, RepeatedFieldInARecordKeepsItsPlaceAndTakesTheLaterValue) {
     ASSERT_EQ(r->Count(), 2);
     EXPECT_EQ(r->GetName(0), "F");
     EXPECT_EQ(r->GetValue("F"), "3");
+}
+
+TEST_F(XmlReader, OnlyTheAgencysStatusWordsCount) {
+    // Trimmed, any letter case: success.
+    for (const char* status : {"SUCCESS", " success ", "\r\n\tSuccess\r\n"}) {
+        auto list = reader.ParseXML(Doc(std::string("<status>") + status + "</status><A><F>1</F></A>"));
+        EXPECT_EQ(list->FindTable("A")->GetRecord(0)->GetValue("F"), "1") << status;
+    }
+    EXPECT_THROW(reader.ParseXML(Doc("<status> failed </status>")), EResultXMLException);
+
+    // Anything else is not a success, however well-formed: a proxy's error
+    // page, a maintenance page, another server's status word.
+    const std::string cases[] = {
+        "<html><body>502 Bad Gateway</body></html>",
+        "<?xml version=\"1.0\"?><html><head><title>系统维护</title></head><body>系统维护中</body></html>",
+        Doc("<status>ERROR</status><A><F>1</F></A>"),
+        Doc("<status>OK</status>"),
+        Doc("<status>SUCCESSFUL</status>"),
+    };
+    for (const std::string& body : cases) {
+        for (bool nested : {false, true}) {
+            try {
+                nested ? reader.ParseXMLX(body) : reader.ParseXML(body);
+                ADD_FAILURE() << "taken as a success: " << body;
+            } catch (const EParseXMLException& e) {
+                EXPECT_EQ(e.Code(), "0021");
+                EXPECT_NE(e.Message().find("status"), std::string::npos) << e.Message();
+            }
+        }
+    }
+    // The log shows what came instead, on one line per failure.
+    const std::string log = Log();
+    EXPECT_NE(log.find("Unexpected reply status \"502 Bad Gateway\" Reply: <html><body>502 Bad Gateway</body></html>"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("<title>系统维护</title>"), std::string::npos) << log;
+    size_t lines = 0, entries = 0;
+    for (size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 1)) ++lines;
+    for (size_t at = log.find("[10:00:00] "); at != std::string::npos; at = log.find("[10:00:00] ", at + 1)) ++entries;
+    EXPECT_EQ(lines, 11u);  // ten unreadable replies and the failure
+    EXPECT_EQ(entries, lines);
+}
+
+TEST_F(XmlReader, TheLoggedStartOfAReplyIsBoundedAndReadable) {
+    // A long GBK page: the log gets its start, converted, not the whole page.
+    const std::string page = Utf8ToGbk("<?xml version=\"1.0\" encoding=\"GBK\"?><html><body>" +
+                                       std::string(2000, 'x') + "服务暂停</body></html>");
+    EXPECT_THROW(reader.ParseXML(page), EParseXMLException);
+    const std::string log = Log();
+    EXPECT_TRUE(IsValidUtf8(log));
+    EXPECT_NE(log.find("Reply: <?xml version=\"1.0\" encoding=\"GBK\"?><html><body>xxx"), std::string::npos) << log;
+    EXPECT_EQ(log.find("服务暂停"), std::string::npos);
+    EXPECT_LT(log.size(), 1000u);
+}
+
+TEST_F(XmlReader, ARecordOfFortyThousandFieldsIsReadWhole) {
+    // Wide records take the hashed road; the rules stay those of SetValue.
+    std::string inner = "<status>SUCCESS</status><R>";
+    for (int i = 0; i < 40000; ++i) inner += "<F" + std::to_string(i) + ">" + std::to_string(i) + "</F" + std::to_string(i) + ">";
+    inner += "<f7>again</f7><F39999> last </F39999></R><R><G>narrow</G></R>";
+    for (bool nested : {false, true}) {
+        auto list = nested ? reader.ParseXMLX(Doc(inner)) : reader.ParseXML(Doc(inner));
+        const TDataTable* table = list->FindTable("R");
+        ASSERT_EQ(table->Count(), 2);
+        const TDataRecord* r = table->GetRecord(0);
+        ASSERT_EQ(r->Count(), 40000);
+        EXPECT_EQ(r->GetName(7), "F7");
+        EXPECT_EQ(r->GetValue("F7"), "again");
+        EXPECT_EQ(r->GetValue("f39999"), "last");
+        EXPECT_EQ(r->GetValue("F20000"), "20000");
+        EXPECT_EQ(r->GetName(39999), "F39999");
+        EXPECT_EQ(table->GetRecord(1)->Count(), 1);  // the next record starts afresh
+        EXPECT_EQ(table->GetRecord(1)->GetValue("F1"), "");
+    }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include "AgencyRegistry.h"
@@ -10,6 +12,7 @@
 #include "ScriptedPrompter.h"
 #include "SharedWindowActions.h"
 #include "TempProgramFolder.h"
+#include "UnitHttpClient.h"
 #include "UnitTool.h"
 
 using namespace pwmt;
@@ -123,6 +126,50 @@ TEST_F(Download, FailureReportsTheErrorAndLeavesNoPartialFile) {
     user.ExpectMessage("下载出错！");
     EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/a.xls"), "a.xls"), "");
     EXPECT_FALSE(fs::exists(home.File("no")));
+}
+
+TEST_F(Download, AStalledServerEndsAsATimeOutAndLeavesNothingBehind) {
+    TransferLimits shortLimits;
+    shortLimits.StallTimeoutMs = 1000;
+    const TransferLimits old = GetTransferLimits();
+    SetTransferLimits(shortLimits);
+    std::atomic<size_t> stallAt{0};
+    agency.OnPath("/files/slow.xls", [&](const RecordedRequest&) {
+        Reply r;
+        r.Body = std::string(200000, 'x');
+        r.ContentType = "application/octet-stream";
+        r.StallAfter = stallAt.load();
+        return r;
+    });
+    fs::create_directories(home.File("out"));
+    home.Write("out/keep.xls", "the user's own file");
+    for (size_t at : {size_t{0}, size_t{50000}}) {
+        SCOPED_TRACE(at);
+        stallAt = at;
+        user.ExpectSave(Target("out/keep.xls"));
+        user.ExpectMessage("下载出错！");
+        EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/slow.xls"), "keep.xls"), "");
+        EXPECT_NE(user.Prompts().back().Text.find("Socket Error # 10060"), std::string::npos)
+            << user.Prompts().back().Text;
+        EXPECT_EQ(home.Read("out/keep.xls"), "the user's own file");
+        EXPECT_EQ(FilesIn(home.File("out")), std::vector<fs::path>{"keep.xls"});
+        EXPECT_EQ(user.BusyDepth(), 0);
+    }
+
+    // A large file that keeps coming, slower than the limit in total, arrives whole.
+    agency.OnPath("/files/big.xls", [](const RecordedRequest&) {
+        Reply r;
+        r.Body = std::string(300000, 'b');
+        r.ContentType = "application/octet-stream";
+        r.PieceBytes = 60000;
+        r.PiecePause = std::chrono::milliseconds(400);
+        return r;
+    });
+    user.ExpectSave(Target("out/big.xls"));
+    user.ExpectMessage("下载成功！");
+    EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/big.xls"), "big.xls"), Target("out/big.xls"));
+    EXPECT_EQ(fs::file_size(home.File("out/big.xls")), 300000u);
+    SetTransferLimits(old);
 }
 
 TEST_F(Download, FollowsTheProxyStateOfTheRegionLogin) {

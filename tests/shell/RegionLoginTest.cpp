@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QThread>
+#include <atomic>
 
 #include "ShellFixture.h"
 
@@ -76,6 +77,68 @@ TEST_F(RegionLogin, BothServersFailingShowTheNetworkMessage) {
               "3.是否正确设置代理服务器。");
     EXPECT_EQ(timerStops, 1);
     EXPECT_EQ(Setting("BASIC", "HttpSvr"), "");
+}
+
+TEST_F(RegionLogin, AStalledPrimaryTimesOutAndTheFallbackAnswers) {
+    TransferLimits shortLimits;
+    shortLimits.StallTimeoutMs = 1000;
+    const TransferLimits old = GetTransferLimits();
+    SetTransferLimits(shortLimits);
+    FakeAgency stalled;
+    const std::string configuration = agency::RegionConfiguration("tangling", options);
+    std::atomic<size_t> stallAt{0};
+    stalled.OnPath("/pwmt/tangling/netupdate.html", [&](const RecordedRequest&) {
+        Reply r;
+        r.Body = configuration;
+        r.ContentType = "text/html";
+        r.StallAfter = stallAt.load();
+        return r;
+    });
+    home.Write("sys/update.ini", "[Download]\r\nURL=" + stalled.BaseUrl() + "\r\nURL1=" + agency.BaseUrl() + "\r\n");
+    for (size_t at : {size_t{0}, configuration.size() / 2}) {
+        SCOPED_TRACE(at);
+        stallAt = at;
+        agency.ClearRequests();
+        EXPECT_EQ(Run(), DownFileResult::Success);
+        EXPECT_EQ(agency.Requests().size(), 2u);  // both files from URL1
+        EXPECT_FALSE(std::filesystem::exists(home.File("netupdate.ini")));
+        home.Write("sys/update.ini", "[Download]\r\nURL=" + stalled.BaseUrl() + "\r\nURL1=" + agency.BaseUrl() + "\r\n");
+    }
+    SetTransferLimits(old);
+}
+
+TEST_F(RegionLogin, TheConfigurationNeverComesFromHttpAfterHttps) {
+    FakeAgency secure{FakeAgency::UseTls{}};
+    home.Write("Sys/test-ca.pem", FakeAgency::TestCertificatePem());
+    IniFile(home.File("Sys/Setting.ini")).WriteString("BASIC", "CaBundle", "Sys/test-ca.pem");
+    const std::string configuration = agency::RegionConfiguration("tangling", options);
+    secure.OnPath("/pwmt/tangling/netupdate.html", [&](const RecordedRequest&) {
+        Reply r;
+        r.Status = 302;
+        r.Headers.push_back({"Location", agency.BaseUrl() + "/pwmt/tangling/netupdate.html"});
+        return r;
+    });
+    home.Write("sys/update.ini", "[Download]\r\nURL=" + secure.BaseUrl() + "\r\nURL1=\r\n");
+    user.ExpectMessage();  // the network message: neither base gave a configuration
+    EXPECT_EQ(Run(), DownFileResult::Failed);
+    EXPECT_TRUE(agency.Requests().empty());
+    EXPECT_EQ(Setting("BASIC", "HttpSvr"), "");
+
+    // Within https the redirect is followed.
+    secure.OnPath("/pwmt/tangling/netupdate.html", [&](const RecordedRequest&) {
+        Reply r;
+        r.Status = 302;
+        r.Headers.push_back({"Location", secure.BaseUrl() + "/moved/netupdate.html"});
+        return r;
+    });
+    secure.OnPath("/moved/netupdate.html", [&](const RecordedRequest&) {
+        Reply r;
+        r.Body = configuration;
+        r.ContentType = "text/html";
+        return r;
+    });
+    EXPECT_EQ(Run(), DownFileResult::Success);
+    EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
 }
 
 TEST_F(RegionLogin, BadProxyPortStopsTheRun) {
