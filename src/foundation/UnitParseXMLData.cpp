@@ -293,6 +293,19 @@ private:
         return *static_cast<ReplyReader*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
     }
 
+    // The parser is C: nothing may unwind through it. A failure (out of
+    // memory, a reply that is not the agency's) is kept and the parse stopped.
+    template <class F>
+    static void Guarded(ReplyReader& r, F&& work) noexcept {
+        if (r.failure_) return;
+        try {
+            work();
+        } catch (...) {
+            r.failure_ = std::current_exception();
+            xmlStopParser(r.ctxt_);
+        }
+    }
+
     static void OnStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
                         int, int, const xmlChar**) {
         ReplyReader& r = Self(ctx);
@@ -300,39 +313,36 @@ private:
         ++r.depth_;
         if (r.depth_ == 1) {
             r.sawRoot_ = true;
-        } else if (r.depth_ == 2) {
-            r.tree_.Reset();
-            r.tree_.StartElement(name);
-        } else {
-            r.tree_.StartElement(name);
+            return;
         }
+        Guarded(r, [&] {
+            if (r.depth_ == 2) r.tree_.Reset();
+            r.tree_.StartElement(name);
+        });
     }
 
     static void OnEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
         ReplyReader& r = Self(ctx);
-        if (r.depth_ >= 2) r.tree_.EndElement();
-        if (r.depth_ == 2 && !r.failure_) {
-            try {
-                r.TopChildDone();
-            } catch (...) {
-                r.failure_ = std::current_exception();
-                xmlStopParser(r.ctxt_);
-            }
+        if (r.depth_ >= 2) {
+            Guarded(r, [&] {
+                r.tree_.EndElement();
+                if (r.depth_ == 2) r.TopChildDone();
+            });
         }
         --r.depth_;
     }
 
     static void OnCharacters(void* ctx, const xmlChar* ch, int len) {
         ReplyReader& r = Self(ctx);
-        if (r.depth_ >= 2) r.tree_.Characters(reinterpret_cast<const char*>(ch), len);
+        if (r.depth_ >= 2) Guarded(r, [&] { r.tree_.Characters(reinterpret_cast<const char*>(ch), len); });
     }
     static void OnComment(void* ctx, const xmlChar*) {
         ReplyReader& r = Self(ctx);
-        if (r.depth_ >= 2) r.tree_.Break();
+        if (r.depth_ >= 2) Guarded(r, [&] { r.tree_.Break(); });
     }
     static void OnPI(void* ctx, const xmlChar*, const xmlChar*) {
         ReplyReader& r = Self(ctx);
-        if (r.depth_ >= 2) r.tree_.Break();
+        if (r.depth_ >= 2) Guarded(r, [&] { r.tree_.Break(); });
     }
     static void OnError(void* userData, xmlErrorPtr error) {
         auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);

@@ -27,13 +27,19 @@ const char* const kConfigKeys[] = {"InfoURL",    "ExcelURL",  "HttpShouye", "Htt
 void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::path tmp = path;
     tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + path.string());
-        out << bytes;
-        if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+    try {
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            if (!out) throw std::runtime_error("cannot write " + path.string());
+            out << bytes;
+            if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+        }
+        fs::rename(tmp, path);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(tmp, ec);  // no half-written copy stays behind
+        throw;
     }
-    fs::rename(tmp, path);
 }
 
 void RemoveIfPresent(const fs::path& path) {
