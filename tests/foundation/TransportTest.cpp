@@ -3,7 +3,11 @@
 // body sink throws crosses libcurl.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -288,6 +292,29 @@ TEST_F(Transport, DownloadsStallIntoATimeOutAndLeaveNoPartFile) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(client.Get(agency.BaseUrl() + "/stall", tight), ESocketError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+}
+
+TEST_F(Transport, AServerThatNeverFinishesTheHandshakeHitsTheConnectTimeOut) {
+    // A socket that listens but never answers: the TCP connection is made by
+    // the kernel, the TLS handshake never ends. The stall limit is off here,
+    // so only the connect time-out can end it.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    TransferLimits connectOnly;
+    connectOnly.ConnectTimeoutMs = 500;
+    connectOnly.StallTimeoutMs = 0;
+    ScopedLimits scoped(connectOnly);
+    home.WriteSettings("https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x");
+    auto e = Failure([] { TUtilHttp::SendAndParseAction("X", rtPlain); });
+    EXPECT_EQ(e.Message(), "连接服务器错误！");
+    EXPECT_NE(Log().find("[0002] Exception:ESocketError Msg:Socket Error # 10060"), std::string::npos) << Log();
+    ::close(fd);
 }
 
 // A body sink that fails the way a full memory or disk does.
