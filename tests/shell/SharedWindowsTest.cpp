@@ -1,9 +1,11 @@
 #include <QDesktopServices>
 #include <QMdiArea>
 #include <QUrl>
+#include <filesystem>
 #include <fstream>
 
 #include "AgencyRegistry.h"
+#include "IniFile.h"
 #include "Registry.h"
 #include "SharedWindowsFixture.h"
 #include "ShellFixture.h"
@@ -312,7 +314,37 @@ TEST_F(DownloadFolder, ShowsTheStoredFolderAndSavesANewOne) {
     EXPECT_EQ(w->edtPath()->text(), "/elsewhere");
 }
 
+// A fresh profile: the window shows the user's download folder of the
+// desktop, as an installer would have left it, without an error.
+TEST_F(DownloadFolder, AFreshProfileShowsTheDesktopsDownloadFolder) {
+    const std::string downloads = home.File("我的下载").string();
+    std::ofstream(home.File("config/user-dirs.dirs"))
+        << "XDG_DOWNLOAD_DIR=\"" << downloads << "\"\n";
+    ASSERT_EQ(Stored(), "<no key>");  // nothing installed it
+    ShowSetDownloadDir();
+    TForm_SetDownloadDir* w = Form_SetDownloadDir;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(user.Prompts().empty());
+    EXPECT_EQ(w->edtPath()->text().toStdString(), downloads);
+    EXPECT_FALSE(w->btnApp()->isEnabled());
+
+    // The user's own choice survives the next show and the next run.
+    user.ExpectFolder("/home/clerk/别处");
+    w->Button3()->click();
+    user.ExpectMessage("下载目录设置成功！");
+    w->btnApp()->click();
+    w->btnClose()->click();
+    SeedInstalledDownloadFolder();
+    ShowSetDownloadDir();
+    EXPECT_EQ(w->edtPath()->text(), "/home/clerk/别处");
+}
+
+// Installed once, the key removed afterwards: the window says so.
 TEST_F(DownloadFolder, WithoutTheKeyReportsItAndNeverClaimsSuccess) {
+    SeedInstalledDownloadFolder();
+    IniFile(Registry::StoreFile())
+        .EraseSection(std::string("HKEY_CURRENT_USER\\") + TForm_SetDownloadDir::RegistryKey());
+    ASSERT_EQ(Stored(), "<no key>");
     user.ExpectMessage("在注册表中没有找到相关项");
     ShowSetDownloadDir();
     TForm_SetDownloadDir* w = Form_SetDownloadDir;
