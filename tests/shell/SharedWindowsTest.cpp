@@ -1,4 +1,7 @@
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QTextBrowser>
 #include <QMdiArea>
 #include <QUrl>
 #include <filesystem>
@@ -6,6 +9,7 @@
 
 #include "AgencyRegistry.h"
 #include "IniFile.h"
+#include "KeyPinDialog.h"
 #include "Registry.h"
 #include "SharedWindowsFixture.h"
 #include "ShellFixture.h"
@@ -13,6 +17,7 @@
 #include "UnitUtilForm.h"
 #include "Unit_About.h"
 #include "Unit_DBGridMDIChild.h"
+#include "Unit_ErrorMessage.h"
 #include "Unit_QueryEmployeeInfo.h"
 #include "Unit_SetDownloadDir.h"
 
@@ -368,6 +373,68 @@ TEST_F(DownloadFolder, WithoutTheKeyReportsItAndNeverClaimsSuccess) {
     EXPECT_EQ(prompts.back().Caption, "错误");
     EXPECT_EQ(Stored(), "<no key>");
     EXPECT_TRUE(w->btnApp()->isEnabled());  // the user may try again
+}
+
+// --- the USB key's PIN box --------------------------------------------------
+
+// The PIN goes from the box's own line edit into the buffer; the edit is
+// emptied before the box goes; a cancel hands nothing over.
+TEST_F(SharedWindows, KeyPinBoxHandsThePinToTheBufferAndKeepsNoText) {
+    struct Case {
+        const char* name;
+        QString typed;
+        bool ok;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"digits", "123456", true, "123456"},
+        {"letters and a Chinese character", "ab中9", true, "ab中9"},
+        {"cancelled", "999999", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString lastText = "<never changed>";
+        QString labelText;
+        onNextModal([&](QWidget* w) {
+            EXPECT_EQ(qobject_cast<QInputDialog*>(w), nullptr);
+            EXPECT_EQ(w->objectName(), kKeyPinDialogName);
+            EXPECT_EQ(w->windowTitle(), "证书口令");
+            auto* edit = w->findChild<QLineEdit*>(kKeyPinEditName);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            if (auto* label = w->findChild<QLabel*>()) {
+                labelText = label->text();
+                EXPECT_EQ(label->buddy(), edit);
+            }
+            QObject::connect(edit, &QLineEdit::textChanged, [&](const QString& t) { lastText = t; });
+            for (QChar ch : c.typed) edit->insert(QString(ch));  // typed one by one
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), "确定");
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), "取消");
+            buttons->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        PinBuffer pin;
+        EXPECT_EQ(AskKeyPin("PWMT测试证书", pin), c.ok);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pin.Data()), pin.Size()), c.expected);
+        EXPECT_EQ(lastText, "") << "the edit is emptied before the box goes";
+        EXPECT_EQ(labelText, "请输入USB Key（PWMT测试证书）的口令：");
+    }
+}
+
+// --- notice window ----------------------------------------------------------
+
+// A plain message with CR LF or LF CR line ends shows one line per line.
+TEST_F(SharedWindows, NoticeWindowShowsOneBreakPerLinePair) {
+    const std::string stored = "保存失败：\n\r身份证号码有误\r\n请核对后重新录入";
+    auto* notice = new TForm_ErrorMessage(main);
+    notice->SetPlainMessage(stored);
+    notice->show();
+    const QTextDocument* doc = notice->WebBrowser1()->document();
+    EXPECT_EQ(doc->blockCount(), 3);
+    EXPECT_EQ(notice->WebBrowser1()->toPlainText(), "保存失败：\n身份证号码有误\n请核对后重新录入");
+    notice->BitBtn1()->click();
+    EXPECT_TRUE(WaitFreed(QPointer<TForm_ErrorMessage>(notice)));
 }
 
 }  // namespace
