@@ -8,8 +8,12 @@ namespace pwmt {
 std::filesystem::path ProgramFolder();
 
 // A path below the program folder. Components are matched without regard to
-// letter case when the exact spelling does not exist (files copied from an old
-// installation spell "Sys" and "sys" freely); backslashes separate components.
+// letter case (files copied from an old installation spell "Sys" and "sys"
+// freely), preferring the spelling under which the whole path exists; with
+// several, the first in byte order, whatever the caller's spelling. A path
+// that exists nowhere goes below the deepest existing folder, so a file
+// written there is the one the next lookup finds. Backslashes separate
+// components.
 std::filesystem::path ProgramPath(const std::string& relative);
 
 // Same rule below any base folder.

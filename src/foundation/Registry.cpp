@@ -74,6 +74,10 @@ std::string Unescape(const std::string& v) {
     return out;
 }
 
+// Outside every key's section (those all start with the root's name).
+const char kSeedSection[] = "PWMT install";
+const char kSeedDone[] = "Seeded";
+
 void ProtectFile(const fs::path& p) {
     ::chmod(p.c_str(), S_IRUSR | S_IWUSR);  // also mends a file made by hand
 }
@@ -92,6 +96,25 @@ fs::path Registry::StoreFile() {
         base = "/tmp";
     }
     return base / "pwmt" / "registry.ini";
+}
+
+bool Registry::SeedInstalledValues(const std::vector<InstalledValue>& values) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    try {
+        IniFile store(StoreFile(), 0600);
+        if (store.Read(kSeedSection, kSeedDone)) return true;
+        for (const InstalledValue& v : values) {
+            Registry reg(v.Root);
+            if (!reg.OpenKey(v.Key, true)) return false;
+            if (!reg.ValueExists(v.Name)) reg.WriteString(v.Name, v.Value);
+        }
+        store.WriteString(kSeedSection, kSeedDone, "1");
+        ProtectFile(store.Path());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string Registry::Section(const std::string& key) const {

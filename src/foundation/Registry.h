@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pwmt {
 
@@ -28,8 +29,22 @@ public:
 SecretStore& CurrentSecretStore();
 void SetSecretStore(SecretStore* store);
 
+// A value an installation provides (an installer writes it on Windows).
+struct InstalledValue {
+    RegistryRoot Root = RegistryRoot::CurrentUser;
+    std::string Key;
+    std::string Name;
+    std::string Value;
+};
+
 class Registry {
 public:
+    // Writes the values an installation provides, once per profile: the
+    // first call on a profile creates their keys and fills what is missing;
+    // later calls change nothing, so a key removed afterwards stays removed.
+    // False when the store cannot be written.
+    static bool SeedInstalledValues(const std::vector<InstalledValue>& values);
+
     explicit Registry(RegistryRoot root = RegistryRoot::CurrentUser) : root_(root) {}
 
     static std::filesystem::path StoreFile();

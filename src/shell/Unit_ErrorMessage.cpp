@@ -8,6 +8,7 @@
 #include <QTextDocumentFragment>
 
 #include "MainUnitPWMT.h"
+#include "QtPrompter.h"
 #include "Unit_Desktop.h"
 #include "WebBrowser.h"
 #include "ui_Unit_ErrorMessage.h"
@@ -156,7 +157,7 @@ void TForm_ErrorMessage::FormShow() {
 
 void TForm_ErrorMessage::AppendMessageHtml() {
     if (plain_) {
-        ui->WebBrowser1->setPlainText(QString::fromStdString(plainText_));
+        ui->WebBrowser1->setPlainText(DisplayLineBreaks(plainText_));
         return;
     }
     NoticeText = RewriteNoticeMarkup(NoticeText);

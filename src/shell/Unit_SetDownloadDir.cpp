@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStandardPaths>
 
 #include "MainUnitPWMT.h"
 #include "Prompter.h"
@@ -50,7 +51,17 @@ void TForm_SetDownloadDir::showEvent(QShowEvent* e) {
     if (!e->spontaneous()) FormShow();
 }
 
+void SeedInstalledDownloadFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty()) return;
+    Registry::SeedInstalledValues({{RegistryRoot::CurrentUser, TForm_SetDownloadDir::RegistryKey(),
+                                    TForm_SetDownloadDir::RegistryValue(), folder.toStdString()}});
+}
+
 void TForm_SetDownloadDir::FormShow() {
+    // A fresh profile has what an installer would have written; a key that
+    // went away later is still reported.
+    SeedInstalledDownloadFolder();
     try {
         Registry reg;
         if (reg.OpenKey(RegistryKey(), false)) {

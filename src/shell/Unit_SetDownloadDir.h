@@ -41,6 +41,11 @@ class TForm_SetDownloadDir : public QDialog {
 
 extern QPointer<TForm_SetDownloadDir> Form_SetDownloadDir;
 
+// On the first run of a profile the registry gets the download folder an
+// installation provides: the user's download folder of the desktop. Once per
+// profile; nothing more afterwards.
+void SeedInstalledDownloadFolder();
+
 // 设置 / 下载设置: creates the window when absent and shows it.
 void ShowSetDownloadDir();
 

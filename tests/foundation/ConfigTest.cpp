@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "IniFile.h"
+#include "ProgramFolder.h"
 #include "ScriptedPrompter.h"
 #include "TempProgramFolder.h"
 #include "UnitUtilIni.h"
@@ -83,4 +84,60 @@ TEST(GetIniSetting, DefaultsAndMissingFile) {
     EXPECT_EQ(TUtilIni::GetIniSetting("update.ini", "download", "url", "d"), "http://region/");
     EXPECT_EQ(TUtilIni::GetIniSetting("update.ini", "download", "none", "d"), "d");
     EXPECT_EQ(TUtilIni::GetIniSetting("absent.ini", "download", "url", "d"), "");
+}
+
+// Old installations and scripts left both "Sys" and "sys": every lookup, read
+// or write, however spelled, must land on the one file that exists.
+TEST(ProgramFolderPaths, BothSysFoldersEveryFileIsFoundWhereItLies) {
+    TempProgramFolder home;
+    ScriptedPrompter user;
+    home.Write("Sys/Setting.ini", "[BASIC]\r\nHttpSvr=http://agency/\r\n");
+    home.Write("sys/update.ini", "[Download]\r\nExcelURL=http://down/yl_downfile.jsp\r\n");
+    const auto upper = home.File("Sys"), lower = home.File("sys");
+
+    struct Case {
+        std::string asked;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"Sys/Setting.ini", upper / "Setting.ini"},
+        {"sys/Setting.ini", upper / "Setting.ini"},
+        {"SYS\\setting.INI", upper / "Setting.ini"},
+        {"Sys/update.ini", lower / "update.ini"},
+        {"sys/update.ini", lower / "update.ini"},
+        {"sys/Update.ini", lower / "update.ini"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProgramPath(c.asked), c.expected) << c.asked;
+
+    // The readers of both spellings.
+    EXPECT_EQ(ReadBasicSetting("HttpSvr"), "http://agency/");
+    EXPECT_EQ(TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", ""), "http://down/yl_downfile.jsp");
+
+    // Writes go to the file a read finds, and no second copy appears.
+    IniFile(ProgramPath("Sys/update.ini")).WriteString("Download", "Area", "棠陵地区");
+    IniFile(ProgramPath("sys/setting.ini")).WriteString("BASIC", "HttpSvr", "http://other/");
+    EXPECT_FALSE(std::filesystem::exists(upper / "update.ini"));
+    EXPECT_FALSE(std::filesystem::exists(lower / "Setting.ini"));
+    EXPECT_FALSE(std::filesystem::exists(lower / "setting.ini"));
+    EXPECT_EQ(IniFile(lower / "update.ini").ReadString("Download", "Area", ""), "棠陵地区");
+    EXPECT_EQ(ReadBasicSetting("HttpSvr"), "http://other/");
+    EXPECT_TRUE(user.Prompts().empty());
+
+    // A file that exists nowhere yet: every spelling names the same new file,
+    // so what one writes the other reads.
+    const auto made = ProgramPath("sys/history.ini");
+    EXPECT_EQ(ProgramPath("Sys/history.ini"), made);
+    EXPECT_EQ(ProgramPath("SYS/History.ini"), made.parent_path() / "History.ini");
+    IniFile(made).WriteString("PWMT_exe", "Date", "2024-01-05");
+    EXPECT_EQ(IniFile(ProgramPath("SYS/HISTORY.INI")).ReadString("PWMT_exe", "Date", ""), "2024-01-05");
+    EXPECT_EQ(TUtilIni::GetIniSetting("history.ini", "PWMT_exe", "Date", ""), "2024-01-05");
+
+    // Two copies of one file (a hand-made mess): all spellings agree on one.
+    home.Write("Sys/update.ini", "[Download]\r\nExcelURL=copy\r\n");
+    EXPECT_EQ(ProgramPath("sys/update.ini"), ProgramPath("Sys/update.ini"));
+    EXPECT_EQ(ProgramPath("sYs/UPDATE.ini"), ProgramPath("Sys/update.ini"));
+
+    // Missing folders: the path goes as spelled below the deepest one found.
+    EXPECT_EQ(ProgramPath("log/2024/Err.txt"), home.File("log/2024/Err.txt"));
+    EXPECT_EQ(ProgramPath("SYS/Log/x.txt"), upper / "Log/x.txt");
 }

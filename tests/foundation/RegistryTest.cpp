@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "IniFile.h"
 #include "Registry.h"
 #include "TempProgramFolder.h"
 
@@ -40,4 +41,35 @@ TEST(Registry, ValuesKeepTheirTypeAndSurviveNewInstances) {
     struct stat st {};
     ASSERT_EQ(::stat(Registry::StoreFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
+}
+
+// What an installation provides is written on the first run of a profile only:
+// a value the user already has stays, and a key removed later stays removed.
+TEST(Registry, InstalledValuesAreSeededOncePerProfile) {
+    TempProgramFolder home;
+    const std::string ie = "Software\\Microsoft\\Internet Explorer";
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Mine", true));
+        reg.WriteString("Kept", "user's own");
+    }
+    const std::vector<InstalledValue> values = {
+        {RegistryRoot::CurrentUser, ie, "DownLoad Directory", "/home/clerk/下载"},
+        {RegistryRoot::CurrentUser, "Software\\Mine", "Kept", "installer's"},
+    };
+    ASSERT_TRUE(Registry::SeedInstalledValues(values));
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(ie));
+    EXPECT_EQ(reg.ReadString("DownLoad Directory"), "/home/clerk/下载");
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Mine"));
+    EXPECT_EQ(reg.ReadString("Kept"), "user's own");
+    struct stat st {};
+    ASSERT_EQ(::stat(Registry::StoreFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+
+    // The key goes away later (removed by hand): a second run does not bring it back.
+    IniFile(Registry::StoreFile()).EraseSection("HKEY_CURRENT_USER\\" + ie);
+    ASSERT_FALSE(Registry().KeyExists(ie));
+    EXPECT_TRUE(Registry::SeedInstalledValues(values));
+    EXPECT_FALSE(Registry().KeyExists(ie));
 }

@@ -1,6 +1,9 @@
 // The signing control against SoftHSM2 tokens made by the test.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <p11-kit/pkcs11.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +39,90 @@ protected:
         });
     }
 
+    // One signing as a window does it; the signature checked with OpenSSL.
+    static void SignOnce(TSBQoRNEnAndSign& control, const SoftHsmToken& token, const std::string& text) {
+        ASSERT_TRUE(control.OpenCert());
+        ASSERT_TRUE(control.ReadCert());
+        EXPECT_EQ(control.GetCert(), token.CertBase64());
+        ASSERT_TRUE(control.SignData(text));
+        EXPECT_TRUE(VerifyGbkSignature(control.GetCert(), text, control.GetSignedData()));
+        EXPECT_TRUE(control.CloseKey());
+    }
+
+    // The SoftHSM2 instance the control uses (the same library in this
+    // process), set up for the scope when no control holds it.
+    struct SoftHsm {
+        CK_FUNCTION_LIST_PTR f = nullptr;
+        bool own = false;
+        SoftHsm() {
+            void* lib = ::dlopen(kSoftHsmModule, RTLD_NOW | RTLD_NOLOAD);
+            if (!lib) return;
+            auto getList = reinterpret_cast<CK_C_GetFunctionList>(::dlsym(lib, "C_GetFunctionList"));
+            if (getList) getList(&f);
+            ::dlclose(lib);
+            if (f) own = f->C_Initialize(nullptr) == CKR_OK;
+        }
+        ~SoftHsm() {
+            if (own) f->C_Finalize(nullptr);
+        }
+        CK_FUNCTION_LIST_PTR operator->() const { return f; }
+    };
+    static CK_SLOT_ID TokenSlot(const SoftHsm& f) {
+        CK_SLOT_ID slots[8];
+        CK_ULONG count = 8;
+        EXPECT_EQ(f->C_GetSlotList(CK_TRUE, slots, &count), CKR_OK);
+        for (CK_ULONG i = 0; i < count; ++i) {
+            CK_TOKEN_INFO info{};
+            if (f->C_GetTokenInfo(slots[i], &info) == CKR_OK && (info.flags & CKF_TOKEN_INITIALIZED)) return slots[i];
+        }
+        ADD_FAILURE() << "no token";
+        return 0;
+    }
+    // Pulling the key out: the module ends every session of the token, and
+    // with them its login.
+    static void RemoveToken() {
+        SoftHsm f;
+        ASSERT_NE(f.f, nullptr);
+        ASSERT_EQ(f->C_CloseAllSessions(TokenSlot(f)), CKR_OK);
+    }
+    // Lets the key sign or not (a key the token refuses to sign with), logging
+    // in for it when the token is not logged in.
+    static void AllowSigning(bool allow, const std::string& pin) {
+        SoftHsm f;
+        ASSERT_NE(f.f, nullptr);
+        CK_SESSION_HANDLE s;
+        ASSERT_EQ(f->C_OpenSession(TokenSlot(f), CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &s), CKR_OK);
+        CK_SESSION_INFO info{};
+        f->C_GetSessionInfo(s, &info);
+        const bool ownLogin = info.state == CKS_RW_PUBLIC_SESSION;
+        if (ownLogin) {
+            std::string p = pin;
+            ASSERT_EQ(f->C_Login(s, CKU_USER, reinterpret_cast<CK_UTF8CHAR_PTR>(p.data()), p.size()), CKR_OK);
+        }
+        CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
+        CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls}};
+        CK_OBJECT_HANDLE key = 0;
+        CK_ULONG n = 0;
+        f->C_FindObjectsInit(s, t, 1);
+        f->C_FindObjects(s, &key, 1, &n);
+        f->C_FindObjectsFinal(s);
+        EXPECT_EQ(n, 1u);
+        CK_BBOOL value = allow ? CK_TRUE : CK_FALSE;
+        CK_ATTRIBUTE sign[] = {{CKA_SIGN, &value, sizeof value}};
+        EXPECT_EQ(f->C_SetAttributeValue(s, key, sign, 1), CKR_OK);
+        if (ownLogin) f->C_Logout(s);
+        f->C_CloseSession(s);
+    }
+    static bool TokenLoggedIn() {
+        SoftHsm f;
+        CK_SESSION_HANDLE s;
+        if (!f.f || f->C_OpenSession(TokenSlot(f), CKF_SERIAL_SESSION, nullptr, nullptr, &s) != CKR_OK) return false;
+        CK_SESSION_INFO info{};
+        f->C_GetSessionInfo(s, &info);
+        f->C_CloseSession(s);
+        return info.state == CKS_RO_USER_FUNCTIONS;
+    }
+
     TempProgramFolder home;
     ScriptedPrompter user;
     std::vector<std::optional<std::string>> pinAnswers;
@@ -62,7 +149,8 @@ TEST_F(SigningControl, SignsTheGbkBytesAndTheSignatureVerifiesWithOpenSsl) {
         EXPECT_TRUE(control->CloseKey());
         EXPECT_TRUE(control->CloseKey());  // twice is harmless
     }
-    EXPECT_EQ(askedLabels, (std::vector<std::string>{"PWMT测试证书", "PWMT测试证书"}));
+    // The second open finds the token still logged in: one PIN for the run.
+    EXPECT_EQ(askedLabels, (std::vector<std::string>{"PWMT测试证书"}));
     EXPECT_TRUE(user.Prompts().empty());
 }
 
@@ -129,4 +217,96 @@ TEST_F(SigningControl, MissingModuleRaisesOnlyForTheLogin) {
     EXPECT_TRUE(askedLabels.empty());
 }
 
+// Saves in several windows, each with its own control, ask for the PIN once:
+// the token stays logged in after the first good PIN.
+TEST_F(SigningControl, OnePinForTheRunAcrossControls) {
+    SoftHsmToken token;
+    auto entry = Control({token.Settings().UserPin});
+    SignOnce(*entry, token, "签名日期：2024年01月05日||单位编号：1001||");
+    auto list = CreatePkcs11SigningControl([this](const std::string& label) {
+        askedLabels.push_back(label);
+        return std::optional<std::string>();  // would cancel
+    });
+    SignOnce(*list, token, "second save");
+    SignOnce(*entry, token, "third save");
+    // The certificate login road too.
+    ASSERT_TRUE(list->OpenKeyForLogin());
+    ASSERT_TRUE(list->ReadCert());
+    ASSERT_TRUE(list->SignData("challenge"));
+    list->CloseKey();
+    list->CloseKey();
+    EXPECT_EQ(askedLabels.size(), 1u);
+    EXPECT_TRUE(user.Prompts().empty());
+}
+
+// The login lasts while the token does: removed between two saves, the
+// second asks again; a wrong PIN then refuses and the next save asks again.
+TEST_F(SigningControl, ARemovedTokenAsksAgain) {
+    SoftHsmToken token;
+    const std::string pin = token.Settings().UserPin;
+    auto control = Control({pin, pin, "000000"});
+    SignOnce(*control, token, "first");
+    EXPECT_EQ(askedLabels.size(), 1u);
+
+    RemoveToken();
+    SignOnce(*control, token, "second");
+    EXPECT_EQ(askedLabels.size(), 2u);
+
+    RemoveToken();
+    user.ExpectMessage(signing_text::kWrongPin);
+    EXPECT_FALSE(control->OpenCert());
+    control->CloseKey();
+    EXPECT_EQ(askedLabels.size(), 3u);
+    EXPECT_EQ(user.Prompts().size(), 1u);
+    // No PIN answer is left: were the wrong one kept, this would not ask.
+    pinAnswers.push_back(pin);
+    SignOnce(*control, token, "fourth");
+    EXPECT_EQ(askedLabels.size(), 4u);
+}
+
+// A signing that fails ends the login: the next operation asks for the PIN.
+TEST_F(SigningControl, AFailedSigningAsksAgain) {
+    SoftHsmToken token;
+    const std::string pin = token.Settings().UserPin;
+    auto control = Control({pin, pin});
+    SignOnce(*control, token, "first");
+    EXPECT_TRUE(TokenLoggedIn()) << "the login outlives CloseKey";
+    AllowSigning(false, pin);
+    ASSERT_TRUE(control->OpenCert());
+    ASSERT_TRUE(control->ReadCert());
+    EXPECT_FALSE(control->SignData("refused"));
+    EXPECT_EQ(control->GetSignedData(), "");
+    control->CloseKey();
+    control->CloseKey();
+    EXPECT_EQ(askedLabels.size(), 1u);
+    EXPECT_FALSE(TokenLoggedIn());
+
+    AllowSigning(true, pin);
+    SignOnce(*control, token, "after the failure");
+    EXPECT_EQ(askedLabels.size(), 2u);
+    EXPECT_TRUE(user.Prompts().empty());
+}
+
+// The PIN travels in one buffer: a plain answer is copied there and wiped.
+TEST(PinBuffer, HoldsWhatFitsAndWipes) {
+    PinBuffer pin;
+    EXPECT_TRUE(pin.Append("1234", 4));
+    EXPECT_TRUE(pin.Append("56", 2));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pin.Data()), pin.Size()), "123456");
+    const std::string tooLong(PinBuffer::kCapacity, '9');
+    EXPECT_FALSE(pin.Append(tooLong.data(), tooLong.size()));
+    EXPECT_EQ(pin.Size(), 6u);
+    pin.Clear();
+    EXPECT_TRUE(pin.Empty());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pin.Data()), 6), std::string(6, '\0'));
+
+    PinRequest ask([](const std::string&) { return std::optional<std::string>("654321"); });
+    PinBuffer filled;
+    ASSERT_TRUE(ask("label", filled));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(filled.Data()), filled.Size()), "654321");
+    PinRequest cancel([](const std::string&) { return std::optional<std::string>(); });
+    PinBuffer none;
+    EXPECT_FALSE(cancel("label", none));
+    EXPECT_TRUE(none.Empty());
+}
 }  // namespace

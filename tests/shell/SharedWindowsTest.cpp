@@ -1,9 +1,15 @@
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QTextBrowser>
 #include <QMdiArea>
 #include <QUrl>
+#include <filesystem>
 #include <fstream>
 
 #include "AgencyRegistry.h"
+#include "IniFile.h"
+#include "KeyPinDialog.h"
 #include "Registry.h"
 #include "SharedWindowsFixture.h"
 #include "ShellFixture.h"
@@ -11,6 +17,7 @@
 #include "UnitUtilForm.h"
 #include "Unit_About.h"
 #include "Unit_DBGridMDIChild.h"
+#include "Unit_ErrorMessage.h"
 #include "Unit_QueryEmployeeInfo.h"
 #include "Unit_SetDownloadDir.h"
 
@@ -312,7 +319,37 @@ TEST_F(DownloadFolder, ShowsTheStoredFolderAndSavesANewOne) {
     EXPECT_EQ(w->edtPath()->text(), "/elsewhere");
 }
 
+// A fresh profile: the window shows the user's download folder of the
+// desktop, as an installer would have left it, without an error.
+TEST_F(DownloadFolder, AFreshProfileShowsTheDesktopsDownloadFolder) {
+    const std::string downloads = home.File("我的下载").string();
+    std::ofstream(home.File("config/user-dirs.dirs"))
+        << "XDG_DOWNLOAD_DIR=\"" << downloads << "\"\n";
+    ASSERT_EQ(Stored(), "<no key>");  // nothing installed it
+    ShowSetDownloadDir();
+    TForm_SetDownloadDir* w = Form_SetDownloadDir;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(user.Prompts().empty());
+    EXPECT_EQ(w->edtPath()->text().toStdString(), downloads);
+    EXPECT_FALSE(w->btnApp()->isEnabled());
+
+    // The user's own choice survives the next show and the next run.
+    user.ExpectFolder("/home/clerk/别处");
+    w->Button3()->click();
+    user.ExpectMessage("下载目录设置成功！");
+    w->btnApp()->click();
+    w->btnClose()->click();
+    SeedInstalledDownloadFolder();
+    ShowSetDownloadDir();
+    EXPECT_EQ(w->edtPath()->text(), "/home/clerk/别处");
+}
+
+// Installed once, the key removed afterwards: the window says so.
 TEST_F(DownloadFolder, WithoutTheKeyReportsItAndNeverClaimsSuccess) {
+    SeedInstalledDownloadFolder();
+    IniFile(Registry::StoreFile())
+        .EraseSection(std::string("HKEY_CURRENT_USER\\") + TForm_SetDownloadDir::RegistryKey());
+    ASSERT_EQ(Stored(), "<no key>");
     user.ExpectMessage("在注册表中没有找到相关项");
     ShowSetDownloadDir();
     TForm_SetDownloadDir* w = Form_SetDownloadDir;
@@ -336,6 +373,68 @@ TEST_F(DownloadFolder, WithoutTheKeyReportsItAndNeverClaimsSuccess) {
     EXPECT_EQ(prompts.back().Caption, "错误");
     EXPECT_EQ(Stored(), "<no key>");
     EXPECT_TRUE(w->btnApp()->isEnabled());  // the user may try again
+}
+
+// --- the USB key's PIN box --------------------------------------------------
+
+// The PIN goes from the box's own line edit into the buffer; the edit is
+// emptied before the box goes; a cancel hands nothing over.
+TEST_F(SharedWindows, KeyPinBoxHandsThePinToTheBufferAndKeepsNoText) {
+    struct Case {
+        const char* name;
+        QString typed;
+        bool ok;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"digits", "123456", true, "123456"},
+        {"letters and a Chinese character", "ab中9", true, "ab中9"},
+        {"cancelled", "999999", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString lastText = "<never changed>";
+        QString labelText;
+        onNextModal([&](QWidget* w) {
+            EXPECT_EQ(qobject_cast<QInputDialog*>(w), nullptr);
+            EXPECT_EQ(w->objectName(), kKeyPinDialogName);
+            EXPECT_EQ(w->windowTitle(), "证书口令");
+            auto* edit = w->findChild<QLineEdit*>(kKeyPinEditName);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            if (auto* label = w->findChild<QLabel*>()) {
+                labelText = label->text();
+                EXPECT_EQ(label->buddy(), edit);
+            }
+            QObject::connect(edit, &QLineEdit::textChanged, [&](const QString& t) { lastText = t; });
+            for (QChar ch : c.typed) edit->insert(QString(ch));  // typed one by one
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), "确定");
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), "取消");
+            buttons->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        PinBuffer pin;
+        EXPECT_EQ(AskKeyPin("PWMT测试证书", pin), c.ok);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pin.Data()), pin.Size()), c.expected);
+        EXPECT_EQ(lastText, "") << "the edit is emptied before the box goes";
+        EXPECT_EQ(labelText, "请输入USB Key（PWMT测试证书）的口令：");
+    }
+}
+
+// --- notice window ----------------------------------------------------------
+
+// A plain message with CR LF or LF CR line ends shows one line per line.
+TEST_F(SharedWindows, NoticeWindowShowsOneBreakPerLinePair) {
+    const std::string stored = "保存失败：\n\r身份证号码有误\r\n请核对后重新录入";
+    auto* notice = new TForm_ErrorMessage(main);
+    notice->SetPlainMessage(stored);
+    notice->show();
+    const QTextDocument* doc = notice->WebBrowser1()->document();
+    EXPECT_EQ(doc->blockCount(), 3);
+    EXPECT_EQ(notice->WebBrowser1()->toPlainText(), "保存失败：\n身份证号码有误\n请核对后重新录入");
+    notice->BitBtn1()->click();
+    EXPECT_TRUE(WaitFreed(QPointer<TForm_ErrorMessage>(notice)));
 }
 
 }  // namespace

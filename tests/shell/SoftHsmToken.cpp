@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "SigningControl.h"
 #include "TextUtil.h"
 
 namespace pwmt::test {
@@ -58,6 +59,7 @@ bool SoftHsmToken::Available() { return std::filesystem::exists(kSoftHsmModule);
 SoftHsmToken::SoftHsmToken() : SoftHsmToken(Options{}) {}
 
 SoftHsmToken::SoftHsmToken(Options options) : options_(std::move(options)) {
+    EndKeyLogins();  // the module is set up afresh for this token
     std::random_device rd;
     folder_ = std::filesystem::temp_directory_path() /
               ("pwmt-token-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
@@ -73,6 +75,7 @@ SoftHsmToken::SoftHsmToken(Options options) : options_(std::move(options)) {
 }
 
 SoftHsmToken::~SoftHsmToken() {
+    EndKeyLogins();  // the token goes away
     if (hadConf_) ::setenv("SOFTHSM2_CONF", oldConf_.c_str(), 1);
     else ::unsetenv("SOFTHSM2_CONF");
     EVP_PKEY_free(key_);

@@ -297,7 +297,10 @@ void AdvStringGrid::ClearRows(int row, int count) {
 
 AdvStringGrid::BulkUpdate::BulkUpdate(AdvStringGrid* grid)
     : grid_(grid),
-      updates_(grid->updatesEnabled()),
+      // The grid's own switch, not updatesEnabled(): that one also reads false
+      // while an ancestor (the MDI area during an activation) is paused, and
+      // "restoring" that would keep the grid from painting for good.
+      ownUpdatesOff_(grid->testAttribute(Qt::WA_ForceUpdatesDisabled)),
       sorting_(grid->isSortingEnabled()),
       blocked_(grid->model()->signalsBlocked()) {
     grid_->setUpdatesEnabled(false);
@@ -312,7 +315,7 @@ AdvStringGrid::BulkUpdate::~BulkUpdate() {
         emit m->dataChanged(m->index(0, 0),
                             m->index(grid_->rowCount() - 1, grid_->columnCount() - 1));
     grid_->setSortingEnabled(sorting_);
-    grid_->setUpdatesEnabled(updates_);
+    if (!ownUpdatesOff_) grid_->setUpdatesEnabled(true);
 }
 
 }  // namespace pwmt

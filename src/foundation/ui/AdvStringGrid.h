@@ -88,7 +88,7 @@ class AdvStringGrid : public QTableWidget {
 
       private:
         AdvStringGrid* grid_;
-        bool updates_, sorting_, blocked_;
+        bool ownUpdatesOff_, sorting_, blocked_;
     };
     // For bulk fills: puts text into an empty data cell without looking for
     // an existing item (row and col must be valid, the cell must be empty).

@@ -26,6 +26,22 @@ QMessageBox::Icon ToQt(PromptIcon icon) {
 bool OnUiThread() { return !qApp || QThread::currentThread() == qApp->thread(); }
 }  // namespace
 
+QString DisplayLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        out += '\n';
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if ((next == '\r' || next == '\n') && next != c) ++i;  // the pair's other half
+    }
+    return QString::fromStdString(out);
+}
+
 void RunOnUiThread(const std::function<void()>& fn) {
     if (OnUiThread()) {
         fn();
@@ -36,7 +52,8 @@ void RunOnUiThread(const std::function<void()>& fn) {
 
 void QtPrompter::Message(PromptIcon icon, const std::string& caption, const std::string& text) {
     RunOnUiThread([&] {
-        QMessageBox box(ToQt(icon), Q(caption), Q(text), QMessageBox::Ok, QApplication::activeWindow());
+        QMessageBox box(ToQt(icon), Q(caption), DisplayLineBreaks(text), QMessageBox::Ok,
+                        QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         box.exec();
     });
@@ -46,7 +63,7 @@ namespace {
 bool AskYesNo(const std::string& caption, const std::string& text, QMessageBox::StandardButton defaultButton) {
     bool yes = false;
     RunOnUiThread([&] {
-        QMessageBox box(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No,
+        QMessageBox box(QMessageBox::Question, Q(caption), DisplayLineBreaks(text), QMessageBox::Yes | QMessageBox::No,
                         QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(defaultButton);

@@ -3,6 +3,9 @@
 // the user-interface thread. A call from a worker thread is carried over to
 // the user-interface thread and waits there for the answer.
 #include <functional>
+#include <string>
+
+#include <QString>
 
 #include "Prompter.h"
 
@@ -20,6 +23,12 @@ public:
     std::optional<std::string> FolderName(const std::string& caption, const std::string& folder) override;
     void SetBusyCursor(bool busy) override;
 };
+
+// A text as a box shows it: each CR LF or LF CR pair, and a lone CR or LF,
+// is one line break (server texts and old messages end lines with "\n\r" or
+// "\r\n"; shown as they are they leave a blank line after every line). The
+// text itself, as stored or signed, is never changed.
+QString DisplayLineBreaks(const std::string& text);
 
 // Runs fn on the user-interface thread and waits for it (directly when
 // already there).

@@ -9,6 +9,8 @@
 
 #include <p11-kit/pkcs11.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -89,6 +91,58 @@ void ReleaseModule(LoadedModule& m) {
     }
 }
 
+// Tokens kept logged in for the run. PKCS#11 keeps a login per token and
+// application while any session of it is open: one session per token is held
+// open here (with a reference on its module) so that the controls' own
+// sessions, opened and closed per operation, find the token logged in.
+struct KeptLogin {
+    LoadedModule* module;
+    CK_SLOT_ID slot;
+    CK_SESSION_HANDLE session;
+    std::array<CK_UTF8CHAR, 16> serial;
+};
+
+std::mutex g_loginsMutex;
+std::vector<KeptLogin>& KeptLogins() {
+    static auto* logins = new std::vector<KeptLogin>();
+    return *logins;
+}
+
+bool SessionLoggedIn(CK_FUNCTION_LIST_PTR f, CK_SESSION_HANDLE session, CK_SLOT_ID slot) {
+    CK_SESSION_INFO info{};
+    return session != CK_INVALID_HANDLE && f->C_GetSessionInfo(session, &info) == CKR_OK && info.slotID == slot &&
+           (info.state == CKS_RO_USER_FUNCTIONS || info.state == CKS_RW_USER_FUNCTIONS);
+}
+
+// Ends the kept login of a slot: logged out (when logOut and its session still
+// lives), the kept session closed, the module let go. The session of the
+// caller (busy) is never closed here: after a removal its handle number may be
+// given again.
+void ForgetLogin(LoadedModule* module, CK_SLOT_ID slot, bool logOut, CK_SESSION_HANDLE busy) {
+    std::vector<KeptLogin> gone;
+    {
+        std::lock_guard lock(g_loginsMutex);
+        auto& logins = KeptLogins();
+        for (auto it = logins.begin(); it != logins.end();) {
+            if (it->module == module && it->slot == slot) {
+                gone.push_back(*it);
+                it = logins.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const KeptLogin& k : gone) {
+        auto* f = k.module->functions;
+        // Only a session that is still our logged-in one is ours to end.
+        if (k.session != busy && SessionLoggedIn(f, k.session, k.slot)) {
+            if (logOut) f->C_Logout(k.session);
+            f->C_CloseSession(k.session);
+        }
+        ReleaseModule(*k.module);
+    }
+}
+
 class Pkcs11SigningControl final : public TSBQoRNEnAndSign {
 public:
     explicit Pkcs11SigningControl(PinRequest askPin) : askPin_(std::move(askPin)) {}
@@ -97,11 +151,9 @@ public:
     bool OpenKeyForLogin() override { return Open(true); }
     bool OpenCert() override { return Open(false); }
 
+    // The token's login is kept (see KeptLogin): no C_Logout here.
     bool CloseKey() override {
-        if (session_ != CK_INVALID_HANDLE && module_) {
-            module_->functions->C_Logout(session_);
-            module_->functions->C_CloseSession(session_);
-        }
+        if (session_ != CK_INVALID_HANDLE && module_) module_->functions->C_CloseSession(session_);
         session_ = CK_INVALID_HANDLE;
         key_ = CK_INVALID_HANDLE;
         if (module_) ReleaseModule(*module_);
@@ -122,12 +174,18 @@ public:
         const std::string bytes = Utf8ToGbk(text);
         CK_MECHANISM mech{CKM_SHA256_RSA_PKCS, nullptr, 0};
         auto* f = module_->functions;
-        if (f->C_SignInit(session_, &mech, key_) != CKR_OK) return false;
         auto* data = reinterpret_cast<CK_BYTE_PTR>(const_cast<char*>(bytes.data()));
         CK_ULONG len = 0;
-        if (f->C_Sign(session_, data, bytes.size(), nullptr, &len) != CKR_OK || len == 0) return false;
-        std::vector<unsigned char> sig(len);
-        if (f->C_Sign(session_, data, bytes.size(), sig.data(), &len) != CKR_OK) return false;
+        std::vector<unsigned char> sig;
+        const bool signedOk = f->C_SignInit(session_, &mech, key_) == CKR_OK &&
+                              f->C_Sign(session_, data, bytes.size(), nullptr, &len) == CKR_OK && len > 0 &&
+                              (sig.resize(len), f->C_Sign(session_, data, bytes.size(), sig.data(), &len) == CKR_OK);
+        if (!signedOk) {
+            // Whatever went wrong, the next operation starts with the PIN again.
+            ForgetLogin(module_, slot_, true, session_);
+            f->C_Logout(session_);
+            return false;
+        }
         sig.resize(len);
         signature_ = Base64(sig);
         return true;
@@ -212,7 +270,10 @@ private:
             }
             const bool candidate = !Certificates().empty() &&
                                    ((info.flags & CKF_LOGIN_REQUIRED) || !PrivateKeys().empty());
-            if (candidate) return LoginAndPickKey(info);
+            if (candidate) {
+                slot_ = slot;
+                return LoginAndPickKey(info);
+            }
             f->C_CloseSession(session_);
             session_ = CK_INVALID_HANDLE;
         }
@@ -222,22 +283,26 @@ private:
 
     bool LoginAndPickKey(const CK_TOKEN_INFO& info) {
         auto* f = module_->functions;
-        if (info.flags & CKF_LOGIN_REQUIRED) {
+        if ((info.flags & CKF_LOGIN_REQUIRED) && !KeptLoginHolds(info)) {
+            // A kept login that no longer holds (the token was removed, or
+            // another token sits in the slot) is dropped; the PIN is asked.
+            ForgetLogin(module_, slot_, true, session_);
             CK_RV rv;
             if (info.flags & CKF_PROTECTED_AUTHENTICATION_PATH) {
                 rv = f->C_Login(session_, CKU_USER, nullptr, 0);
             } else {
                 std::string label(reinterpret_cast<const char*>(info.label), sizeof info.label);
-                std::optional<std::string> pin = askPin_ ? askPin_(Trim(label)) : std::nullopt;
-                if (!pin) return false;  // the user cancelled
-                rv = f->C_Login(session_, CKU_USER, reinterpret_cast<CK_UTF8CHAR_PTR>(pin->data()), pin->size());
-                OPENSSL_cleanse(pin->data(), pin->size());
+                PinBuffer pin;
+                if (!askPin_ || !askPin_(Trim(label), pin)) return false;  // the user cancelled
+                rv = f->C_Login(session_, CKU_USER, pin.Data(), pin.Size());
+                pin.Clear();
             }
             if (rv != CKR_OK && rv != CKR_USER_ALREADY_LOGGED_IN) {
                 const char* text = rv == CKR_PIN_LOCKED ? signing_text::kPinLocked : signing_text::kWrongPin;
                 CurrentPrompter().Message(PromptIcon::Warning, signing_text::kCaption, text);
                 return false;
             }
+            KeepLogin(info);
         }
         const auto certs = Certificates();
         const auto keys = PrivateKeys();
@@ -259,6 +324,36 @@ private:
         return false;
     }
 
+    // The token is logged in by a login kept for this very token (same slot,
+    // same serial number) whose session still lives.
+    bool KeptLoginHolds(const CK_TOKEN_INFO& info) {
+        auto* f = module_->functions;
+        CK_SESSION_HANDLE kept = CK_INVALID_HANDLE;
+        {
+            std::lock_guard lock(g_loginsMutex);
+            for (const KeptLogin& k : KeptLogins())
+                if (k.module == module_ && k.slot == slot_ &&
+                    std::equal(k.serial.begin(), k.serial.end(), info.serialNumber))
+                    kept = k.session;
+        }
+        return kept != CK_INVALID_HANDLE && kept != session_ && SessionLoggedIn(f, kept, slot_) &&
+               SessionLoggedIn(f, session_, slot_);
+    }
+
+    // Holds a session of the freshly logged-in token open for the run.
+    void KeepLogin(const CK_TOKEN_INFO& info) {
+        auto* f = module_->functions;
+        KeptLogin k{module_, slot_, CK_INVALID_HANDLE, {}};
+        std::copy(std::begin(info.serialNumber), std::end(info.serialNumber), k.serial.begin());
+        if (f->C_OpenSession(slot_, CKF_SERIAL_SESSION, nullptr, nullptr, &k.session) != CKR_OK) return;
+        if (!AcquireModule(*module_)) {
+            f->C_CloseSession(k.session);
+            return;
+        }
+        std::lock_guard lock(g_loginsMutex);
+        KeptLogins().push_back(k);
+    }
+
     static std::vector<unsigned char> CertificateModulus(const std::vector<unsigned char>& der) {
         const unsigned char* p = der.data();
         X509* x = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
@@ -278,6 +373,7 @@ private:
     PinRequest askPin_;
     LoadedModule* module_ = nullptr;
     CK_SESSION_HANDLE session_ = CK_INVALID_HANDLE;
+    CK_SLOT_ID slot_ = 0;
     CK_OBJECT_HANDLE key_ = CK_INVALID_HANDLE;
     std::vector<unsigned char> certDer_;
     std::string certText_;
@@ -285,6 +381,43 @@ private:
 };
 
 }  // namespace
+
+bool PinBuffer::Append(const char* data, std::size_t size) {
+    if (size > kCapacity - size_) return false;
+    std::copy_n(reinterpret_cast<const unsigned char*>(data), size, bytes_.data() + size_);
+    size_ += size;
+    return true;
+}
+
+void PinBuffer::Clear() {
+    OPENSSL_cleanse(bytes_.data(), bytes_.size());
+    size_ = 0;
+}
+
+void WipeBytes(void* data, std::size_t size) {
+    if (data && size) OPENSSL_cleanse(data, size);
+}
+
+void WipeString(std::string& s) {
+    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    s.clear();
+}
+
+void EndKeyLogins() {
+    std::vector<KeptLogin> all;
+    {
+        std::lock_guard lock(g_loginsMutex);
+        all.swap(KeptLogins());
+    }
+    for (const KeptLogin& k : all) {
+        auto* f = k.module->functions;
+        if (SessionLoggedIn(f, k.session, k.slot)) {
+            f->C_Logout(k.session);
+            f->C_CloseSession(k.session);
+        }
+        ReleaseModule(*k.module);
+    }
+}
 
 std::unique_ptr<TSBQoRNEnAndSign> CreatePkcs11SigningControl(PinRequest askPin) {
     return std::make_unique<Pkcs11SigningControl>(std::move(askPin));

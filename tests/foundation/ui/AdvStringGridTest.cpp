@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -180,5 +182,50 @@ TEST(AdvStringGrid, WithoutAFixedRowRowZeroIsData) {
     EXPECT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.Cells(0, 0), "标题");
     EXPECT_EQ(grid.Cells(0, 1), "数据");
+}
+
+// A fill while the MDI area pauses painting (it does so while it activates a
+// sub-window) must not leave the grid switched off once the area paints again;
+// a grid its owner switched off stays off.
+TEST(AdvStringGrid, BulkFillRestoresOnlyTheGridsOwnUpdateSwitch) {
+    struct Case {
+        const char* name;
+        bool areaPaused;
+        bool gridOffByOwner;
+    };
+    const Case cases[] = {
+        {"area paused during the fill", true, false},
+        {"nothing paused", false, false},
+        {"grid switched off by its owner", false, true},
+        {"both", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMdiArea area;
+        area.resize(400, 300);
+        auto* grid = new AdvStringGrid;
+        QMdiSubWindow* sub = area.addSubWindow(grid);
+        area.show();
+        sub->show();
+        grid->SetColCount(3);
+        grid->SetRowCount(1);
+        if (c.gridOffByOwner) grid->setUpdatesEnabled(false);
+        if (c.areaPaused) area.setUpdatesEnabled(false);
+        ASSERT_EQ(grid->updatesEnabled(), !(c.areaPaused || c.gridOffByOwner));
+        grid->SetRowCount(11);
+        {
+            AdvStringGrid::BulkUpdate bulk(grid);
+            for (int r = 1; r <= 10; ++r) grid->PutNewCell(1, r, QString::number(r));
+        }
+        if (c.areaPaused) area.setUpdatesEnabled(true);
+        EXPECT_EQ(grid->Cells(1, 10), "10");
+        EXPECT_EQ(grid->testAttribute(Qt::WA_ForceUpdatesDisabled), c.gridOffByOwner);
+        EXPECT_EQ(grid->updatesEnabled(), !c.gridOffByOwner);
+        EXPECT_EQ(grid->viewport()->updatesEnabled(), !c.gridOffByOwner);
+        if (c.gridOffByOwner) {
+            grid->setUpdatesEnabled(true);
+            EXPECT_TRUE(grid->viewport()->updatesEnabled());
+        }
+    }
 }
 }  // namespace

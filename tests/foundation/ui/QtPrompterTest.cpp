@@ -90,3 +90,42 @@ TEST(QtPrompter, BusyCursorIsAnOverrideCursorRestoredAfterwards) {
     prompter.SetBusyCursor(false);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// Server texts end their lines with CR LF or LF CR: a box shows one line break
+// per pair, never a blank line between the lines of one message.
+TEST(QtPrompter, LinePairsShowAsOneBreak) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"第一行\r\n第二行\r\n第三行", "第一行\n第二行\n第三行"},
+        {"第一行\n\r第二行\n\r", "第一行\n第二行\n"},
+        {"a\nb\rc", "a\nb\nc"},
+        {"a\r\n\r\nb", "a\n\nb"},  // a real blank line stays one
+        {"a\n\r\n\rb", "a\n\nb"},
+        {"a\n\nb", "a\n\nb"},
+        {"a\r\rb", "a\n\nb"},
+        {"\r\n", "\n"},
+        {"no breaks", "no breaks"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DisplayLineBreaks(c.text).toStdString(), c.shown) << c.text;
+
+    QtPrompter prompter;
+    std::string shownInfo, shownQuestion;
+    onNextModal([&](QWidget* w) {
+        if (QMessageBox* box = Box(w)) {
+            shownInfo = box->text().toStdString();
+            box->accept();
+        }
+    });
+    prompter.Message(PromptIcon::Information, "系统提示", "保存失败：\n\r身份证号码有误\n\r请核对");
+    EXPECT_EQ(shownInfo, "保存失败：\n身份证号码有误\n请核对");
+    onNextModal([&](QWidget* w) {
+        if (QMessageBox* box = Box(w)) {
+            shownQuestion = box->text().toStdString();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    EXPECT_FALSE(prompter.Question("系统提示", "已有记录\r\n是否继续？"));
+    EXPECT_EQ(shownQuestion, "已有记录\n是否继续？");
+}
