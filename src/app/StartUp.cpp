@@ -7,6 +7,7 @@
 #include "AppApplication.h"
 #include "LibsecretStore.h"
 #include "MainUnitPWMT.h"
+#include "WindowLook.h"
 #include "AdditionNavigation.h"
 #include "QtPrompter.h"
 #include "UnitHttpClient.h"
@@ -22,6 +23,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     QApplication::setApplicationName(QStringLiteral("捷申宝"));
     QApplication::setApplicationDisplayName(QStringLiteral("捷申宝"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProgramIcon());
 
     QtPrompter prompter;
     SetPrompter(&prompter);

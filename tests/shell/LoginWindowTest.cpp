@@ -2,9 +2,11 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "AppControl.h"
 #include "Registry.h"
 #include "ShellFixture.h"
 
@@ -143,4 +145,46 @@ TEST_F(LoginWindow, TickedProxyIsUsedByTheDownloadsAndSaved) {
     EXPECT_EQ(reg.ReadString("ProxyServer"), "127.0.0.1:" + std::to_string(proxy.Port()));
     EXPECT_EQ(reg.ReadString("ProxyUsrPwd"), "secret");
     EXPECT_EQ(ReadFileBytes(Registry::StoreFile()).find("secret"), std::string::npos);
+}
+
+// Every visible label, button, edit and list of the window gets the room its
+// text needs and lies inside the window (no clipped link or telephone).
+static void ExpectNothingClipped(QWidget* window) {
+    window->layout()->activate();
+    const QRect inside = window->rect();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QComboBox*>(w))
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(inside.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        const QSize need = qobject_cast<QLabel*>(w) ? w->sizeHint() : w->minimumSizeHint();
+        EXPECT_GE(w->width(), need.width());
+        EXPECT_GE(w->height(), need.height());
+    }
+}
+
+TEST_F(LoginWindow, TheLinkAndTelephoneAreShownWhole) {
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    auto* link = window->findChild<QLabel*>("Label11");
+    auto* phone = window->findChild<QLabel*>("Label12");
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(link->text().toStdString(), KeyIssuerWebAddress());
+    EXPECT_EQ(phone->text().toStdString(), KeyIssuerTelephone());
+    EXPECT_EQ(window->width(), 400);
+    EXPECT_EQ(window->height(), 270);
+    {
+        SCOPED_TRACE("proxy group hidden");
+        ExpectNothingClipped(window);
+    }
+    window->BitBtn2Click();
+    {
+        SCOPED_TRACE("proxy group shown");
+        ExpectNothingClipped(window);
+    }
+    window->BitBtn2Click();
 }

@@ -11,7 +11,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -216,6 +219,17 @@ void ReportEngine::Render(QPrinter& printer) const {
     Paint(printer);
 }
 
+void ShowPreviewMaximised(QPrintPreviewDialog& view) {
+    // Maximised, with the screen's available area for where no window
+    // manager maximises it; pages as wide as the window, so a list is read
+    // without zooming.
+    const QWidget* anchor = view.parentWidget() ? view.parentWidget()->window() : nullptr;
+    QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (screen) view.setGeometry(screen->availableGeometry());
+    view.setWindowState(view.windowState() | Qt::WindowMaximized);
+    if (auto* pages = view.findChild<QPrintPreviewWidget*>()) pages->setZoomMode(QPrintPreviewWidget::FitToWidth);
+}
+
 bool ReportEngine::Execute(QWidget* parent) {
     if (!hasReport_) throw ReportError("no report selected");
     PageCount();
@@ -282,7 +296,7 @@ bool ReportEngine::Execute(QWidget* parent) {
     QPrintPreviewDialog view(&output, parent);
     view.setWindowTitle(QStringLiteral("Report Preview"));
     QObject::connect(&view, &QPrintPreviewDialog::paintRequested, &view, [this](QPrinter* p) { Render(*p); });
-    view.setWindowState(view.windowState() | Qt::WindowMaximized);
+    ShowPreviewMaximised(view);
     view.exec();
     return true;
 }
