@@ -1,5 +1,6 @@
 #include "ReportEngine.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -227,7 +228,10 @@ void ShowPreviewMaximised(QPrintPreviewDialog& view) {
     QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (screen) view.setGeometry(screen->availableGeometry());
     view.setWindowState(view.windowState() | Qt::WindowMaximized);
-    if (auto* pages = view.findChild<QPrintPreviewWidget*>()) pages->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    // Through the toolbar's own action where there is one, so its buttons
+    // show the mode in force.
+    if (auto* fitWidth = view.findChild<QAction*>(QStringLiteral("fitWidthAction"))) fitWidth->trigger();
+    else if (auto* pages = view.findChild<QPrintPreviewWidget*>()) pages->setZoomMode(QPrintPreviewWidget::FitToWidth);
 }
 
 bool ReportEngine::Execute(QWidget* parent) {
@@ -246,6 +250,8 @@ bool ReportEngine::Execute(QWidget* parent) {
     auto* fileName = new QLineEdit(&dialog);
     fileName->setObjectName(QStringLiteral("edtFileName"));
     fileName->setText(QString::fromStdString(selected_.name) + QStringLiteral(".pdf"));
+    // Room for the whole proposed name.
+    fileName->setMinimumWidth(fileName->fontMetrics().horizontalAdvance(fileName->text() + QStringLiteral("MMMM")));
     auto* browse = new QPushButton(QStringLiteral("..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         const QString chosen = QFileDialog::getSaveFileName(&dialog, QString(), fileName->text(),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -133,6 +134,9 @@ TEST_F(ReportEngineTest, ThePreviewOpensMaximisedAtAReadableZoom) {
         QSize page;
         QString title;
         test::onNextModal([&](QWidget* w) {
+            // The proposed file name shows whole.
+            auto* fileName = w->findChild<QLineEdit*>("edtFileName");
+            EXPECT_GT(fileName->width(), fileName->fontMetrics().horizontalAdvance(fileName->text()));
             w->findChild<QRadioButton*>("rbPreview")->setChecked(true);
             test::onNextModal([&](QWidget* preview) {
                 title = preview->windowTitle();
@@ -142,6 +146,9 @@ TEST_F(ReportEngineTest, ThePreviewOpensMaximisedAtAReadableZoom) {
                 ASSERT_NE(pages, nullptr);
                 zoom = pages->zoomFactor();
                 EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitToWidth);
+                auto* fitWidth = preview->findChild<QAction*>("fitWidthAction");
+                ASSERT_NE(fitWidth, nullptr);
+                EXPECT_TRUE(fitWidth->isChecked());  // the toolbar shows the mode in force
                 page = pages->size();
                 preview->close();
             });
