@@ -8,6 +8,7 @@
 
 #include "AppControl.h"
 #include "Registry.h"
+#include "LayoutChecks.h"
 #include "ShellFixture.h"
 
 using namespace pwmt;
@@ -145,25 +146,6 @@ TEST_F(LoginWindow, TickedProxyIsUsedByTheDownloadsAndSaved) {
     EXPECT_EQ(reg.ReadString("ProxyServer"), "127.0.0.1:" + std::to_string(proxy.Port()));
     EXPECT_EQ(reg.ReadString("ProxyUsrPwd"), "secret");
     EXPECT_EQ(ReadFileBytes(Registry::StoreFile()).find("secret"), std::string::npos);
-}
-
-// Every visible label, button, edit and list of the window gets the room its
-// text needs and lies inside the window (no clipped link or telephone).
-static void ExpectNothingClipped(QWidget* window) {
-    window->layout()->activate();
-    const QRect inside = window->rect();
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(window)) continue;
-        if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
-            !qobject_cast<QComboBox*>(w))
-            continue;
-        SCOPED_TRACE(w->objectName().toStdString());
-        const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(inside.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
-        const QSize need = qobject_cast<QLabel*>(w) ? w->sizeHint() : w->minimumSizeHint();
-        EXPECT_GE(w->width(), need.width());
-        EXPECT_GE(w->height(), need.height());
-    }
 }
 
 TEST_F(LoginWindow, TheLinkAndTelephoneAreShownWhole) {

@@ -4,7 +4,10 @@
 #include <QMdiArea>
 #include <QScreen>
 
+#include "LayoutChecks.h"
 #include "ShellFixture.h"
+#include "Unit_About.h"
+#include "Unit_Progress.h"
 #include "Unit_QueryEmployeeInfo.h"
 #include "Unit_SetDownloadDir.h"
 
@@ -205,4 +208,39 @@ TEST_F(MainWindow, EditLabelsAreTheirEditsBuddies) {
         ASSERT_NE(label->buddy(), nullptr);
         EXPECT_EQ(label->buddy()->objectName(), c.edit);
     }
+}
+
+// The shell's small windows show their texts whole, over a main window of
+// 1024 by 768, and are centred on it.
+TEST_F(MainWindow, SmallWindowsShowTheirTextsWholeAndCentredOnTheMainWindow) {
+    main->SkipFirstShowForTesting();
+    main->setWindowState(Qt::WindowNoState);
+    main->setGeometry(0, 0, 1024, 768);
+    main->show();
+    // Some free themselves when closed.
+    QPointer<TForm_About> about = new TForm_About(main);
+    QPointer<TForm_QueryEmployeeInfo> picker = new TForm_QueryEmployeeInfo(main);
+    QPointer<TForm_Progress> progress = new TForm_Progress(main);
+    progress->lbl1()->setText("数据导出中，请稍候...");
+    for (QDialog* w : std::initializer_list<QDialog*>{about, picker, progress}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        QRect at;
+        onNextModal([&](QWidget* modal) {
+            ExpectNothingClipped(modal);
+            at = modal->frameGeometry();
+            // The progress window ends only by its worker's stop.
+            if (auto* p = qobject_cast<TForm_Progress*>(modal)) p->RequestStop();
+            else static_cast<QDialog*>(modal)->reject();
+        });
+        w->exec();
+        // Centred on the main window (the offscreen screen's own centre is
+        // far from it), give or take a frame or a late layout pass.
+        EXPECT_LE(std::abs(at.center().x() - main->frameGeometry().center().x()), 20);
+        EXPECT_LE(std::abs(at.center().y() - main->frameGeometry().center().y()), 40);
+        EXPECT_LE(at.right(), 1024);
+        EXPECT_LE(at.bottom(), 768);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete picker.data();
+    delete progress.data();
 }
