@@ -7,12 +7,12 @@
 #include "AppApplication.h"
 #include "LibsecretStore.h"
 #include "MainUnitPWMT.h"
-#include "WindowLook.h"
 #include "AdditionNavigation.h"
 #include "QtPrompter.h"
 #include "UnitHttpClient.h"
 #include "Unit_PWMTLogin.h"
 #include "Unit_Progress.h"
+#include "WindowLook.h"
 
 namespace pwmt {
 

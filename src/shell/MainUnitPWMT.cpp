@@ -30,7 +30,6 @@
 #include "IniFile.h"
 #include "Pkcs11Module.h"
 #include "ProgramFolder.h"
-#include "WindowLook.h"
 #include "Prompter.h"
 #include "ProxyState.h"
 #include "SigningControl.h"
@@ -38,6 +37,7 @@
 #include "Unit_Desktop.h"
 #include "Unit_PWMTLogin.h"
 #include "WebBrowser.h"
+#include "WindowLook.h"
 #include "ui_MainUnitPWMT.h"
 
 namespace pwmt {
