@@ -12,6 +12,7 @@
 #include "UnitHttpClient.h"
 #include "Unit_PWMTLogin.h"
 #include "Unit_Progress.h"
+#include "WindowLook.h"
 
 namespace pwmt {
 
@@ -22,6 +23,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     QApplication::setApplicationName(QStringLiteral("捷申宝"));
     QApplication::setApplicationDisplayName(QStringLiteral("捷申宝"));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProgramIcon());
 
     QtPrompter prompter;
     SetPrompter(&prompter);

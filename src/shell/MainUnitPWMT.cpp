@@ -37,6 +37,7 @@
 #include "Unit_Desktop.h"
 #include "Unit_PWMTLogin.h"
 #include "WebBrowser.h"
+#include "WindowLook.h"
 #include "ui_MainUnitPWMT.h"
 
 namespace pwmt {
@@ -55,6 +56,37 @@ const PanelSpec kPanels[10] = {
     {"所属地区：", 70, true}, {"", 50, false},
 };
 const char kExitQuestion[] = "是否确定要退出程序？";
+
+// A status panel: its layout width, or its text's when wider. A value panel
+// gives way on a narrow screen (its text then shows in full as a tip)
+// instead of pushing the window past the screen's edge.
+class StatusPanelLabel : public QLabel {
+public:
+    StatusPanelLabel(const QString& text, int width, bool caption, QWidget* parent)
+        : QLabel(text, parent), width_(width), caption_(caption) {}
+    QSize sizeHint() const override {
+        const QSize text = QLabel::sizeHint();
+        return {std::max(width_, text.width()), text.height()};
+    }
+    QSize minimumSizeHint() const override {
+        const QSize text = QLabel::minimumSizeHint();
+        return {caption_ ? std::max(width_, text.width()) : std::min(width_, 24), text.height()};
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        QLabel::changeEvent(e);
+        if (!caption_ && e->type() == QEvent::FontChange) updateGeometry();
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        if (!caption_) setToolTip(QLabel::sizeHint().width() > width() ? text() : QString());
+    }
+
+private:
+    int width_;
+    bool caption_;
+};
 
 // Portal toolbar buttons in their order; each image is followed by its
 // highlighted form.
@@ -110,11 +142,13 @@ TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : QMainWindow(parent), ui(new Ui
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(9);
     setFont(f);
+    setWindowIcon(ProgramIcon());
+    MaximiseOnScreen(this);
 
     for (int i = 0; i < 10; ++i) {
-        auto* label = new QLabel(QString::fromUtf8(kPanels[i].text), ui->StatusBar_Main);
+        auto* label = new StatusPanelLabel(QString::fromUtf8(kPanels[i].text), kPanels[i].width, kPanels[i].caption,
+                                           ui->StatusBar_Main);
         label->setObjectName(QString("StatusPanel%1").arg(i));
-        label->setMinimumWidth(kPanels[i].width);
         if (kPanels[i].caption) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ui->StatusBar_Main->addWidget(label);
         panels_[i] = label;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include "IniFile.h"
 #include "MainUnitPWMT.h"
@@ -30,6 +31,10 @@ namespace {
 const char kLoggedInStatus[] = "系统现在处于登录状态  ";
 const char kHelpKeyword[] = "HelpKeyword";
 const char kOrigin[] = "SteeringOrigin";
+// Set on a tab once its browser has shown a page (reported a title).
+const char kShowsPage[] = "ShowsPage";
+// The tab that was active when a tab was added, to go back to.
+const char kOpener[] = "OpenerPage";
 
 // Width of a character in the agency's code page: 2 above 0x80, else 1.
 int CharWidth(char32_t c) { return c > 0x80 ? 2 : 1; }
@@ -151,9 +156,14 @@ void TForm_Desktop::FormCreate() {
         });
 }
 
+// Only the desktop's first appearance opens the current address: the MDI
+// area shows the widget again when windows are stacked, maximised or closed
+// over it, and a page must not be fetched again for that.
 void TForm_Desktop::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!e->spontaneous()) FormShow();
+    if (e->spontaneous() || shown_) return;
+    shown_ = true;
+    FormShow();
 }
 
 void TForm_Desktop::FormShow() {
@@ -196,6 +206,7 @@ QWidget* TForm_Desktop::AddTab(const QString& caption, const QString& hint, cons
     page->setObjectName(name);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
+    page->setProperty(kOpener, QVariant::fromValue(QPointer<QWidget>(ui->PageControl1->currentWidget())));
     const int index = ui->PageControl1->addTab(page, caption);
     ui->PageControl1->setTabToolTip(index, hint);
     ui->PageControl1->setCurrentIndex(index);
@@ -218,7 +229,11 @@ WebBrowser* TForm_Desktop::AddBrowser(QWidget* page, const QString& origin) {
     connect(browser, &WebBrowser::TitleChange, this,
             [this, browser](const QString& title) { BrowserTitleChange(browser, title); });
     connect(browser, &WebBrowser::DocumentComplete, this, [this] { HidePageLoading(); });
-    connect(browser, &WebBrowser::DownloadComplete, this, [this] { HidePageLoading(); });
+    connect(browser, &WebBrowser::DownloadComplete, this, [this, browser] {
+        HidePageLoading();
+        DropDownloadTab(browser);
+    });
+    connect(browser, &WebBrowser::TitleChange, page, [page] { page->setProperty(kShowsPage, true); });
     connect(browser, &WebBrowser::ProgressChange, this, [](int percent) {
         if (Form_MainPWMT) Form_MainPWMT->ProgressBar1()->setValue(percent);
     });
@@ -340,6 +355,24 @@ void TForm_Desktop::BrowserNewWindow(WebBrowser* opener, WebBrowser** target) {
         ++tabCounter_;
         *target = browser;
     } catch (const std::exception&) {
+    }
+}
+
+// A tab opened for an address whose answer was a file shows nothing once the
+// file is saved (or refused): it goes, as a browser window opened for a
+// download closes itself, and the tab it was opened from comes back.
+void TForm_Desktop::DropDownloadTab(WebBrowser* browser) {
+    const int index = TabOf(browser);
+    if (index < 0) return;
+    QWidget* page = ui->PageControl1->widget(index);
+    if (page->property(kShowsPage).toBool()) return;
+    const auto opener = page->property(kOpener).value<QPointer<QWidget>>();
+    const bool only = ui->PageControl1->count() == 1;
+    FreeTab(index);
+    if (only) {
+        WebBrowser2Navigate("about:blank");
+    } else if (opener && ui->PageControl1->indexOf(opener) >= 0) {
+        ui->PageControl1->setCurrentWidget(opener);
     }
 }
 

@@ -70,10 +70,12 @@ private:
     void BrowserNewWindow(WebBrowser* browser, WebBrowser** target);
     void BrowserTitleChange(WebBrowser* browser, const QString& title);
     void BrowserClosing(WebBrowser* browser);
+    void DropDownloadTab(WebBrowser* browser);
     void HidePageLoading();
 
     Ui::TForm_Desktop* ui;
     int tabCounter_ = 0;
+    bool shown_ = false;
 };
 
 extern QPointer<TForm_Desktop> Form_Desktop;

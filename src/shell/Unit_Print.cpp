@@ -11,6 +11,7 @@
 #include "UnitUtilHttp.h"
 #include "UnitUtilSystem.h"
 #include "WebBrowser.h"
+#include "WindowLook.h"
 #include "ui_Unit_Print.h"
 
 namespace pwmt {
@@ -36,6 +37,7 @@ std::string PercentEncodeGbk(const std::string& utf8) {
 TForm_Print::TForm_Print(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_Print) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window);
+    MaximiseOnScreen(this);
     browser_ = CreateWebBrowser(ui->BrowserPanel);
     browser_->setObjectName("WebBrowser1");
     ui->BrowserLayout->addWidget(browser_);
@@ -64,7 +66,6 @@ void TForm_Print::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (shown_ || e->spontaneous()) return;
     shown_ = true;
-    setWindowState(windowState() | Qt::WindowMaximized);
     FormShow();
 }
 

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "LoginFixture.h"
+#include "MdiChild.h"
 #include "Unit_Desktop.h"
 
 using namespace pwmt;
@@ -253,6 +254,98 @@ TEST_F(Desktop, ClosingTheDesktopDisablesTheBrowserMenus) {
     EXPECT_EQ(Form_Desktop, nullptr);
     EXPECT_FALSE(main->findChild<QAction*>("N_SaveAs")->isEnabled());
     EXPECT_FALSE(main->findChild<QAction*>("N_Refresh")->isEnabled());
+}
+
+
+// Business windows opened, stacked and closed over the desktop do not make
+// it fetch its page again.
+TEST_F(Desktop, FollowingThePensionLinkThenOpeningWindowsKeepsOneTab) {
+    const QString url = QString::fromStdString(agency.BaseUrl()) + "/sbsb/index.jsp?ModalName=SheBao";
+    EXPECT_TRUE(Tab(0)->PageNavigates(url));
+    ASSERT_TRUE(waitUntil([&] { return main->CurrentButton == "ToolButton1"; }));
+    Settle();
+    ASSERT_EQ(Tabs()->count(), 1);
+    QPointer<TMdiChildWindow> list = new TMdiChildWindow();
+    list->setWindowTitle("list");
+    ShowMdiChild(list);
+    QPointer<TMdiChildWindow> submit = new TMdiChildWindow();
+    submit->setWindowTitle("submit");
+    ShowMdiChild(submit);
+    Settle();
+    submit->close();
+    list->close();
+    Settle();
+    EXPECT_EQ(Tabs()->count(), 1);
+    const QString pension = QString::fromStdString(Ini("HttpSheBao"));
+    EXPECT_EQ(Tab(0)->Navigated.count(pension), 1);
+    // The switch back to the pension service still reloads the first tab.
+    user.ExpectQuestion(true);
+    main->ToolButton1Click();
+    Settle();
+    EXPECT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(Tab(0)->Navigated.count(pension), 2);
+}
+
+// A closed window hands the front to the window that was active before it,
+// not to the first one opened.
+TEST_F(Desktop, ClosingAWindowBringsBackTheOneActiveBeforeIt) {
+    main->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == main; }));
+    QMdiArea* area = main->MdiArea();
+    QPointer<TMdiChildWindow> list = new TMdiChildWindow();
+    list->setWindowTitle("list");
+    ShowMdiChild(list);
+    QPointer<TMdiChildWindow> other = new TMdiChildWindow();
+    other->setWindowTitle("other");
+    ShowMdiChild(other);
+    area->setActiveSubWindow(list);
+    QPointer<TMdiChildWindow> submit = new TMdiChildWindow();
+    submit->setWindowTitle("submit");
+    ShowMdiChild(submit);
+    ASSERT_EQ(area->activeSubWindow(), submit.data());
+    submit->close();
+    Settle();
+    EXPECT_EQ(area->activeSubWindow(), list.data());
+    EXPECT_TRUE(list->isMaximized());
+    list->close();
+    Settle();
+    EXPECT_EQ(area->activeSubWindow(), other.data());
+    other->close();
+    Settle();
+    ASSERT_NE(area->activeSubWindow(), nullptr);
+    EXPECT_EQ(area->activeSubWindow()->widget(), Form_Desktop.data());
+}
+
+// A link whose answer is a file (the template download) leaves no empty tab.
+TEST_F(Desktop, ADownloadInANewTabClosesThatTab) {
+    Tab(0)->PageTitle("首页");
+    const QString file = QString::fromStdString(agency.BaseUrl()) + "/download/template.xls";
+    Form_Desktop->WebBrowser1Navigate(file);
+    ASSERT_EQ(Tabs()->count(), 2);
+    emit Tab(1)->DownloadComplete();
+    Settle();
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(Form_Desktop->TabName(0), "TS0");
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+
+    // A tab that shows a page keeps it when a link on it downloads a file.
+    Form_Desktop->WebBrowser1Navigate("http://127.0.0.1/page.html");
+    Tab(1)->PageTitle("页面");
+    emit Tab(1)->DownloadComplete();
+    Settle();
+    EXPECT_EQ(Tabs()->count(), 2);
+
+    // The only tab gone to a download leaves the blank placeholder.
+    Form_Desktop->CloseTabByButton(1);
+    Form_Desktop->CloseTabByButton(0);
+    Settle();
+    Form_Desktop->WebBrowser1Navigate(file);
+    Settle();
+    ASSERT_EQ(Tabs()->count(), 1);
+    emit Tab(0)->DownloadComplete();
+    Settle();
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_TRUE(Form_Desktop->TabName(0).startsWith("Blank"));
 }
 
 }  // namespace

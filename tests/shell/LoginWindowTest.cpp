@@ -2,10 +2,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "AppControl.h"
 #include "Registry.h"
+#include "LayoutChecks.h"
 #include "ShellFixture.h"
 
 using namespace pwmt;
@@ -143,4 +146,27 @@ TEST_F(LoginWindow, TickedProxyIsUsedByTheDownloadsAndSaved) {
     EXPECT_EQ(reg.ReadString("ProxyServer"), "127.0.0.1:" + std::to_string(proxy.Port()));
     EXPECT_EQ(reg.ReadString("ProxyUsrPwd"), "secret");
     EXPECT_EQ(ReadFileBytes(Registry::StoreFile()).find("secret"), std::string::npos);
+}
+
+TEST_F(LoginWindow, TheLinkAndTelephoneAreShownWhole) {
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    auto* link = window->findChild<QLabel*>("Label11");
+    auto* phone = window->findChild<QLabel*>("Label12");
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(link->text().toStdString(), KeyIssuerWebAddress());
+    EXPECT_EQ(phone->text().toStdString(), KeyIssuerTelephone());
+    EXPECT_EQ(window->width(), 400);
+    EXPECT_EQ(window->height(), 270);
+    {
+        SCOPED_TRACE("proxy group hidden");
+        ExpectNothingClipped(window);
+    }
+    window->BitBtn2Click();
+    {
+        SCOPED_TRACE("proxy group shown");
+        ExpectNothingClipped(window);
+    }
+    window->BitBtn2Click();
 }

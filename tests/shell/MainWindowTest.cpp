@@ -1,8 +1,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QMdiArea>
+#include <QScreen>
 
+#include "LayoutChecks.h"
 #include "ShellFixture.h"
+#include "Unit_About.h"
+#include "Unit_Progress.h"
+#include "Unit_QueryEmployeeInfo.h"
+#include "Unit_SetDownloadDir.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -131,4 +138,109 @@ TEST_F(MainWindow, NarrowScreenCollapsesAndTheButtonToggles) {
     main->BitBtn1Click();
     EXPECT_EQ(main->RzSizePanel1()->maximumWidth(), 8);
     EXPECT_EQ(main->BitBtn1()->text(), ">");
+}
+
+TEST_F(MainWindow, OpensMaximisedOnTheScreenWithTheProgramsIcon) {
+    QScreen* screen = main->screen();
+    ASSERT_NE(screen, nullptr);
+    // Maximised, and sized to the screen for where no window manager does it.
+    EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(main->geometry(), screen->availableGeometry());
+    main->SkipFirstShowForTesting();
+    main->show();
+    EXPECT_TRUE(main->isMaximized());
+    EXPECT_EQ(main->size(), screen->availableGeometry().size());
+
+    const QIcon icon = main->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    EXPECT_FALSE(icon.pixmap(32, 32).toImage().pixelColor(16, 16).alpha() == 0);
+}
+
+// At 1024 by 768 the main window fits the screen with the navigation panel
+// open: nothing it holds is pushed off the right or bottom edge.
+TEST_F(MainWindow, FitsA1024By768Screen) {
+    main->SkipFirstShowForTesting();
+    main->show();
+    main->SetNavigationWidth(183);
+    main->BitBtn1()->show();
+    main->SetStatusText(5, "棠陵测试单位有限责任公司第一分公司");
+    main->SetStatusText(7, "2026-12-12 17:20:00 ");
+    main->SetStatusText(9, "棠陵地区");
+    const QSize least = main->minimumSizeHint().expandedTo(main->minimumSize());
+    EXPECT_LE(least.width(), 1024);
+    EXPECT_LE(least.height(), 768 - 40);  // a panel of the desktop may take some of the height
+    main->setWindowState(Qt::WindowNoState);
+    main->resize(1024, 728);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->width(), 1024);
+    for (int i = 0; i < 10; ++i) {
+        QLabel* panel = main->StatusPanel(i);
+        SCOPED_TRACE(i);
+        const QRect at(panel->mapTo(main, QPoint(0, 0)), panel->size());
+        EXPECT_LE(at.right(), main->width());
+    }
+    const QRect area(main->MdiArea()->mapTo(main, QPoint(0, 0)), main->MdiArea()->size());
+    EXPECT_GE(area.width(), 1024 - 183 - 20);
+    EXPECT_GE(area.height(), 500);
+}
+
+// The labels of the shell's edits name them (screen readers read the label
+// for the edit, and the label's mnemonic focuses it).
+TEST_F(MainWindow, EditLabelsAreTheirEditsBuddies) {
+    TForm_PWMTLogin login(main);
+    TForm_QueryEmployeeInfo picker(main);
+    TForm_SetDownloadDir folder(main);
+    struct Case {
+        QWidget* window;
+        const char* label;
+        const char* edit;
+    };
+    const Case cases[] = {
+        {&login, "Label2", "cbbLoginArea"}, {&login, "Label4", "edtIp"},     {&login, "Label5", "edtPort"},
+        {&login, "Label6", "edtUser"},      {&login, "Label7", "edtPassword"}, {&picker, "Label1", "EdtIdd"},
+        {&folder, "Label1", "edtPath"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        auto* label = c.window->findChild<QLabel*>(c.label);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->buddy(), nullptr);
+        EXPECT_EQ(label->buddy()->objectName(), c.edit);
+    }
+}
+
+// The shell's small windows show their texts whole, over a main window of
+// 1024 by 768, and are centred on it.
+TEST_F(MainWindow, SmallWindowsShowTheirTextsWholeAndCentredOnTheMainWindow) {
+    main->SkipFirstShowForTesting();
+    main->setWindowState(Qt::WindowNoState);
+    main->setGeometry(0, 0, 1024, 768);
+    main->show();
+    // Some free themselves when closed.
+    QPointer<TForm_About> about = new TForm_About(main);
+    QPointer<TForm_QueryEmployeeInfo> picker = new TForm_QueryEmployeeInfo(main);
+    QPointer<TForm_Progress> progress = new TForm_Progress(main);
+    progress->lbl1()->setText("数据导出中，请稍候...");
+    for (QDialog* w : std::initializer_list<QDialog*>{about, picker, progress}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        QRect at;
+        onNextModal([&](QWidget* modal) {
+            ExpectNothingClipped(modal);
+            at = modal->frameGeometry();
+            // The progress window ends only by its worker's stop.
+            if (auto* p = qobject_cast<TForm_Progress*>(modal)) p->RequestStop();
+            else static_cast<QDialog*>(modal)->reject();
+        });
+        w->exec();
+        // Centred on the main window (the offscreen screen's own centre is
+        // far from it), give or take a frame or a late layout pass.
+        EXPECT_LE(std::abs(at.center().x() - main->frameGeometry().center().x()), 20);
+        EXPECT_LE(std::abs(at.center().y() - main->frameGeometry().center().y()), 40);
+        EXPECT_LE(at.right(), 1024);
+        EXPECT_LE(at.bottom(), 768);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete picker.data();
+    delete progress.data();
 }

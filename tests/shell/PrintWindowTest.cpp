@@ -1,6 +1,7 @@
 // The print window: its addresses per kind, the sealed-file lookup, the
 // buttons and the page closing the window.
 #include <QPushButton>
+#include <QScreen>
 
 #include "LoginFixture.h"
 #include "UnitLog.h"
@@ -140,6 +141,27 @@ TEST_F(PrintWindow, ButtonsDriveTheBrowserAndAClosingPageClosesTheWindow) {
     w->exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+
+// The window opens maximised on its screen, also where no window manager
+// maximises it (it takes the screen's available area itself).
+TEST_F(PrintWindow, OpensMaximisedOnTheScreen) {
+    TForm_Print* w = Make("jsx2", "2025");
+    QScreen* screen = w->screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w->geometry(), screen->availableGeometry());
+    QRect shown;
+    bool maximised = false;
+    onNextModal([&](QWidget* modal) {
+        shown = modal->geometry();
+        maximised = modal->isMaximized();
+        static_cast<TForm_Print*>(modal)->BitBtn3()->click();
+    });
+    w->exec();
+    EXPECT_TRUE(maximised);
+    EXPECT_EQ(shown.size(), screen->availableGeometry().size());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <atomic>
 #include <thread>
 
 #include "ModalHelpers.h"
@@ -40,10 +41,17 @@ TEST(ProgressWindow, EscapeDoesNotEndTheWaitOnlyTheWorkerDoes) {
 TEST(ProgressWindow, AWorkerEndingDuringTheShowClosesItAndASecondShowRestarts) {
     TForm_Progress progress;
     progress.lbl1()->setText("数据导出中，请稍候...");
+    // The worker ends once the bar has stepped (not after a fixed time, which
+    // a loaded machine may not honour).
+    std::atomic<bool> stepped{false};
+    QObject::connect(progress.pb1(), &QProgressBar::valueChanged, [&](int value) {
+        if (value >= 10) stepped = true;
+    });
     for (int round = 0; round < 2; ++round) {
         progress.Arm();
+        stepped = false;
         std::thread worker([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            for (int i = 0; i < 3000 && !stepped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             progress.RequestStop();
         });
         int shownAt = -1;

@@ -1,5 +1,6 @@
 #include "ReportEngine.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,7 +12,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -216,6 +220,20 @@ void ReportEngine::Render(QPrinter& printer) const {
     Paint(printer);
 }
 
+void ShowPreviewMaximised(QPrintPreviewDialog& view) {
+    // Maximised, with the screen's available area for where no window
+    // manager maximises it; pages as wide as the window, so a list is read
+    // without zooming.
+    const QWidget* anchor = view.parentWidget() ? view.parentWidget()->window() : nullptr;
+    QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (screen) view.setGeometry(screen->availableGeometry());
+    view.setWindowState(view.windowState() | Qt::WindowMaximized);
+    // Through the toolbar's own action where there is one, so its buttons
+    // show the mode in force.
+    if (auto* fitWidth = view.findChild<QAction*>(QStringLiteral("fitWidthAction"))) fitWidth->trigger();
+    else if (auto* pages = view.findChild<QPrintPreviewWidget*>()) pages->setZoomMode(QPrintPreviewWidget::FitToWidth);
+}
+
 bool ReportEngine::Execute(QWidget* parent) {
     if (!hasReport_) throw ReportError("no report selected");
     PageCount();
@@ -232,6 +250,8 @@ bool ReportEngine::Execute(QWidget* parent) {
     auto* fileName = new QLineEdit(&dialog);
     fileName->setObjectName(QStringLiteral("edtFileName"));
     fileName->setText(QString::fromStdString(selected_.name) + QStringLiteral(".pdf"));
+    // Room for the whole proposed name.
+    fileName->setMinimumWidth(fileName->fontMetrics().horizontalAdvance(fileName->text() + QStringLiteral("MMMM")));
     auto* browse = new QPushButton(QStringLiteral("..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         const QString chosen = QFileDialog::getSaveFileName(&dialog, QString(), fileName->text(),
@@ -282,7 +302,7 @@ bool ReportEngine::Execute(QWidget* parent) {
     QPrintPreviewDialog view(&output, parent);
     view.setWindowTitle(QStringLiteral("Report Preview"));
     QObject::connect(&view, &QPrintPreviewDialog::paintRequested, &view, [this](QPrinter* p) { Render(*p); });
-    view.setWindowState(view.windowState() | Qt::WindowMaximized);
+    ShowPreviewMaximised(view);
     view.exec();
     return true;
 }

@@ -12,10 +12,14 @@
 #include "ReportTemplate.h"
 
 class QPagedPaintDevice;
+class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
 namespace pwmt {
+
+// Shows a report preview maximised on its screen, pages as wide as the window.
+void ShowPreviewMaximised(QPrintPreviewDialog& view);
 
 // Reports/ under the program folder when it is there, else beside the executable.
 std::filesystem::path ReportFolder();

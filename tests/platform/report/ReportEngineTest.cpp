@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -113,6 +116,53 @@ TEST_F(ReportEngineTest, ExecuteSendsTheReportWhereTheUserChooses) {
     });
     EXPECT_FALSE(engine_.Execute());
     EXPECT_FALSE(fs::exists(file));
+}
+
+
+// The preview opens maximised on the screen with its pages as wide as the
+// window, not as a strip with the page shrunk to a few per cent.
+TEST_F(ReportEngineTest, ThePreviewOpensMaximisedAtAReadableZoom) {
+    FillList(3);
+    QWidget owner;
+    owner.resize(640, 480);
+    owner.show();
+    {
+        engine_.SelectReport("ZengYuanReport6");
+        QRect shown;
+        bool maximised = false;
+        double zoom = 0;
+        QSize page;
+        QString title;
+        test::onNextModal([&](QWidget* w) {
+            // The proposed file name shows whole.
+            auto* fileName = w->findChild<QLineEdit*>("edtFileName");
+            EXPECT_GT(fileName->width(), fileName->fontMetrics().horizontalAdvance(fileName->text()));
+            w->findChild<QRadioButton*>("rbPreview")->setChecked(true);
+            test::onNextModal([&](QWidget* preview) {
+                title = preview->windowTitle();
+                shown = preview->geometry();
+                maximised = preview->isMaximized();
+                auto* pages = preview->findChild<QPrintPreviewWidget*>();
+                ASSERT_NE(pages, nullptr);
+                zoom = pages->zoomFactor();
+                EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitToWidth);
+                auto* fitWidth = preview->findChild<QAction*>("fitWidthAction");
+                ASSERT_NE(fitWidth, nullptr);
+                EXPECT_TRUE(fitWidth->isChecked());  // the toolbar shows the mode in force
+                page = pages->size();
+                preview->close();
+            });
+            w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        engine_.Execute(&owner);
+        EXPECT_EQ(title, "Report Preview");
+        EXPECT_TRUE(maximised);
+        const QRect screen = owner.screen()->availableGeometry();
+        EXPECT_EQ(shown.size(), screen.size());
+        // Fit to width: the preview's width divided by the page's width at
+        // screen resolution, far above the few per cent of a strip.
+        EXPECT_GT(zoom, 0.4) << page.width() << "x" << page.height();
+    }
 }
 
 }  // namespace
