@@ -91,7 +91,7 @@ bool TForm_MainPWMT::ConfirmSwitch(bool withBar) {
     if (Form_Desktop && Trim(CurrentButton) == "ToolButton1") {
         std::string warning;
         try {
-            auto reply = TASCUtilHttp::SendAndParse("CHECK_NOT_SUBMIT_INFO", {"AAB001", Trim(UnitNo)}, rtPlain);
+            auto reply = TASCUtilHttp::SendAndParse("CHECK_NOT_SUBMIT_INFO", {"AAB001", Trim(login_.UnitNo)}, rtPlain);
             const TDataTable* msg = reply->FindTable("MSG");
             if (msg && msg->Count() > 0) warning = msg->GetRecord(0)->GetValue("MSG");
         } catch (const EASCException& e) {
@@ -141,7 +141,7 @@ bool TForm_MainPWMT::SwitchBusiness(const std::string& key, const std::string& b
     }
     SetStatusText(1, kLoggedInStatus);
     CurrentBusiness = caption;
-    if (key == "HttpSheBao" && (LoginMsgCode == "1" || LoginMsgCode == "2")) ShowLoginNotice(LoginMsgText, true);
+    if (key == "HttpSheBao" && (login_.LoginMsgCode == "1" || login_.LoginMsgCode == "2")) ShowLoginNotice(login_.LoginMsgText, true);
     return true;
 }
 
@@ -170,7 +170,7 @@ bool TForm_MainPWMT::ShowWebPage(const std::string& pageKey, const std::string& 
     else if (pageKey == "index") CurrentUrl = Download("InfoURL");
     else {
         CurrentUrl = Download(pageKey);
-        if (pageKey == "HttpDwxx") CurrentUrl += "?unit_no=" + UnitNo;
+        if (pageKey == "HttpDwxx") CurrentUrl += "?unit_no=" + login_.UnitNo;
     }
     try {
         TForm_Desktop* desktop = EnsureDesktop();

@@ -1,7 +1,6 @@
 #pragma once
 // The main window: MDI frame, portal toolbar, navigation panel, status bar,
 // and the login state every business window reads through Form_MainPWMT.
-#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -9,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include "LoginState.h"
 
 namespace Ui {
 class TForm_MainPWMT;
@@ -39,30 +40,11 @@ public:
     explicit TForm_MainPWMT(QWidget* parent = nullptr);
     ~TForm_MainPWMT() override;
 
-    // Login state.
-    std::string UnitNo;
-    std::string UnitName;
-    std::string AreaName;
-    std::string RegionCode;
+    // The session values; business windows reach them through LoginState().
+    TLoginState& Login() { return login_; }
+    const TLoginState& Login() const { return login_; }
     std::string CurrentUrl;
     std::string CurrentButton;
-    std::string CaLoggedIn = "0";
-    std::string ServerDateText;
-    QDateTime ServerDateTime;
-    bool HasInjuryInsurance = false;
-    bool HasMaternityInsurance = false;
-    bool OnlyGssy = false;
-    double InjuryBaseMin = 0, InjuryBaseMax = 0;
-    double MaternityBaseMin = 0, MaternityBaseMax = 0;
-    bool HaveToSgssy = false;
-    bool HaveToSgssyJs = false;
-    bool HaveSelected = false;
-    std::string LoginMsgCode;
-    std::string LoginMsgText;
-    std::string EdcDq;
-    // Year of the posting-breakdown window's last page query (sent with
-    // "GET_EDC_DQ"); empty until that window has queried.
-    std::string BreakdownYear;
 
     // The signing control the certificate login uses.
     std::unique_ptr<TSBQoRNEnAndSign> SBQoRNEnAndSign1;
@@ -119,9 +101,6 @@ public:
 
     // Screen width used by the first show (the real screen unless a test sets it).
     int ScreenWidthForLayout() const;
-    void SetScreenWidthForTesting(int width) { screenWidthOverride_ = width; }
-    // Shows the window without its first-show sequence (region login...).
-    void SkipFirstShowForTesting() { shown_ = true; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -146,7 +125,11 @@ private:
     void LoginFollowUps();
     void ApplyNavigationByUnit();
 
+    // Tests set the screen width and skip the first show through it.
+    friend struct MainWindowTestAccess;
+
     Ui::TForm_MainPWMT* ui;
+    TLoginState login_;
     QLabel* panels_[10] = {};
     QWidget* panel1_ = nullptr;
     QProgressBar* progressBar1_ = nullptr;

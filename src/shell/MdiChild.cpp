@@ -7,7 +7,7 @@
 
 namespace pwmt {
 
-TMdiChildWindow::TMdiChildWindow(QWidget* parent) : QMdiSubWindow(parent) {
+TMdiChildWindow::TMdiChildWindow(QWidget* parent) : WithFirstShow<QMdiSubWindow>(parent) {
     setWidget(new QWidget(this));
     FormClose();
 }
@@ -16,7 +16,7 @@ void TMdiChildWindow::FormClose() { setAttribute(Qt::WA_DeleteOnClose, true); }
 
 void TMdiChildWindow::closeEvent(QCloseEvent* e) {
     FormClose();
-    QMdiSubWindow::closeEvent(e);
+    WithFirstShow<QMdiSubWindow>::closeEvent(e);
 }
 
 void ShowMdiChild(QMdiSubWindow* window) {

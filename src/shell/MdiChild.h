@@ -1,13 +1,16 @@
 #pragma once
 // Child windows of the main window's MDI area: one global instance per window
 // class, created on first use, shown maximised, destroyed when closed (which
-// clears the instance pointer, so the next use creates a new window).
+// clears the instance pointer, so the next use creates a new window). A
+// window prepares itself once in FirstShow().
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include "FirstShow.h"
+
 namespace pwmt {
 
-class TMdiChildWindow : public QMdiSubWindow {
+class TMdiChildWindow : public WithFirstShow<QMdiSubWindow> {
     Q_OBJECT
   public:
     // The window's content is an empty widget that the window owns; a form

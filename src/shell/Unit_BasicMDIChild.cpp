@@ -9,7 +9,7 @@
 namespace pwmt {
 
 TForm_BasicMDIChild::TForm_BasicMDIChild(QWidget* parent)
-    : TMdiChildWindow(parent), ui(new Ui::TForm_BasicMDIChild) {
+    : TMdiChildWindow(parent), ui(std::make_unique<Ui::TForm_BasicMDIChild>()) {
     ui->setupUi(Content());
     resize(979, 477);
 
@@ -40,7 +40,7 @@ TForm_BasicMDIChild::TForm_BasicMDIChild(QWidget* parent)
     });
 }
 
-TForm_BasicMDIChild::~TForm_BasicMDIChild() { delete ui; }
+TForm_BasicMDIChild::~TForm_BasicMDIChild() = default;
 
 QFrame* TForm_BasicMDIChild::Panel_Top() const { return ui->Panel_Top; }
 QPushButton* TForm_BasicMDIChild::BitBtn_Query() const { return ui->BitBtn_Query; }

@@ -3,6 +3,8 @@
 // grid in the middle, detail and quit buttons at the bottom. A derived window
 // adds its search fields (TopLayout), fills the grid and connects its own
 // handlers to BitBtn_Query and BitBtn_Detail.
+#include <memory>
+
 #include "AdvStringGrid.h"
 #include "MdiChild.h"
 
@@ -39,7 +41,7 @@ class TForm_BasicMDIChild : public TMdiChildWindow {
     void FormResize() {}
 
   private:
-    Ui::TForm_BasicMDIChild* ui;
+    std::unique_ptr<Ui::TForm_BasicMDIChild> ui;
 };
 
 }  // namespace pwmt

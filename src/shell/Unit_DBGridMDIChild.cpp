@@ -9,7 +9,7 @@
 namespace pwmt {
 
 TForm_DBGridMDIChild::TForm_DBGridMDIChild(QWidget* parent)
-    : TMdiChildWindow(parent), ui(new Ui::TForm_DBGridMDIChild) {
+    : TMdiChildWindow(parent), ui(std::make_unique<Ui::TForm_DBGridMDIChild>()) {
     ui->setupUi(Content());
 
     DBAdvStringGrid* grid = ui->DBAdvStringGrid1;
@@ -30,7 +30,7 @@ TForm_DBGridMDIChild::TForm_DBGridMDIChild(QWidget* parent)
             &TForm_DBGridMDIChild::DBAdvStringGrid1ClickCell);
 }
 
-TForm_DBGridMDIChild::~TForm_DBGridMDIChild() { delete ui; }
+TForm_DBGridMDIChild::~TForm_DBGridMDIChild() = default;
 
 QFrame* TForm_DBGridMDIChild::Panel_Top() const { return ui->Panel_Top; }
 QPushButton* TForm_DBGridMDIChild::BitBtn_Query() const { return ui->BitBtn_Query; }

@@ -3,6 +3,8 @@
 // list grid, 明细 and 退出 at the bottom. Never shown by itself; a derived
 // window sets its grid titles, adds its fields and buttons and connects its
 // handlers.
+#include <memory>
+
 #include "AdvStringGrid.h"
 #include "MdiChild.h"
 
@@ -34,7 +36,7 @@ class TForm_DBGridMDIChild : public TMdiChildWindow {
     void DBAdvStringGrid1ClickCell(int row, int col);
 
   private:
-    Ui::TForm_DBGridMDIChild* ui;
+    std::unique_ptr<Ui::TForm_DBGridMDIChild> ui;
 };
 
 }  // namespace pwmt

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "ShellFixture.h"
+#include "MainWindowTestAccess.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(MainWindow, CreationLeavesTheLoginStateAtItsDefaults) {
     EXPECT_EQ(main->windowTitle(), "捷申宝");
-    EXPECT_EQ(main->CaLoggedIn, "0");
+    EXPECT_EQ(main->Login().CaLoggedIn, "0");
     EXPECT_FALSE(main->BitBtn1()->isVisible());
     EXPECT_EQ(main->RzSizePanel1()->maximumWidth(), 0);
     const char* captions[] = {"提示：", "系统处于未登录状态", "单位编号：", "", "单位名称：", "", "登录时间：", "", "所属地区：", ""};
@@ -60,7 +61,7 @@ TEST_F(MainWindow, LoginClosedWithoutYesEndsTheProgram) {
     AnswerLogin("");
     main->show();
     ASSERT_TRUE(waitUntil([&] { return terminated > 0; }, 10000));
-    EXPECT_EQ(main->RegionCode, "");
+    EXPECT_EQ(main->Login().RegionCode, "");
 }
 
 TEST_F(MainWindow, SuccessfulLoginOpensTheHomePageAndCopiesTheProxy) {
@@ -70,11 +71,11 @@ TEST_F(MainWindow, SuccessfulLoginOpensTheHomePageAndCopiesTheProxy) {
     main->show();
     ASSERT_TRUE(waitUntil([&] { return homeOpened > 0; }, 10000));
     EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(main->AreaName, "岙北地区");
-    EXPECT_EQ(main->RegionCode, "1");
+    EXPECT_EQ(main->Login().AreaName, "岙北地区");
+    EXPECT_EQ(main->Login().RegionCode, "1");
     EXPECT_EQ(GetProxyState().ProxyOn, "0");
     ASSERT_TRUE(waitUntil([&] { return !Form_PWMTLogin->isVisible(); }));
-    EXPECT_TRUE(main->ServerDateTime.isValid());
+    EXPECT_TRUE(main->Login().ServerDateTime.isValid());
 }
 
 TEST_F(MainWindow, FailureAfterTheLoginShowsLoginFailedThenAsksToExit) {
@@ -89,8 +90,8 @@ TEST_F(MainWindow, FailureAfterTheLoginShowsLoginFailedThenAsksToExit) {
     ASSERT_TRUE(waitUntil([&] { return user.Prompts().size() == 2; }, 10000));
     EXPECT_TRUE(main->isVisible());  // No keeps the program running
     EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(main->CaLoggedIn, "0");
-    EXPECT_EQ(main->UnitNo, "");
+    EXPECT_EQ(main->Login().CaLoggedIn, "0");
+    EXPECT_EQ(main->Login().UnitNo, "");
 }
 
 TEST_F(MainWindow, ExitQuestionGuardsEveryWayOut) {
@@ -118,7 +119,7 @@ TEST_F(MainWindow, ExitQuestionGuardsEveryWayOut) {
 }
 
 TEST_F(MainWindow, NarrowScreenCollapsesAndTheButtonToggles) {
-    main->SetScreenWidthForTesting(1000);
+    MainWindowTestAccess::SetScreenWidth(*main, 1000);
     main->OpenHomePage = [this] { ++homeOpened; };
     AnswerLogin("棠陵地区");
     main->show();

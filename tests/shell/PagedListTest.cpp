@@ -56,7 +56,7 @@ class PagedList : public ShellFixture {
         home.WriteSettings(agency.EndpointUrl());
         main = new TForm_MainPWMT();
         Form_MainPWMT = main;
-        main->UnitNo = "1000123";
+        main->Login().UnitNo = "1000123";
         ResetPageNumbersForTesting();
         Serve(kPageFieldPlain);
     }
