@@ -10,6 +10,14 @@ namespace pwmt {
 TMdiChildWindow::TMdiChildWindow(QWidget* parent) : WithFirstShow<QMdiSubWindow>(parent) {
     setWidget(new QWidget(this));
     FormClose();
+    // The area may report a maximised window's activation twice, each time
+    // as coming from an inactive state: only a real change counts.
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        const bool active = now.testFlag(Qt::WindowActive);
+        const bool activated = active && !active_;
+        active_ = active;
+        if (activated) Activated();
+    });
 }
 
 void TMdiChildWindow::FormClose() { setAttribute(Qt::WA_DeleteOnClose, true); }

@@ -23,7 +23,13 @@ class TMdiChildWindow : public WithFirstShow<QMdiSubWindow> {
     void FormClose();
 
   protected:
+    // Runs each time the window becomes the active one (not again while it
+    // stays active, whatever state changes the area reports on the way).
+    virtual void Activated() {}
     void closeEvent(QCloseEvent* e) override;
+
+  private:
+    bool active_ = false;
 };
 
 // Puts the window into the main window's MDI area (when there is one) and

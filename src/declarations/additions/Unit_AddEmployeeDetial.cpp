@@ -124,9 +124,6 @@ TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
     connect(ui->btnBatchAdd, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnBatchAddClick);
     connect(ui->btnPrint, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnPrintClick);
     connect(ui->btnRegPrint, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnRegPrintClick);
-    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive)) FormActivate();
-    });
     ListenFor(DeclarationKind::Addition, [this](const DeclarationChange& change) { Refresh(change); });
 }
 
@@ -178,6 +175,8 @@ void TForm_AddEmployeeDetial::StoreFilters() {
     g_nameFilter = Text(ui->edt_Name);
     g_statusFilter = StatusFilter();
 }
+
+void TForm_AddEmployeeDetial::Activated() { FormActivate(); }
 
 void TForm_AddEmployeeDetial::FormActivate() {
     ui->edtUnit_Code->setText(QString::fromStdString(LoginState().UnitNo));

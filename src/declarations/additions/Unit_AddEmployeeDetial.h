@@ -50,6 +50,7 @@ public:
 
 protected:
     void FirstShow() override;
+    void Activated() override;
 
 private:
     std::vector<std::string> FilterPairs() const;

@@ -179,27 +179,27 @@ void TDeclarationListWindow::SealedExport(const SealedExportDescription& d,
     if (TUtilSystem::ShowServerQuestion(export_text::kStatementCode, BuiltInStatement(d.CityStatement)) != mrYes) return;
     CreateSigningControl();
     if (!SignExportOrigin(*signer_, origin, signing_)) return;
-
-    ExportJob job;
-    job.Action = d.SealedAction;
-    job.Pairs = ExportPairs(d, filterPairs);
-    job.Sealed = true;
-    job.ExcelUrl = TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", "");
-    job.FilePrefix = d.FilePrefix;
-    job.OfferOpen = d.OfferOpen;
-    job.ReaderMissingText = d.ReaderMissingText;
-    RunExport(std::move(job), export_text::kSealLabel);
+    RunExport(Job(d, true, filterPairs), export_text::kSealLabel);
 }
 
 void TDeclarationListWindow::PlainExport(const SealedExportDescription& d,
                                          const std::vector<std::string>& filterPairs) {
+    RunExport(Job(d, false, filterPairs), export_text::kExportLabel);
+}
+
+ExportJob TDeclarationListWindow::Job(const SealedExportDescription& d, bool sealed,
+                                      const std::vector<std::string>& filterPairs) const {
     ExportJob job;
-    job.Action = d.PlainAction;
+    job.Action = sealed ? d.SealedAction : d.PlainAction;
     job.Pairs = ExportPairs(d, filterPairs);
-    job.Sealed = false;
+    job.Sealed = sealed;
     job.ExcelUrl = TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", "");
     job.FilePrefix = d.FilePrefix;
-    RunExport(std::move(job), export_text::kExportLabel);
+    if (sealed) {
+        job.OfferOpen = d.OfferOpen;
+        job.ReaderMissingText = d.ReaderMissingText;
+    }
+    return job;
 }
 
 TDeclarationSubmitWindow::TDeclarationSubmitWindow(std::string windowClass, ListDescription description,

@@ -104,6 +104,7 @@ protected:
 private:
     std::vector<std::string> ExportPairs(const SealedExportDescription& d,
                                          const std::vector<std::string>& filterPairs) const;
+    ExportJob Job(const SealedExportDescription& d, bool sealed, const std::vector<std::string>& filterPairs) const;
 
     std::string windowClass_;
     ListDescription description_;
