@@ -105,7 +105,7 @@ std::string CertificateClientMissingMessage() {
            KeyIssuerWebAddress() + "）";
 }
 
-TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm_MainPWMT) {
+TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : WithFirstShow<QMainWindow>(parent), ui(std::make_unique<Ui::TForm_MainPWMT>()) {
     ui->setupUi(this);
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(9);
@@ -146,7 +146,7 @@ TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : QMainWindow(parent), ui(new Ui
     FormCreate();
 }
 
-TForm_MainPWMT::~TForm_MainPWMT() { delete ui; }
+TForm_MainPWMT::~TForm_MainPWMT() = default;
 
 void TForm_MainPWMT::WireCommands() {
     int image = 0;
@@ -320,10 +320,7 @@ void TForm_MainPWMT::BitBtn1Click() {
     ui->RzSizePanel1->setFocus();
 }
 
-void TForm_MainPWMT::showEvent(QShowEvent* e) {
-    QMainWindow::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
+void TForm_MainPWMT::FirstShow() {
     // After the window is on screen, from the event loop.
     QTimer::singleShot(0, this, &TForm_MainPWMT::FormShow);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "FirstShow.h"
 #include "LoginState.h"
 
 namespace Ui {
@@ -34,7 +35,7 @@ class WebBrowser;
 // Caption of the service in use ("首页" after start-up), process-wide.
 extern std::string CurrentBusiness;
 
-class TForm_MainPWMT : public QMainWindow {
+class TForm_MainPWMT : public WithFirstShow<QMainWindow> {
     Q_OBJECT
 public:
     explicit TForm_MainPWMT(QWidget* parent = nullptr);
@@ -103,7 +104,7 @@ public:
     int ScreenWidthForLayout() const;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FirstShow() override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
@@ -128,12 +129,11 @@ private:
     // Tests set the screen width and skip the first show through it.
     friend struct MainWindowTestAccess;
 
-    Ui::TForm_MainPWMT* ui;
+    std::unique_ptr<Ui::TForm_MainPWMT> ui;
     TLoginState login_;
     QLabel* panels_[10] = {};
     QWidget* panel1_ = nullptr;
     QProgressBar* progressBar1_ = nullptr;
-    bool shown_ = false;
     bool closing_ = false;
     int rememberedWidth_ = 183;
     int screenWidthOverride_ = 0;

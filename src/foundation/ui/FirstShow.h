@@ -12,6 +12,8 @@ public:
 
 protected:
     virtual void FirstShow() {}
+    // The window counts as shown already: FirstShow() will not run.
+    void SkipFirstShow() { shown_ = true; }
 
     void showEvent(QShowEvent* e) override {
         Base::showEvent(e);

@@ -6,7 +6,7 @@
 namespace pwmt {
 
 struct MainWindowTestAccess {
-    static void SkipFirstShow(TForm_MainPWMT& main) { main.shown_ = true; }
+    static void SkipFirstShow(TForm_MainPWMT& main) { main.SkipFirstShow(); }
     static void SetScreenWidth(TForm_MainPWMT& main, int width) { main.screenWidthOverride_ = width; }
 };
 
