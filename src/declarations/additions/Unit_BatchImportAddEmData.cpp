@@ -419,21 +419,28 @@ AdditionRecord TForm_BatchImportAddEmData::RowRecord(int row, bool injury, bool 
     return r;
 }
 
-void TForm_BatchImportAddEmData::btnImportClick() {
+bool TForm_BatchImportAddEmData::ImportAllowed() const {
     const TLoginState& login = LoginState();
     const bool injury = ui->cbGs->isChecked();
     const bool maternity = ui->cbSy->isChecked();
     if (const char* missing =
             MissingPartnerText(injury, maternity, login.HasInjuryInsurance, login.HasMaternityInsurance)) {
         TUtilSystem::ShowInfo(missing);
-        return;
+        return false;
     }
     if (injury != g_readWithInjury || maternity != g_readWithMaternity) {
         TUtilSystem::ShowInfo("查询条件已改变，请重新查询后再导入！");
-        return;
+        return false;
     }
+    return DataRows() > 0;
+}
+
+void TForm_BatchImportAddEmData::btnImportClick() {
+    if (!ImportAllowed()) return;
+    const TLoginState& login = LoginState();
+    const bool injury = ui->cbGs->isChecked();
+    const bool maternity = ui->cbSy->isChecked();
     const int rows = DataRows();
-    if (rows == 0) return;
 
     ShownProgressPanel panel;
     MainProgress progress;

@@ -86,6 +86,9 @@ class TForm_BatchImportAddEmData : public WithFirstShow<QDialog> {
     bool ReadWorkbook(const std::string& path);
     void CheckRows();
     int DataRows() const;
+    // The import in its steps: the checks (told to the user), the wire
+    // record of each accepted row, then the signed upload.
+    bool ImportAllowed() const;
     // The wire record of an accepted grid row.
     AdditionRecord RowRecord(int row, bool injury, bool maternity, const std::string& unitNo) const;
 
