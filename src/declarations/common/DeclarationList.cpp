@@ -85,8 +85,7 @@ void TDeclarationListWindow::AdoptForm(std::unique_ptr<QWidget> form, QWidget* f
     setWindowTitle(form_->windowTitle());
     PairLabels(filters);
     TopLayout()->insertWidget(0, FilterStrip(filters), 1);
-    Panel_Top()->setMinimumHeight(std::max(Panel_Top()->minimumHeight(), Panel_Top()->sizeHint().height()));
-    Panel_Top()->setMaximumHeight(QWIDGETSIZE_MAX);
+    Panel_Top()->setFixedHeight(std::max(Panel_Top()->minimumHeight(), Panel_Top()->sizeHint().height()));
     DBAdvStringGrid1()->hide();
     DBAdvStringGrid1()->parentWidget()->layout()->addWidget(grid);
     BitBtn_Detail()->hide();
