@@ -20,6 +20,10 @@ TMdiChildWindow::TMdiChildWindow(QWidget* parent) : WithFirstShow<QMdiSubWindow>
     });
 }
 
+// The area still reports state changes while the sub-window itself is being
+// destroyed; this part of it is gone by then.
+TMdiChildWindow::~TMdiChildWindow() { disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr); }
+
 void TMdiChildWindow::FormClose() { setAttribute(Qt::WA_DeleteOnClose, true); }
 
 void TMdiChildWindow::closeEvent(QCloseEvent* e) {

@@ -16,6 +16,7 @@ class TMdiChildWindow : public WithFirstShow<QMdiSubWindow> {
     // The window's content is an empty widget that the window owns; a form
     // lays itself out on Content().
     explicit TMdiChildWindow(QWidget* parent = nullptr);
+    ~TMdiChildWindow() override;
 
     QWidget* Content() const { return widget(); }
 

@@ -66,7 +66,6 @@ class TForm_BatchImportAddEmData : public WithFirstShow<QDialog> {
     explicit TForm_BatchImportAddEmData(QWidget* parent = nullptr);
     ~TForm_BatchImportAddEmData() override;
 
-    TSBQoRNEnAndSign& SBQoRNEnAndSign1() { return *signer_; }
 
     void btnSelectClick();
     // Reads the workbook and has the agency check every row.

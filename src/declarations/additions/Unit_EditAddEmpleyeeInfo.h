@@ -47,7 +47,6 @@ public:
     int OpenModify(const ModifiedAddition& row);
 
     const std::string& Mode() const { return mode_; }
-    TSBQoRNEnAndSign& SBQoRNEnAndSign1() { return *signer_; }
 
     // Leaving the identity number looks the person up.
     void edtIDDExit();

@@ -55,7 +55,6 @@ class TDeclarationListWindow : public TForm_DBGridMDIChild {
 public:
     const ListDescription& Description() const { return description_; }
     AdvStringGrid* Grid() const { return grid_; }
-    TSBQoRNEnAndSign& SBQoRNEnAndSign1() { return *signer_; }
     // The signing values of the last sealed export (empty before one).
     const ExportSigning& LastExportSigning() const { return signing_; }
 
