@@ -95,11 +95,7 @@ bool TForm_MainPWMT::ConfirmSwitch(bool withBar) {
             const TDataTable* msg = reply->FindTable("MSG");
             if (msg && msg->Count() > 0) warning = msg->GetRecord(0)->GetValue("MSG");
         } catch (const EASCException& e) {
-            const std::string text = TUtilSystem::GetErrorMessage(e.Code());
-            try {
-                TASCUtilLog::LogError("TForm_MainPWMT", "TForm_MainPWMT", text, "CHECK_NOT_SUBMIT_INFO");
-            } catch (const std::exception&) {
-            }
+            LogRequestFailure("TForm_MainPWMT", "CHECK_NOT_SUBMIT_INFO", e);
             return false;
         }
         if (warning.empty() && DesktopHasTabs()) warning = kSaveWarning;

@@ -21,14 +21,7 @@ namespace {
 
 const char kClass[] = "TForm_MainPWMT";
 
-void LogFailure(const EASCException& e, const char* action) {
-    const std::string text = TUtilSystem::GetErrorMessage(e.Code());
-    try {
-        TASCUtilLog::LogError(kClass, kClass, text, action);
-    } catch (const std::exception&) {
-        // The failure itself still reaches the user.
-    }
-}
+void LogFailure(const EASCException& e, const char* action) { LogRequestFailure(kClass, action, e); }
 
 // The first record's value of a table, empty when the table has none.
 std::string FirstValue(const TDataTable* table, const std::string& field) {
