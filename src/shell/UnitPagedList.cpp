@@ -46,8 +46,6 @@ int& PageNoOf(const std::string& windowClass) {
     return PageNumbers().try_emplace(windowClass, 1).first->second;
 }
 
-void ResetPageNumbersForTesting() { PageNumbers().clear(); }
-
 QWidget* TPagedList::CreatePageBar(QWidget* parent, Controls& controls) {
     auto* bar = new QWidget(parent);
     bar->setObjectName("PageBar");
