@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "AdvStringGrid.h"
-#include "MdiChild.h"
+#include "ListFrame.h"
 
 namespace Ui {
 class TForm_BasicMDIChild;
@@ -17,25 +17,15 @@ class QPushButton;
 
 namespace pwmt {
 
-class TForm_BasicMDIChild : public TMdiChildWindow {
+class TForm_BasicMDIChild : public TListFrameWindow {
     Q_OBJECT
   public:
     explicit TForm_BasicMDIChild(QWidget* parent = nullptr);
     ~TForm_BasicMDIChild() override;
 
-    QFrame* Panel_Top() const;
-    QPushButton* BitBtn_Query() const;
     QFrame* Panel1() const;
     AdvStringGrid* AdvStringGrid_Main() const;
-    QFrame* Panel_Bottom() const;
-    QPushButton* BitBtn_Detail() const;
-    QPushButton* BitBtn_Quit() const;
-    // Where derived windows put their fields (left of 查询) and buttons
-    // (left of 明细 and 退出).
-    QHBoxLayout* TopLayout() const;
-    QHBoxLayout* BottomLayout() const;
 
-    void BitBtn_QuitClick();
     // Row selection by click; derived windows attach it to their own grids too.
     void AdvStringGrid_MainClickCell(AdvStringGrid* sender, int row, int col);
     void FormResize() {}
