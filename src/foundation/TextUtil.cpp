@@ -3,7 +3,10 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <charconv>
 #include <stdexcept>
+
+#include "DateText.h"
 
 namespace pwmt {
 
@@ -169,6 +172,34 @@ std::vector<std::string> SplitLines(std::string_view text) {
     }
     if (start < text.size()) lines.emplace_back(text.substr(start));
     return lines;
+}
+
+int CharCount(std::string_view text) {
+    int n = 0;
+    for (const unsigned char c : text) {
+        if ((c & 0xC0) == 0x80) continue;
+        // A four-byte sequence is a surrogate pair in UTF-16.
+        n += c >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+std::string ShortestDecimal(double value) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+double StrToFloatStrict(const std::string& text) {
+    const std::string t = Trim(text);
+    double value = 0;
+    const char* begin = t.data();
+    const char* end = t.data() + t.size();
+    if (!t.empty() && *begin == '+') ++begin;
+    const auto res = std::from_chars(begin, end, value);
+    if (t.empty() || res.ec != std::errc() || res.ptr != end)
+        throw EConvertError("'" + t + "' is not a valid floating point value");
+    return value;
 }
 
 }  // namespace pwmt

@@ -25,4 +25,11 @@ std::string LocalTextToUtf8(std::string_view bytes);
 
 std::vector<std::string> SplitLines(std::string_view text);
 
+// Characters of a UTF-8 text as an edit counts them (UTF-16 units), not bytes.
+int CharCount(std::string_view text);
+// The shortest decimal form of a number.
+std::string ShortestDecimal(double value);
+// A number typed by the user; raises EConvertError when it is none.
+double StrToFloatStrict(const std::string& text);
+
 }  // namespace pwmt

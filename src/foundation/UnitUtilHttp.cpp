@@ -113,4 +113,38 @@ std::string TUtilHttp::SocketErrorToCode(int number) {
 
 std::string TUtilHttp::GetErrorMessage(const std::string& code) { return LookupErrorText(code); }
 
+TDataTableList OneTablePayload(const std::string& tableName, std::unique_ptr<TDataRecord> record) {
+    TDataTableList payload;
+    auto table = std::make_unique<TDataTable>(tableName);
+    table->AddRecord(std::move(record));
+    payload.AddTable(std::move(table));
+    return payload;
+}
+
+TDataTableList OneTablePayload(const std::string& tableName, const TDataTable& records) {
+    TDataTableList payload;
+    auto table = std::make_unique<TDataTable>(tableName);
+    for (int i = 0; i < records.Count(); ++i) table->AddRecord(CloneRecord(*records.GetRecord(i)));
+    payload.AddTable(std::move(table));
+    return payload;
+}
+
+void LogRequestFailure(const std::string& windowClass, const std::string& action, const EASCException& e) {
+    try {
+        TASCUtilLog::LogError(windowClass, windowClass, TUtilHttp::GetErrorMessage(e.Code()), action);
+    } catch (const std::exception&) {
+    }
+}
+
+std::unique_ptr<TDataTableList> SendLogged(const std::string& windowClass, const std::string& action,
+                                           const std::vector<std::string>& pairs, int replyType) {
+    return RequestLogged(windowClass, action, [&] { return TUtilHttp::SendAndParse(action, pairs, replyType); });
+}
+
+std::unique_ptr<TDataTableList> SendListLogged(const std::string& windowClass, const std::string& action,
+                                               const TDataTableList& payload, int replyType) {
+    return RequestLogged(windowClass, action,
+                         [&] { return TUtilHttp::SendAndParseList(action, payload, replyType); });
+}
+
 }  // namespace pwmt

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitCommonExp.h"
 #include "UnitDataModel.h"
 
 namespace pwmt {
@@ -35,5 +36,31 @@ public:
 };
 
 class TASCUtilHttp : public TUtilHttp {};
+
+// A payload of one table: the record, or copies of the records of a table.
+TDataTableList OneTablePayload(const std::string& tableName, std::unique_ptr<TDataRecord> record);
+TDataTableList OneTablePayload(const std::string& tableName, const TDataTable& records);
+
+// One error-log line for a window's failed request: the window class, the
+// error text of the code and the action. A log that cannot be written is
+// passed over: it must not hide the failure.
+void LogRequestFailure(const std::string& windowClass, const std::string& action, const EASCException& e);
+
+// A window's request: on failure the line above is written and the same
+// message and code are raised again for the application to show.
+template <class Request>
+auto RequestLogged(const std::string& windowClass, const std::string& action, Request&& request)
+    -> decltype(request()) {
+    try {
+        return request();
+    } catch (const EASCException& e) {
+        LogRequestFailure(windowClass, action, e);
+        throw EASCException(e.Message(), e.Code());
+    }
+}
+std::unique_ptr<TDataTableList> SendLogged(const std::string& windowClass, const std::string& action,
+                                           const std::vector<std::string>& pairs, int replyType);
+std::unique_ptr<TDataTableList> SendListLogged(const std::string& windowClass, const std::string& action,
+                                               const TDataTableList& payload, int replyType);
 
 }  // namespace pwmt

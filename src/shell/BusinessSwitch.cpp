@@ -91,15 +91,11 @@ bool TForm_MainPWMT::ConfirmSwitch(bool withBar) {
     if (Form_Desktop && Trim(CurrentButton) == "ToolButton1") {
         std::string warning;
         try {
-            auto reply = TASCUtilHttp::SendAndParse("CHECK_NOT_SUBMIT_INFO", {"AAB001", Trim(UnitNo)}, rtPlain);
+            auto reply = TASCUtilHttp::SendAndParse("CHECK_NOT_SUBMIT_INFO", {"AAB001", Trim(login_.UnitNo)}, rtPlain);
             const TDataTable* msg = reply->FindTable("MSG");
             if (msg && msg->Count() > 0) warning = msg->GetRecord(0)->GetValue("MSG");
         } catch (const EASCException& e) {
-            const std::string text = TUtilSystem::GetErrorMessage(e.Code());
-            try {
-                TASCUtilLog::LogError("TForm_MainPWMT", "TForm_MainPWMT", text, "CHECK_NOT_SUBMIT_INFO");
-            } catch (const std::exception&) {
-            }
+            LogRequestFailure("TForm_MainPWMT", "CHECK_NOT_SUBMIT_INFO", e);
             return false;
         }
         if (warning.empty() && DesktopHasTabs()) warning = kSaveWarning;
@@ -141,7 +137,7 @@ bool TForm_MainPWMT::SwitchBusiness(const std::string& key, const std::string& b
     }
     SetStatusText(1, kLoggedInStatus);
     CurrentBusiness = caption;
-    if (key == "HttpSheBao" && (LoginMsgCode == "1" || LoginMsgCode == "2")) ShowLoginNotice(LoginMsgText, true);
+    if (key == "HttpSheBao" && (login_.LoginMsgCode == "1" || login_.LoginMsgCode == "2")) ShowLoginNotice(login_.LoginMsgText, true);
     return true;
 }
 
@@ -170,7 +166,7 @@ bool TForm_MainPWMT::ShowWebPage(const std::string& pageKey, const std::string& 
     else if (pageKey == "index") CurrentUrl = Download("InfoURL");
     else {
         CurrentUrl = Download(pageKey);
-        if (pageKey == "HttpDwxx") CurrentUrl += "?unit_no=" + UnitNo;
+        if (pageKey == "HttpDwxx") CurrentUrl += "?unit_no=" + login_.UnitNo;
     }
     try {
         TForm_Desktop* desktop = EnsureDesktop();

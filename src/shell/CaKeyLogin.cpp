@@ -21,14 +21,7 @@ namespace {
 
 const char kClass[] = "TForm_MainPWMT";
 
-void LogFailure(const EASCException& e, const char* action) {
-    const std::string text = TUtilSystem::GetErrorMessage(e.Code());
-    try {
-        TASCUtilLog::LogError(kClass, kClass, text, action);
-    } catch (const std::exception&) {
-        // The failure itself still reaches the user.
-    }
-}
+void LogFailure(const EASCException& e, const char* action) { LogRequestFailure(kClass, action, e); }
 
 // The first record's value of a table, empty when the table has none.
 std::string FirstValue(const TDataTable* table, const std::string& field) {
@@ -62,7 +55,7 @@ struct KeyCloser {
 bool TForm_MainPWMT::LoginByCaKey() {
     TSBQoRNEnAndSign& key = *SBQoRNEnAndSign1;
     KeyCloser closer{key};
-    ServerDateTime = QDateTime::currentDateTime();
+    login_.ServerDateTime = QDateTime::currentDateTime();
 
     std::string challenge;
     {
@@ -113,15 +106,15 @@ bool TForm_MainPWMT::LoginByCaKey() {
         if (const TDataTable* unit = reply->FindTable("UNIT_NO")) {
             const std::string unitNo = Trim(FirstValue(unit, "UNIT_NO"));
             const std::string unitName = Trim(FirstValue(reply->FindTable("UNIT_NAME"), "UNIT_NAME"));
-            LoginMsgCode = FirstValue(reply->FindTable("MSG_CODE"), "MSG_CODE");
-            LoginMsgText = FirstValue(reply->FindTable("MSG_TEXT"), "MSG_TEXT");
-            UnitNo = unitNo;
-            UnitName = unitName;
+            login_.LoginMsgCode = FirstValue(reply->FindTable("MSG_CODE"), "MSG_CODE");
+            login_.LoginMsgText = FirstValue(reply->FindTable("MSG_TEXT"), "MSG_TEXT");
+            login_.UnitNo = unitNo;
+            login_.UnitName = unitName;
             SetStatusText(1, "系统现在处于登录状态  ");
             SetStatusText(3, QString::fromStdString(unitNo + " "));
             SetStatusText(5, QString::fromStdString(unitName + " "));
             SetStatusText(7, QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss") + " ");
-            if (!unitNo.empty() && unitNo.substr(0, 1) != RegionCode) {
+            if (!unitNo.empty() && unitNo.substr(0, 1) != login_.RegionCode) {
                 TUtilSystem::ShowInfo("您所选择\"所在地区\"错误，请确认！");
                 return false;
             }
@@ -136,10 +129,10 @@ bool TForm_MainPWMT::LoginByCaKey() {
     bool result = false;
     if (UpperAscii(Trim(resultText)) == "SUCCESS") {
         if (TSystemIni::LoadSystemStatus()) {
-            CaLoggedIn = "1";
+            login_.CaLoggedIn = "1";
             result = true;
         } else {
-            CaLoggedIn = "0";
+            login_.CaLoggedIn = "0";
             TUtilSystem::ShowInfo("初始化数据字典失败！");
         }
     }
@@ -148,41 +141,41 @@ bool TForm_MainPWMT::LoginByCaKey() {
 }
 
 void TForm_MainPWMT::LoginFollowUps() {
-    const std::string unitNo = Trim(UnitNo);
+    const std::string unitNo = Trim(login_.UnitNo);
     try {
         auto reply = TASCUtilHttp::SendAndParse("GET_SYSTEN_DATE", {"FORMATTYPE", "yyyy-MM-dd HH:mm:ss"}, rtPlain);
         if (const TDataTable* date = reply->FindTable("SYSDATE")) {
-            ServerDateText = Trim(FirstValue(date, "SYSDATE"));
-            if (!ServerDateText.empty()) {
-                const QString text = QString::fromStdString(ServerDateText);
+            login_.ServerDateText = Trim(FirstValue(date, "SYSDATE"));
+            if (!login_.ServerDateText.empty()) {
+                const QString text = QString::fromStdString(login_.ServerDateText);
                 QDateTime parsed = QDateTime::fromString(text, "yyyy-MM-dd HH:mm:ss");
                 if (!parsed.isValid()) parsed = QDateTime::fromString(text, "yyyy-MM-dd");
-                ServerDateTime = parsed.isValid() ? parsed : QDateTime::currentDateTime();
+                login_.ServerDateTime = parsed.isValid() ? parsed : QDateTime::currentDateTime();
             }
         }
     } catch (...) {
-        ServerDateTime = QDateTime::currentDateTime();
+        login_.ServerDateTime = QDateTime::currentDateTime();
     }
 
-    HasInjuryInsurance = false;
-    HasMaternityInsurance = false;
+    login_.HasInjuryInsurance = false;
+    login_.HasMaternityInsurance = false;
     try {
         auto reply = TASCUtilHttp::SendAndParse("QUERY_AB5B_FOR_GSSY", {"UNIT_NO", unitNo}, rtPlain);
         if (const TDataTable* list = reply->FindTable("AB5B_LIST")) {
             for (int i = 0; i < list->Count(); ++i) {
                 const TDataRecord& r = *list->GetRecord(i);
                 if (r.GetValue("AAB051") != "001") continue;
-                if (r.GetValue("AAE140") == "004") HasInjuryInsurance = true;
-                if (r.GetValue("AAE140") == "005") HasMaternityInsurance = true;
+                if (r.GetValue("AAE140") == "004") login_.HasInjuryInsurance = true;
+                if (r.GetValue("AAE140") == "005") login_.HasMaternityInsurance = true;
             }
         }
     } catch (...) {
     }
 
-    OnlyGssy = false;
+    login_.OnlyGssy = false;
     try {
         auto reply = TASCUtilHttp::SendAndParse("QUERY_ONLY_FOR_GSSY", {"UNIT_NO", unitNo}, rtPlain);
-        OnlyGssy = !Trim(FirstValue(reply->FindTable("ONLYGSSY"), "ONLYGSSY")).empty();
+        login_.OnlyGssy = !Trim(FirstValue(reply->FindTable("ONLYGSSY"), "ONLYGSSY")).empty();
     } catch (...) {
     }
 
@@ -191,41 +184,41 @@ void TForm_MainPWMT::LoginFollowUps() {
         if (const TDataTable* list = reply->FindTable("JFJS_LIST")) {
             for (int i = 0; i < list->Count(); ++i) {
                 const TDataRecord& r = *list->GetRecord(i);
-                InjuryBaseMin = ToReal(r.GetValue("GSMIN"));
-                InjuryBaseMax = ToReal(r.GetValue("GSMAX"));
-                MaternityBaseMin = ToReal(r.GetValue("SYMIN"));
-                MaternityBaseMax = ToReal(r.GetValue("SYMAX"));
+                login_.InjuryBaseMin = ToReal(r.GetValue("GSMIN"));
+                login_.InjuryBaseMax = ToReal(r.GetValue("GSMAX"));
+                login_.MaternityBaseMin = ToReal(r.GetValue("SYMIN"));
+                login_.MaternityBaseMax = ToReal(r.GetValue("SYMAX"));
             }
         }
     } catch (...) {
     }
 
-    const std::string region = UnitNo.substr(0, 3);
+    const std::string region = login_.UnitNo.substr(0, 3);
     auto property = [&](const char* name) {
         auto reply = TASCUtilHttp::SendAndParse("GET_PROPERTIES_VALUE", {"KEY", name, "REGION", region}, rtPlain);
         return LowerAscii(Trim(FirstValue(reply->FindTable("VALUE"), "VALUE")));
     };
-    HaveToSgssy = false;
+    login_.HaveToSgssy = false;
     try {
-        HaveToSgssy = property("HAVETOSGSSY") == "true";
+        login_.HaveToSgssy = property("HAVETOSGSSY") == "true";
     } catch (...) {
     }
 
     try {
-        auto reply = TASCUtilHttp::SendAndParse("GET_EDC_DQ", {"UNIT_NO", UnitNo, "YEAR", BreakdownYear}, rtNested);
-        if (const TDataTable* dq = reply->FindTable("EDC_DQ")) EdcDq = FirstValue(dq, "EDC_DQ");
+        auto reply = TASCUtilHttp::SendAndParse("GET_EDC_DQ", {"UNIT_NO", login_.UnitNo, "YEAR", login_.BreakdownYear}, rtNested);
+        if (const TDataTable* dq = reply->FindTable("EDC_DQ")) login_.EdcDq = FirstValue(dq, "EDC_DQ");
     } catch (...) {
     }
 
-    HaveToSgssyJs = false;
+    login_.HaveToSgssyJs = false;
     try {
-        HaveToSgssyJs = property("HAVETOSGSSYJS") == "true";
+        login_.HaveToSgssyJs = property("HAVETOSGSSYJS") == "true";
     } catch (...) {
     }
 
-    HaveSelected = true;
+    login_.HaveSelected = true;
     try {
-        HaveSelected = property("HAVESELECTED") != "false";
+        login_.HaveSelected = property("HAVESELECTED") != "false";
     } catch (...) {
     }
 
@@ -233,7 +226,7 @@ void TForm_MainPWMT::LoginFollowUps() {
 }
 
 void TForm_MainPWMT::ApplyNavigationByUnit() {
-    const char first = UnitNo.empty() ? '\0' : UnitNo[0];
+    const char first = login_.UnitNo.empty() ? '\0' : login_.UnitNo[0];
     const bool retirees = first == '0' || first == '6';
     const bool contact = first == '1';
     for (const char* caption : {"退休人员修改", "上传退休人员修改信息"})

@@ -137,7 +137,7 @@ std::string CertificateClientMissingMessage() {
            KeyIssuerWebAddress() + "）";
 }
 
-TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : QMainWindow(parent), ui(new Ui::TForm_MainPWMT) {
+TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : WithFirstShow<QMainWindow>(parent), ui(std::make_unique<Ui::TForm_MainPWMT>()) {
     ui->setupUi(this);
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(9);
@@ -180,7 +180,7 @@ TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : QMainWindow(parent), ui(new Ui
     FormCreate();
 }
 
-TForm_MainPWMT::~TForm_MainPWMT() { delete ui; }
+TForm_MainPWMT::~TForm_MainPWMT() = default;
 
 void TForm_MainPWMT::WireCommands() {
     int image = 0;
@@ -260,9 +260,9 @@ void TForm_MainPWMT::BuildNavigationBar() {
     if (tabs.size() == 5) tabs.at(4)->setStyleSheet("color: red; font-weight: bold;");
 
     SetNavigationAction("单位信息查询", [this] { ShowWebPage("HttpDwxx"); });
-    SetNavigationAction("盖章文件查询", [this] { ShowWebPage("sealFile", "edcList.jsp?unit_no=" + UnitNo); });
+    SetNavigationAction("盖章文件查询", [this] { ShowWebPage("sealFile", "edcList.jsp?unit_no=" + login_.UnitNo); });
     SetNavigationAction("单位联系方式修改",
-                        [this] { ShowWebPage("sealFile", "LogonQyxxUpdate.jsp?unit_no=" + UnitNo); });
+                        [this] { ShowWebPage("sealFile", "LogonQyxxUpdate.jsp?unit_no=" + login_.UnitNo); });
     SetNavigationAction("工伤生育申报", [this] { SwitchBusiness("HttpGSSY", "ToolButton2", "工伤生育申报", false); });
     SetNavigationAction("返回社保桌面", [this] { ShowWebPage("InfoURL"); });
     ApplyNavigationByUnit();
@@ -303,7 +303,7 @@ void TForm_MainPWMT::SetBrowserMenusEnabled(bool enabled) {
 }
 
 void TForm_MainPWMT::ToolButton1Click() {
-    if (CaLoggedIn == "1" || LoginByCaKey()) SwitchBusiness("HttpSheBao", "ToolButton1", "养老服务", true);
+    if (login_.CaLoggedIn == "1" || LoginByCaKey()) SwitchBusiness("HttpSheBao", "ToolButton1", "养老服务", true);
 }
 
 QMdiArea* TForm_MainPWMT::MdiArea() const { return ui->MdiArea; }
@@ -319,7 +319,7 @@ void TForm_MainPWMT::SetStatusText(int panel, const QString& text) {
 void TForm_MainPWMT::FormCreate() {
     SetNavigationWidth(0);
     ui->BitBtn1->hide();
-    CaLoggedIn = "0";
+    login_.CaLoggedIn = "0";
     // The user's date formats are the program's own business here: every
     // date is shown and read as yyyy-MM-dd without touching the desktop's locale.
 }
@@ -354,10 +354,7 @@ void TForm_MainPWMT::BitBtn1Click() {
     ui->RzSizePanel1->setFocus();
 }
 
-void TForm_MainPWMT::showEvent(QShowEvent* e) {
-    QMainWindow::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
+void TForm_MainPWMT::FirstShow() {
     // After the window is on screen, from the event loop.
     QTimer::singleShot(0, this, &TForm_MainPWMT::FormShow);
 }
@@ -368,13 +365,13 @@ void TForm_MainPWMT::resizeEvent(QResizeEvent* e) {
 }
 
 void TForm_MainPWMT::FormShow() {
-    ServerDateTime = QDateTime::currentDateTime();
+    login_.ServerDateTime = QDateTime::currentDateTime();
     try {
-        AreaName = IniFile(ProgramPath("sys/update.ini")).ReadString("Download", "Area", "");
+        login_.AreaName = IniFile(ProgramPath("sys/update.ini")).ReadString("Download", "Area", "");
     } catch (const std::exception&) {
-        AreaName.clear();
+        login_.AreaName.clear();
     }
-    SetStatusText(9, QString::fromStdString(AreaName));
+    SetStatusText(9, QString::fromStdString(login_.AreaName));
     if (ScreenWidthForLayout() < 1024) {
         SetNavigationWidth(8);
         ui->BitBtn1->setText(">");

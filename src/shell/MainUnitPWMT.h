@@ -1,7 +1,6 @@
 #pragma once
 // The main window: MDI frame, portal toolbar, navigation panel, status bar,
 // and the login state every business window reads through Form_MainPWMT.
-#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -9,6 +8,9 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include "FirstShow.h"
+#include "LoginState.h"
 
 namespace Ui {
 class TForm_MainPWMT;
@@ -33,36 +35,17 @@ class WebBrowser;
 // Caption of the service in use ("首页" after start-up), process-wide.
 extern std::string CurrentBusiness;
 
-class TForm_MainPWMT : public QMainWindow {
+class TForm_MainPWMT : public WithFirstShow<QMainWindow> {
     Q_OBJECT
 public:
     explicit TForm_MainPWMT(QWidget* parent = nullptr);
     ~TForm_MainPWMT() override;
 
-    // Login state.
-    std::string UnitNo;
-    std::string UnitName;
-    std::string AreaName;
-    std::string RegionCode;
+    // The session values; business windows reach them through LoginState().
+    TLoginState& Login() { return login_; }
+    const TLoginState& Login() const { return login_; }
     std::string CurrentUrl;
     std::string CurrentButton;
-    std::string CaLoggedIn = "0";
-    std::string ServerDateText;
-    QDateTime ServerDateTime;
-    bool HasInjuryInsurance = false;
-    bool HasMaternityInsurance = false;
-    bool OnlyGssy = false;
-    double InjuryBaseMin = 0, InjuryBaseMax = 0;
-    double MaternityBaseMin = 0, MaternityBaseMax = 0;
-    bool HaveToSgssy = false;
-    bool HaveToSgssyJs = false;
-    bool HaveSelected = false;
-    std::string LoginMsgCode;
-    std::string LoginMsgText;
-    std::string EdcDq;
-    // Year of the posting-breakdown window's last page query (sent with
-    // "GET_EDC_DQ"); empty until that window has queried.
-    std::string BreakdownYear;
 
     // The signing control the certificate login uses.
     std::unique_ptr<TSBQoRNEnAndSign> SBQoRNEnAndSign1;
@@ -119,12 +102,9 @@ public:
 
     // Screen width used by the first show (the real screen unless a test sets it).
     int ScreenWidthForLayout() const;
-    void SetScreenWidthForTesting(int width) { screenWidthOverride_ = width; }
-    // Shows the window without its first-show sequence (region login...).
-    void SkipFirstShowForTesting() { shown_ = true; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FirstShow() override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
@@ -146,11 +126,14 @@ private:
     void LoginFollowUps();
     void ApplyNavigationByUnit();
 
-    Ui::TForm_MainPWMT* ui;
+    // Tests set the screen width and skip the first show through it.
+    friend struct MainWindowTestAccess;
+
+    std::unique_ptr<Ui::TForm_MainPWMT> ui;
+    TLoginState login_;
     QLabel* panels_[10] = {};
     QWidget* panel1_ = nullptr;
     QProgressBar* progressBar1_ = nullptr;
-    bool shown_ = false;
     bool closing_ = false;
     int rememberedWidth_ = 183;
     int screenWidthOverride_ = 0;

@@ -1,18 +1,22 @@
 #pragma once
 // Child windows of the main window's MDI area: one global instance per window
 // class, created on first use, shown maximised, destroyed when closed (which
-// clears the instance pointer, so the next use creates a new window).
+// clears the instance pointer, so the next use creates a new window). A
+// window prepares itself once in FirstShow().
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include "FirstShow.h"
+
 namespace pwmt {
 
-class TMdiChildWindow : public QMdiSubWindow {
+class TMdiChildWindow : public WithFirstShow<QMdiSubWindow> {
     Q_OBJECT
   public:
     // The window's content is an empty widget that the window owns; a form
     // lays itself out on Content().
     explicit TMdiChildWindow(QWidget* parent = nullptr);
+    ~TMdiChildWindow() override;
 
     QWidget* Content() const { return widget(); }
 
@@ -20,7 +24,13 @@ class TMdiChildWindow : public QMdiSubWindow {
     void FormClose();
 
   protected:
+    // Runs each time the window becomes the active one (not again while it
+    // stays active, whatever state changes the area reports on the way).
+    virtual void Activated() {}
     void closeEvent(QCloseEvent* e) override;
+
+  private:
+    bool active_ = false;
 };
 
 // Puts the window into the main window's MDI area (when there is one) and

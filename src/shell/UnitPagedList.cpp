@@ -46,8 +46,6 @@ int& PageNoOf(const std::string& windowClass) {
     return PageNumbers().try_emplace(windowClass, 1).first->second;
 }
 
-void ResetPageNumbersForTesting() { PageNumbers().clear(); }
-
 QWidget* TPagedList::CreatePageBar(QWidget* parent, Controls& controls) {
     auto* bar = new QWidget(parent);
     bar->setObjectName("PageBar");
@@ -97,13 +95,8 @@ bool TPagedList::PageQuery(const std::string& page) { return RunPageQuery(page, 
 bool TPagedList::RunPageQuery(const std::string& page, const std::function<void()>& onReply) {
     if (variant_.DisableButtonsAtStart) SetButtons(false, false);
     if (EmptyGrid) EmptyGrid();
-    std::unique_ptr<TDataTableList> reply;
-    try {
-        reply = TUtilHttp::SendAndParse(
-            variant_.Action, Fields ? Fields(page) : std::vector<std::string>{}, rtNested);
-    } catch (const EASCException& e) {
-        LogAndRaise(windowClass_, variant_.Action, e);
-    }
+    std::unique_ptr<TDataTableList> reply =
+        SendLogged(windowClass_, variant_.Action, Fields ? Fields(page) : std::vector<std::string>{}, rtNested);
     if (onReply) onReply();
 
     const TDataTable* rows = reply->FindTable(variant_.DataTable);

@@ -41,7 +41,6 @@ struct PagedListVariant {
 // The page counter of a window class: 1 at start-up, kept for the whole run
 // (closing and opening the window again does not reset it).
 int& PageNoOf(const std::string& windowClass);
-void ResetPageNumbersForTesting();
 
 class TPagedList : public QObject {
     Q_OBJECT

@@ -9,7 +9,7 @@
 namespace pwmt {
 
 TForm_BasicMDIChild::TForm_BasicMDIChild(QWidget* parent)
-    : TMdiChildWindow(parent), ui(new Ui::TForm_BasicMDIChild) {
+    : TListFrameWindow(parent), ui(std::make_unique<Ui::TForm_BasicMDIChild>()) {
     ui->setupUi(Content());
     resize(979, 477);
 
@@ -34,25 +34,17 @@ TForm_BasicMDIChild::TForm_BasicMDIChild(QWidget* parent)
     for (int c = 2; c < 20; ++c) grid->SetColWidth(c, 64);
     grid->SetDefaultRowHeight(21);
 
-    connect(ui->BitBtn_Quit, &QPushButton::clicked, this, &TForm_BasicMDIChild::BitBtn_QuitClick);
+    UseFrameParts({ui->Panel_Top, ui->BitBtn_Query, ui->Panel_Bottom, ui->BitBtn_Detail, ui->BitBtn_Quit, ui->TopLayout,
+                   ui->BottomLayout});
     connect(grid, &AdvStringGrid::ClickCell, this, [this](int row, int col) {
         AdvStringGrid_MainClickCell(ui->AdvStringGrid_Main, row, col);
     });
 }
 
-TForm_BasicMDIChild::~TForm_BasicMDIChild() { delete ui; }
+TForm_BasicMDIChild::~TForm_BasicMDIChild() = default;
 
-QFrame* TForm_BasicMDIChild::Panel_Top() const { return ui->Panel_Top; }
-QPushButton* TForm_BasicMDIChild::BitBtn_Query() const { return ui->BitBtn_Query; }
 QFrame* TForm_BasicMDIChild::Panel1() const { return ui->Panel1; }
 AdvStringGrid* TForm_BasicMDIChild::AdvStringGrid_Main() const { return ui->AdvStringGrid_Main; }
-QFrame* TForm_BasicMDIChild::Panel_Bottom() const { return ui->Panel_Bottom; }
-QPushButton* TForm_BasicMDIChild::BitBtn_Detail() const { return ui->BitBtn_Detail; }
-QPushButton* TForm_BasicMDIChild::BitBtn_Quit() const { return ui->BitBtn_Quit; }
-QHBoxLayout* TForm_BasicMDIChild::TopLayout() const { return ui->TopLayout; }
-QHBoxLayout* TForm_BasicMDIChild::BottomLayout() const { return ui->BottomLayout; }
-
-void TForm_BasicMDIChild::BitBtn_QuitClick() { close(); }
 
 void TForm_BasicMDIChild::AdvStringGrid_MainClickCell(AdvStringGrid* sender, int row, int col) {
     TUtilForm::SelectGridRows(sender, row, col);

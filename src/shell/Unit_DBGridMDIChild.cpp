@@ -9,7 +9,7 @@
 namespace pwmt {
 
 TForm_DBGridMDIChild::TForm_DBGridMDIChild(QWidget* parent)
-    : TMdiChildWindow(parent), ui(new Ui::TForm_DBGridMDIChild) {
+    : TListFrameWindow(parent), ui(std::make_unique<Ui::TForm_DBGridMDIChild>()) {
     ui->setupUi(Content());
 
     DBAdvStringGrid* grid = ui->DBAdvStringGrid1;
@@ -25,23 +25,15 @@ TForm_DBGridMDIChild::TForm_DBGridMDIChild(QWidget* parent)
     grid->SetColWidth(0, 20);
     grid->SetDefaultRowHeight(21);
 
-    connect(ui->BitBtn_Quit, &QPushButton::clicked, this, &TForm_DBGridMDIChild::BitBtn_QuitClick);
+    UseFrameParts({ui->Panel_Top, ui->BitBtn_Query, ui->Panel_Bottom, ui->BitBtn_Detail, ui->BitBtn_Quit, ui->TopLayout,
+                   ui->BottomLayout});
     connect(grid, &AdvStringGrid::ClickCell, this,
             &TForm_DBGridMDIChild::DBAdvStringGrid1ClickCell);
 }
 
-TForm_DBGridMDIChild::~TForm_DBGridMDIChild() { delete ui; }
+TForm_DBGridMDIChild::~TForm_DBGridMDIChild() = default;
 
-QFrame* TForm_DBGridMDIChild::Panel_Top() const { return ui->Panel_Top; }
-QPushButton* TForm_DBGridMDIChild::BitBtn_Query() const { return ui->BitBtn_Query; }
 DBAdvStringGrid* TForm_DBGridMDIChild::DBAdvStringGrid1() const { return ui->DBAdvStringGrid1; }
-QFrame* TForm_DBGridMDIChild::Panel_Bottom() const { return ui->Panel_Bottom; }
-QPushButton* TForm_DBGridMDIChild::BitBtn_Detail() const { return ui->BitBtn_Detail; }
-QPushButton* TForm_DBGridMDIChild::BitBtn_Quit() const { return ui->BitBtn_Quit; }
-QHBoxLayout* TForm_DBGridMDIChild::TopLayout() const { return ui->TopLayout; }
-QHBoxLayout* TForm_DBGridMDIChild::BottomLayout() const { return ui->BottomLayout; }
-
-void TForm_DBGridMDIChild::BitBtn_QuitClick() { close(); }
 
 void TForm_DBGridMDIChild::DBAdvStringGrid1ClickCell(int row, int col) {
     tcomfun::SelectGridRows(ui->DBAdvStringGrid1, row, col);

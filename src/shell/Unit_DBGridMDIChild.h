@@ -3,8 +3,10 @@
 // list grid, 明细 and 退出 at the bottom. Never shown by itself; a derived
 // window sets its grid titles, adds its fields and buttons and connects its
 // handlers.
+#include <memory>
+
 #include "AdvStringGrid.h"
-#include "MdiChild.h"
+#include "ListFrame.h"
 
 namespace Ui {
 class TForm_DBGridMDIChild;
@@ -15,26 +17,18 @@ class QPushButton;
 
 namespace pwmt {
 
-class TForm_DBGridMDIChild : public TMdiChildWindow {
+class TForm_DBGridMDIChild : public TListFrameWindow {
     Q_OBJECT
   public:
     explicit TForm_DBGridMDIChild(QWidget* parent = nullptr);
     ~TForm_DBGridMDIChild() override;
 
-    QFrame* Panel_Top() const;
-    QPushButton* BitBtn_Query() const;
     DBAdvStringGrid* DBAdvStringGrid1() const;
-    QFrame* Panel_Bottom() const;
-    QPushButton* BitBtn_Detail() const;
-    QPushButton* BitBtn_Quit() const;
-    QHBoxLayout* TopLayout() const;
-    QHBoxLayout* BottomLayout() const;
 
-    void BitBtn_QuitClick();
     void DBAdvStringGrid1ClickCell(int row, int col);
 
   private:
-    Ui::TForm_DBGridMDIChild* ui;
+    std::unique_ptr<Ui::TForm_DBGridMDIChild> ui;
 };
 
 }  // namespace pwmt

@@ -405,7 +405,7 @@ void TForm_Desktop::BrowserBeforeNavigate(WebBrowser* browser, const QString& ur
         // The switch runs from the event loop: it may close this desktop.
         QTimer::singleShot(0, main, [m] {
             Guarded([&] {
-                if (m && (m->CaLoggedIn == "1" || m->LoginByCaKey()))
+                if (m && (m->Login().CaLoggedIn == "1" || m->LoginByCaKey()))
                     m->SwitchBusiness("HttpSheBao", "ToolButton1", "社保服务", true);
             });
         });

@@ -76,7 +76,7 @@ void TLogin::run() {
         events.SetRegionCode = [window](const std::string& code) {
             Post([window, code] {
                 if (window) window->regionCode_ = code;
-                if (Form_MainPWMT) Form_MainPWMT->RegionCode = code;
+                if (Form_MainPWMT) Form_MainPWMT->Login().RegionCode = code;
             });
         };
         events.StopTimer = [window] {
@@ -142,8 +142,8 @@ void TForm_PWMTLogin::hideEvent(QHideEvent* e) {
 }
 
 void TForm_PWMTLogin::FormShow() {
-    if (Form_MainPWMT && !Form_MainPWMT->AreaName.empty()) {
-        int index = ui->cbbLoginArea->findText(QString::fromStdString(Form_MainPWMT->AreaName));
+    if (Form_MainPWMT && !Form_MainPWMT->Login().AreaName.empty()) {
+        int index = ui->cbbLoginArea->findText(QString::fromStdString(Form_MainPWMT->Login().AreaName));
         if (index >= 0) ui->cbbLoginArea->setCurrentIndex(index);
     }
     ui->GroupBox1->hide();
@@ -254,8 +254,8 @@ void TForm_PWMTLogin::RunFinished(DownFileResult result, bool ran) {
     if (ran && result == DownFileResult::Success) {
         success_ = true;
         if (Form_MainPWMT) {
-            Form_MainPWMT->UnitNo.clear();
-            Form_MainPWMT->UnitName.clear();
+            Form_MainPWMT->Login().UnitNo.clear();
+            Form_MainPWMT->Login().UnitName.clear();
             Form_MainPWMT->SetStatusText(3, " ");
             Form_MainPWMT->SetStatusText(5, " ");
             Form_MainPWMT->SetStatusText(

@@ -81,8 +81,8 @@ void TForm_Print::FormShow() {
 std::string TForm_Print::PrintAddress(const std::string& kind, const std::string& edcFilePath) const {
     std::string unitNo, unitName;
     if (Form_MainPWMT) {
-        unitNo = Form_MainPWMT->UnitNo;
-        unitName = Form_MainPWMT->UnitName;
+        unitNo = Form_MainPWMT->Login().UnitNo;
+        unitName = Form_MainPWMT->Login().UnitName;
     }
     const auto e = [](const std::string& v) { return PercentEncodeGbk(v); };
     std::string address = ServerPageBaseAddress();
@@ -112,7 +112,7 @@ void TForm_Print::ShowPrintPage(const std::string& kind) {
     std::string path;
     try {
         auto reply = TASCUtilHttp::SendAndParse(
-            "GET_EDC_FILE_PATH", {"UNIT_NO", Form_MainPWMT ? Form_MainPWMT->UnitNo : "", "YEAR", PrintYear}, rtNested);
+            "GET_EDC_FILE_PATH", {"UNIT_NO", Form_MainPWMT ? Form_MainPWMT->Login().UnitNo : "", "YEAR", PrintYear}, rtNested);
         const TDataTable* table = reply->FindTable("EDC_FILE_PATH");
         if (table && table->Count() > 0) path = table->GetRecord(0)->GetValue("EDC_FILE_PATH");
         if (table && path.empty()) {

@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "MainUnitPWMT.h"
+#include "GridHelpers.h"
+#include "LoginState.h"
 #include "TextUtil.h"
 #include "UnitUtilForm.h"
 #include "UnitUtilHttp.h"
 #include "UnitUtilSystem.h"
-#include "WindowError.h"
 #include "ui_Unit_QueryEmployeeInfo.h"
 
 namespace pwmt {
@@ -23,18 +23,16 @@ const char kNotInUnit[] = "该员工不在本单位信息里！";
 }  // namespace
 
 TForm_QueryEmployeeInfo::TForm_QueryEmployeeInfo(QWidget* parent)
-    : QDialog(parent), ui(new Ui::TForm_QueryEmployeeInfo) {
+    : QDialog(parent), ui(std::make_unique<Ui::TForm_QueryEmployeeInfo>()) {
     ui->setupUi(this);
 
     AdvStringGrid* grid = ui->Adv_Employee;
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->SetFixedRows(1);
-    const char* titles[] = {"", "序号", "单位编号", "个人编号", "身份证号码", "姓名", "性别"};
-    grid->SetColCount(7);
+    SetGridTitles(grid, {"", "序号", "单位编号", "个人编号", "身份证号码", "姓名", "性别"});
     grid->SetRowCount(2);
     grid->SetFixedCols(2);
-    for (int c = 0; c < 7; ++c) grid->SetCells(c, 0, titles[c]);
     grid->horizontalHeader()->setMinimumSectionSize(8);
     const int widths[] = {20, 54, 79, 85, 157, 111};
     for (int c = 0; c < 6; ++c) grid->SetColWidth(c, widths[c]);
@@ -46,7 +44,7 @@ TForm_QueryEmployeeInfo::TForm_QueryEmployeeInfo(QWidget* parent)
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { Button2Click(); });
 }
 
-TForm_QueryEmployeeInfo::~TForm_QueryEmployeeInfo() { delete ui; }
+TForm_QueryEmployeeInfo::~TForm_QueryEmployeeInfo() = default;
 
 QLineEdit* TForm_QueryEmployeeInfo::EdtIdd() const { return ui->EdtIdd; }
 AdvStringGrid* TForm_QueryEmployeeInfo::Adv_Employee() const { return ui->Adv_Employee; }
@@ -55,20 +53,18 @@ QPushButton* TForm_QueryEmployeeInfo::Button2() const { return ui->Button2; }
 QPushButton* TForm_QueryEmployeeInfo::Button3() const { return ui->Button3; }
 
 void TForm_QueryEmployeeInfo::Button1Click() {
-    const std::string unitNo = Form_MainPWMT ? Trim(Form_MainPWMT->UnitNo) : std::string();
+    const TLoginState* login = FindLoginState();
+    const std::string unitNo = login ? Trim(login->UnitNo) : std::string();
     const std::string idd = Trim(ui->EdtIdd->text().toStdString());
-    try {
-        const auto reply =
-            TUtilHttp::SendAndParse(kAction, {"AAB001", unitNo, "AAC002", idd}, rtPlain);
+    RequestLogged("TForm_QueryEmployeeInfo", kAction, [&] {
+        const auto reply = TUtilHttp::SendAndParse(kAction, {"AAB001", unitNo, "AAC002", idd}, rtPlain);
         if (const TDataTable* list = reply->FindTable(kList)) {
             TUtilForm::SetGridByTable(kList, ui->Adv_Employee, list);
             ui->Adv_Employee->AutoSizeColumns();
         } else {
             TUtilSystem::ShowInfo(kNotInUnit);
         }
-    } catch (const EASCException& e) {
-        LogAndRaise("TForm_QueryEmployeeInfo", kAction, e);
-    }
+    });
 }
 
 void TForm_QueryEmployeeInfo::Button2Click() { done(QDialog::Accepted); }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 #include "AdvStringGrid.h"
 
 namespace Ui {
@@ -34,7 +36,7 @@ class TForm_QueryEmployeeInfo : public QDialog {
     void Button3Click();
 
   private:
-    Ui::TForm_QueryEmployeeInfo* ui;
+    std::unique_ptr<Ui::TForm_QueryEmployeeInfo> ui;
 };
 
 extern QPointer<TForm_QueryEmployeeInfo> Form_QueryEmployeeInfo;

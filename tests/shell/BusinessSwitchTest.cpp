@@ -6,6 +6,7 @@
 #include <QTextBrowser>
 
 #include "LoginFixture.h"
+#include "MainWindowTestAccess.h"
 #include "Unit_Desktop.h"
 #include "Unit_ErrorMessage.h"
 
@@ -22,7 +23,7 @@ class BusinessSwitch : public LoginFixture {
 protected:
     void SetUp() override {
         LoginFixture::SetUp();
-        main->SkipFirstShowForTesting();
+        MainWindowTestAccess::SkipFirstShow(*main);
         main->show();
     }
     void Settle() {
@@ -76,7 +77,7 @@ TEST_F(BusinessSwitch, LeavingThePensionServiceAsksWithTheServersWarning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
-        main->SkipFirstShowForTesting();
+        MainWindowTestAccess::SkipFirstShow(*main);
         main->show();
         EnterPension();
         if (!c.keepTabs) Form_Desktop->PageControl1()->clear();
@@ -150,7 +151,7 @@ TEST_F(BusinessSwitch, TheLoginNoticeShowsWhenEnteringThePensionService) {
 
 TEST_F(BusinessSwitch, ServerPagesOpenOnceAndAreRefreshedAfterwards) {
     home.WriteSettings(agency.BaseUrl() + "/sbsb/DelphiXmlChannel");
-    main->UnitNo = "100200300";
+    main->Login().UnitNo = "100200300";
     ASSERT_TRUE(main->SwitchBusiness("HttpShouye", "ToolButton15", "首页", false));
     main->NavigationItem("单位信息查询")->click();
     const std::string dwxx = UpdateIni("HttpDwxx") + "?unit_no=100200300";

@@ -3,6 +3,7 @@
 #include <QTextBrowser>
 
 #include "IniFile.h"
+#include "MainWindowTestAccess.h"
 #include "LoginFixture.h"
 #include "SoftHsmToken.h"
 #include "Unit_Desktop.h"
@@ -47,8 +48,8 @@ TEST_F(CertificateLogin, EveryStopPathTellsTheUserClosesTheKeyAndFetchesNothingM
         EXPECT_EQ(Actions(), c.actions);
         ASSERT_FALSE(key->Calls.empty());
         EXPECT_EQ(key->Calls.back(), "CloseKey");
-        EXPECT_EQ(main->CaLoggedIn, "0");
-        EXPECT_EQ(main->UnitNo, c.unitFilled ? "200300400" : "");
+        EXPECT_EQ(main->Login().CaLoggedIn, "0");
+        EXPECT_EQ(main->Login().UnitNo, c.unitFilled ? "200300400" : "");
         EXPECT_EQ(main->StatusPanel(3)->text(), c.unitFilled ? "200300400 " : "");
         EXPECT_EQ(user.Prompts().size() - before, c.message ? 1u : 0u);
     }
@@ -107,7 +108,7 @@ TEST_F(CertificateLogin, AFailedLoginRequestShowsTheServerMessageAsPlainTextInTh
     EXPECT_EQ(shown, QString::fromStdString(message));
     EXPECT_EQ(Actions(), (std::vector<std::string>{"GET_QORN_GEN_RANDOM", "LOGIN_BY_CA_KEY"}));
     EXPECT_EQ(key->Calls.back(), "CloseKey");
-    EXPECT_EQ(main->CaLoggedIn, "0");
+    EXPECT_EQ(main->Login().CaLoggedIn, "0");
 }
 
 TEST_F(CertificateLogin, SuccessFillsTheLoginStateAndFetchesTheFollowUpsInOrder) {
@@ -120,7 +121,7 @@ TEST_F(CertificateLogin, SuccessFillsTheLoginStateAndFetchesTheFollowUpsInOrder)
         const std::string k = r.Fields().at("KEY");
         return XmlReply({{"VALUE", {{"VALUE", k == "HAVETOSGSSY" ? " TRUE " : k == "HAVESELECTED" ? "False" : "true"}}}});
     });
-    main->BreakdownYear = "2025";
+    main->Login().BreakdownYear = "2025";
     ASSERT_TRUE(main->LoginByCaKey());
 
     std::vector<std::string> expected = {"GET_QORN_GEN_RANDOM", "LOGIN_BY_CA_KEY", "GET_SYSTEM_STATUS"};
@@ -135,28 +136,28 @@ TEST_F(CertificateLogin, SuccessFillsTheLoginStateAndFetchesTheFollowUpsInOrder)
     EXPECT_EQ(requests[9].Fields().at("KEY"), "HAVETOSGSSYJS");
     EXPECT_EQ(requests[10].Fields().at("KEY"), "HAVESELECTED");
 
-    EXPECT_EQ(main->CaLoggedIn, "1");
-    EXPECT_EQ(main->UnitNo, "100200300");
-    EXPECT_EQ(main->UnitName, "棠陵测试单位");
-    EXPECT_EQ(main->LoginMsgCode, "1");
-    EXPECT_EQ(main->LoginMsgText, "通知");
+    EXPECT_EQ(main->Login().CaLoggedIn, "1");
+    EXPECT_EQ(main->Login().UnitNo, "100200300");
+    EXPECT_EQ(main->Login().UnitName, "棠陵测试单位");
+    EXPECT_EQ(main->Login().LoginMsgCode, "1");
+    EXPECT_EQ(main->Login().LoginMsgText, "通知");
     EXPECT_EQ(main->StatusPanel(1)->text(), "系统现在处于登录状态  ");
     EXPECT_EQ(main->StatusPanel(5)->text(), "棠陵测试单位 ");
     EXPECT_TRUE(main->StatusPanel(7)->text().endsWith(' '));
-    EXPECT_EQ(main->ServerDateText, "2026-03-04 05:06:07");
-    EXPECT_EQ(main->ServerDateTime, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
-    EXPECT_TRUE(main->HasInjuryInsurance);
-    EXPECT_TRUE(main->HasMaternityInsurance);
-    EXPECT_FALSE(main->OnlyGssy);
+    EXPECT_EQ(main->Login().ServerDateText, "2026-03-04 05:06:07");
+    EXPECT_EQ(main->Login().ServerDateTime, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    EXPECT_TRUE(main->Login().HasInjuryInsurance);
+    EXPECT_TRUE(main->Login().HasMaternityInsurance);
+    EXPECT_FALSE(main->Login().OnlyGssy);
     // The second record stands; its empty GSMAX gives 0.
-    EXPECT_EQ(main->InjuryBaseMin, 1200);
-    EXPECT_EQ(main->InjuryBaseMax, 0);
-    EXPECT_EQ(main->MaternityBaseMin, 1300);
-    EXPECT_EQ(main->MaternityBaseMax, 7000);
-    EXPECT_TRUE(main->HaveToSgssy);
-    EXPECT_TRUE(main->HaveToSgssyJs);
-    EXPECT_FALSE(main->HaveSelected);
-    EXPECT_EQ(main->EdcDq, "1");
+    EXPECT_EQ(main->Login().InjuryBaseMin, 1200);
+    EXPECT_EQ(main->Login().InjuryBaseMax, 0);
+    EXPECT_EQ(main->Login().MaternityBaseMin, 1300);
+    EXPECT_EQ(main->Login().MaternityBaseMax, 7000);
+    EXPECT_TRUE(main->Login().HaveToSgssy);
+    EXPECT_TRUE(main->Login().HaveToSgssyJs);
+    EXPECT_FALSE(main->Login().HaveSelected);
+    EXPECT_EQ(main->Login().EdcDq, "1");
     EXPECT_NO_THROW(TUtilBasicData::SystemStatu_AAE143());
     // Unit "1...": contact and rights items, no retiree items.
     EXPECT_TRUE(Visible("单位联系方式修改"));
@@ -168,7 +169,7 @@ TEST_F(CertificateLogin, SuccessFillsTheLoginStateAndFetchesTheFollowUpsInOrder)
 TEST_F(CertificateLogin, EachFollowUpMayFailAloneWithoutStoppingTheOthers) {
     struct Case {
         const char* action;
-        std::function<void(const TForm_MainPWMT&)> check;  // the failed value
+        std::function<void(const TLoginState&)> check;  // the failed value
     };
     const Case cases[] = {
         {"GET_SYSTEN_DATE", [](auto& m) { EXPECT_EQ(m.ServerDateText, ""); }},
@@ -187,29 +188,29 @@ TEST_F(CertificateLogin, EachFollowUpMayFailAloneWithoutStoppingTheOthers) {
             r.Status = 500;
             return r;
         });
-        main->InjuryBaseMax = 777;
-        main->EdcDq = "old";
+        main->Login().InjuryBaseMax = 777;
+        main->Login().EdcDq = "old";
         EXPECT_TRUE(main->LoginByCaKey());
         std::vector<std::string> expected = {"GET_QORN_GEN_RANDOM", "LOGIN_BY_CA_KEY", "GET_SYSTEM_STATUS"};
         expected.insert(expected.end(), kFollowUps.begin(), kFollowUps.end());
         EXPECT_EQ(Actions(), expected);
-        c.check(*main);
+        c.check(main->Login());
         if (std::string(c.action) != "QUERY_ONLY_FOR_GSSY") {
-            EXPECT_TRUE(main->OnlyGssy);
+            EXPECT_TRUE(main->Login().OnlyGssy);
         }
         if (std::string(c.action) != "GET_EDC_DQ") {
-            EXPECT_EQ(main->EdcDq, "1");
+            EXPECT_EQ(main->Login().EdcDq, "1");
         }
-        EXPECT_TRUE(main->ServerDateTime.isValid());
+        EXPECT_TRUE(main->Login().ServerDateTime.isValid());
     }
 }
 
 TEST_F(CertificateLogin, OtherResultsFillTheUnitRunTheFollowUpsButDoNotLogIn) {
     agency.OnAction("LOGIN_BY_CA_KEY", LoginReply("FAILED", "600100", "退休单位"));
-    main->RegionCode = "6";
+    main->Login().RegionCode = "6";
     EXPECT_FALSE(main->LoginByCaKey());
-    EXPECT_EQ(main->CaLoggedIn, "0");
-    EXPECT_EQ(main->UnitNo, "600100");
+    EXPECT_EQ(main->Login().CaLoggedIn, "0");
+    EXPECT_EQ(main->Login().UnitNo, "600100");
     EXPECT_EQ(Actions().size(), 2 + kFollowUps.size());  // no dictionary
     EXPECT_TRUE(Visible("退休人员修改"));
     EXPECT_TRUE(Visible("上传退休人员修改信息"));
@@ -221,18 +222,18 @@ TEST_F(CertificateLogin, ADictionaryThatDoesNotLoadLeavesTheLoginUndone) {
     agency.OnAction("GET_SYSTEM_STATUS", XmlReply({{"OTHER", {{"X", "1"}}}}));
     user.ExpectMessage("数据字典为空");
     user.ExpectMessage("初始化数据字典失败！");
-    main->CaLoggedIn = "1";
+    main->Login().CaLoggedIn = "1";
     EXPECT_FALSE(main->LoginByCaKey());
-    EXPECT_EQ(main->CaLoggedIn, "0");
+    EXPECT_EQ(main->Login().CaLoggedIn, "0");
     EXPECT_EQ(Actions().size(), 3 + kFollowUps.size());
 }
 
 TEST_F(CertificateLogin, TheSecondPensionEntrySendsNoLoginRequest) {
-    main->SkipFirstShowForTesting();
+    MainWindowTestAccess::SkipFirstShow(*main);
     main->show();
     FakeBrowsers browsers;
     main->ToolButton1Click();
-    EXPECT_EQ(main->CaLoggedIn, "1");
+    EXPECT_EQ(main->Login().CaLoggedIn, "1");
     EXPECT_EQ(main->CurrentButton, "ToolButton1");
     EXPECT_EQ(main->NavigationWidth(), 183);
     agency.ClearRequests();
@@ -244,7 +245,7 @@ TEST_F(CertificateLogin, TheSecondPensionEntrySendsNoLoginRequest) {
 }
 
 TEST_F(CertificateLogin, AFailedLoginKeepsThePensionServiceClosed) {
-    main->SkipFirstShowForTesting();
+    MainWindowTestAccess::SkipFirstShow(*main);
     main->show();
     FakeBrowsers browsers;
     key->OpenResult = false;
@@ -265,12 +266,12 @@ TEST_F(CertificateLogin, ARealKeyLogsInAtTheLocalAgency) {
         return std::optional<std::string>(token.Settings().UserPin);
     });
     EXPECT_TRUE(main->LoginByCaKey());
-    EXPECT_EQ(main->UnitNo, "100000001");
-    EXPECT_EQ(main->UnitName, "测试单位");
+    EXPECT_EQ(main->Login().UnitNo, "100000001");
+    EXPECT_EQ(main->Login().UnitName, "测试单位");
 
     // A signature by another key is refused by the agency.
     SoftHsmToken other;
-    main->CaLoggedIn = "0";
+    main->Login().CaLoggedIn = "0";
     agency.OnAction("GET_QORN_GEN_RANDOM", [&](const RecordedRequest& r) {
         return XmlReply({{"RANDOM", {{"RANDOM", "not-issued"}}}});
     });

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include "LoginFixture.h"
+#include "MainWindowTestAccess.h"
 #include "MdiChild.h"
 #include "Unit_Desktop.h"
 
@@ -38,7 +39,7 @@ protected:
         LoginFixture::TearDown();
     }
     void OpenHome() {
-        main->SkipFirstShowForTesting();
+        MainWindowTestAccess::SkipFirstShow(*main);
         main->show();
         ASSERT_TRUE(main->SwitchBusiness("HttpShouye", "ToolButton15", "首页", false));
         ASSERT_NE(Form_Desktop, nullptr);
@@ -117,7 +118,7 @@ TEST_F(Desktop, ThePensionWordRunsTheKeyLoginFirstAndIsNotFollowed) {
     const QString url = QString::fromStdString(agency.BaseUrl()) + "/sbsb/index.jsp?ModalName=SheBao&ModalName=Guosui";
     EXPECT_TRUE(Tab(0)->PageNavigates(url));
     ASSERT_TRUE(waitUntil([&] { return main->CurrentButton == "ToolButton1"; }));
-    EXPECT_EQ(main->CaLoggedIn, "1");
+    EXPECT_EQ(main->Login().CaLoggedIn, "1");
     EXPECT_EQ(key->Calls.front(), "OpenKeyForLogin");
     EXPECT_EQ(Form_Desktop->windowTitle(), "社保服务");
     EXPECT_EQ(main->NavigationWidth(), 183);
@@ -140,7 +141,7 @@ TEST_F(Desktop, OnlyTrustedPagesSteer) {
     EXPECT_FALSE(Tab(0)->PageNavigates("http://portal.example.net/x?ModalName=SheBao"));
     EXPECT_FALSE(Tab(0)->PageNavigates("http://portal.example.net/x?ModalName=Guosui"));
     Settle();
-    EXPECT_EQ(main->CaLoggedIn, "0");
+    EXPECT_EQ(main->Login().CaLoggedIn, "0");
     EXPECT_TRUE(key->Calls.empty());
     EXPECT_EQ(main->CurrentButton, "ToolButton15");
     // An ordinary navigation goes ahead and shows the page-loading panel.

@@ -31,7 +31,7 @@ protected:
         auto control = std::make_unique<ScriptedSigningControl>();
         key = control.get();
         main->SBQoRNEnAndSign1 = std::move(control);
-        main->RegionCode = "1";
+        main->Login().RegionCode = "1";
         CurrentBusiness.clear();
     }
     void TearDown() override {

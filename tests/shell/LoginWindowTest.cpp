@@ -35,7 +35,7 @@ TEST_F(LoginWindow, ListsNineRegionsAndPreselectsTheLastArea) {
     ASSERT_EQ(window->cbbLoginArea()->count(), 9);
     EXPECT_EQ(window->cbbLoginArea()->itemText(0), "岚江省");
     EXPECT_EQ(window->cbbLoginArea()->itemText(8), "沙白地区");
-    Form_MainPWMT->AreaName = "汀湾地区";
+    Form_MainPWMT->Login().AreaName = "汀湾地区";
     window->show();
     EXPECT_EQ(window->cbbLoginArea()->currentText(), "汀湾地区");
     EXPECT_FALSE(window->GroupBox1()->isVisible());
@@ -58,15 +58,15 @@ TEST_F(LoginWindow, NoRegionIsRefused) {
 
 TEST_F(LoginWindow, SuccessClosesWithYesAndFillsTheMainWindow) {
     window->show();
-    Form_MainPWMT->UnitNo = "1000001";
-    Form_MainPWMT->UnitName = "old";
+    Form_MainPWMT->Login().UnitNo = "1000001";
+    Form_MainPWMT->Login().UnitName = "old";
     window->cbbLoginArea()->setCurrentText("棠陵地区");
     Login();
     ASSERT_TRUE(waitUntil([&] { return window->result() == mrYes; }));
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(Form_MainPWMT->RegionCode, "1");
-    EXPECT_EQ(Form_MainPWMT->UnitNo, "");
-    EXPECT_EQ(Form_MainPWMT->UnitName, "");
+    EXPECT_EQ(Form_MainPWMT->Login().RegionCode, "1");
+    EXPECT_EQ(Form_MainPWMT->Login().UnitNo, "");
+    EXPECT_EQ(Form_MainPWMT->Login().UnitName, "");
     EXPECT_EQ(Form_MainPWMT->StatusPanel(9)->text(), "棠陵地区");
     EXPECT_EQ(Form_MainPWMT->StatusPanel(3)->text(), " ");
     EXPECT_EQ(GetProxyState().ProxyOn, "0");

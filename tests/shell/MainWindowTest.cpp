@@ -6,6 +6,7 @@
 
 #include "LayoutChecks.h"
 #include "ShellFixture.h"
+#include "MainWindowTestAccess.h"
 #include "Unit_About.h"
 #include "Unit_Progress.h"
 #include "Unit_QueryEmployeeInfo.h"
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(MainWindow, CreationLeavesTheLoginStateAtItsDefaults) {
     EXPECT_EQ(main->windowTitle(), "捷申宝");
-    EXPECT_EQ(main->CaLoggedIn, "0");
+    EXPECT_EQ(main->Login().CaLoggedIn, "0");
     EXPECT_FALSE(main->BitBtn1()->isVisible());
     EXPECT_EQ(main->RzSizePanel1()->maximumWidth(), 0);
     const char* captions[] = {"提示：", "系统处于未登录状态", "单位编号：", "", "单位名称：", "", "登录时间：", "", "所属地区：", ""};
@@ -67,7 +68,7 @@ TEST_F(MainWindow, LoginClosedWithoutYesEndsTheProgram) {
     AnswerLogin("");
     main->show();
     ASSERT_TRUE(waitUntil([&] { return terminated > 0; }, 10000));
-    EXPECT_EQ(main->RegionCode, "");
+    EXPECT_EQ(main->Login().RegionCode, "");
 }
 
 TEST_F(MainWindow, SuccessfulLoginOpensTheHomePageAndCopiesTheProxy) {
@@ -77,11 +78,11 @@ TEST_F(MainWindow, SuccessfulLoginOpensTheHomePageAndCopiesTheProxy) {
     main->show();
     ASSERT_TRUE(waitUntil([&] { return homeOpened > 0; }, 10000));
     EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(main->AreaName, "岙北地区");
-    EXPECT_EQ(main->RegionCode, "1");
+    EXPECT_EQ(main->Login().AreaName, "岙北地区");
+    EXPECT_EQ(main->Login().RegionCode, "1");
     EXPECT_EQ(GetProxyState().ProxyOn, "0");
     ASSERT_TRUE(waitUntil([&] { return !Form_PWMTLogin->isVisible(); }));
-    EXPECT_TRUE(main->ServerDateTime.isValid());
+    EXPECT_TRUE(main->Login().ServerDateTime.isValid());
 }
 
 TEST_F(MainWindow, FailureAfterTheLoginShowsLoginFailedThenAsksToExit) {
@@ -96,8 +97,8 @@ TEST_F(MainWindow, FailureAfterTheLoginShowsLoginFailedThenAsksToExit) {
     ASSERT_TRUE(waitUntil([&] { return user.Prompts().size() == 2; }, 10000));
     EXPECT_TRUE(main->isVisible());  // No keeps the program running
     EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(main->CaLoggedIn, "0");
-    EXPECT_EQ(main->UnitNo, "");
+    EXPECT_EQ(main->Login().CaLoggedIn, "0");
+    EXPECT_EQ(main->Login().UnitNo, "");
 }
 
 TEST_F(MainWindow, ExitQuestionGuardsEveryWayOut) {
@@ -125,7 +126,7 @@ TEST_F(MainWindow, ExitQuestionGuardsEveryWayOut) {
 }
 
 TEST_F(MainWindow, NarrowScreenCollapsesAndTheButtonToggles) {
-    main->SetScreenWidthForTesting(1000);
+    MainWindowTestAccess::SetScreenWidth(*main, 1000);
     main->OpenHomePage = [this] { ++homeOpened; };
     AnswerLogin("棠陵地区");
     main->show();
@@ -146,7 +147,7 @@ TEST_F(MainWindow, OpensMaximisedOnTheScreenWithTheProgramsIcon) {
     // Maximised, and sized to the screen for where no window manager does it.
     EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(main->geometry(), screen->availableGeometry());
-    main->SkipFirstShowForTesting();
+    MainWindowTestAccess::SkipFirstShow(*main);
     main->show();
     EXPECT_TRUE(main->isMaximized());
     EXPECT_EQ(main->size(), screen->availableGeometry().size());
@@ -160,7 +161,7 @@ TEST_F(MainWindow, OpensMaximisedOnTheScreenWithTheProgramsIcon) {
 // At 1024 by 768 the main window fits the screen with the navigation panel
 // open: nothing it holds is pushed off the right or bottom edge.
 TEST_F(MainWindow, FitsA1024By768Screen) {
-    main->SkipFirstShowForTesting();
+    MainWindowTestAccess::SkipFirstShow(*main);
     main->show();
     main->SetNavigationWidth(183);
     main->BitBtn1()->show();
@@ -213,7 +214,7 @@ TEST_F(MainWindow, EditLabelsAreTheirEditsBuddies) {
 // The shell's small windows show their texts whole, over a main window of
 // 1024 by 768, and are centred on it.
 TEST_F(MainWindow, SmallWindowsShowTheirTextsWholeAndCentredOnTheMainWindow) {
-    main->SkipFirstShowForTesting();
+    MainWindowTestAccess::SkipFirstShow(*main);
     main->setWindowState(Qt::WindowNoState);
     main->setGeometry(0, 0, 1024, 768);
     main->show();

@@ -5,6 +5,7 @@
 #include <QTextBrowser>
 
 #include "LoginFixture.h"
+#include "MainWindowTestAccess.h"
 #include "Unit_Desktop.h"
 #include "Unit_ErrorMessage.h"
 
@@ -70,7 +71,7 @@ TEST_F(NoticeWindow, APlainMessageShowsExactlyAsItStands) {
 
 TEST_F(NoticeWindow, ALinkOpensInANewDesktopTab) {
     FakeBrowsers browsers;
-    main->SkipFirstShowForTesting();
+    MainWindowTestAccess::SkipFirstShow(*main);
     main->show();
     auto* w = new TForm_ErrorMessage(main);
     w->NoticeText = "[a href=\"http://127.0.0.1/doc\"]说明[/a]";

@@ -56,8 +56,8 @@ class PagedList : public ShellFixture {
         home.WriteSettings(agency.EndpointUrl());
         main = new TForm_MainPWMT();
         Form_MainPWMT = main;
-        main->UnitNo = "1000123";
-        ResetPageNumbersForTesting();
+        main->Login().UnitNo = "1000123";
+        PageNoOf("TForm_TestStaffList") = 1;  // a fresh run for the window class
         Serve(kPageFieldPlain);
     }
     void TearDown() override {
@@ -143,7 +143,7 @@ TEST_F(PagedList, ThreePagesForwardAndBackInBothVariants) {
         Run(w, {{"query", "1", "第【1】页/共【1】页", "共有【1】条记录", false, false, 1, "人1"}});
         server.Rows = 5;
         delete Form_TestStaffList.data();
-        ResetPageNumbersForTesting();
+        PageNoOf("TForm_TestStaffList") = 1;  // a fresh run for the window class
     }
 }
 

@@ -18,8 +18,8 @@ protected:
         LoginFixture::SetUp();
         base = agency.BaseUrl() + "/sbsb/";
         home.WriteSettings(base + "DelphiXmlChannel");
-        main->UnitNo = "100 200";
-        main->UnitName = "A&B 公司=甲";
+        main->Login().UnitNo = "100 200";
+        main->Login().UnitName = "A&B 公司=甲";
     }
     // The request endpoint here carries the channel part the page base is cut at.
     void EdcReply(Reply reply) {

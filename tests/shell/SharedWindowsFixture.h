@@ -49,7 +49,7 @@ class TForm_TestStaffList : public TForm_BasicMDIChild {
         BottomLayout()->insertWidget(0, TPagedList::CreatePageBar(Panel_Bottom(), controls));
         Paged = new TPagedList(this, "TForm_TestStaffList", std::move(variant), controls, grid);
         Paged->Fields = [this](const std::string& page) {
-            const std::string unit = Form_MainPWMT ? Trim(Form_MainPWMT->UnitNo) : std::string();
+            const std::string unit = Form_MainPWMT ? Trim(Form_MainPWMT->Login().UnitNo) : std::string();
             return std::vector<std::string>{
                 "UNIT_NO",          unit, "IDD", Trim(EdtIdd->text().toStdString()),
                 Paged->PageField(), page};

@@ -33,7 +33,7 @@ class SharedWindows : public ShellFixture {
         home.WriteSettings(agency.EndpointUrl());
         main = new TForm_MainPWMT();
         Form_MainPWMT = main;
-        main->UnitNo = " 1000123 ";
+        main->Login().UnitNo = " 1000123 ";
     }
     void TearDown() override {
         delete Form_TestStaffList.data();

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "AdvStringGrid.h"
-#include "MainUnitPWMT.h"
+#include "LoginState.h"
 #include "ReportEngine.h"
 #include "TextUtil.h"
 #include "UnitCommonExp.h"
@@ -15,9 +15,10 @@ namespace {
 
 constexpr int kListRowsPerPage = 8;
 
-const TForm_MainPWMT& Login() {
-    if (!Form_MainPWMT) throw std::runtime_error("no main window");
-    return *Form_MainPWMT;
+const TLoginState& Login() {
+    const TLoginState* login = FindLoginState();
+    if (!login) throw std::runtime_error("no main window");
+    return *login;
 }
 
 // Cells by column title, as the grid shows them.

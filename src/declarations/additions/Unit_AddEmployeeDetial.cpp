@@ -3,28 +3,26 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
+
+#include <algorithm>
 
 #include "AdditionPrints.h"
-#include "AdditionsCommon.h"
+#include "AdditionRecord.h"
+#include "DateEdits.h"
 #include "DeclarationStatus.h"
-#include "MainUnitPWMT.h"
+#include "GridHelpers.h"
+#include "LoginState.h"
 #include "TextUtil.h"
 #include "UnitUtilBasicData.h"
 #include "UnitUtilForm.h"
 #include "UnitUtilHttp.h"
-#include "UnitUtilIni.h"
 #include "UnitUtilSystem.h"
 #include "Unit_BatchImportAddEmData.h"
 #include "Unit_EditAddEmpleyeeInfo.h"
 #include "Unit_SendAddEmployeeInfo.h"
-#include "WindowError.h"
-#include "WindowSigning.h"
 #include "ui_Unit_AddEmployeeDetial.h"
 
 namespace pwmt {
@@ -36,89 +34,87 @@ const char kClass[] = "TForm_AddEmployeeDetial";
 const char kQuery[] = "QUERY_AC6C";
 const char kDelete[] = "DELETE_NEW_EMPLOYEE_INFO";
 
-const std::vector<std::string> kTitles = {
-    "", "序号", "单位编号", "身份证号码", "姓名", "个人编号", "增员时间", "养老参保日期", "养老参保标志", "社保处理状态",
-    "增员时间", "社保机构代码", "流水号", "失业参保日期", "失业参保标志", "工伤参保日期", "工伤参保标志",
-    "生育参保日期", "生育参保标志", "医疗参保日期", "医疗参保标志", "异常处理原因", "未通过原因", "参加工作时间",
-    "来单位时间", "个人身份", "职工岗位", "用工形式", "专业技术职称", "工人技术等级", "行政职务级别", "户口性质",
-    "户口所在地", "婚姻状态", "建立个帐年月", "文化程度", "出生日期", "保险手册号", "建帐前累计缴费月数",
-    "建帐前视同缴费月数", "1991年缴费基数", "1992年缴费基数", "1993年缴费基数", "1994年缴费基数", "1995年缴费基数",
-    "1996年缴费基数", "1997年缴费基数", "1991年缴费月数", "1992年缴费月数", "1993年缴费月数", "1994年缴费月数",
-    "1995年缴费月数", "1996年缴费月数", "1997年缴费月数", "通讯地址", "联系电话", "邮政编码", "地区编号", "性别", "民族",
-    "建帐前个人缴费部分", "居委会编码", "街道编码", "缴费方式", "1989年缴费基数", "1990年缴费基数", "1989年缴费月数",
-    "1990年缴费月数"};
-// Shown up to 社保处理状态; the rest are hidden but filled and read.
-const int kStatusCol = 9;
-const int kFirstHiddenCol = 10;
-
 // Kept for the whole run: the filters of the last query or export.
 std::string g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter;
 
-const char* const kDateFields[] = {"BAEAD0", "BAEAF2", "BAEAP2", "BAEAP4", "BAEAP6", "BAEAP8", "AAC007"};
-
-struct CodeField {
-    const char* Field;
-    TDataTable* (*Table)();
-};
-const CodeField kCodeFields[] = {
-    {"BAEAF1", &TUtilBasicData::SystemStatu_BAEAF1}, {"BAEAP1", &TUtilBasicData::SystemStatu_BAEAF1},
-    {"BAEAP3", &TUtilBasicData::SystemStatu_BAEAF1}, {"BAEAP5", &TUtilBasicData::SystemStatu_BAEAF1},
-    {"BAEAP7", &TUtilBasicData::SystemStatu_BAEAF1}, {"AAC011", &TUtilBasicData::SystemStatu_AAC011},
-    {"AAC012", &TUtilBasicData::SystemStatu_AAC012}, {"AAC013", &TUtilBasicData::SystemStatu_AAC013},
-    {"AAC014", &TUtilBasicData::SystemStatu_AAC014}, {"AAC015", &TUtilBasicData::SystemStatu_AAC015},
-    {"AAC020", &TUtilBasicData::SystemStatu_AAC020}, {"AAC009", &TUtilBasicData::SystemStatu_AAC009},
-    {"AAC017", &TUtilBasicData::SystemStatu_AAC017}, {"AAC008", &TUtilBasicData::SystemStatu_AAC008},
-    {"AAC004", &TUtilBasicData::SystemStatu_AAC004}, {"AAC005", &TUtilBasicData::SystemStatu_AAC005},
-    {"AAB033", &TUtilBasicData::SystemStatu_AAB033}, {"BAEAF7", &TUtilBasicData::SystemStatu_BAEAF7},
-};
-
 std::string Text(const QLineEdit* e) { return Trim(e->text().toStdString()); }
 
-std::unique_ptr<TDataTableList> Send(const char* action, const std::vector<std::string>& pairs) {
-    try {
-        return TASCUtilHttp::SendAndParse(action, pairs, rtNested);
-    } catch (const EASCException& e) {
-        LogAndRaise(kClass, action, e);
-    }
-}
+// The unit numbers of a "7" region export the list's own status "9".
+std::string ExportStatus() { return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0"; }
 }  // namespace
+
+const ListDescription& TForm_AddEmployeeDetial::Columns() {
+    using K = ColumnKind;
+    auto flag = [](const char* title, const char* field, bool hidden) {
+        return ListColumn{title, K::Code, field, &TUtilBasicData::SystemStatu_BAEAF1, hidden};
+    };
+    auto code = [](const char* title, const char* field, TDataTable* (*table)()) {
+        return ListColumn{title, K::Code, field, table, true};
+    };
+    auto date = [](const char* title, const char* field, bool hidden) {
+        return ListColumn{title, K::Date, field, nullptr, hidden};
+    };
+    auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
+    static const ListDescription d{
+        "AC6C_LIST",
+        {{""}, {"序号"}, {"单位编号"}, {"身份证号码"}, {"姓名"}, {"个人编号"}, date("增员时间", "BAEAD0", false),
+         date("养老参保日期", "BAEAF2", false), flag("养老参保标志", "BAEAF1", false),
+         {"社保处理状态", K::Status, "BAEA88"},
+         // Hidden from here on: filled, read by 修改 and the prints.
+         date("增员时间", "BAEAD0", true), hidden("社保机构代码"), hidden("流水号"), date("失业参保日期", "BAEAP2", true),
+         flag("失业参保标志", "BAEAP1", true), date("工伤参保日期", "BAEAP4", true), flag("工伤参保标志", "BAEAP3", true),
+         date("生育参保日期", "BAEAP6", true), flag("生育参保标志", "BAEAP5", true), date("医疗参保日期", "BAEAP8", true),
+         flag("医疗参保标志", "BAEAP7", true), hidden("异常处理原因"), hidden("未通过原因"),
+         date("参加工作时间", "AAC007", true), hidden("来单位时间"),
+         code("个人身份", "AAC012", &TUtilBasicData::SystemStatu_AAC012),
+         code("职工岗位", "BAEAF7", &TUtilBasicData::SystemStatu_BAEAF7),
+         code("用工形式", "AAC013", &TUtilBasicData::SystemStatu_AAC013),
+         code("专业技术职称", "AAC014", &TUtilBasicData::SystemStatu_AAC014),
+         code("工人技术等级", "AAC015", &TUtilBasicData::SystemStatu_AAC015),
+         code("行政职务级别", "AAC020", &TUtilBasicData::SystemStatu_AAC020),
+         code("户口性质", "AAC009", &TUtilBasicData::SystemStatu_AAC009), hidden("户口所在地"),
+         code("婚姻状态", "AAC017", &TUtilBasicData::SystemStatu_AAC017), hidden("建立个帐年月"),
+         code("文化程度", "AAC011", &TUtilBasicData::SystemStatu_AAC011), hidden("出生日期"), hidden("保险手册号"),
+         hidden("建帐前累计缴费月数"), hidden("建帐前视同缴费月数"), hidden("1991年缴费基数"),
+         hidden("1992年缴费基数"), hidden("1993年缴费基数"), hidden("1994年缴费基数"), hidden("1995年缴费基数"),
+         hidden("1996年缴费基数"), hidden("1997年缴费基数"), hidden("1991年缴费月数"), hidden("1992年缴费月数"),
+         hidden("1993年缴费月数"), hidden("1994年缴费月数"), hidden("1995年缴费月数"), hidden("1996年缴费月数"),
+         hidden("1997年缴费月数"), hidden("通讯地址"), hidden("联系电话"), hidden("邮政编码"), hidden("地区编号"),
+         code("性别", "AAC004", &TUtilBasicData::SystemStatu_AAC004),
+         code("民族", "AAC005", &TUtilBasicData::SystemStatu_AAC005), hidden("建帐前个人缴费部分"),
+         hidden("居委会编码"), hidden("街道编码"), code("缴费方式", "AAB033", &TUtilBasicData::SystemStatu_AAB033),
+         hidden("1989年缴费基数"), hidden("1990年缴费基数"), hidden("1989年缴费月数"), hidden("1990年缴费月数")},
+        true};
+    return d;
+}
 
 const SealedExportDescription& TForm_AddEmployeeDetial::ExportDescription() {
     static const SealedExportDescription d{
-        "CREATE_ZY_FILE", "EXP_ZY_DATA", "06", "01", "增员信息", true, "增员信息表_", true,
-        "您没有安装 SecSeal公文阅览器 ，请在首页软件下载频道下载安装软件包！", 2048};
+        "CREATE_ZY_FILE",
+        "EXP_ZY_DATA",
+        "06",
+        "01",
+        "增员信息",
+        true,
+        "增员信息表_",
+        true,
+        "您没有安装 SecSeal公文阅览器 ，请在首页软件下载频道下载安装软件包！",
+        2048,
+        "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！"};
     return d;
 }
 
 TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
-    : TForm_DBGridMDIChild(parent), ui(new Ui::TForm_AddEmployeeDetial), form_(new QWidget), signer_(NewSigningControl()) {
-    ui->setupUi(form_);
-    setWindowTitle(form_->windowTitle());
-    // The base frame: the filters beside 查询, this window's grid in place
-    // of the base grid, the buttons before 退出.
-    TopLayout()->insertWidget(0, ui->GroupBox_Filter, 1);
-    DBAdvStringGrid1()->hide();
-    DBAdvStringGrid1()->parentWidget()->layout()->addWidget(ui->AdvStringGrid_Main);
-    BitBtn_Detail()->hide();
-    BottomLayout()->insertWidget(0, ui->Panel_Buttons);
-    Panel_Bottom()->setMinimumHeight(54);
-    Panel_Bottom()->setMaximumHeight(QWIDGETSIZE_MAX);
-    static_cast<QBoxLayout*>(Content()->layout())->addWidget(ui->Label_Note);
-    form_->hide();
-
-    AdvStringGrid* grid = ui->AdvStringGrid_Main;
-    grid->SetFixedRows(1);
-    SetGridTitles(grid, kTitles);
-    grid->SetFixedCols(2);
-    grid->SetColWidth(0, 20);
-    grid->SetRowCount(2);
-    grid->HideColumns(kFirstHiddenCol, static_cast<int>(kTitles.size()) - 1);
+    : TDeclarationListWindow(kClass, Columns(), parent), ui(std::make_unique<Ui::TForm_AddEmployeeDetial>()) {
+    auto form = std::make_unique<QWidget>();
+    ui->setupUi(form.get());
+    AdoptForm(std::move(form), ui->GroupBox_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons, ui->Label_Note);
+    CreateSigningControl();
     PrepareDateEdit(ui->dtpBDate);
     PrepareDateEdit(ui->dtpEDate);
 
-    connect(BitBtn_Query(), &QPushButton::clicked, this, &TForm_AddEmployeeDetial::BitBtn_QueryClick);
     connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_AddEmployeeDetial::CheckBox1Click);
-    connect(grid, &AdvStringGrid::ClickCell, this, &TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell);
+    connect(Grid(), &AdvStringGrid::ClickCell, this, &TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell);
     connect(ui->btnAdd, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnAddClick);
     connect(ui->btnModify, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnModifyClick);
     connect(ui->btnDelete, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnDeleteClick);
@@ -128,49 +124,45 @@ TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
     connect(ui->btnBatchAdd, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnBatchAddClick);
     connect(ui->btnPrint, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnPrintClick);
     connect(ui->btnRegPrint, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnRegPrintClick);
-    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-        if (!(before & Qt::WindowActive) && (now & Qt::WindowActive)) FormActivate();
-    });
+    ListenFor(DeclarationKind::Addition, [this](const DeclarationChange& change) { Refresh(change); });
 }
 
-TForm_AddEmployeeDetial::~TForm_AddEmployeeDetial() {
-    delete ui;
-    delete form_;
-}
+TForm_AddEmployeeDetial::~TForm_AddEmployeeDetial() = default;
 
-QLineEdit* TForm_AddEmployeeDetial::edtUnit_Code() const { return ui->edtUnit_Code; }
-QLineEdit* TForm_AddEmployeeDetial::edt_Idd() const { return ui->edt_Idd; }
-QLineEdit* TForm_AddEmployeeDetial::edt_Name() const { return ui->edt_Name; }
-QComboBox* TForm_AddEmployeeDetial::cbb_CheckStatus() const { return ui->cbb_CheckStatus; }
-QCheckBox* TForm_AddEmployeeDetial::CheckBox1() const { return ui->CheckBox1; }
-QDateEdit* TForm_AddEmployeeDetial::dtpBDate() const { return ui->dtpBDate; }
-QDateEdit* TForm_AddEmployeeDetial::dtpEDate() const { return ui->dtpEDate; }
-AdvStringGrid* TForm_AddEmployeeDetial::AdvStringGrid_Main() const { return ui->AdvStringGrid_Main; }
-QPushButton* TForm_AddEmployeeDetial::btnAdd() const { return ui->btnAdd; }
-QPushButton* TForm_AddEmployeeDetial::btnBatchAdd() const { return ui->btnBatchAdd; }
-QPushButton* TForm_AddEmployeeDetial::btnOut() const { return ui->btnOut; }
-QPushButton* TForm_AddEmployeeDetial::btnSeal() const { return ui->btnSeal; }
-QPushButton* TForm_AddEmployeeDetial::btnPrint() const { return ui->btnPrint; }
-QPushButton* TForm_AddEmployeeDetial::btnRegPrint() const { return ui->btnRegPrint; }
-QPushButton* TForm_AddEmployeeDetial::btnModify() const { return ui->btnModify; }
-QPushButton* TForm_AddEmployeeDetial::btnDelete() const { return ui->btnDelete; }
-QPushButton* TForm_AddEmployeeDetial::btnSubmit() const { return ui->btnSubmit; }
-
-void TForm_AddEmployeeDetial::showEvent(QShowEvent* e) {
-    TForm_DBGridMDIChild::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
-    FormShow();
-}
-
-void TForm_AddEmployeeDetial::FormShow() {
+void TForm_AddEmployeeDetial::FirstShow() {
     ui->CheckBox1->setChecked(true);
     CheckBox1Click();
-    QDate today = QDate::currentDate();
-    if (Form_MainPWMT && Form_MainPWMT->ServerDateTime.isValid()) today = ServerDate();
+    const QDate today = ServerDateOrToday();
     const QDate previous = today.addMonths(-1);
     ui->dtpBDate->setDate(QDate(previous.year(), previous.month(), 1));
     ui->dtpEDate->setDate(today);
+}
+
+// What a change elsewhere asks of this list: after an entry save or a batch
+// import the unsubmitted declarations of the unit, without ID or name
+// filter; after a submission the query on screen.
+void TForm_AddEmployeeDetial::Refresh(const DeclarationChange& change) {
+    switch (change.Event) {
+    case DeclarationEvent::EntrySaved:
+    case DeclarationEvent::EntryModified:
+        QueryDeclarationList(change.UnitNo, "", "", declaration_status::kUnsubmitted, ui->CheckBox1->isChecked());
+        break;
+    case DeclarationEvent::Imported:
+        try {
+            QueryDeclarationList(Text(ui->edtUnit_Code), "", "", declaration_status::kUnsubmitted,
+                                 ui->CheckBox1->isChecked());
+        } catch (const std::exception&) {
+            // The declarations are on the server; the list shows them next time.
+        }
+        break;
+    case DeclarationEvent::Submitted:
+        try {
+            BitBtn_QueryClick();
+        } catch (const std::exception&) {
+            // The submission stands; a list that cannot refresh now will on its next query.
+        }
+        break;
+    }
 }
 
 std::string TForm_AddEmployeeDetial::StatusFilter() const {
@@ -184,9 +176,11 @@ void TForm_AddEmployeeDetial::StoreFilters() {
     g_statusFilter = StatusFilter();
 }
 
+void TForm_AddEmployeeDetial::Activated() { FormActivate(); }
+
 void TForm_AddEmployeeDetial::FormActivate() {
     ui->edtUnit_Code->setText(QString::fromStdString(LoginState().UnitNo));
-    ui->AdvStringGrid_Main->HideColumns(kFirstHiddenCol, static_cast<int>(kTitles.size()) - 1);
+    HideDescribedColumns();
     StoreFilters();
     QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter, ui->CheckBox1->isChecked());
 }
@@ -194,26 +188,10 @@ void TForm_AddEmployeeDetial::FormActivate() {
 bool TForm_AddEmployeeDetial::QueryDeclarationList(const std::string& unitNo, const std::string& idFilter,
                                                    const std::string& nameFilter, const std::string& status,
                                                    bool dateFlag) {
-    AdvStringGrid* grid = ui->AdvStringGrid_Main;
-    TUtilForm::ResetGrid(grid);
     const std::string begin = dateFlag ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string();
     const std::string end = dateFlag ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string();
-    std::unique_ptr<TDataTableList> reply = Send(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter,
-                                                          "BEGINDATE", begin, "ENDDATE", end, "CHECK", status});
-    TDataTable* list = reply->FindTable("AC6C_LIST");
-    if (!list) return false;
-    try {
-        for (const char* field : kDateFields) TUtilForm::FormatDateField(list, field);
-        for (const CodeField& c : kCodeFields)
-            TUtilForm::TranslateCodes(c.Table(), list, "STATUS_DESC", "STATUS_CODE", c.Field);
-    } catch (const EASCException& e) {
-        LogAndRaise(kClass, kQuery, e);
-    }
-    TranslateDeclarationStatus(list);
-    TUtilForm::SetGridByTable("AC6C_LIST", grid, list);
-    grid->AutoSizeColumns();
-    ColourRowsByStatus(grid, kStatusCol);
-    return true;
+    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE", begin, "ENDDATE", end,
+                          "CHECK", status});
 }
 
 void TForm_AddEmployeeDetial::BitBtn_QueryClick() {
@@ -228,77 +206,66 @@ void TForm_AddEmployeeDetial::CheckBox1Click() {
 }
 
 void TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell(int row, int col) {
-    TUtilForm::SelectGridRows(ui->AdvStringGrid_Main, row, col);
-}
-
-std::string TForm_AddEmployeeDetial::CurrentCell(const std::string& title) const {
-    const int col = TitleColumn(ui->AdvStringGrid_Main, title);
-    return col < 0 ? std::string() : ui->AdvStringGrid_Main->Cells(col, ui->AdvStringGrid_Main->Row());
-}
-
-int TForm_AddEmployeeDetial::DataRows() const {
-    return HasDataRow(ui->AdvStringGrid_Main) ? ui->AdvStringGrid_Main->RowCount() - ui->AdvStringGrid_Main->FixedRows()
-                                             : 0;
+    TUtilForm::SelectGridRows(Grid(), row, col);
 }
 
 void TForm_AddEmployeeDetial::btnAddClick() {
-    const TForm_MainPWMT& login = LoginState();
+    const TLoginState& login = LoginState();
+    AdditionRecord seed;
+    seed.UnitNo = Trim(login.UnitNo);
+    seed.AddDate = seed.PensionDate = ServerDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    seed.AgencyCode = NewAgencyCode(login.UnitNo);
     if (!Form_EditAddEmpleyeeInfo) Form_EditAddEmpleyeeInfo = new TForm_EditAddEmpleyeeInfo(this);
-    TForm_EditAddEmpleyeeInfo& entry = *Form_EditAddEmpleyeeInfo;
-    entry.Mode = entry_mode::kNew;
-    entry.SbBtnAdd()->setVisible(true);
-    const QString unit = QString::fromStdString(Trim(login.UnitNo));
-    entry.edtUnitNo()->setText(unit);
-    entry.DbDateAdd()->setDate(ServerDate());
-    entry.DbDateYl()->setDate(ServerDate());
-    entry.edtSbjgCode()->setText(QStringLiteral("857") + QString::fromStdString(login.UnitNo).left(3));
-    entry.BAEBA7.clear();
-    entry.exec();
+    Form_EditAddEmpleyeeInfo->OpenNew(seed);
     delete Form_EditAddEmpleyeeInfo.data();
 }
 
 void TForm_AddEmployeeDetial::btnModifyClick() {
-    if (!HasDataRow(ui->AdvStringGrid_Main)) return;
-    const std::string status = Trim(ui->AdvStringGrid_Main->Cells(kStatusCol, ui->AdvStringGrid_Main->Row()));
+    if (!HasDataRow(Grid())) return;
+    const std::string status = Trim(CurrentCell("社保处理状态"));
     if (status == declaration_status::kApprovedText || status == declaration_status::kSubmittedText ||
         status == declaration_status::kRejectedText) {
         TUtilSystem::ShowInfo("已提交或已审核的不能修改！");
         return;
     }
+    // The row as the list shows it; the entry window keeps what it does not show.
+    ModifiedAddition row;
+    AdditionRecord& r = row.Record;
+    r.UnitNo = CurrentCell("单位编号");
+    r.IdNumber = CurrentCell("身份证号码");
+    r.Name = CurrentCell("姓名");
+    r.PersonalNo = CurrentCell("个人编号");
+    r.PensionDate = CurrentCell("养老参保日期");
+    r.AddDate = CurrentCell("增员时间");
+    r.AgencyCode = Trim(CurrentCell("社保机构代码"));
+    r.Serial = Trim(CurrentCell("流水号"));
+    r.InjuryBase = CurrentCell("异常处理原因");
+    r.MaternityBase = CurrentCell("未通过原因");
+    r.UnemploymentDate = CurrentCell("失业参保日期");
+    r.MedicalDate = CurrentCell("医疗参保日期");
+    row.UnemploymentFlagText = CurrentCell("失业参保标志");
+    row.InjuryFlagText = CurrentCell("工伤参保标志");
+    row.MaternityFlagText = CurrentCell("生育参保标志");
+    row.MedicalFlagText = CurrentCell("医疗参保标志");
     if (!Form_EditAddEmpleyeeInfo) Form_EditAddEmpleyeeInfo = new TForm_EditAddEmpleyeeInfo(this);
-    TForm_EditAddEmpleyeeInfo& entry = *Form_EditAddEmpleyeeInfo;
-    entry.Mode = entry_mode::kModify;
-    entry.SbBtnAdd()->setVisible(false);
-    entry.edtIDD()->setEnabled(false);
-    auto cell = [this](const char* title) { return QString::fromStdString(CurrentCell(title)); };
-    entry.edtUnitNo()->setText(cell("单位编号"));
-    entry.edtIDD()->setText(cell("身份证号码"));
-    entry.edtName()->setText(cell("姓名"));
-    entry.edtPsnlNo()->setText(cell("个人编号"));
-    entry.DbDateYl()->setDate(ServerDate());
-    entry.DbDateAdd()->setDate(ServerDate());
-    if (!Trim(CurrentCell("养老参保日期")).empty()) SetDateFromText(entry.DbDateYl(), CurrentCell("养老参保日期"));
-    if (!Trim(CurrentCell("增员时间")).empty()) SetDateFromText(entry.DbDateAdd(), CurrentCell("增员时间"));
-    entry.edtSbjgCode()->setText(QString::fromStdString(Trim(CurrentCell("社保机构代码"))));
-    entry.BAEBA7 = Trim(CurrentCell("流水号"));
-    entry.Row = {CurrentCell("异常处理原因"), CurrentCell("未通过原因"), CurrentCell("工伤参保标志"),
-                 CurrentCell("生育参保标志")};
-    entry.exec();
+    Form_EditAddEmpleyeeInfo->OpenModify(row);
     delete Form_EditAddEmpleyeeInfo.data();
 }
 
 void TForm_AddEmployeeDetial::btnDeleteClick() {
-    if (!HasDataRow(ui->AdvStringGrid_Main)) return;
+    if (!HasDataRow(Grid())) return;
     if (Trim(CurrentCell("社保处理状态")) != declaration_status::kUnsubmittedText) {
         TUtilSystem::ShowInfo("已提交或已审核的记录不能删除！");
         return;
     }
     if (TUtilSystem::ShowQuestion("是否删除当前选择的记录！") != mrYes) return;
-    const TForm_MainPWMT& login = LoginState();
+    const TLoginState& login = LoginState();
     const bool insured = login.HasInjuryInsurance || login.HasMaternityInsurance;
-    Send(kDelete, {"BAEBA7", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"), "AAC002",
-                   CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001", CurrentCell("单位编号"), "XGBZ",
-                   insured ? "1" : "0"});
+    SendLogged(kClass, kDelete,
+               {"BAEBA7", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"), "AAC002",
+                CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001", CurrentCell("单位编号"), "XGBZ",
+                insured ? "1" : "0"},
+               rtNested);
     QueryDeclarationList(Text(ui->edtUnit_Code), "", "", StatusFilter(), ui->CheckBox1->isChecked());
     TUtilSystem::ShowInfo("删除数据成功！");
 }
@@ -311,79 +278,45 @@ void TForm_AddEmployeeDetial::btnBatchAddClick() {
     delete Form_BatchImportAddEmData.data();
 }
 
-void TForm_AddEmployeeDetial::btnPrintClick() { PrintDeclarationList(*ui->AdvStringGrid_Main, ui->dtpEDate->date()); }
+void TForm_AddEmployeeDetial::btnPrintClick() { PrintDeclarationList(*Grid(), ui->dtpEDate->date()); }
 
-void TForm_AddEmployeeDetial::btnRegPrintClick() { PrintRegistrationForms(*ui->AdvStringGrid_Main); }
+void TForm_AddEmployeeDetial::btnRegPrintClick() { PrintRegistrationForms(*Grid()); }
 
-std::vector<std::string> TForm_AddEmployeeDetial::ExportPairs() const {
-    const TForm_MainPWMT& login = LoginState();
+std::vector<std::string> TForm_AddEmployeeDetial::FilterPairs() const {
     const bool dates = ui->CheckBox1->isChecked();
-    const SealedExportDescription& d = ExportDescription();
     return {"UNIT_NO", g_unitFilter,
-            "UNIT_NAME", login.UnitName,
+            "UNIT_NAME", LoginState().UnitName,
             "EM_NAME", g_nameFilter,
             "EM_IDD", g_idFilter,
-            "CSTATUS", login.UnitNo.rfind('7', 0) == 0 ? "9" : "0",
+            "CSTATUS", ExportStatus(),
             "BEGINDATE", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string(),
-            "ENDDATE", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string(),
-            "SIGN_ORIGIN_CHAR", signing_.OriginText,
-            "SIGN_DATA", signing_.SignData,
-            "CERT_CODE", signing_.CertCode,
-            "DATA_TYPE", d.DataType,
-            "SIGN_TYPE", d.SignType,
-            "REMARK", "",
-            "FILE_NAME", ""};
+            "ENDDATE", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
 }
 
 void TForm_AddEmployeeDetial::btnSealClick() {
-    const SealedExportDescription& d = ExportDescription();
     StoreFilters();
     const bool dates = ui->CheckBox1->isChecked();
     if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, declaration_status::kApproved, dates)) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    if (DataRows() > d.RowLimit) {
-        TUtilSystem::ShowInfo("单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！");
-        return;
-    }
     std::string ids = g_idFilter;
     std::replace(ids.begin(), ids.end(), ',', '|');
-    const std::string origin = BuildOriginText(
-        ExportStatement(d.CityStatement), ServerDate(), d.DocumentKind,
-        {{"身份证号码：", ids},
-         {"姓名：", g_nameFilter},
-         {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
-         {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}});
-    if (TUtilSystem::ShowServerQuestion(export_text::kStatementCode, BuiltInStatement(d.CityStatement)) != mrYes) return;
-    if (!SignExportOrigin(*signer_, origin, signing_)) return;
-
-    ExportJob job;
-    job.Action = d.SealedAction;
-    job.Pairs = ExportPairs();
-    job.Sealed = true;
-    job.ExcelUrl = TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", "");
-    job.FilePrefix = d.FilePrefix;
-    job.OfferOpen = d.OfferOpen;
-    job.ReaderMissingText = d.ReaderMissingText;
-    RunExport(std::move(job), export_text::kSealLabel);
+    SealedExport(ExportDescription(),
+                 {{"身份证号码：", ids},
+                  {"姓名：", g_nameFilter},
+                  {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
+                  {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
+                 FilterPairs());
 }
 
 void TForm_AddEmployeeDetial::btnOutClick() {
-    const SealedExportDescription& d = ExportDescription();
     StoreFilters();
-    const std::string status = LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0";
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, status, ui->CheckBox1->isChecked())) {
+    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ExportStatus(), ui->CheckBox1->isChecked())) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    ExportJob job;
-    job.Action = d.PlainAction;
-    job.Pairs = ExportPairs();
-    job.Sealed = false;
-    job.ExcelUrl = TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", "");
-    job.FilePrefix = d.FilePrefix;
-    RunExport(std::move(job), export_text::kExportLabel);
+    PlainExport(ExportDescription(), FilterPairs());
 }
 
 TForm_AddEmployeeDetial* OpenAddEmployeeDetial() { return OpenMdiChild(Form_AddEmployeeDetial); }

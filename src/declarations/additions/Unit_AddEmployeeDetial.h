@@ -8,50 +8,21 @@
 #include <memory>
 #include <string>
 
-#include "AdvStringGrid.h"
-#include "SealedExport.h"
-#include "SigningControl.h"
-#include "Unit_DBGridMDIChild.h"
+#include "DeclarationList.h"
 
 namespace Ui {
 class TForm_AddEmployeeDetial;
 }
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
 
 namespace pwmt {
 
-class TForm_AddEmployeeDetial : public TForm_DBGridMDIChild {
+class TForm_AddEmployeeDetial : public TDeclarationListWindow {
     Q_OBJECT
 public:
     explicit TForm_AddEmployeeDetial(QWidget* parent = nullptr);
     ~TForm_AddEmployeeDetial() override;
 
-    QLineEdit* edtUnit_Code() const;
-    QLineEdit* edt_Idd() const;
-    QLineEdit* edt_Name() const;
-    QComboBox* cbb_CheckStatus() const;
-    QCheckBox* CheckBox1() const;
-    QDateEdit* dtpBDate() const;
-    QDateEdit* dtpEDate() const;
-    AdvStringGrid* AdvStringGrid_Main() const;
-    QPushButton* btnAdd() const;
-    QPushButton* btnBatchAdd() const;
-    QPushButton* btnOut() const;
-    QPushButton* btnSeal() const;
-    QPushButton* btnPrint() const;
-    QPushButton* btnRegPrint() const;
-    QPushButton* btnModify() const;
-    QPushButton* btnDelete() const;
-    QPushButton* btnSubmit() const;
-
-    TSBQoRNEnAndSign& SBQoRNEnAndSign1() { return *signer_; }
-    // The signing values of the last sealed export (empty before one).
-    const ExportSigning& LastExportSigning() const { return signing_; }
+    static const ListDescription& Columns();
     static const SealedExportDescription& ExportDescription();
 
     // "QUERY_AC6C" into the grid, codes shown as texts, rows coloured by
@@ -61,9 +32,8 @@ public:
     // The status code of "审核标志".
     std::string StatusFilter() const;
 
-    void FormShow();
     void FormActivate();
-    void BitBtn_QueryClick();
+    void BitBtn_QueryClick() override;
     void CheckBox1Click();
     void AdvStringGrid_MainClickCell(int row, int col);
     void btnAddClick();
@@ -79,19 +49,15 @@ public:
     void btnOutClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FirstShow() override;
+    void Activated() override;
 
 private:
-    std::string CurrentCell(const std::string& title) const;
-    std::vector<std::string> ExportPairs() const;
+    std::vector<std::string> FilterPairs() const;
     void StoreFilters();
-    int DataRows() const;
+    void Refresh(const DeclarationChange& change);
 
-    Ui::TForm_AddEmployeeDetial* ui;
-    QWidget* form_;
-    std::unique_ptr<TSBQoRNEnAndSign> signer_;
-    ExportSigning signing_;
-    bool shown_ = false;
+    std::unique_ptr<Ui::TForm_AddEmployeeDetial> ui;
 };
 
 extern QPointer<TForm_AddEmployeeDetial> Form_AddEmployeeDetial;

@@ -10,10 +10,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "AdditionsCommon.h"
+#include "AdditionRecord.h"
+#include "DeclarationChanges.h"
+#include "GridHelpers.h"
+#include "InsuranceRules.h"
+#include "LoginState.h"
+#include "MainWindowServices.h"
 #include "AdvStringGrid.h"
 #include "DateText.h"
-#include "MainUnitPWMT.h"
 #include "Prompter.h"
 #include "SignedUpload.h"
 #include "TextUtil.h"
@@ -23,7 +27,6 @@
 #include "UnitUtilHttp.h"
 #include "UnitUtilIni.h"
 #include "UnitUtilSystem.h"
-#include "Unit_AddEmployeeDetial.h"
 #include "Unit_ErrorMessage.h"
 #include "WindowSigning.h"
 #include "Workbook.h"
@@ -81,7 +84,7 @@ bool g_readWithMaternity = false;
 // The main window's progress bar, 0 to 100.
 class MainProgress {
   public:
-    MainProgress() : bar_(Form_MainPWMT ? Form_MainPWMT->ProgressBar1() : nullptr) {
+    MainProgress() : bar_(MainProgressBar()) {
         if (!bar_) return;
         bar_->setRange(0, 100);
         bar_->setValue(0);
@@ -101,7 +104,7 @@ class MainProgress {
 // The bar's panel shown for the length of an upload.
 class ShownProgressPanel {
   public:
-    ShownProgressPanel() : panel_(Form_MainPWMT ? Form_MainPWMT->Panel1() : nullptr) {
+    ShownProgressPanel() : panel_(MainProgressPanel()) {
         if (!panel_) return;
         wasVisible_ = panel_->isVisible();
         panel_->show();
@@ -166,7 +169,8 @@ void ShowNoticeMarkup(const std::string& markup, QWidget* parent) {
 }
 
 TForm_BatchImportAddEmData::TForm_BatchImportAddEmData(QWidget* parent)
-    : QDialog(parent), ui(new Ui::TForm_BatchImportAddEmData), signer_(NewSigningControl()) {
+    : WithFirstShow<QDialog>(parent), ui(std::make_unique<Ui::TForm_BatchImportAddEmData>()),
+      signer_(NewSigningControl()) {
     ui->setupUi(this);
     AdvStringGrid* grid = ui->Adv_AddEmployee;
     grid->SetFixedRows(1);
@@ -197,25 +201,7 @@ TForm_BatchImportAddEmData::TForm_BatchImportAddEmData(QWidget* parent)
     ui->lblDownload->installEventFilter(this);
 }
 
-TForm_BatchImportAddEmData::~TForm_BatchImportAddEmData() { delete ui; }
-
-QLineEdit* TForm_BatchImportAddEmData::EdtOpenFilePath() const { return ui->EdtOpenFilePath; }
-QPushButton* TForm_BatchImportAddEmData::btnSelect() const { return ui->btnSelect; }
-QPushButton* TForm_BatchImportAddEmData::btnQuery() const { return ui->btnQuery; }
-AdvStringGrid* TForm_BatchImportAddEmData::Adv_AddEmployee() const { return ui->Adv_AddEmployee; }
-QLabel* TForm_BatchImportAddEmData::lblDownload() const { return ui->lblDownload; }
-QCheckBox* TForm_BatchImportAddEmData::cbGs() const { return ui->cbGs; }
-QCheckBox* TForm_BatchImportAddEmData::cbSy() const { return ui->cbSy; }
-QPushButton* TForm_BatchImportAddEmData::btnImport() const { return ui->btnImport; }
-QPushButton* TForm_BatchImportAddEmData::btnErrorExport() const { return ui->btnErrorExport; }
-QPushButton* TForm_BatchImportAddEmData::btnClose() const { return ui->btnClose; }
-
-void TForm_BatchImportAddEmData::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
-    FormShow();
-}
+TForm_BatchImportAddEmData::~TForm_BatchImportAddEmData() = default;
 
 bool TForm_BatchImportAddEmData::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->lblDownload && event->type() == QEvent::MouseButtonRelease &&
@@ -226,7 +212,7 @@ bool TForm_BatchImportAddEmData::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm_BatchImportAddEmData::FormShow() {
+void TForm_BatchImportAddEmData::FirstShow() {
     ui->Adv_AddEmployee->HideColumns(col::PensionFlagId, col::MedicalFlagId);
     PresetInsuranceBoxes(ui->cbGs, ui->cbSy);
 }
@@ -241,10 +227,7 @@ void TForm_BatchImportAddEmData::btnSelectClick() {
     if (chosen) ui->EdtOpenFilePath->setText(QString::fromStdString(*chosen));
 }
 
-int TForm_BatchImportAddEmData::DataRows() const {
-    const AdvStringGrid* grid = ui->Adv_AddEmployee;
-    return HasDataRow(grid) ? grid->RowCount() - grid->FixedRows() : 0;
-}
+int TForm_BatchImportAddEmData::DataRows() const { return DataRowCount(ui->Adv_AddEmployee); }
 
 void TForm_BatchImportAddEmData::btnQueryClick() {
     ui->btnImport->setEnabled(false);
@@ -286,7 +269,7 @@ bool TForm_BatchImportAddEmData::ReadWorkbook(const std::string& path) {
         return false;
     }
 
-    const TForm_MainPWMT& login = LoginState();
+    const TLoginState& login = LoginState();
     const std::string unitNo = Trim(login.UnitNo);
     const std::string today = ServerDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     AdvStringGrid* grid = ui->Adv_AddEmployee;
@@ -333,7 +316,7 @@ bool TForm_BatchImportAddEmData::ReadWorkbook(const std::string& path) {
 // The agency checks every row read; then the bases are checked here.
 void TForm_BatchImportAddEmData::CheckRows() {
     AdvStringGrid* grid = ui->Adv_AddEmployee;
-    const TForm_MainPWMT& login = LoginState();
+    const TLoginState& login = LoginState();
     const int rows = DataRows();
 
     TDataTableList payload;
@@ -347,13 +330,9 @@ void TForm_BatchImportAddEmData::CheckRows() {
     payload.AddTable(std::move(table));
     std::unique_ptr<TDataTableList> reply;
     try {
-        reply = TASCUtilHttp::SendAndParseList(kCheck, payload, rtPlain);
-    } catch (const EASCException& e) {
+        reply = SendListLogged(kClass, kCheck, payload, rtPlain);
+    } catch (const EASCException&) {
         // Counts as no result: every row is marked below.
-        try {
-            TASCUtilLog::LogError(kClass, kClass, TUtilSystem::GetErrorMessage(e.Code()), kCheck);
-        } catch (const std::exception&) {
-        }
     }
 
     auto append = [grid](int row, const std::string& text) {
@@ -367,19 +346,13 @@ void TForm_BatchImportAddEmData::CheckRows() {
     }
 
     const TDataTable* flags = TUtilBasicData::SystemStatu_BAEAF1();
-    auto baseCheck = [&](int row, int column, double min, double max, const char* blank,
-                         const char* notNumber, const char* outside) {
-        const std::string base = Trim(grid->Cells(column, row));
-        if (base.empty()) return append(row, blank);
-        double value = 0;
-        try {
-            value = StrToFloatStrict(base);
-        } catch (const EConvertError&) {
-            return append(row, notNumber);
+    auto baseCheck = [&](int row, int column, double min, double max, const BaseTexts& texts) {
+        switch (CheckContributionBase(grid->Cells(column, row), min, max)) {
+        case BaseVerdict::Ok: break;
+        case BaseVerdict::Blank: append(row, texts.Blank); break;
+        case BaseVerdict::NotNumber: append(row, texts.NotNumber); break;
+        case BaseVerdict::Outside: append(row, texts.Outside + BaseRangeText(min, max) + "!"); break;
         }
-        if (value < min - 0.001 || value > max + 0.001)
-            append(row, std::string(outside) + "(" + ShortestDecimal(min) + "--" +
-                            ShortestDecimal(max) + ")!");
     };
     for (int row = 1; row <= rows; ++row) {
         const int i = row - 1;
@@ -411,37 +384,63 @@ void TForm_BatchImportAddEmData::CheckRows() {
         grid->SetCells(col::Result, row, Trim(r->GetValue("ERROR")));
 
         if (login.HasInjuryInsurance && ui->cbGs->isChecked())
-            baseCheck(row, col::InjuryBase, login.InjuryBaseMin, login.InjuryBaseMax,
-                      "工伤缴费基数不能为空！", "工伤缴费基数必须是数字！",
-                      "工伤缴费基数不在规定范围！");
+            baseCheck(row, col::InjuryBase, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts);
         if (login.HasMaternityInsurance && ui->cbSy->isChecked())
             baseCheck(row, col::MaternityBase, login.MaternityBaseMin, login.MaternityBaseMax,
-                      "生育缴费基数不能为空！", "生育缴费基数必须是数字！",
-                      "生育缴费基数不在规定范围！");
-        if (login.HaveToSgssyJs && ui->cbGs->isChecked() && ui->cbSy->isChecked() &&
-            Trim(grid->Cells(col::InjuryBase, row)) != Trim(grid->Cells(col::MaternityBase, row)))
-            append(row, "工伤生育缴费基数必须一致！");
+                      kMaternityBaseTexts);
+        if (BasesMustMatchButDiffer(login.HaveToSgssyJs, ui->cbGs->isChecked(), ui->cbSy->isChecked(),
+                                    grid->Cells(col::InjuryBase, row), grid->Cells(col::MaternityBase, row)))
+            append(row, kSameBasesText);
     }
 }
 
-void TForm_BatchImportAddEmData::btnImportClick() {
-    const TForm_MainPWMT& login = LoginState();
+AdditionRecord TForm_BatchImportAddEmData::RowRecord(int row, bool injury, bool maternity,
+                                                    const std::string& unitNo) const {
+    const AdvStringGrid* grid = ui->Adv_AddEmployee;
+    auto cell = [&](int column) { return Trim(grid->Cells(column, row)); };
+    AdditionRecord r;
+    r.UnitNo = cell(col::UnitNo);
+    r.PersonalNo = cell(col::PersonalNo);
+    r.IdNumber = cell(col::IdNumber);
+    r.Name = cell(col::Name);
+    r.PensionDate = DateCell(cell(col::PensionDate));
+    r.PensionFlag = cell(col::PensionFlag).empty() ? kInsuredCode : cell(col::PensionFlagId);
+    r.UnemploymentDate = DateCell(cell(col::UnemploymentDate));
+    r.UnemploymentFlag = cell(col::UnemploymentFlag).empty() ? std::string() : cell(col::UnemploymentFlagId);
+    r.InjuryDate = DateCell(cell(col::InjuryDate));
+    r.InjuryFlag = injury ? kDeclaredFlag : kNotDeclaredFlag;
+    r.MaternityDate = DateCell(cell(col::MaternityDate));
+    r.MaternityFlag = maternity ? kDeclaredFlag : kNotDeclaredFlag;
+    r.InjuryBase = injury ? cell(col::InjuryBase) : std::string();
+    r.MaternityBase = maternity ? cell(col::MaternityBase) : std::string();
+    r.AddDate = DateCell(cell(col::AddDate));
+    r.AgencyCode = NewAgencyCode(unitNo);
+    r.ChangeMark = injury || maternity ? "1" : "0";
+    return r;
+}
+
+bool TForm_BatchImportAddEmData::ImportAllowed() const {
+    const TLoginState& login = LoginState();
     const bool injury = ui->cbGs->isChecked();
     const bool maternity = ui->cbSy->isChecked();
-    if (injury && login.HasMaternityInsurance && !maternity) {
-        TUtilSystem::ShowInfo(kMaternityRequiredText);
-        return;
-    }
-    if (maternity && login.HasInjuryInsurance && !injury) {
-        TUtilSystem::ShowInfo(kInjuryRequiredText);
-        return;
+    if (const char* missing =
+            MissingPartnerText(injury, maternity, login.HasInjuryInsurance, login.HasMaternityInsurance)) {
+        TUtilSystem::ShowInfo(missing);
+        return false;
     }
     if (injury != g_readWithInjury || maternity != g_readWithMaternity) {
         TUtilSystem::ShowInfo("查询条件已改变，请重新查询后再导入！");
-        return;
+        return false;
     }
+    return DataRows() > 0;
+}
+
+void TForm_BatchImportAddEmData::btnImportClick() {
+    if (!ImportAllowed()) return;
+    const TLoginState& login = LoginState();
+    const bool injury = ui->cbGs->isChecked();
+    const bool maternity = ui->cbSy->isChecked();
     const int rows = DataRows();
-    if (rows == 0) return;
 
     ShownProgressPanel panel;
     MainProgress progress;
@@ -460,36 +459,12 @@ void TForm_BatchImportAddEmData::btnImportClick() {
     for (int row = 1; row <= lastRow; ++row) {
         auto cell = [&](int column) { return Trim(grid->Cells(column, row)); };
         if (!cell(col::Result).empty()) continue;
-        TDataRecord record;
-        auto set = [&](const char* field, const std::string& value) {
-            record.SetValue(field, value);
-        };
-        set("AAB001", cell(col::UnitNo));
-        set("AAC001", cell(col::PersonalNo));
-        set("AAC002", cell(col::IdNumber));
-        set("AAC003", cell(col::Name));
-        set("BAEAF2", DateCell(cell(col::PensionDate)));
-        set("BAEAF1", cell(col::PensionFlag).empty() ? kInsuredCode : cell(col::PensionFlagId));
-        set("BAEAP2", DateCell(cell(col::UnemploymentDate)));
-        set("BAEAP1",
-            cell(col::UnemploymentFlag).empty() ? std::string() : cell(col::UnemploymentFlagId));
-        set("BAEAP4", DateCell(cell(col::InjuryDate)));
-        set("BAEAP3", injury ? "001" : "000");
-        set("BAEAP6", DateCell(cell(col::MaternityDate)));
-        set("BAEAP5", maternity ? "001" : "000");
-        set("BAEAP7", "");
-        set("BAEAP8", "");
-        set("BAEA87", injury ? cell(col::InjuryBase) : std::string());
-        set("BAEA89", maternity ? cell(col::MaternityBase) : std::string());
-        set("BAEAD0", DateCell(cell(col::AddDate)));
-        set("AAB034", "857" + QString::fromStdString(unitNo).left(3).toStdString());
-        set("BAEA88", "2");
-        set("BAEAQ6", "0");
-        set("XGBZ", either ? "1" : "0");
-        const std::string part = SignedText::PersonPart(xxlx::kAddition, record.GetValue("AAC001"),
-                                                        record.GetValue("AAC002"), either);
+        const AdditionRecord record = RowRecord(row, injury, maternity, unitNo);
+        const std::unique_ptr<TDataRecord> wire = record.ToWire(AdditionRecord::Road::BatchImport);
+        const std::string part =
+            SignedText::PersonPart(xxlx::kAddition, wire->GetValue("AAC001"), wire->GetValue("AAC002"), either);
         // A refused signature has been told; nothing more goes out.
-        if (!upload.Take(record, part, row == lastRow)) return;
+        if (!upload.Take(*wire, part, row == lastRow)) return;
         progress.Step(100 / rows);
     }
     if (!upload.Finish()) return;
@@ -499,15 +474,7 @@ void TForm_BatchImportAddEmData::btnImportClick() {
     }
     progress.Fill();
     TUtilSystem::ShowInfo("批量数据导入成功！");
-    if (Form_AddEmployeeDetial) {
-        try {
-            Form_AddEmployeeDetial->QueryDeclarationList(
-                Trim(Form_AddEmployeeDetial->edtUnit_Code()->text().toStdString()), "", "", "2",
-                Form_AddEmployeeDetial->CheckBox1()->isChecked());
-        } catch (const std::exception&) {
-            // The declarations are on the server; the list shows them next time.
-        }
-    }
+    DeclarationChanges::Announce({DeclarationKind::Addition, DeclarationEvent::Imported, unitNo});
 }
 
 void TForm_BatchImportAddEmData::btnErrorExportClick() {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "AdditionRecord.h"
+#include "FirstShow.h"
 #include "SigningControl.h"
 
 namespace Ui {
@@ -58,26 +60,13 @@ std::string BatchTemplateLinkMarkup(const std::string& excelUrl, const std::stri
 // Shows notice mark-up in the notice window, modally.
 void ShowNoticeMarkup(const std::string& markup, QWidget* parent);
 
-class TForm_BatchImportAddEmData : public QDialog {
+class TForm_BatchImportAddEmData : public WithFirstShow<QDialog> {
     Q_OBJECT
   public:
     explicit TForm_BatchImportAddEmData(QWidget* parent = nullptr);
     ~TForm_BatchImportAddEmData() override;
 
-    QLineEdit* EdtOpenFilePath() const;
-    QPushButton* btnSelect() const;
-    QPushButton* btnQuery() const;
-    AdvStringGrid* Adv_AddEmployee() const;
-    QLabel* lblDownload() const;
-    QCheckBox* cbGs() const;
-    QCheckBox* cbSy() const;
-    QPushButton* btnImport() const;
-    QPushButton* btnErrorExport() const;
-    QPushButton* btnClose() const;
 
-    TSBQoRNEnAndSign& SBQoRNEnAndSign1() { return *signer_; }
-
-    void FormShow();
     void btnSelectClick();
     // Reads the workbook and has the agency check every row.
     void btnQueryClick();
@@ -89,17 +78,21 @@ class TForm_BatchImportAddEmData : public QDialog {
     void lblDownloadClick();
 
   protected:
-    void showEvent(QShowEvent* e) override;
+    void FirstShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool ReadWorkbook(const std::string& path);
     void CheckRows();
     int DataRows() const;
+    // The import in its steps: the checks (told to the user), the wire
+    // record of each accepted row, then the signed upload.
+    bool ImportAllowed() const;
+    // The wire record of an accepted grid row.
+    AdditionRecord RowRecord(int row, bool injury, bool maternity, const std::string& unitNo) const;
 
-    Ui::TForm_BatchImportAddEmData* ui;
+    std::unique_ptr<Ui::TForm_BatchImportAddEmData> ui;
     std::unique_ptr<TSBQoRNEnAndSign> signer_;
-    bool shown_ = false;
 };
 
 extern QPointer<TForm_BatchImportAddEmData> Form_BatchImportAddEmData;

@@ -10,17 +10,17 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "AdditionsCommon.h"
-#include "MainUnitPWMT.h"
+#include "DateEdits.h"
+#include "DeclarationChanges.h"
+#include "InsuranceRules.h"
+#include "LoginState.h"
 #include "SignedUpload.h"
 #include "TextUtil.h"
 #include "UnitUtilBasicData.h"
 #include "UnitUtilForm.h"
 #include "UnitUtilHttp.h"
 #include "UnitUtilSystem.h"
-#include "Unit_AddEmployeeDetial.h"
 #include "Unit_QueryEmployeeToPsnr.h"
-#include "WindowError.h"
 #include "WindowSigning.h"
 #include "ui_Unit_EditAddEmpleyeeInfo.h"
 
@@ -62,7 +62,8 @@ struct TForm_EditAddEmpleyeeInfo::Insurance {
 };
 
 TForm_EditAddEmpleyeeInfo::TForm_EditAddEmpleyeeInfo(QWidget* parent)
-    : QDialog(parent), ui(new Ui::TForm_EditAddEmpleyeeInfo), signer_(NewSigningControl()) {
+    : WithFirstShow<QDialog>(parent), ui(std::make_unique<Ui::TForm_EditAddEmpleyeeInfo>()),
+      signer_(NewSigningControl()) {
     ui->setupUi(this);
     for (QDateEdit* d : {ui->DbDateYl, ui->DbDateSy, ui->DbDateGs, ui->DbDateBear, ui->DbDateMedic, ui->DbDateAdd}) {
         PrepareDateEdit(d);
@@ -74,7 +75,7 @@ TForm_EditAddEmpleyeeInfo::TForm_EditAddEmpleyeeInfo(QWidget* parent)
     KeyPressFilter::Install(ui->edtSyjs, &TUtilForm::DecimalKeyPress);
     ui->edtIDD->installEventFilter(this);
 
-    const TForm_MainPWMT& login = LoginState();
+    const TLoginState& login = LoginState();
     const Insurance injury{ui->cbGs, login.HasInjuryInsurance, ui->DbCbxGsBs, ui->edtGsjs, kInjuryRule};
     const Insurance maternity{ui->cbSy, login.HasMaternityInsurance, ui->DbCbxBearBs, ui->edtSyjs, kMaternityRule};
     connect(ui->cbGs, &QCheckBox::toggled, this, [this, injury] { InsuranceClick(injury); });
@@ -92,60 +93,70 @@ TForm_EditAddEmpleyeeInfo::TForm_EditAddEmpleyeeInfo(QWidget* parent)
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TForm_EditAddEmpleyeeInfo::~TForm_EditAddEmpleyeeInfo() { delete ui; }
+TForm_EditAddEmpleyeeInfo::~TForm_EditAddEmpleyeeInfo() = default;
 
-QLineEdit* TForm_EditAddEmpleyeeInfo::edtUnitNo() const { return ui->edtUnitNo; }
-QLineEdit* TForm_EditAddEmpleyeeInfo::edtIDD() const { return ui->edtIDD; }
-QToolButton* TForm_EditAddEmpleyeeInfo::SbBtnAdd() const { return ui->SbBtnAdd; }
-QLineEdit* TForm_EditAddEmpleyeeInfo::edtPsnlNo() const { return ui->edtPsnlNo; }
-QLineEdit* TForm_EditAddEmpleyeeInfo::edtName() const { return ui->edtName; }
-QDateEdit* TForm_EditAddEmpleyeeInfo::DbDateYl() const { return ui->DbDateYl; }
-QComboBox* TForm_EditAddEmpleyeeInfo::DbCbxYlBs() const { return ui->DbCbxYlBs; }
-QDateEdit* TForm_EditAddEmpleyeeInfo::DbDateSy() const { return ui->DbDateSy; }
-QComboBox* TForm_EditAddEmpleyeeInfo::DbCbxSyBs() const { return ui->DbCbxSyBs; }
-QDateEdit* TForm_EditAddEmpleyeeInfo::DbDateGs() const { return ui->DbDateGs; }
-QComboBox* TForm_EditAddEmpleyeeInfo::DbCbxGsBs() const { return ui->DbCbxGsBs; }
-QDateEdit* TForm_EditAddEmpleyeeInfo::DbDateBear() const { return ui->DbDateBear; }
-QComboBox* TForm_EditAddEmpleyeeInfo::DbCbxBearBs() const { return ui->DbCbxBearBs; }
-QDateEdit* TForm_EditAddEmpleyeeInfo::DbDateMedic() const { return ui->DbDateMedic; }
-QComboBox* TForm_EditAddEmpleyeeInfo::DbcbxMedicBs() const { return ui->DbcbxMedicBs; }
-QDateEdit* TForm_EditAddEmpleyeeInfo::DbDateAdd() const { return ui->DbDateAdd; }
-QLineEdit* TForm_EditAddEmpleyeeInfo::edtSbjgCode() const { return ui->edtSbjgCode; }
-QCheckBox* TForm_EditAddEmpleyeeInfo::cbGs() const { return ui->cbGs; }
-QLineEdit* TForm_EditAddEmpleyeeInfo::edtGsjs() const { return ui->edtGsjs; }
-QLabel* TForm_EditAddEmpleyeeInfo::Labelgs() const { return ui->Labelgs; }
-QCheckBox* TForm_EditAddEmpleyeeInfo::cbSy() const { return ui->cbSy; }
-QLineEdit* TForm_EditAddEmpleyeeInfo::edtSyjs() const { return ui->edtSyjs; }
-QLabel* TForm_EditAddEmpleyeeInfo::Labelsy() const { return ui->Labelsy; }
-QPushButton* TForm_EditAddEmpleyeeInfo::btnOK() const { return ui->btnOK; }
-QPushButton* TForm_EditAddEmpleyeeInfo::btnClose() const { return ui->btnClose; }
-
-void TForm_EditAddEmpleyeeInfo::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (shown_) return;
-    shown_ = true;
-    FormShow();
+void TForm_EditAddEmpleyeeInfo::SetUpNew(const AdditionRecord& seed) {
+    mode_ = entry_mode::kNew;
+    serial_.clear();
+    ui->SbBtnAdd->setVisible(true);
+    ui->edtUnitNo->setText(QString::fromStdString(seed.UnitNo));
+    SetDateFromText(ui->DbDateAdd, seed.AddDate);
+    SetDateFromText(ui->DbDateYl, seed.PensionDate);
+    ui->edtSbjgCode->setText(QString::fromStdString(seed.AgencyCode));
 }
 
-void TForm_EditAddEmpleyeeInfo::FormShow() {
-    const TForm_MainPWMT& login = LoginState();
+void TForm_EditAddEmpleyeeInfo::SetUpModify(const ModifiedAddition& row) {
+    const AdditionRecord& r = row.Record;
+    mode_ = entry_mode::kModify;
+    modify_ = row;
+    ui->SbBtnAdd->setVisible(false);
+    ui->edtIDD->setEnabled(false);
+    ui->edtUnitNo->setText(QString::fromStdString(r.UnitNo));
+    ui->edtIDD->setText(QString::fromStdString(r.IdNumber));
+    ui->edtName->setText(QString::fromStdString(r.Name));
+    ui->edtPsnlNo->setText(QString::fromStdString(r.PersonalNo));
+    ui->DbDateYl->setDate(ServerDate());
+    ui->DbDateAdd->setDate(ServerDate());
+    if (!Trim(r.PensionDate).empty()) SetDateFromText(ui->DbDateYl, r.PensionDate);
+    if (!Trim(r.AddDate).empty()) SetDateFromText(ui->DbDateAdd, r.AddDate);
+    // What the window shows but does not let the user change travels back
+    // unchanged: a re-edit must not blank the person's other insurances.
+    SelectText(ui->DbCbxSyBs, Trim(row.UnemploymentFlagText));
+    SelectText(ui->DbcbxMedicBs, Trim(row.MedicalFlagText));
+    if (!Trim(r.UnemploymentDate).empty()) SetDateFromText(ui->DbDateSy, Trim(r.UnemploymentDate));
+    if (!Trim(r.MedicalDate).empty()) SetDateFromText(ui->DbDateMedic, Trim(r.MedicalDate));
+    ui->edtSbjgCode->setText(QString::fromStdString(Trim(r.AgencyCode)));
+    serial_ = Trim(r.Serial);
+}
+
+int TForm_EditAddEmpleyeeInfo::OpenNew(const AdditionRecord& seed) {
+    SetUpNew(seed);
+    return exec();
+}
+
+int TForm_EditAddEmpleyeeInfo::OpenModify(const ModifiedAddition& row) {
+    SetUpModify(row);
+    return exec();
+}
+
+void TForm_EditAddEmpleyeeInfo::FirstShow() {
+    const TLoginState& login = LoginState();
     for (QWidget* w : std::initializer_list<QWidget*>{ui->edtUnitNo, ui->edtSbjgCode, ui->edtIDD, ui->DbCbxYlBs})
         MarkRequired(w);
     SelectText(ui->DbCbxYlBs, kInsured);
 
     PresetInsuranceBoxes(ui->cbGs, ui->cbSy);
-    if (Mode == entry_mode::kModify) {
-        ui->edtGsjs->setText(QString::fromStdString(Row.InjuryBase));
-        ui->edtSyjs->setText(QString::fromStdString(Row.MaternityBase));
-        ui->cbGs->setChecked(Trim(Row.InjuryFlag) == kInsured);
-        ui->cbSy->setChecked(Trim(Row.MaternityFlag) == kInsured);
+    if (mode_ == entry_mode::kModify) {
+        ui->edtGsjs->setText(QString::fromStdString(modify_.Record.InjuryBase));
+        ui->edtSyjs->setText(QString::fromStdString(modify_.Record.MaternityBase));
+        ui->cbGs->setChecked(Trim(modify_.InjuryFlagText) == kInsured);
+        ui->cbSy->setChecked(Trim(modify_.MaternityFlagText) == kInsured);
     }
     ApplyFlagsFromBoxes();
-    ui->Labelgs->setText(ui->Labelgs->text() + QString::fromStdString("(" + ShortestDecimal(login.InjuryBaseMin) + "--" +
-                                                                      ShortestDecimal(login.InjuryBaseMax) + ")"));
+    ui->Labelgs->setText(ui->Labelgs->text() +
+                         QString::fromStdString(BaseRangeText(login.InjuryBaseMin, login.InjuryBaseMax)));
     ui->Labelsy->setText(ui->Labelsy->text() +
-                         QString::fromStdString("(" + ShortestDecimal(login.MaternityBaseMin) + "--" +
-                                                ShortestDecimal(login.MaternityBaseMax) + ")"));
+                         QString::fromStdString(BaseRangeText(login.MaternityBaseMin, login.MaternityBaseMax)));
 }
 
 void TForm_EditAddEmpleyeeInfo::ApplyFlagsFromBoxes() {
@@ -190,14 +201,6 @@ bool TForm_EditAddEmpleyeeInfo::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-std::unique_ptr<TDataTableList> TForm_EditAddEmpleyeeInfo::Lookup(const std::string& id) {
-    try {
-        return TASCUtilHttp::SendAndParse(kLookup, {"DWBH", Text(ui->edtUnitNo), "SFZ", id}, rtPlain);
-    } catch (const EASCException& e) {
-        LogAndRaise(kClass, kLookup, e);
-    }
-}
-
 void TForm_EditAddEmpleyeeInfo::edtIDDExit() {
     const std::string id = Text(ui->edtIDD);
     if (id.empty()) return;
@@ -205,7 +208,7 @@ void TForm_EditAddEmpleyeeInfo::edtIDDExit() {
         TUtilSystem::ShowInfo("身份证号码必须是15位或者18位！");
         return;
     }
-    std::unique_ptr<TDataTableList> reply = Lookup(id);
+    std::unique_ptr<TDataTableList> reply = SendLogged(kClass, kLookup, {"DWBH", Text(ui->edtUnitNo), "SFZ", id}, rtPlain);
     TDataTable* persons = reply->FindTable("AC1A_LIST");
     // A list without records names no person.
     if (persons && persons->Count() == 0) persons = nullptr;
@@ -279,87 +282,11 @@ void TForm_EditAddEmpleyeeInfo::FillFromSearch() {
 }
 
 void TForm_EditAddEmpleyeeInfo::btnOKClick() {
-    const TForm_MainPWMT& login = LoginState();
-    auto stop = [](const char* message, QWidget* focus = nullptr) {
-        TUtilSystem::ShowInfo(message);
-        if (focus) focus->setFocus(Qt::OtherFocusReason);
-    };
-    if (Text(ui->edtUnitNo).empty()) return stop("单位编号不能为空！");
-    if (Text(ui->edtIDD).empty()) return stop("身份证号码不能为空！", ui->edtIDD);
-    if (Text(ui->edtPsnlNo).empty()) return stop("个人编号不能为空！");
-    if (Trim(ui->DbCbxYlBs->currentText().toStdString()).empty()) return stop("养老标志不能为空！", ui->DbCbxYlBs);
+    if (!ValidateInput()) return;
+    if (!SignAndSend(BuildRecord())) return;
 
-    auto baseOutside = [](const QLineEdit* base, double min, double max) {
-        const double value = StrToFloatStrict(base->text().toStdString());
-        return value < min - 0.001 || value > max + 0.001;
-    };
-    if (ui->cbGs->isChecked()) {
-        if (Text(ui->edtGsjs).empty()) return stop("工伤缴费基数不能为空！", ui->edtGsjs);
-        if (baseOutside(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax))
-            return stop("工伤缴费基数不在规定范围！", ui->edtGsjs);
-        if (login.HasMaternityInsurance && !ui->cbSy->isChecked()) return stop(kMaternityRequiredText);
-    }
-    if (ui->cbSy->isChecked()) {
-        if (Text(ui->edtSyjs).empty()) return stop("生育缴费基数不能为空！", ui->edtSyjs);
-        if (baseOutside(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax))
-            return stop("生育缴费基数不在规定范围！", ui->edtSyjs);
-        if (login.HasInjuryInsurance && !ui->cbGs->isChecked()) return stop(kInjuryRequiredText);
-    }
-    if (login.HaveToSgssyJs && ui->cbGs->isChecked() && ui->cbSy->isChecked() && Text(ui->edtGsjs) != Text(ui->edtSyjs))
-        return stop("工伤生育缴费基数必须一致！", ui->edtGsjs);
+    const bool modify = mode_ == entry_mode::kModify;
     const QDate today = ServerDate();
-    if (DateEditText(ui->DbDateAdd, "yyyyMMdd") > today.toString(QStringLiteral("yyyyMMdd")).toStdString() &&
-        TUtilSystem::ShowQuestion("当前的增员时间超过今天的日期,是否继续?") != mrYes) {
-        ui->DbDateAdd->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-
-    const bool modify = Mode == entry_mode::kModify;
-    const bool either = ui->cbGs->isChecked() || ui->cbSy->isChecked();
-    KeySession key(*signer_);
-    if (!key.Open()) return;
-
-    auto record = std::make_unique<TDataRecord>();
-    auto set = [&](const char* field, const std::string& value) { record->SetValue(field, value); };
-    auto code = [](const QComboBox* box) {
-        return Trim(box->currentText().toStdString()).empty() ? std::string()
-                                                               : TUtilForm::ComboItemCode(box, box->currentIndex());
-    };
-    set("AAB001", Text(ui->edtUnitNo));
-    set("AAC001", Text(ui->edtPsnlNo));
-    set("AAC002", Text(ui->edtIDD));
-    set("AAC003", Text(ui->edtName));
-    set("BAEAF2", DateEditText(ui->DbDateYl));
-    set("BAEAF1", code(ui->DbCbxYlBs));
-    set("BAEAP2", DateEditText(ui->DbDateSy));
-    set("BAEAP1", code(ui->DbCbxSyBs));
-    set("BAEAP4", DateEditText(ui->DbDateGs));
-    set("BAEAP3", ui->cbGs->isChecked() ? "001" : "000");
-    set("BAEAP6", DateEditText(ui->DbDateBear));
-    set("BAEAP5", ui->cbSy->isChecked() ? "001" : "000");
-    set("BAEAP8", DateEditText(ui->DbDateMedic));
-    set("BAEAP7", code(ui->DbcbxMedicBs));
-    set("BAEAD0", DateEditText(ui->DbDateAdd));
-    set("AAB034", Text(ui->edtSbjgCode));
-    set("BAEA88", "2");
-    set("BAEAQ6", "0");
-    set("BAEBA7", Trim(BAEBA7));
-    set("BAEA87", ui->edtGsjs->text().toStdString());
-    set("BAEA89", ui->edtSyjs->text().toStdString());
-    set("XGBZ", (either || modify) ? "1" : "0");
-
-    const std::string text =
-        SignedText::Head(today, record->GetValue("AAB001")) +
-        SignedText::PersonPart(xxlx::kAddition, record->GetValue("AAC001"), record->GetValue("AAC002"), either, modify);
-    std::optional<SignatureRecord> signature = key.Sign(xxlx::kAddition, text, today);
-    if (!signature) return;
-    signature->AppendTo(*record);
-    TDataTableList payload;
-    auto table = std::make_unique<TDataTable>("AC6C");
-    table->AddRecord(std::move(record));
-    payload.AddTable(std::move(table));
-    SendUpload(kClass, modify ? kSaveModify : kSaveNew, payload);
-
     if (!modify) {
         ui->edtIDD->clear();
         ui->edtPsnlNo->clear();
@@ -368,15 +295,104 @@ void TForm_EditAddEmpleyeeInfo::btnOKClick() {
         ui->DbDateYl->setDate(today);
         ui->DbDateAdd->setDate(today);
     }
-    if (Form_AddEmployeeDetial)
-        Form_AddEmployeeDetial->QueryDeclarationList(Text(ui->edtUnitNo), "", "", "2",
-                                                     Form_AddEmployeeDetial->CheckBox1()->isChecked());
+    DeclarationChanges::Announce({DeclarationKind::Addition,
+                                  modify ? DeclarationEvent::EntryModified : DeclarationEvent::EntrySaved,
+                                  Text(ui->edtUnitNo)});
     if (!modify) {
         TUtilSystem::ShowInfo("录入数据成功！");
         return;
     }
     TUtilSystem::ShowInfo("修改数据成功！");
     accept();
+}
+
+bool TForm_EditAddEmpleyeeInfo::ValidateInput() {
+    const TLoginState& login = LoginState();
+    auto stop = [](const char* message, QWidget* focus = nullptr) {
+        TUtilSystem::ShowInfo(message);
+        if (focus) focus->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
+    if (Text(ui->edtUnitNo).empty()) return stop("单位编号不能为空！");
+    if (Text(ui->edtIDD).empty()) return stop("身份证号码不能为空！", ui->edtIDD);
+    if (Text(ui->edtPsnlNo).empty()) return stop("个人编号不能为空！");
+    if (Trim(ui->DbCbxYlBs->currentText().toStdString()).empty()) return stop("养老标志不能为空！", ui->DbCbxYlBs);
+
+    const bool injury = ui->cbGs->isChecked();
+    const bool maternity = ui->cbSy->isChecked();
+    // A base that is no number stops the save with the conversion error.
+    auto checkBase = [&](QLineEdit* base, double min, double max, const BaseTexts& texts) {
+        switch (CheckContributionBase(base->text().toStdString(), min, max)) {
+        case BaseVerdict::Ok: return true;
+        case BaseVerdict::Blank: return stop(texts.Blank, base);
+        case BaseVerdict::NotNumber: StrToFloatStrict(base->text().toStdString()); return false;
+        case BaseVerdict::Outside: return stop(texts.Outside, base);
+        }
+        return false;
+    };
+    if (injury) {
+        if (!checkBase(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts)) return false;
+        if (login.HasMaternityInsurance && !maternity) return stop(kMaternityRequiredText);
+    }
+    if (maternity) {
+        if (!checkBase(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax, kMaternityBaseTexts)) return false;
+        if (login.HasInjuryInsurance && !injury) return stop(kInjuryRequiredText);
+    }
+    if (BasesMustMatchButDiffer(login.HaveToSgssyJs, injury, maternity, Text(ui->edtGsjs), Text(ui->edtSyjs)))
+        return stop(kSameBasesText, ui->edtGsjs);
+    const QDate today = ServerDate();
+    if (DateEditText(ui->DbDateAdd, "yyyyMMdd") > today.toString(QStringLiteral("yyyyMMdd")).toStdString() &&
+        TUtilSystem::ShowQuestion("当前的增员时间超过今天的日期,是否继续?") != mrYes) {
+        ui->DbDateAdd->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
+AdditionRecord TForm_EditAddEmpleyeeInfo::BuildRecord() const {
+    auto code = [](const QComboBox* box) {
+        return Trim(box->currentText().toStdString()).empty() ? std::string()
+                                                               : TUtilForm::ComboItemCode(box, box->currentIndex());
+    };
+    const bool either = ui->cbGs->isChecked() || ui->cbSy->isChecked();
+    AdditionRecord r;
+    r.UnitNo = Text(ui->edtUnitNo);
+    r.PersonalNo = Text(ui->edtPsnlNo);
+    r.IdNumber = Text(ui->edtIDD);
+    r.Name = Text(ui->edtName);
+    r.PensionDate = DateEditText(ui->DbDateYl);
+    r.PensionFlag = code(ui->DbCbxYlBs);
+    r.UnemploymentDate = DateEditText(ui->DbDateSy);
+    r.UnemploymentFlag = code(ui->DbCbxSyBs);
+    r.InjuryDate = DateEditText(ui->DbDateGs);
+    r.InjuryFlag = ui->cbGs->isChecked() ? kDeclaredFlag : kNotDeclaredFlag;
+    r.MaternityDate = DateEditText(ui->DbDateBear);
+    r.MaternityFlag = ui->cbSy->isChecked() ? kDeclaredFlag : kNotDeclaredFlag;
+    r.MedicalDate = DateEditText(ui->DbDateMedic);
+    r.MedicalFlag = code(ui->DbcbxMedicBs);
+    r.AddDate = DateEditText(ui->DbDateAdd);
+    r.AgencyCode = Text(ui->edtSbjgCode);
+    r.Serial = Trim(serial_);
+    r.InjuryBase = ui->edtGsjs->text().toStdString();
+    r.MaternityBase = ui->edtSyjs->text().toStdString();
+    r.ChangeMark = (either || mode_ == entry_mode::kModify) ? "1" : "0";
+    return r;
+}
+
+bool TForm_EditAddEmpleyeeInfo::SignAndSend(AdditionRecord record) {
+    const bool modify = mode_ == entry_mode::kModify;
+    const bool either = ui->cbGs->isChecked() || ui->cbSy->isChecked();
+    const QDate today = ServerDate();
+    KeySession key(*signer_);
+    if (!key.Open()) return false;
+    std::unique_ptr<TDataRecord> wire = record.ToWire(AdditionRecord::Road::Entry);
+    const std::string text = SignedText::Head(today, record.UnitNo) +
+                             SignedText::PersonPart(xxlx::kAddition, record.PersonalNo, record.IdNumber, either, modify);
+    std::optional<SignatureRecord> signature = key.Sign(xxlx::kAddition, text, today);
+    if (!signature) return false;
+    signature->AppendTo(*wire);
+    SendUpload(kClass, modify ? kSaveModify : kSaveNew, OneTablePayload("AC6C", std::move(wire)));
+    return true;
 }
 
 }  // namespace pwmt

@@ -9,18 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "AdditionRecord.h"
+#include "FirstShow.h"
 #include "SigningControl.h"
 
 namespace Ui {
 class TForm_EditAddEmpleyeeInfo;
 }
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
 
 namespace pwmt {
 
@@ -31,49 +26,28 @@ inline constexpr char kNew[] = "新增";
 inline constexpr char kModify[] = "修改";
 }  // namespace entry_mode
 
-class TForm_EditAddEmpleyeeInfo : public QDialog {
+// A declaration to re-edit as its list row shows it: the record (dates as
+// shown, bases in their columns) and the flags as their shown texts.
+struct ModifiedAddition {
+    AdditionRecord Record;
+    std::string UnemploymentFlagText, InjuryFlagText, MaternityFlagText, MedicalFlagText;
+};
+
+class TForm_EditAddEmpleyeeInfo : public WithFirstShow<QDialog> {
     Q_OBJECT
 public:
     explicit TForm_EditAddEmpleyeeInfo(QWidget* parent = nullptr);
     ~TForm_EditAddEmpleyeeInfo() override;
 
-    // Set by the list window before showing.
-    std::string Mode = entry_mode::kNew;
-    std::string BAEBA7;  // serial number; empty for a new declaration
-    // The list row's bases and flags, read when showing in the mode 修改.
-    struct ModifyRow {
-        std::string InjuryBase, MaternityBase, InjuryFlag, MaternityFlag;
-    } Row;
+    // Fill the window for a new declaration (unit, dates and agency code of
+    // the seed) or for the re-edit of a list row; Open* then show it modally.
+    void SetUpNew(const AdditionRecord& seed);
+    void SetUpModify(const ModifiedAddition& row);
+    int OpenNew(const AdditionRecord& seed);
+    int OpenModify(const ModifiedAddition& row);
 
-    QLineEdit* edtUnitNo() const;
-    QLineEdit* edtIDD() const;
-    QToolButton* SbBtnAdd() const;
-    QLineEdit* edtPsnlNo() const;
-    QLineEdit* edtName() const;
-    QDateEdit* DbDateYl() const;
-    QComboBox* DbCbxYlBs() const;
-    QDateEdit* DbDateSy() const;
-    QComboBox* DbCbxSyBs() const;
-    QDateEdit* DbDateGs() const;
-    QComboBox* DbCbxGsBs() const;
-    QDateEdit* DbDateBear() const;
-    QComboBox* DbCbxBearBs() const;
-    QDateEdit* DbDateMedic() const;
-    QComboBox* DbcbxMedicBs() const;
-    QDateEdit* DbDateAdd() const;
-    QLineEdit* edtSbjgCode() const;
-    QCheckBox* cbGs() const;
-    QLineEdit* edtGsjs() const;
-    QLabel* Labelgs() const;
-    QCheckBox* cbSy() const;
-    QLineEdit* edtSyjs() const;
-    QLabel* Labelsy() const;
-    QPushButton* btnOK() const;
-    QPushButton* btnClose() const;
+    const std::string& Mode() const { return mode_; }
 
-    TSBQoRNEnAndSign& SBQoRNEnAndSign1() { return *signer_; }
-
-    void FormShow();
     // Leaving the identity number looks the person up.
     void edtIDDExit();
     void SbBtnAddClick();
@@ -81,7 +55,7 @@ public:
     void btnOKClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FirstShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -91,12 +65,17 @@ private:
     void ClearPerson();
     void FillFromSearch();
     void IdEdited();
-    std::unique_ptr<TDataTableList> Lookup(const std::string& id);
+    // The save in its three steps.
+    bool ValidateInput();
+    AdditionRecord BuildRecord() const;
+    bool SignAndSend(AdditionRecord record);
 
-    Ui::TForm_EditAddEmpleyeeInfo* ui;
+    std::unique_ptr<Ui::TForm_EditAddEmpleyeeInfo> ui;
     std::unique_ptr<TSBQoRNEnAndSign> signer_;
+    std::string mode_ = entry_mode::kNew;
+    ModifiedAddition modify_;
+    std::string serial_;  // BAEBA7: empty for a new declaration
     bool personFromLookup_ = false;
-    bool shown_ = false;
 };
 
 extern QPointer<TForm_EditAddEmpleyeeInfo> Form_EditAddEmpleyeeInfo;

@@ -3,13 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AdditionsCommon.h"
-#include "MainUnitPWMT.h"
+#include "GridHelpers.h"
+#include "LoginState.h"
 #include "TextUtil.h"
 #include "UnitUtilForm.h"
 #include "UnitUtilHttp.h"
 #include "UnitUtilSystem.h"
-#include "WindowError.h"
 #include "ui_Unit_QueryEmployeeToPsnr.h"
 
 namespace pwmt {
@@ -22,7 +21,7 @@ const char kLookup[] = "QUERY_ADD_EMPLOYEE_INFO_NEW";
 }  // namespace
 
 TForm_QueryEmployeeToPsnr::TForm_QueryEmployeeToPsnr(QWidget* parent)
-    : QDialog(parent), ui(new Ui::TForm_QueryEmployeeToPsnr) {
+    : QDialog(parent), ui(std::make_unique<Ui::TForm_QueryEmployeeToPsnr>()) {
     ui->setupUi(this);
     AdvStringGrid* grid = ui->Adv_Employee;
     grid->SetFixedRows(1);
@@ -39,13 +38,10 @@ TForm_QueryEmployeeToPsnr::TForm_QueryEmployeeToPsnr(QWidget* parent)
             [this](int qtRow, int) { GridDoubleClick(qtRow + ui->Adv_Employee->FixedRows()); });
 }
 
-TForm_QueryEmployeeToPsnr::~TForm_QueryEmployeeToPsnr() { delete ui; }
+TForm_QueryEmployeeToPsnr::~TForm_QueryEmployeeToPsnr() = default;
 
 QLineEdit* TForm_QueryEmployeeToPsnr::Edt_Idd() const { return ui->Edt_Idd; }
 AdvStringGrid* TForm_QueryEmployeeToPsnr::Adv_Employee() const { return ui->Adv_Employee; }
-QPushButton* TForm_QueryEmployeeToPsnr::Button1() const { return ui->Button1; }
-QPushButton* TForm_QueryEmployeeToPsnr::Button2() const { return ui->Button2; }
-QPushButton* TForm_QueryEmployeeToPsnr::Button3() const { return ui->Button3; }
 
 void TForm_QueryEmployeeToPsnr::Button1Click() {
     const std::string id = Trim(ui->Edt_Idd->text().toStdString());
@@ -59,12 +55,8 @@ void TForm_QueryEmployeeToPsnr::Button1Click() {
         ui->Edt_Idd->setFocus();
         return;
     }
-    std::unique_ptr<TDataTableList> reply;
-    try {
-        reply = TASCUtilHttp::SendAndParse(kLookup, {"DWBH", Trim(LoginState().UnitNo), "SFZ", id}, rtPlain);
-    } catch (const EASCException& e) {
-        LogAndRaise(kClass, kLookup, e);
-    }
+    std::unique_ptr<TDataTableList> reply =
+        SendLogged(kClass, kLookup, {"DWBH", Trim(LoginState().UnitNo), "SFZ", id}, rtPlain);
     TDataTable* persons = reply->FindTable("AC1A_LIST");
     if (persons && persons->Count() > 0) {
         TUtilForm::FormatDateField(persons, "BAEAF2");
@@ -88,8 +80,7 @@ void TForm_QueryEmployeeToPsnr::GridDoubleClick(int row) {
 }
 
 std::string TForm_QueryEmployeeToPsnr::CurrentCell(const std::string& title) const {
-    const int col = TitleColumn(ui->Adv_Employee, title);
-    return col < 0 ? std::string() : ui->Adv_Employee->Cells(col, ui->Adv_Employee->Row());
+    return CellByTitle(ui->Adv_Employee, title, ui->Adv_Employee->Row());
 }
 
 }  // namespace pwmt

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 #include "AdvStringGrid.h"
 
 namespace Ui {
@@ -22,9 +24,6 @@ public:
 
     QLineEdit* Edt_Idd() const;
     AdvStringGrid* Adv_Employee() const;
-    QPushButton* Button1() const;  // 查询
-    QPushButton* Button2() const;  // 确定
-    QPushButton* Button3() const;  // 退出
 
     // "QUERY_ADD_EMPLOYEE_INFO_NEW" for the login unit and the typed number.
     void Button1Click();
@@ -36,7 +35,7 @@ public:
 
 private:
     void GridDoubleClick(int row);
-    Ui::TForm_QueryEmployeeToPsnr* ui;
+    std::unique_ptr<Ui::TForm_QueryEmployeeToPsnr> ui;
 };
 
 extern QPointer<TForm_QueryEmployeeToPsnr> Form_QueryEmployeeToPsnr;

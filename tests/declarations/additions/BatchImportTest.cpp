@@ -13,7 +13,10 @@
 #include <fstream>
 #include <set>
 
-#include "AdditionsCommon.h"
+#include "DateEdits.h"
+#include "GridHelpers.h"
+#include "InsuranceRules.h"
+#include "MainWindowTestAccess.h"
 #include "AdditionsFixture.h"
 #include "AdvStringGrid.h"
 #include "IniFile.h"
@@ -49,14 +52,14 @@ class BatchImport : public AdditionsFixture {
     TForm_BatchImportAddEmData& Open() {
         delete window;
         window = new TForm_BatchImportAddEmData();
-        window->FormShow();
+        window->show();
         return *window;
     }
     void Query(const std::string& path) {
-        window->EdtOpenFilePath()->setText(QString::fromStdString(path));
+        Child<QLineEdit>(window, "EdtOpenFilePath")->setText(QString::fromStdString(path));
         window->btnQueryClick();
     }
-    AdvStringGrid& Grid() const { return *window->Adv_AddEmployee(); }
+    AdvStringGrid& Grid() const { return *Child<AdvStringGrid>(window, "Adv_AddEmployee"); }
     std::string Cell(int column, int row) const { return Grid().Cells(column, row); }
     // The grid row of an identity number; -1 when none.
     int RowOf(const std::string& id) const {
@@ -79,9 +82,9 @@ TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
         SCOPED_TRACE(file);
         agency.ClearRequests();
         Open();
-        ASSERT_TRUE(window->cbGs()->isChecked());
-        ASSERT_TRUE(window->cbSy()->isChecked());
-        EXPECT_FALSE(window->btnImport()->isEnabled());
+        ASSERT_TRUE(Child<QCheckBox>(window, "cbGs")->isChecked());
+        ASSERT_TRUE(Child<QCheckBox>(window, "cbSy")->isChecked());
+        EXPECT_FALSE(Child<QPushButton>(window, "btnImport")->isEnabled());
         Query(Fixture(file));
 
         const auto checks = RequestsOf("CHECK_ADD_EMPLYEE_BY_IDD_NEW");
@@ -106,11 +109,11 @@ TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
         EXPECT_EQ(Cell(col::PensionFlag, accepted), "参保缴费");
         EXPECT_EQ(Cell(col::InjuryFlagId, accepted), "001");
         EXPECT_TRUE(Grid().IsHiddenColumn(col::PensionFlagId));
-        EXPECT_TRUE(window->btnImport()->isEnabled());
+        EXPECT_TRUE(Child<QPushButton>(window, "btnImport")->isEnabled());
 
         user.ExpectMessage("批量数据导入成功！");
         window->btnImportClick();
-        EXPECT_FALSE(window->btnImport()->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(window, "btnImport")->isEnabled());
         const auto uploads = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
         ASSERT_EQ(uploads.size(), 1u);
         EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), 1);
@@ -151,7 +154,7 @@ TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
         EXPECT_EQ(uploads[0].Body.substr(at + record.size()), "");
 
         // One upload per reading.
-        window->btnImport()->click();
+        Child<QPushButton>(window, "btnImport")->click();
         EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), 1u);
     }
 }
@@ -180,7 +183,7 @@ TEST_F(BatchImport, ReadingsWithoutRowsSendNothing) {
         SCOPED_TRACE(c.Name);
         Query(Fixture("additions-3.xls"));
         ASSERT_EQ(Grid().RowCount(), 4);
-        ASSERT_TRUE(window->btnImport()->isEnabled());
+        ASSERT_TRUE(Child<QPushButton>(window, "btnImport")->isEnabled());
         agency.ClearRequests();
         if (!c.Message.empty()) user.ExpectMessage(c.Message);
         std::string notice;
@@ -193,7 +196,7 @@ TEST_F(BatchImport, ReadingsWithoutRowsSendNothing) {
             });
         Query(c.Path);
         EXPECT_TRUE(agency.Requests().empty());
-        EXPECT_FALSE(window->btnImport()->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(window, "btnImport")->isEnabled());
         if (c.GridKept) {
             EXPECT_EQ(Grid().RowCount(), 4);
         } else {
@@ -223,18 +226,18 @@ TEST_F(BatchImport, BoxesChangedAfterTheReadingAreRefused) {
                           {false, false, "查询条件已改变，请重新查询后再导入！"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Message);
-        window->cbGs()->setChecked(c.Injury);
-        window->cbSy()->setChecked(c.Maternity);
+        Child<QCheckBox>(window, "cbGs")->setChecked(c.Injury);
+        Child<QCheckBox>(window, "cbSy")->setChecked(c.Maternity);
         user.ExpectMessage(c.Message);
         window->btnImportClick();
     }
     EXPECT_TRUE(keys.back()->Calls.empty());
     // A unit with injury insurance only reads without the box, then ticks it.
-    main->HasMaternityInsurance = false;
+    main->Login().HasMaternityInsurance = false;
     Open();
-    window->cbGs()->setChecked(false);
+    Child<QCheckBox>(window, "cbGs")->setChecked(false);
     Query(Fixture("additions-3.xls"));
-    window->cbGs()->setChecked(true);
+    Child<QCheckBox>(window, "cbGs")->setChecked(true);
     user.ExpectMessage("查询条件已改变，请重新查询后再导入！");
     window->btnImportClick();
     EXPECT_TRUE(keys.back()->Calls.empty());
@@ -244,8 +247,8 @@ TEST_F(BatchImport, BoxesChangedAfterTheReadingAreRefused) {
 // The rules of the two boxes are the entry window's: both windows correct
 // the same boxes with the same words.
 TEST_F(BatchImport, TickBoxRulesAreTheEntryWindows) {
-    main->HaveToSgssy = true;
-    main->HasMaternityInsurance = false;
+    main->Login().HaveToSgssy = true;
+    main->Login().HasMaternityInsurance = false;
     struct Window {
         const char* Name;
         std::function<std::pair<QCheckBox*, QCheckBox*>()> Boxes;
@@ -254,13 +257,13 @@ TEST_F(BatchImport, TickBoxRulesAreTheEntryWindows) {
     const Window windows[] = {
         {"batch",
          [&] {
-             return std::pair{Open().cbGs(), window->cbSy()};
+             return std::pair{Child<QCheckBox>(&Open(), "cbGs"), Child<QCheckBox>(window, "cbSy")};
          }},
         {"entry",
          [&] {
              entry = new TForm_EditAddEmpleyeeInfo();
-             entry->FormShow();
-             return std::pair{entry->cbGs(), entry->cbSy()};
+             entry->show();
+             return std::pair{Child<QCheckBox>(entry, "cbGs"), Child<QCheckBox>(entry, "cbSy")};
          }},
     };
     for (const Window& w : windows) {
@@ -306,7 +309,7 @@ TEST_F(BatchImport, AFailedCheckMarksEveryRow) {
 // A record for another person, or none, rejects its row; the letter of an
 // identity number may differ in case.
 TEST_F(BatchImport, RowsTheReplyDoesNotAnswerForNeverGoOut) {
-    main->HaveSelected = false;  // both boxes off: no base checks
+    main->Login().HaveSelected = false;  // both boxes off: no base checks
     agency.OnAction("CHECK_ADD_EMPLYEE_BY_IDD_NEW", [](const RecordedRequest&) {
         return XmlReply(
             {{"RESULT_LIST",
@@ -316,7 +319,7 @@ TEST_F(BatchImport, RowsTheReplyDoesNotAnswerForNeverGoOut) {
     });
     AcceptUploads();
     Open();
-    ASSERT_FALSE(window->cbGs()->isChecked());
+    ASSERT_FALSE(Child<QCheckBox>(window, "cbGs")->isChecked());
     Query(Fixture("additions-3.xls"));
     EXPECT_EQ(Cell(col::Result, RowOf("110101199001010000")), "后台服务器数据校验出错！");
     EXPECT_EQ(Cell(col::Result, RowOf("110101199001010033")), "后台服务器数据校验出错！");
@@ -411,7 +414,7 @@ TEST_F(BatchImport, AnImportFromTheListRefreshesIt) {
         return CreatePkcs11SigningControl(
             [pin](const std::string&) { return std::optional<std::string>(pin); });
     });
-    main->SkipFirstShowForTesting();
+    MainWindowTestAccess::SkipFirstShow(*main);
     main->show();
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
     ASSERT_TRUE(waitUntil([&] { return !RequestsOf("QUERY_AC6C").empty(); }));
@@ -423,16 +426,16 @@ TEST_F(BatchImport, AnImportFromTheListRefreshesIt) {
     onNextModal([&](QWidget* w) {
         auto* batch = qobject_cast<TForm_BatchImportAddEmData*>(w);
         ASSERT_NE(batch, nullptr);
-        batch->btnSelect()->click();
-        EXPECT_EQ(batch->EdtOpenFilePath()->text().toStdString(), file);
-        batch->btnQuery()->click();
-        batch->btnImport()->click();
+        Child<QPushButton>(batch, "btnSelect")->click();
+        EXPECT_EQ(Child<QLineEdit>(batch, "EdtOpenFilePath")->text().toStdString(), file);
+        Child<QPushButton>(batch, "btnQuery")->click();
+        Child<QPushButton>(batch, "btnImport")->click();
         EXPECT_EQ(main->ProgressBar1()->value(), 100);
         EXPECT_FALSE(main->Panel1()->isVisible());
-        batch->btnClose()->click();
+        Child<QPushButton>(batch, "btnClose")->click();
         closed = true;
     });
-    list->btnBatchAdd()->click();
+    Child<QPushButton>(list, "btnBatchAdd")->click();
     ASSERT_TRUE(closed);
     EXPECT_TRUE(Form_BatchImportAddEmData.isNull());
 
@@ -442,7 +445,7 @@ TEST_F(BatchImport, AnImportFromTheListRefreshesIt) {
     EXPECT_TRUE(
         VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
     EXPECT_EQ(RequestsOf("QUERY_AC6C").back().Fields().at("CHECK"), "2");
-    AdvStringGrid* grid = list->AdvStringGrid_Main();
+    AdvStringGrid* grid = Child<AdvStringGrid>(list, "AdvStringGrid_Main");
     ASSERT_EQ(grid->RowCount(), 2);
     EXPECT_EQ(grid->Cells(3, 1), "110101199001010000");
     EXPECT_EQ(grid->Cells(9, 1), "未提交");

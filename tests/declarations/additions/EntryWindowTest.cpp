@@ -19,18 +19,19 @@ protected:
     void SetUp() override {
         AdditionsFixture::SetUp();
         entry = new TForm_EditAddEmpleyeeInfo();
-        entry->edtUnitNo()->setText(kUnit);
-        entry->DbDateAdd()->setDate(QDate(2026, 3, 5));
-        entry->DbDateYl()->setDate(QDate(2026, 3, 5));
-        entry->edtSbjgCode()->setText("857100");
-        entry->FormShow();
+        AdditionRecord seed;
+        seed.UnitNo = kUnit;
+        seed.AddDate = seed.PensionDate = "2026-03-05";
+        seed.AgencyCode = "857100";
+        entry->SetUpNew(seed);
+        entry->show();
     }
     void TearDown() override {
         delete entry;
         AdditionsFixture::TearDown();
     }
     void LookUp(const std::string& id) {
-        entry->edtIDD()->setText(QString::fromStdString(id));
+        Child<QLineEdit>(entry, "edtIDD")->setText(QString::fromStdString(id));
         entry->edtIDDExit();
     }
     TForm_EditAddEmpleyeeInfo* entry = nullptr;
@@ -40,13 +41,13 @@ protected:
 // cannot send one person's number with another's identity.
 TEST_F(Entry, ChangingTheNumberForgetsThePersonOfTheLastLookup) {
     LookUp("110101199003074514");
-    ASSERT_EQ(entry->edtName()->text(), "张三");
-    EXPECT_EQ(entry->DbDateYl()->date(), QDate(2012, 7, 1));
-    entry->edtIDD()->setText("11010119880512662");
-    emit entry->edtIDD()->textEdited(entry->edtIDD()->text());
-    EXPECT_TRUE(entry->edtName()->text().isEmpty());
-    EXPECT_TRUE(entry->edtPsnlNo()->text().isEmpty());
-    EXPECT_EQ(entry->DbDateYl()->date(), QDate(2026, 3, 5));
+    ASSERT_EQ(Child<QLineEdit>(entry, "edtName")->text(), "张三");
+    EXPECT_EQ(Child<QDateEdit>(entry, "DbDateYl")->date(), QDate(2012, 7, 1));
+    Child<QLineEdit>(entry, "edtIDD")->setText("11010119880512662");
+    emit Child<QLineEdit>(entry, "edtIDD")->textEdited(Child<QLineEdit>(entry, "edtIDD")->text());
+    EXPECT_TRUE(Child<QLineEdit>(entry, "edtName")->text().isEmpty());
+    EXPECT_TRUE(Child<QLineEdit>(entry, "edtPsnlNo")->text().isEmpty());
+    EXPECT_EQ(Child<QDateEdit>(entry, "DbDateYl")->date(), QDate(2026, 3, 5));
     user.ExpectMessage("个人编号不能为空！");
     entry->btnOKClick();
     EXPECT_TRUE(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").empty());
@@ -54,7 +55,7 @@ TEST_F(Entry, ChangingTheNumberForgetsThePersonOfTheLastLookup) {
     // Unknown to the agency: nobody, and the server's message.
     user.ExpectMessage("未找到该身份证号码的参保人员信息！");
     LookUp("440304199512300011");
-    EXPECT_TRUE(entry->edtName()->text().isEmpty());
+    EXPECT_TRUE(Child<QLineEdit>(entry, "edtName")->text().isEmpty());
     user.ExpectMessage("身份证号码必须是15位或者18位！");
     LookUp("1234");
 }
@@ -71,8 +72,8 @@ TEST_F(Entry, BasesAreCheckedAgainstTheLoginBoundsWithATolerance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);
         scriptKey = nullptr;
-        entry->edtGsjs()->setText(c.base);
-        entry->edtSyjs()->setText("3000");
+        Child<QLineEdit>(entry, "edtGsjs")->setText(c.base);
+        Child<QLineEdit>(entry, "edtSyjs")->setText("3000");
         const size_t before = keys.front()->Calls.size();
         if (c.message) {
             user.ExpectMessage(c.message);
@@ -87,8 +88,8 @@ TEST_F(Entry, BasesAreCheckedAgainstTheLoginBoundsWithATolerance) {
         }
     }
     // A unit with maternity insurance cannot add injury alone.
-    entry->cbSy()->setChecked(false);
-    entry->edtGsjs()->setText("3000");
+    Child<QCheckBox>(entry, "cbSy")->setChecked(false);
+    Child<QLineEdit>(entry, "edtGsjs")->setText("3000");
     user.ExpectMessage("单位参加生育保险，必需参加生育保险！");
     entry->btnOKClick();
     EXPECT_TRUE(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").empty());

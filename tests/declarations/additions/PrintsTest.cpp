@@ -34,9 +34,9 @@ protected:
         fs::copy(PWMT_REPORTS_SOURCE_DIR, home_.File("Reports"));
         main_ = new TForm_MainPWMT();
         Form_MainPWMT = main_;
-        main_->UnitNo = "100200300";
-        main_->UnitName = "棠陵测试单位";
-        main_->ServerDateTime = QDateTime(QDate(2024, 3, 15), QTime(9, 0));
+        main_->Login().UnitNo = "100200300";
+        main_->Login().UnitName = "棠陵测试单位";
+        main_->Login().ServerDateTime = QDateTime(QDate(2024, 3, 15), QTime(9, 0));
         grid_.SetFixedRows(1);
         grid_.SetColCount(static_cast<int>(std::size(kListTitles)));
         for (int c = 0; c < static_cast<int>(std::size(kListTitles)); ++c) grid_.SetCells(c, 0, kListTitles[c]);
@@ -97,7 +97,7 @@ TEST_F(PrintsTest, WhichRowsTheListTakesDependsOnTheUnit) {
                  {"000200300", 2, "ZengYuanReport0"}, {"500200300", 2, "ZengYuanReport5"},
                  {"600200300", 2, "ZengYuanReport6"}, {"300200300", 2, "ZengYuanReport6"}};
     for (const auto& c : cases) {
-        main_->UnitNo = c.unit;
+        main_->Login().UnitNo = c.unit;
         PrepareDeclarationList(engine_, grid_, QDate(2024, 3, 15));
         const auto& t = engine_.Table("ClientDataSet1");
         int filled = 0;
@@ -108,7 +108,7 @@ TEST_F(PrintsTest, WhichRowsTheListTakesDependsOnTheUnit) {
     // The selected definition is the one that prints, and unit "6" keeps the dates whole.
     engine_.RenderPdf(Pdf("unit3.pdf"));
     EXPECT_EQ(test::PdfTitle(Pdf("unit3.pdf")), "ZengYuanReport6");
-    main_->UnitNo = "600200300";
+    main_->Login().UnitNo = "600200300";
     PrepareDeclarationList(engine_, grid_, QDate(2024, 3, 15));
     EXPECT_EQ(engine_.Table("ClientDataSet1").Value(0, "cbny"), "2024-03-01");
     EXPECT_EQ(engine_.Table("ClientDataSet1").Value(0, "jlgzny"), "199601");
@@ -146,7 +146,7 @@ TEST_F(PrintsTest, RegistrationFormsPrintEveryDataRow) {
     EXPECT_EQ(t.Value(1, "aac013_4"), "√");
     EXPECT_EQ(t.Value(0, "aac013_4"), "");
     EXPECT_EQ(engine_.SelectedReport(), "qyzgjbyldjbReport");
-    main_->UnitNo = "700200300";
+    main_->Login().UnitNo = "700200300";
     PrepareRegistrationForms(engine_, grid_);
     EXPECT_EQ(engine_.SelectedReport(), "qyzgjbyldjbReport7");
 

@@ -22,11 +22,12 @@ protected:
     void SetUp() override {
         AdditionsFixture::SetUp();
         entry = new TForm_EditAddEmpleyeeInfo();
-        entry->edtUnitNo()->setText(kUnit);
-        entry->DbDateAdd()->setDate(QDate(2026, 3, 5));
-        entry->DbDateYl()->setDate(QDate(2026, 3, 5));
-        entry->edtSbjgCode()->setText("857100");
-        entry->FormShow();
+        AdditionRecord seed;
+        seed.UnitNo = kUnit;
+        seed.AddDate = seed.PensionDate = "2026-03-05";
+        seed.AgencyCode = "857100";
+        entry->SetUpNew(seed);
+        entry->show();
     }
     void TearDown() override {
         delete entry;
@@ -55,11 +56,11 @@ TEST_F(ReplyStatus, AnHtmlPageAnsweringASignedSaveShowsTheErrorAndKeepsTheForm) 
         page.ContentType = c.contentType;
         agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", page);
 
-        entry->edtIDD()->setText(QString::fromStdString(id));
+        Child<QLineEdit>(entry, "edtIDD")->setText(QString::fromStdString(id));
         entry->edtIDDExit();
-        ASSERT_EQ(entry->edtName()->text(), "张三");
-        entry->edtGsjs()->setText("3000");
-        entry->edtSyjs()->setText("3000");
+        ASSERT_EQ(Child<QLineEdit>(entry, "edtName")->text(), "张三");
+        Child<QLineEdit>(entry, "edtGsjs")->setText("3000");
+        Child<QLineEdit>(entry, "edtSyjs")->setText("3000");
         const size_t savesBefore = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size();
 
         // The click raises; the application's top-level handler shows the
@@ -75,10 +76,10 @@ TEST_F(ReplyStatus, AnHtmlPageAnsweringASignedSaveShowsTheErrorAndKeepsTheForm) 
         EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), savesBefore + 1);
 
         // Nothing was cleared: the user can save again once the agency answers.
-        EXPECT_EQ(entry->edtIDD()->text().toStdString(), id);
-        EXPECT_EQ(entry->edtName()->text(), "张三");
-        EXPECT_FALSE(entry->edtPsnlNo()->text().isEmpty());
-        EXPECT_EQ(entry->edtGsjs()->text(), "3000");
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtIDD")->text().toStdString(), id);
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtName")->text(), "张三");
+        EXPECT_FALSE(Child<QLineEdit>(entry, "edtPsnlNo")->text().isEmpty());
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtGsjs")->text(), "3000");
     }
 
     // The log names what came instead of a reply.
@@ -92,7 +93,7 @@ TEST_F(ReplyStatus, AnHtmlPageAnsweringASignedSaveShowsTheErrorAndKeepsTheForm) 
     agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", XmlReply({}));
     user.ExpectMessage("录入数据成功！");
     entry->btnOKClick();
-    EXPECT_TRUE(entry->edtIDD()->text().isEmpty());
+    EXPECT_TRUE(Child<QLineEdit>(entry, "edtIDD")->text().isEmpty());
 }
 
 }  // namespace

@@ -88,10 +88,10 @@ TEST_F(Export, AtMost2048RowsAreSealed) {
 // with its pairs, a server file name reduced to its base name, the open
 // question and the opener given the path.
 TEST_F(Export, SealedFileIsRequestedDownloadedAndOpened) {
-    main->UnitNo = "700200300";
+    main->Login().UnitNo = "700200300";
     Rows(3, "0");
-    list->edt_Idd()->setText("ID1,ID2");
-    list->CheckBox1()->setChecked(false);
+    Child<QLineEdit>(list, "edt_Idd")->setText("ID1,ID2");
+    Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
     const std::string serverName = "../../etc/ZY 1&t=x.edc";
     agency.OnAction("CREATE_ZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", serverName}}}}));
     agency.OnPath("/sbsb/yl_downfile.jsp", [](const RecordedRequest& r) {

@@ -15,7 +15,10 @@
 #include <filesystem>
 
 #include "AdditionsFixture.h"
-#include "AdditionsCommon.h"
+#include "MainWindowTestAccess.h"
+#include "DateEdits.h"
+#include "GridHelpers.h"
+#include "InsuranceRules.h"
 #include "AdvStringGrid.h"
 #include "IniFile.h"
 #include "PdfText.h"
@@ -38,7 +41,7 @@ protected:
     void SetUp() override {
         AdditionsFixture::SetUp();
         // Child windows show only inside a shown frame.
-        main->SkipFirstShowForTesting();
+        MainWindowTestAccess::SkipFirstShow(*main);
         main->show();
     }
     void ListRows(const std::vector<std::string>& statuses) {
@@ -66,7 +69,7 @@ TEST_F(Windows, RowsTakeTheirStatusColoursAndOnlyUnsubmittedMayChange) {
     ListRows({"0", "1", "2", "3"});
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
     QApplication::processEvents();
-    AdvStringGrid* grid = list->AdvStringGrid_Main();
+    AdvStringGrid* grid = Child<AdvStringGrid>(list, "AdvStringGrid_Main");
     ASSERT_EQ(grid->RowCount(), 5);
     EXPECT_EQ(grid->Cells(9, 1), "审核通过");
     EXPECT_FALSE(grid->RowColor(1).isValid());
@@ -104,13 +107,13 @@ TEST_F(Windows, AQueryWithoutListSaysSoAndSendsNoDates) {
     agency.OnAction("QUERY_AC6C", XmlReply({}));
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
     QApplication::processEvents();
-    list->CheckBox1()->setChecked(false);
+    Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
     user.ExpectMessage("没有检索到满足条件的数据！");
     list->BitBtn_QueryClick();
     const auto f = agency.LastRequest().Fields();
     EXPECT_EQ(f.at("BEGINDATE"), "");
     EXPECT_EQ(f.at("UNIT_NO"), kUnit);
-    EXPECT_FALSE(HasDataRow(list->AdvStringGrid_Main()));
+    EXPECT_FALSE(HasDataRow(Child<AdvStringGrid>(list, "AdvStringGrid_Main")));
     list->close();
 }
 
@@ -118,8 +121,8 @@ TEST_F(Windows, SubmitNeedsATickedRowAndSendsFortyAtATime) {
     SubmittableRows(41);
     TForm_SendAddEmployeeInfo* send = OpenSendAddEmployeeInfo();
     QApplication::processEvents();
-    ASSERT_TRUE(send->ChSelectAll()->isChecked());
-    send->ChSelectAll()->setChecked(false);
+    ASSERT_TRUE(Child<QCheckBox>(send, "ChSelectAll")->isChecked());
+    Child<QCheckBox>(send, "ChSelectAll")->setChecked(false);
     send->ChSelectAllClick();
     user.ExpectQuestion(true, "请认真核对提交数据，数据提交后无法更改和撤销！");
     user.ExpectMessage("请选择要提交的记录！");
@@ -127,16 +130,16 @@ TEST_F(Windows, SubmitNeedsATickedRowAndSendsFortyAtATime) {
     EXPECT_TRUE(RequestsOf("SUBMIT_AC6C_LS").empty());
 
     // A click in 选择 toggles that row; a click elsewhere does not.
-    AdvStringGrid* grid = send->AdvStringGrid_Main();
+    AdvStringGrid* grid = Child<AdvStringGrid>(send, "AdvStringGrid_Main");
     send->AdvStringGrid_MainClickCell(1, 3);
     bool ticked = true;
-    ASSERT_TRUE(grid->GetCheckBoxState(TForm_SendAddEmployeeInfo::SelectCol(), 1, ticked));
+    ASSERT_TRUE(grid->GetCheckBoxState(send->SelectCol(), 1, ticked));
     EXPECT_FALSE(ticked);
-    send->AdvStringGrid_MainClickCell(1, TForm_SendAddEmployeeInfo::SelectCol());
-    grid->GetCheckBoxState(TForm_SendAddEmployeeInfo::SelectCol(), 1, ticked);
+    send->AdvStringGrid_MainClickCell(1, send->SelectCol());
+    grid->GetCheckBoxState(send->SelectCol(), 1, ticked);
     EXPECT_TRUE(ticked);
 
-    send->ChSelectAll()->setChecked(true);
+    Child<QCheckBox>(send, "ChSelectAll")->setChecked(true);
     send->ChSelectAllClick();
     agency.OnAction("SUBMIT_AC6C_LS", XmlReply({}));
     user.ExpectQuestion(true, "请认真核对");
@@ -158,7 +161,7 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
     QApplication::processEvents();
     user.ExpectMessage(kSelectRecordToPrintText);
-    list->btnRegPrint()->click();
+    Child<QPushButton>(list, "btnRegPrint")->click();
 
     ListRows({"0", "2", "0"});
     list->BitBtn_QueryClick();
@@ -171,14 +174,14 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
     };
     const std::string listPdf = home.File("list.pdf").string();
     toPdf(listPdf);
-    list->btnPrint()->click();
+    Child<QPushButton>(list, "btnPrint")->click();
     const std::string listText = PdfText(listPdf);
-    EXPECT_NE(listText.find(list->dtpEDate()->date().toString("yyyy-MM-dd").toStdString()), std::string::npos);
+    EXPECT_NE(listText.find(Child<QDateEdit>(list, "dtpEDate")->date().toString("yyyy-MM-dd").toStdString()), std::string::npos);
     EXPECT_EQ(Occurrences(listText, "增员"), 2) << listText;
 
     const std::string formsPdf = home.File("forms.pdf").string();
     toPdf(formsPdf);
-    list->btnRegPrint()->click();
+    Child<QPushButton>(list, "btnRegPrint")->click();
     EXPECT_EQ(PdfPageCount(formsPdf), 3);
     list->close();
 }
@@ -205,21 +208,21 @@ TEST_F(Windows, RoadOfOneRequest) {
     onNextModal([&](QWidget* w) {
         auto* entry = qobject_cast<TForm_EditAddEmpleyeeInfo*>(w);
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->edtSbjgCode()->text(), "857100");
-        EXPECT_TRUE(entry->cbGs()->isChecked());
-        EXPECT_EQ(entry->Labelgs()->text(), "工伤基数范围(1800--9000)");
-        entry->edtIDD()->setFocus();
-        entry->edtIDD()->setText(QString::fromStdString(id));
-        entry->edtGsjs()->setFocus(Qt::TabFocusReason);
-        if (entry->edtName()->text().isEmpty()) entry->edtIDDExit();  // no focus on a headless screen
-        EXPECT_EQ(entry->edtName()->text(), "张三");
-        entry->edtGsjs()->setText("3000");
-        entry->edtSyjs()->setText("3000");
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtSbjgCode")->text(), "857100");
+        EXPECT_TRUE(Child<QCheckBox>(entry, "cbGs")->isChecked());
+        EXPECT_EQ(Child<QLabel>(entry, "Labelgs")->text(), "工伤基数范围(1800--9000)");
+        Child<QLineEdit>(entry, "edtIDD")->setFocus();
+        Child<QLineEdit>(entry, "edtIDD")->setText(QString::fromStdString(id));
+        Child<QLineEdit>(entry, "edtGsjs")->setFocus(Qt::TabFocusReason);
+        if (Child<QLineEdit>(entry, "edtName")->text().isEmpty()) entry->edtIDDExit();  // no focus on a headless screen
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtName")->text(), "张三");
+        Child<QLineEdit>(entry, "edtGsjs")->setText("3000");
+        Child<QLineEdit>(entry, "edtSyjs")->setText("3000");
         entry->btnOKClick();
-        EXPECT_TRUE(entry->edtIDD()->text().isEmpty());
+        EXPECT_TRUE(Child<QLineEdit>(entry, "edtIDD")->text().isEmpty());
         entry->reject();
     });
-    list->btnAdd()->click();
+    Child<QPushButton>(list, "btnAdd")->click();
 
     const auto saves = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
     ASSERT_EQ(saves.size(), 1u);
@@ -238,7 +241,7 @@ TEST_F(Windows, RoadOfOneRequest) {
     EXPECT_EQ(saves[0].Body, body);
 
     // The list asked again and shows the new declaration, unsubmitted.
-    AdvStringGrid* grid = list->AdvStringGrid_Main();
+    AdvStringGrid* grid = Child<AdvStringGrid>(list, "AdvStringGrid_Main");
     ASSERT_EQ(grid->RowCount(), 2);
     EXPECT_EQ(grid->Cells(3, 1), id);
     EXPECT_EQ(grid->Cells(9, 1), "未提交");

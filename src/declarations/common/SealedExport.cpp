@@ -4,12 +4,14 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMetaObject>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QUrl>
 
 #include <memory>
 #include <mutex>
 
-#include "MainUnitPWMT.h"
+#include "MainWindowServices.h"
 #include "Registry.h"
 #include "SignedUpload.h"
 #include "TextUtil.h"
@@ -36,6 +38,7 @@ const char kWorkerClass[] = "Tcounter";
 
 std::mutex g_hooksMutex;
 FileOpener g_opener;
+ReaderProbe g_readerProbe;
 
 bool DesktopOpen(const std::string& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
@@ -114,6 +117,40 @@ void SetFileOpener(FileOpener opener) {
     g_opener = std::move(opener);
 }
 
+void SetSealedReaderProbe(ReaderProbe probe) {
+    std::lock_guard lock(g_hooksMutex);
+    g_readerProbe = std::move(probe);
+}
+
+std::string DesktopDefaultApplication(const std::string& mimeType) {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QString::fromStdString(mimeType)});
+    if (!query.waitForStarted(5000)) return {};
+    if (!query.waitForFinished(10000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return {};
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
+    return Trim(query.readAllStandardOutput().toStdString());
+}
+
+bool SealedReaderPresent(const std::string& path) {
+    ReaderProbe probe;
+    {
+        std::lock_guard lock(g_hooksMutex);
+        probe = g_readerProbe;
+    }
+    if (probe) return probe(path);
+    Registry machine(RegistryRoot::LocalMachine);
+    if (machine.OpenKeyReadOnly(export_text::kSealedReaderKey)) return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
+    // Any viewer of bytes would do for a generic type: not a reader.
+    if (!type.isValid() || type.isDefault() || type.name() == QLatin1String("text/plain")) return false;
+    return !DesktopDefaultApplication(type.name().toStdString()).empty();
+}
+
 void Tcounter::run() {
     try {
         Body();
@@ -131,10 +168,7 @@ void Tcounter::Body() {
         const TDataTable* table = reply->FindTable("FILENAME");
         if (table && table->Count() > 0) fileName = table->GetRecord(0)->GetValue("FILENAME");
     } catch (const EASCException& e) {
-        try {
-            TASCUtilLog::LogError(kWorkerClass, kWorkerClass, TUtilSystem::GetErrorMessage(e.Code()), job_.Action);
-        } catch (const std::exception&) {
-        }
+        LogRequestFailure(kWorkerClass, job_.Action, e);
         TUtilSystem::ShowInfo(Trim(e.Message()));
         return;
     }
@@ -144,8 +178,7 @@ void Tcounter::Body() {
     if (!job_.Sealed || !job_.OfferOpen || saved.empty() || saved == "false") return;
 
     if (TUtilSystem::ShowQuestion(export_text::kOpenQuestion) != mrYes) return;
-    Registry machine(RegistryRoot::LocalMachine);
-    if (machine.OpenKeyReadOnly(export_text::kSealedReaderKey)) {
+    if (SealedReaderPresent(saved)) {
         FileOpener opener;
         {
             std::lock_guard lock(g_hooksMutex);
@@ -155,9 +188,7 @@ void Tcounter::Body() {
         return;
     }
     TUtilSystem::ShowInfo(job_.ReaderMissingText);
-    OnUiThread([] {
-        if (Form_MainPWMT) Form_MainPWMT->ShowWebPage("index");
-    });
+    OnUiThread([] { ShowMainWebPage("index"); });
 }
 
 std::unique_ptr<Tcounter> StartExportWorker(ExportJob job) {

@@ -4,7 +4,6 @@
 #include "UnitCommonExp.h"
 #include "UnitUtilHttp.h"
 #include "UnitUtilSystem.h"
-#include "WindowError.h"
 
 namespace pwmt {
 
@@ -135,12 +134,8 @@ bool SignedBatchUpload::SendOne(const TDataTable& records, const std::string& pa
 }
 
 void SendUpload(const std::string& windowClass, const std::string& action, const TDataTableList& payload) {
-    try {
-        // Upload replies are not read: no exception means the server took it.
-        TASCUtilHttp::SendAndParseList(action, payload, rtPlain);
-    } catch (const EASCException& e) {
-        LogAndRaise(windowClass, action, e);
-    }
+    // Upload replies are not read: no exception means the server took it.
+    SendListLogged(windowClass, action, payload, rtPlain);
 }
 
 }  // namespace pwmt

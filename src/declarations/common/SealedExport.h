@@ -26,6 +26,7 @@ struct SealedExportDescription {
     bool OfferOpen = true;
     std::string ReaderMissingText;
     int RowLimit = 2048;
+    std::string RowLimitText;  // shown when the query holds more rows
 };
 
 namespace export_text {
@@ -106,5 +107,16 @@ void WaitForExport(std::unique_ptr<Tcounter> worker, const std::string& label);
 // as its argument. Tests put their own in (nullptr restores the default).
 using FileOpener = std::function<bool(const std::string& path)>;
 void SetFileOpener(FileOpener opener);
+
+// Whether a reader for the downloaded sealed file is present: the desktop
+// has an application registered for the file's MIME type (a generic binary
+// type does not count), or an installation left the reader's registry key.
+// Tests put their own answer in (nullptr restores the desktop's).
+using ReaderProbe = std::function<bool(const std::string& path)>;
+void SetSealedReaderProbe(ReaderProbe probe);
+bool SealedReaderPresent(const std::string& path);
+// The desktop's default application for a MIME type ("" when none), asked
+// of xdg-mime.
+std::string DesktopDefaultApplication(const std::string& mimeType);
 
 }  // namespace pwmt

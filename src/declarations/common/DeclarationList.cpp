@@ -1,0 +1,272 @@
+#include "DeclarationList.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <set>
+
+#include "DeclarationStatus.h"
+#include "GridHelpers.h"
+#include "LoginState.h"
+#include "SignedUpload.h"
+#include "TextUtil.h"
+#include "UnitUtilForm.h"
+#include "UnitUtilHttp.h"
+#include "UnitUtilIni.h"
+#include "UnitUtilSystem.h"
+#include "WindowSigning.h"
+
+namespace pwmt {
+
+namespace {
+
+// Gives each filter label the input after it as its buddy, so that screen
+// readers name the inputs and Alt keys reach them.
+void PairLabels(QWidget* filters) {
+    QLayout* layout = filters->layout();
+    if (!layout) return;
+    QLabel* pending = nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget* w = layout->itemAt(i)->widget();
+        if (!w) continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            pending = label;
+        } else if (pending && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                               qobject_cast<QDateEdit*>(w))) {
+            pending->setBuddy(w);
+            if (w->accessibleName().isEmpty()) w->setAccessibleName(pending->text());
+            pending = nullptr;
+        } else {
+            pending = nullptr;
+        }
+    }
+}
+
+// The filter strip at its natural height; wider than the window it scrolls
+// sideways instead of squeezing its edits.
+QScrollArea* FilterStrip(QWidget* filters) {
+    auto* strip = new QScrollArea;
+    strip->setObjectName(QStringLiteral("FilterStrip"));
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filters->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    filters->setMinimumWidth(filters->sizeHint().width());
+    strip->setWidget(filters);
+    strip->setFixedHeight(filters->sizeHint().height() + strip->horizontalScrollBar()->sizeHint().height());
+    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return strip;
+}
+
+}  // namespace
+
+TDeclarationListWindow::TDeclarationListWindow(std::string windowClass, ListDescription description, QWidget* parent)
+    : TForm_DBGridMDIChild(parent), windowClass_(std::move(windowClass)), description_(std::move(description)) {}
+
+TDeclarationListWindow::~TDeclarationListWindow() = default;
+
+void TDeclarationListWindow::CreateSigningControl() {
+    if (!signer_) signer_ = NewSigningControl();
+}
+
+void TDeclarationListWindow::AdoptForm(std::unique_ptr<QWidget> form, QWidget* filters, AdvStringGrid* grid,
+                                       QWidget* buttons, QWidget* note) {
+    form_ = std::move(form);
+    setWindowTitle(form_->windowTitle());
+    PairLabels(filters);
+    TopLayout()->insertWidget(0, FilterStrip(filters), 1);
+    Panel_Top()->setFixedHeight(std::max(Panel_Top()->minimumHeight(), Panel_Top()->sizeHint().height()));
+    DBAdvStringGrid1()->hide();
+    DBAdvStringGrid1()->parentWidget()->layout()->addWidget(grid);
+    BitBtn_Detail()->hide();
+    BottomLayout()->insertWidget(0, buttons);
+    if (note) {
+        Panel_Bottom()->setMinimumHeight(54);
+        Panel_Bottom()->setMaximumHeight(QWIDGETSIZE_MAX);
+        static_cast<QBoxLayout*>(Content()->layout())->addWidget(note);
+    }
+    form_->hide();
+
+    grid_ = grid;
+    grid->SetFixedRows(1);
+    std::vector<std::string> titles;
+    for (const ListColumn& c : description_.Columns) titles.push_back(c.Title);
+    SetGridTitles(grid, titles);
+    grid->SetFixedCols(2);
+    grid->SetColWidth(0, 20);
+    grid->SetRowCount(2);
+    HideDescribedColumns();
+    connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { BitBtn_QueryClick(); });
+}
+
+void TDeclarationListWindow::HideDescribedColumns() {
+    for (size_t c = 0; c < description_.Columns.size(); ++c)
+        if (description_.Columns[c].Hidden && !grid_->IsHiddenColumn(static_cast<int>(c)))
+            grid_->HideColumn(static_cast<int>(c));
+}
+
+void TDeclarationListWindow::ListenFor(DeclarationKind kind, std::function<void(const DeclarationChange&)> handler) {
+    DeclarationChanges::Listen(this, [kind, handler = std::move(handler)](const DeclarationChange& change) {
+        if (change.Kind == kind) handler(change);
+    });
+}
+
+bool TDeclarationListWindow::Query(const std::string& action, const std::vector<std::string>& pairs) {
+    TUtilForm::ResetGrid(grid_);
+    const std::unique_ptr<TDataTableList> reply = SendLogged(windowClass_, action, pairs, rtNested);
+    TDataTable* list = reply->FindTable(description_.ListName);
+    if (!list) {
+        AfterNoList();
+        return false;
+    }
+    RequestLogged(windowClass_, action, [&] {
+        std::set<std::string> done;
+        for (const ListColumn& c : description_.Columns) {
+            if (!*c.Field || !done.insert(c.Field).second) continue;
+            if (c.Kind == ColumnKind::Date) TUtilForm::FormatDateField(list, c.Field);
+            if (c.Kind == ColumnKind::Code)
+                TUtilForm::TranslateCodes(c.Dictionary(), list, "STATUS_DESC", "STATUS_CODE", c.Field);
+        }
+    });
+    TranslateDeclarationStatus(list);
+    TUtilForm::SetGridByTable(description_.ListName, grid_, list);
+    AfterFill();
+    grid_->AutoSizeColumns();
+    if (description_.ColourByStatus) {
+        for (size_t c = 0; c < description_.Columns.size(); ++c)
+            if (description_.Columns[c].Kind == ColumnKind::Status) ColourRowsByStatus(grid_, static_cast<int>(c));
+    }
+    return true;
+}
+
+int TDeclarationListWindow::Column(const std::string& title) const { return TitleColumn(grid_, title); }
+
+std::string TDeclarationListWindow::CurrentCell(const std::string& title) const {
+    return CellByTitle(grid_, title, grid_->Row());
+}
+
+int TDeclarationListWindow::DataRows() const { return DataRowCount(grid_); }
+
+std::vector<std::string> TDeclarationListWindow::ExportPairs(const SealedExportDescription& d,
+                                                             const std::vector<std::string>& filterPairs) const {
+    std::vector<std::string> pairs = filterPairs;
+    pairs.insert(pairs.end(), {"SIGN_ORIGIN_CHAR", signing_.OriginText, "SIGN_DATA", signing_.SignData, "CERT_CODE",
+                               signing_.CertCode, "DATA_TYPE", d.DataType, "SIGN_TYPE", d.SignType, "REMARK", "",
+                               "FILE_NAME", ""});
+    return pairs;
+}
+
+void TDeclarationListWindow::SealedExport(const SealedExportDescription& d,
+                                          const std::vector<OriginCondition>& conditions,
+                                          const std::vector<std::string>& filterPairs) {
+    if (DataRows() > d.RowLimit) {
+        TUtilSystem::ShowInfo(d.RowLimitText);
+        return;
+    }
+    const std::string origin =
+        BuildOriginText(ExportStatement(d.CityStatement), ServerDate(), d.DocumentKind, conditions);
+    if (TUtilSystem::ShowServerQuestion(export_text::kStatementCode, BuiltInStatement(d.CityStatement)) != mrYes) return;
+    CreateSigningControl();
+    if (!SignExportOrigin(*signer_, origin, signing_)) return;
+    RunExport(Job(d, true, filterPairs), export_text::kSealLabel);
+}
+
+void TDeclarationListWindow::PlainExport(const SealedExportDescription& d,
+                                         const std::vector<std::string>& filterPairs) {
+    RunExport(Job(d, false, filterPairs), export_text::kExportLabel);
+}
+
+ExportJob TDeclarationListWindow::Job(const SealedExportDescription& d, bool sealed,
+                                      const std::vector<std::string>& filterPairs) const {
+    ExportJob job;
+    job.Action = sealed ? d.SealedAction : d.PlainAction;
+    job.Pairs = ExportPairs(d, filterPairs);
+    job.Sealed = sealed;
+    job.ExcelUrl = TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", "");
+    job.FilePrefix = d.FilePrefix;
+    if (sealed) {
+        job.OfferOpen = d.OfferOpen;
+        job.ReaderMissingText = d.ReaderMissingText;
+    }
+    return job;
+}
+
+TDeclarationSubmitWindow::TDeclarationSubmitWindow(std::string windowClass, ListDescription description,
+                                                   QWidget* parent)
+    : TDeclarationListWindow(std::move(windowClass), std::move(description), parent) {
+    const auto& cols = Description().Columns;
+    for (size_t c = 0; c < cols.size(); ++c)
+        if (cols[c].Kind == ColumnKind::Tick) selectCol_ = static_cast<int>(c);
+}
+
+void TDeclarationSubmitWindow::UseSelectAll(QCheckBox* selectAll) {
+    selectAll_ = selectAll;
+    connect(selectAll, &QCheckBox::clicked, this, &TDeclarationSubmitWindow::ChSelectAllClick);
+    connect(Grid(), &AdvStringGrid::CheckBoxClick, this, [this](int col, int row, bool) {
+        if (col == selectCol_) checkClickRow_ = row;
+    });
+    connect(Grid(), &AdvStringGrid::ClickCell, this, &TDeclarationSubmitWindow::AdvStringGrid_MainClickCell);
+}
+
+void TDeclarationSubmitWindow::AfterFill() {
+    AdvStringGrid* grid = Grid();
+    for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) grid->AddCheckBox(selectCol_, row, true);
+    if (selectAll_) selectAll_->setChecked(true);
+}
+
+void TDeclarationSubmitWindow::AfterNoList() {
+    if (selectAll_) selectAll_->setChecked(false);
+}
+
+void TDeclarationSubmitWindow::ChSelectAllClick() {
+    AdvStringGrid* grid = Grid();
+    for (int row = grid->FixedRows(); row < grid->RowCount(); ++row)
+        grid->SetCheckBoxState(selectCol_, row, selectAll_->isChecked());
+}
+
+void TDeclarationSubmitWindow::AdvStringGrid_MainClickCell(int row, int col) {
+    const int toggledByGrid = checkClickRow_;
+    checkClickRow_ = -1;
+    if (col != selectCol_ || row < Grid()->FixedRows() || row == toggledByGrid) return;
+    bool state = false;
+    if (Grid()->GetCheckBoxState(selectCol_, row, state)) Grid()->SetCheckBoxState(selectCol_, row, !state);
+}
+
+bool TDeclarationSubmitWindow::SubmitTicked(const Submission& s) {
+    AdvStringGrid* grid = Grid();
+    if (!HasDataRow(grid)) return false;
+    if (TUtilSystem::ShowServerQuestion(s.QuestionCode, s.QuestionText) != mrYes) return false;
+    const int serialCol = Column(s.SerialTitle);
+    RequestBatcher batcher([&](const TDataTable& records, const std::string&) {
+        SendUpload(WindowClass(), s.Action, OneTablePayload(s.TableName, records));
+        return true;
+    });
+    const int lastRow = grid->RowCount() - 1;
+    for (int row = grid->FixedRows(); row <= lastRow; ++row) {
+        bool ticked = false;
+        if (!grid->GetCheckBoxState(selectCol_, row, ticked) || !ticked) continue;
+        TDataRecord record;
+        record.SetValue(s.SerialField, grid->Cells(serialCol, row));
+        record.SetValue("XGBZ", s.ChangeMark);
+        batcher.Take(record, "", row == lastRow);
+    }
+    if (batcher.Taken() == 0) {
+        // Nothing was sent: say so instead of reporting a submission.
+        TUtilSystem::ShowInfo("请选择要提交的记录！");
+        return false;
+    }
+    batcher.Finish();
+    return true;
+}
+
+}  // namespace pwmt

@@ -1,0 +1,150 @@
+#pragma once
+// The base of the declaration list windows. A list window is its form (the
+// .ui with filter panel, grid and button panel), one column description, and
+// its own buttons; the base adopts the form into the list frame (filters
+// beside 查询, the grid, the buttons before 退出), sets titles and hidden
+// columns, runs the queries (dates formatted, codes and the status
+// translated, the grid filled, sized and coloured, failures logged and
+// raised) and the sealed and plain exports.
+//
+// TDeclarationSubmitWindow adds what every submit window shares: a tick box
+// per row, select-all, and the submission of the ticked rows in requests of
+// at most 40.
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AdvStringGrid.h"
+#include "DeclarationChanges.h"
+#include "SealedExport.h"
+#include "SigningControl.h"
+#include "Unit_DBGridMDIChild.h"
+
+class QCheckBox;
+
+namespace pwmt {
+
+class TDataTable;
+
+enum class ColumnKind {
+    Text,    // as the reply holds it
+    Date,    // reformatted "yyyy-mm-dd"
+    Code,    // translated by its dictionary table
+    Status,  // the declaration status: its text, and the row colour
+    Tick,    // a tick box per data row (no field)
+};
+
+struct ListColumn {
+    const char* Title;
+    ColumnKind Kind = ColumnKind::Text;
+    const char* Field = "";                // the reply's field (for Date, Code, Status)
+    TDataTable* (*Dictionary)() = nullptr;  // Code: the dictionary table
+    bool Hidden = false;                    // filled and read, not shown
+};
+
+struct ListDescription {
+    std::string ListName;  // the reply's table, also the entity list of the titles
+    std::vector<ListColumn> Columns;  // from column 0 (the row marker)
+    bool ColourByStatus = false;
+};
+
+class TDeclarationListWindow : public TForm_DBGridMDIChild {
+    Q_OBJECT
+public:
+    const ListDescription& Description() const { return description_; }
+    AdvStringGrid* Grid() const { return grid_; }
+    // The signing values of the last sealed export (empty before one).
+    const ExportSigning& LastExportSigning() const { return signing_; }
+
+    // 查询, the window's own query.
+    virtual void BitBtn_QueryClick() = 0;
+
+    // The reply's list into the grid; false (grid empty) when the reply has
+    // no list. A failed request is logged under the window class and raised.
+    bool Query(const std::string& action, const std::vector<std::string>& pairs);
+    // The column of a title; -1 when none.
+    int Column(const std::string& title) const;
+    // The current row's cell under a title.
+    std::string CurrentCell(const std::string& title) const;
+    int DataRows() const;
+
+protected:
+    TDeclarationListWindow(std::string windowClass, ListDescription description, QWidget* parent);
+    ~TDeclarationListWindow() override;
+
+    // Takes the generated form: its filters go beside 查询 (scrolling when
+    // the strip is wider than the window), its grid replaces the frame's,
+    // its buttons go before 退出 and the note, when given, below them. Labels
+    // of the filters become the buddies of the edits after them.
+    void AdoptForm(std::unique_ptr<QWidget> form, QWidget* filters, AdvStringGrid* grid, QWidget* buttons,
+                   QWidget* note = nullptr);
+    void HideDescribedColumns();
+    // Called after each fill (a submit window ticks its rows here).
+    virtual void AfterFill() {}
+    // Called when a reply holds no list.
+    virtual void AfterNoList() {}
+
+    const std::string& WindowClass() const { return windowClass_; }
+    // A window that signs (sealed exports) makes its signing control once.
+    void CreateSigningControl();
+    // Listens for changes of the kind; the handler runs the window's refresh.
+    void ListenFor(DeclarationKind kind, std::function<void(const DeclarationChange&)> handler);
+
+    // Exports of what the window has just queried. filterPairs are the
+    // window's own pairs; the signing values and the description's follow.
+    // The sealed one checks the row limit, asks the statement question and
+    // signs the origin text first.
+    void SealedExport(const SealedExportDescription& d, const std::vector<OriginCondition>& conditions,
+                      const std::vector<std::string>& filterPairs);
+    void PlainExport(const SealedExportDescription& d, const std::vector<std::string>& filterPairs);
+
+private:
+    std::vector<std::string> ExportPairs(const SealedExportDescription& d,
+                                         const std::vector<std::string>& filterPairs) const;
+    ExportJob Job(const SealedExportDescription& d, bool sealed, const std::vector<std::string>& filterPairs) const;
+
+    std::string windowClass_;
+    ListDescription description_;
+    std::unique_ptr<QWidget> form_;
+    AdvStringGrid* grid_ = nullptr;
+    std::unique_ptr<TSBQoRNEnAndSign> signer_;
+    ExportSigning signing_;
+};
+
+class TDeclarationSubmitWindow : public TDeclarationListWindow {
+    Q_OBJECT
+public:
+    void ChSelectAllClick();
+    void AdvStringGrid_MainClickCell(int row, int col);
+    int SelectCol() const { return selectCol_; }
+
+protected:
+    TDeclarationSubmitWindow(std::string windowClass, ListDescription description, QWidget* parent);
+
+    // The select-all box of the form; call after AdoptForm.
+    void UseSelectAll(QCheckBox* selectAll);
+    void AfterFill() override;
+    void AfterNoList() override;
+
+    struct Submission {
+        const char* Action;          // e.g. "SUBMIT_AC6C_LS"
+        const char* TableName;       // the payload's table
+        const char* QuestionCode;    // the server-worded question
+        const char* QuestionText;    // its built-in text
+        const char* SerialField;     // e.g. "BAEBA7"
+        const char* SerialTitle;     // the column holding it
+        std::string ChangeMark;      // XGBZ
+    };
+    // Asks, then sends the ticked rows 40 at a time; false when nothing was
+    // sent (the user has been told why, or said no).
+    bool SubmitTicked(const Submission& s);
+
+private:
+    QCheckBox* selectAll_ = nullptr;
+    int selectCol_ = -1;
+    int checkClickRow_ = -1;  // a box the grid itself just toggled
+};
+
+}  // namespace pwmt

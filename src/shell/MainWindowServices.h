@@ -1,0 +1,26 @@
+#pragma once
+// What business windows use of the main window without including it: the
+// progress bar and its panel, the portal pages and the navigation items.
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QProgressBar;
+class QWidget;
+
+namespace pwmt {
+
+class TForm_MainPWMT;
+
+// The main window's progress bar and the panel that holds it (nullptr
+// without a main window).
+QProgressBar* MainProgressBar();
+QWidget* MainProgressPanel();
+// Opens a portal page in the desktop (see TForm_MainPWMT::ShowWebPage);
+// nothing without a main window.
+void ShowMainWebPage(const std::string& pageKey);
+// Gives a navigation item of the main window its action.
+void SetMainNavigationAction(TForm_MainPWMT& main, const QString& caption, std::function<void()> action);
+
+}  // namespace pwmt

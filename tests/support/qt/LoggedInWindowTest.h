@@ -1,0 +1,148 @@
+#pragma once
+// The fixture of every business-window test: its own program folder
+// pointing at the fake agency (with the local agency's actions, replaceable
+// per test), the dictionary, a logged-in main window (not shown) for unit
+// 100200300 on 2026-03-05 with both insurances and bounds 1800..9000, the
+// scripted user and a scripted key per signing control (a test may put a
+// SoftHSM2 token in instead, see SoftHsmToken).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AgencyRegistry.h"
+#include "FakeAgency.h"
+#include "LoginState.h"
+#include "MainUnitPWMT.h"
+#include "MainWindowTestAccess.h"
+#include "ModalHelpers.h"
+#include "ProxyState.h"
+#include "ScriptedPrompter.h"
+#include "ShellDoubles.h"
+#include "TempProgramFolder.h"
+#include "UnitHttpClient.h"
+#include "UnitUtilBasicData.h"
+#include "Unit_Progress.h"
+#include "WindowSigning.h"
+
+namespace pwmt::test {
+
+// The user, scripted, who also notes every message box in the key's call
+// list, so the order of messages and key calls can be checked.
+class NotingPrompter : public ScriptedPrompter {
+public:
+    std::vector<std::string>* Notes = nullptr;
+    void Message(PromptIcon icon, const std::string& caption, const std::string& text) override {
+        if (Notes) Notes->push_back("message:" + text);
+        ScriptedPrompter::Message(icon, caption, text);
+    }
+};
+
+inline constexpr char kUnit[] = "100200300";
+
+class LoggedInWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home.WriteSettings(agency.EndpointUrl());
+        // One Sys folder, whatever the letter case its users ask for.
+        home.Write("Sys/update.ini", "[Download]\r\nExcelURL=" + agency.BaseUrl() + "/sbsb/\r\nInfoURL=" +
+                                         agency.BaseUrl() + "/info/\r\n");
+        SetProxyState({});
+        CreateDMHttp();
+        options.AgencyBase = agency.BaseUrl();
+        agency::InstallAll(agency, options);
+        LoadDictionary();
+        main = new TForm_MainPWMT();
+        Form_MainPWMT = main;
+        TLoginState& login = main->Login();
+        login.UnitNo = kUnit;
+        login.UnitName = "棠陵测试单位";
+        login.ServerDateTime = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
+        login.HasInjuryInsurance = true;
+        login.HasMaternityInsurance = true;
+        login.InjuryBaseMin = login.MaternityBaseMin = 1800;
+        login.InjuryBaseMax = login.MaternityBaseMax = 9000;
+        login.HaveSelected = true;
+        if (!Form_Progress) Form_Progress = new TForm_Progress();
+        SetSigningControlFactory([this] {
+            auto control = std::make_unique<ScriptedSigningControl>();
+            keys.push_back(control.get());
+            if (scriptKey) scriptKey(*control);
+            return control;
+        });
+        user.Notes = &keyCalls;
+    }
+    void TearDown() override {
+        SetSigningControlFactory({});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != Form_Progress.data() && w != main) w->deleteLater();
+        delete Form_MainPWMT.data();
+        TUtilBasicData::FreeDataDictionary();
+        DestroyDMHttp();
+        QApplication::processEvents();
+    }
+    // Child windows show only inside a shown frame.
+    void ShowMainWindow() {
+        MainWindowTestAccess::SkipFirstShow(*main);
+        main->show();
+    }
+    TLoginState& Login() { return main->Login(); }
+    // BAEAF1 holds the flag texts the entry windows show.
+    static void LoadDictionary() {
+        TDataTableList reply;
+        auto table = std::make_unique<TDataTable>("SJZD_LIST");
+        auto add = [&](const char* type, const char* code, const char* desc) {
+            auto r = std::make_unique<TDataRecord>();
+            r->SetValue("STATUS_TYPE", type);
+            r->SetValue("STATUS_CODE", code);
+            r->SetValue("STATUS_DESC", desc);
+            table->AddRecord(std::move(r));
+        };
+        add("BAEAF1", "1", "参保缴费");
+        add("BAEAF1", "2", "暂停缴费");
+        add("BAEAF1", "0", "未参保");
+        for (const char* type : {"AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013", "AAC014", "AAC015",
+                                 "AAC020", "AAC009", "AAC017", "AAC008", "AAB033", "BIAA05", "BAEAI3", "AAE161",
+                                 "AIC161", "BAEAN0", "AAE116", "AAE143"})
+            add(type, "1", "代码一");
+        reply.AddTable(std::move(table));
+        TUtilBasicData::LoadDataDictionary(reply);
+    }
+    std::vector<RecordedRequest> RequestsOf(const std::string& action) const {
+        std::vector<RecordedRequest> out;
+        for (const auto& r : agency.Requests())
+            if (r.Action == action) out.push_back(r);
+        return out;
+    }
+
+    TempProgramFolder home;
+    FakeAgency agency;
+    agency::RegionServerOptions options;
+    NotingPrompter user;
+    TForm_MainPWMT* main = nullptr;
+    std::vector<ScriptedSigningControl*> keys;
+    std::vector<std::string> keyCalls;  // messages only; key calls are in each control
+    std::function<void(ScriptedSigningControl&)> scriptKey;
+};
+
+// The number of records in a request body: the times a field occurs.
+inline int Occurrences(const std::string& body, const std::string& what) {
+    int n = 0;
+    for (size_t at = body.find(what); at != std::string::npos; at = body.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A widget of a window by its object name; fails the test when there is none.
+template <class W>
+W* Child(const QObject* window, const char* name) {
+    W* w = window->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << "no " << name;
+    return w;
+}
+
+}  // namespace pwmt::test
