@@ -350,8 +350,9 @@ std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path, 
 }
 
 std::unique_ptr<WorkbookReader::Source> OpenXlsxSourceFromMemory(std::string bytes, const WorkbookBounds& bounds) {
+    if (bytes.empty()) throw WorkbookError("not a readable .xlsx file");
     // The archive reads from a buffer it frees itself.
-    void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
+    void* copy = std::malloc(bytes.size());
     if (!copy) throw WorkbookError("out of memory");
     std::memcpy(copy, bytes.data(), bytes.size());
     zip_error_t error;
