@@ -28,8 +28,10 @@ inline constexpr uint32_t kMaxSheets = 65536;
 inline constexpr uint32_t kMaxNameBytes = 4096;
 inline constexpr uint32_t kMaxTextBytes = 1u << 20;
 inline constexpr size_t kMaxAnswerBytes = size_t{256} << 20;
-// A reading that takes longer is stopped.
-inline constexpr int kTimeLimitMs = 30000;
+// A reading that takes longer is stopped: the helper limits its own processor
+// time, the caller the time it waits (generous: a busy machine is slow).
+inline constexpr int kCpuLimitSeconds = 30;
+inline constexpr int kTimeLimitMs = 90000;
 
 // The helper's exit codes.
 enum Exit : int { kOk = 0, kUsage = 2, kUnreadable = 3, kTooManyCells = 4, kNoMemory = 5 };

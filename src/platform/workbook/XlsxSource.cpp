@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "WorkbookSources.h"
 
@@ -20,6 +21,11 @@ constexpr size_t kMaxEntries = 65536;
 std::string LocalName(xmlTextReaderPtr r) {
     const xmlChar* n = xmlTextReaderConstLocalName(r);
     return n ? reinterpret_cast<const char*>(n) : "";
+}
+
+std::string_view ConstLocalName(xmlTextReaderPtr r) {
+    const xmlChar* n = xmlTextReaderConstLocalName(r);
+    return n ? std::string_view(reinterpret_cast<const char*>(n)) : std::string_view();
 }
 
 std::string Attr(xmlTextReaderPtr r, const char* name) {
@@ -140,8 +146,9 @@ public:
         int style = 0;
         bool inV = false, inIs = false, inT = false, inPhonetic = false;
         while (rd.Next()) {
-            const std::string name = LocalName(r);
-            if (IsElement(r)) {
+            const int node = xmlTextReaderNodeType(r);
+            if (node == XML_READER_TYPE_ELEMENT) {
+                const std::string_view name = ConstLocalName(r);
                 if (name == "row") {
                     int rr = ToInt(Attr(r, "r"), 0);
                     if (rr > kWorkbookMaxRows) throw WorkbookError("row outside the sheet");
@@ -163,11 +170,13 @@ public:
                         column = kWorkbookMaxColumns + 1;  // past the sheet: never stored
                     }
                     const bool wanted = row > 0 && column > 0 && row <= bounds_.LastRow && column <= bounds_.LastColumn;
-                    type = Attr(r, "t");
-                    style = ToInt(Attr(r, "s"), 0);
-                    value.clear();
-                    inlineText.clear();
                     inCell = wanted && !xmlTextReaderIsEmptyElement(r);
+                    if (inCell) {
+                        type = Attr(r, "t");
+                        style = ToInt(Attr(r, "s"), 0);
+                        value.clear();
+                        inlineText.clear();
+                    }
                 } else if (inCell && name == "v") {
                     inV = true;
                 } else if (inCell && name == "is") {
@@ -177,10 +186,8 @@ public:
                 } else if (inIs && name == "t") {
                     inT = true;
                 }
-            } else if (IsText(r)) {
-                if (inV) value += Value(r);
-                else if (inT && !inPhonetic) inlineText += Value(r);
-            } else if (IsEnd(r)) {
+            } else if (node == XML_READER_TYPE_END_ELEMENT) {
+                const std::string_view name = ConstLocalName(r);
                 if (name == "v") inV = false;
                 else if (name == "t") inT = false;
                 else if (name == "rPh") inPhonetic = false;
@@ -191,6 +198,9 @@ public:
                     std::string text = CellText(type, value, inlineText, style);
                     if (!text.empty()) cells[{row, column}] = std::move(text);
                 }
+            } else if (IsText(r)) {
+                if (inV) value += Value(r);
+                else if (inT && !inPhonetic) inlineText += Value(r);
             }
         }
     }

@@ -256,11 +256,12 @@ TEST(WorkbookReader, ASheetNamingMillionsOfCellsIsBounded) {
     auto dir = std::filesystem::temp_directory_path() / ("pwmt-wb-dense-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto file = dir / "dense.xlsx";
-    const int rows = 3000, columns = 1000;  // 3 M cells, three times the cap
+    const int rows = 1500, columns = 1000;  // 1.5 M cells, half as many again as the cap
     WriteXlsx(file, DenseSheet(rows, columns));
     EXPECT_LT(std::filesystem::file_size(file), 512u * 1024u);
 
-    EXPECT_THROW(WorkbookReader(file.string()), WorkbookError);
+    // Refused though only 11 columns are wanted: every cell named counts.
+    EXPECT_THROW(WorkbookReader(file.string(), WorkbookBounds{kWorkbookMaxRows, 11}), WorkbookError);
 
     WorkbookReader firstRows(file.string(), WorkbookBounds{5, 11});
     EXPECT_EQ(firstRows.Cell(5, 11), "7");
@@ -269,11 +270,11 @@ TEST(WorkbookReader, ASheetNamingMillionsOfCellsIsBounded) {
     EXPECT_EQ(firstRows.RowCount(), 5);
     EXPECT_EQ(firstRows.ColumnCount(), 11);
 
-    // Just under the cap still reads whole.
+    // Up to the cap a sheet reads to its end (cells outside the bounds count too).
     WriteXlsx(file, DenseSheet(kWorkbookMaxCells / columns, columns));
-    WorkbookReader atCap(file.string());
+    WorkbookReader atCap(file.string(), WorkbookBounds{kWorkbookMaxRows, 1});
     EXPECT_EQ(atCap.RowCount(), kWorkbookMaxCells / columns);
-    EXPECT_EQ(atCap.ColumnCount(), columns);
+    EXPECT_EQ(atCap.ColumnCount(), 1);
     std::filesystem::remove_all(dir);
 }
 

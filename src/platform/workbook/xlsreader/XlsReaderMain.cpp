@@ -36,9 +36,12 @@ bool WriteAll(const std::string& bytes) {
     return true;
 }
 
-// FreeXL sizes its tables from the file: keep a crafted one from taking the
-// machine's memory. (AddressSanitizer reserves far more address space.)
-void LimitMemory() {
+// FreeXL sizes its tables from the file and can loop long on a crafted one:
+// bound its processor time and memory. (AddressSanitizer reserves far more
+// address space than any limit worth setting.)
+void LimitResources() {
+    const rlimit cpu{xls_helper::kCpuLimitSeconds, xls_helper::kCpuLimitSeconds};
+    ::setrlimit(RLIMIT_CPU, &cpu);
 #if defined(__SANITIZE_ADDRESS__)
     return;
 #elif defined(__has_feature)
@@ -46,8 +49,8 @@ void LimitMemory() {
     return;
 #endif
 #endif
-    const rlimit limit{rlim_t{2} << 30, rlim_t{2} << 30};
-    ::setrlimit(RLIMIT_AS, &limit);
+    const rlimit memory{rlim_t{2} << 30, rlim_t{2} << 30};
+    ::setrlimit(RLIMIT_AS, &memory);
 }
 
 struct Handle {
@@ -79,7 +82,7 @@ int Main(int argc, char** argv) {
     if (argc != 6 || !ToNumber(argv[2], sheet) || !ToNumber(argv[3], lastRow) || !ToNumber(argv[4], lastColumn) ||
         !ToNumber(argv[5], maxCells))
         return xls_helper::kUsage;
-    LimitMemory();
+    LimitResources();
 
     Handle file;
     if (freexl_open(argv[1], &file.h) != FREEXL_OK || !file.h) return xls_helper::kUnreadable;
