@@ -25,7 +25,8 @@ public:
 inline constexpr int kWorkbookMaxRows = 1048576;
 inline constexpr int kWorkbookMaxColumns = 16384;
 // A worksheet with more cells than this is refused rather than read: a small
-// file can name millions of cells.
+// file can name millions of cells. An .xlsx counts every cell its sheet names,
+// wanted or not; an .xls (whose size FreeXL fixes) the cells with a value read.
 inline constexpr int kWorkbookMaxCells = 1000000;
 
 // The part of a sheet a caller reads: cells past the last row or column are
