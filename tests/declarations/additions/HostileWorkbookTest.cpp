@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "AdditionsCommon.h"
 #include "AdditionsFixture.h"
 #include "AdvStringGrid.h"
 #include "Unit_BatchImportAddEmData.h"
