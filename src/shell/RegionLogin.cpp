@@ -12,6 +12,7 @@
 #include "IniFile.h"
 #include "ProgramFolder.h"
 #include "Prompter.h"
+#include "RegionConfig.h"
 #include "TextUtil.h"
 
 namespace pwmt {
@@ -19,11 +20,6 @@ namespace pwmt {
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kConfigKeys[] = {"InfoURL",    "ExcelURL",  "HttpShouye", "HttpSheBao", "HttpGongshang",
-                                   "HttpGuosui", "HttpDisui", "HttpZhifu",  "HttpZhengshu", "HttpYouju",
-                                   "HttpGSSY",   "Httpqywjcx", "Httpsjbd",  "HttpDwxx",   "AreaCode",
-                                   "URL1"};
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::path tmp = path;
     tmp += ".tmp";
@@ -145,11 +141,10 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         }
 
         const fs::path configPath = ProgramPath("netupdate.ini");
-        IniFile config(configPath);
-        const std::string produceVersion = config.ReadString("Download", "produceVersion", "");
-        const std::string httpSvr = Trim(config.ReadString("Download", "HttpSvr", ""));
-        std::vector<std::pair<std::string, std::string>> values;
-        for (const char* key : kConfigKeys) values.emplace_back(key, config.ReadString("Download", key, ""));
+        const RegionConfig config = ReadRegionConfig(configPath);
+        const std::string& produceVersion = config.ProduceVersion;
+        const std::string& httpSvr = config.HttpSvr;
+        const auto& values = config.Values;
         RemoveIfPresent(configPath);
 
         // The portal hosts are not marked as trusted sites: there is no such

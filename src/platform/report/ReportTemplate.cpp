@@ -9,6 +9,9 @@ namespace pwmt {
 
 namespace {
 
+// More rows than any page holds; the page count is computed in int.
+constexpr int kMaxRowsPerPage = 1000;
+
 double Num(const QXmlStreamAttributes& a, const char* name, double fallback) {
     if (!a.hasAttribute(QLatin1String(name))) return fallback;
     bool ok = false;
@@ -71,9 +74,12 @@ ReportTemplate LoadReportTemplate(const std::string& path) {
             t.tableY = Num(a, "y", 0);
             t.headerHeight = Num(a, "header-height", 8);
             t.rowHeight = Num(a, "row-height", 8);
-            t.rowsPerPage = static_cast<int>(Num(a, "rows-per-page", 20));
+            // Checked as a number first: converting one beyond int is undefined.
+            const double rowsPerPage = Num(a, "rows-per-page", 20);
+            if (!(rowsPerPage >= 1 && rowsPerPage <= kMaxRowsPerPage))
+                throw ReportError("rows-per-page must be from 1 to " + std::to_string(kMaxRowsPerPage));
+            t.rowsPerPage = static_cast<int>(rowsPerPage);
             t.tableSize = Num(a, "size", 0);
-            if (t.rowsPerPage < 1) throw ReportError("rows-per-page must be at least 1");
         } else if (inTable && name == QLatin1String("Column")) {
             ReportColumn c;
             c.w = Num(a, "w", 20);

@@ -1,8 +1,8 @@
 #pragma once
 // Spreadsheet files for the batch imports, their error workbooks and the ID
-// lists: a reader of .xls (FreeXL) and .xlsx (libzip + libxml2) that gives
-// each cell as the text Excel shows, and a writer of .xlsx (libxlsxwriter)
-// that writes every value as a string.
+// lists: a reader of .xls (FreeXL, in a helper process of its own) and .xlsx
+// (libzip + libxml2) that gives each cell as the text Excel shows, and a
+// writer of .xlsx (libxlsxwriter) that writes every value as a string.
 #include <map>
 #include <memory>
 #include <set>
@@ -21,11 +21,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The sheet's limits as Excel has them.
+inline constexpr int kWorkbookMaxRows = 1048576;
+inline constexpr int kWorkbookMaxColumns = 16384;
+// A worksheet with more cells than this is refused rather than read: a small
+// file can name millions of cells. An .xlsx counts every cell its sheet names,
+// wanted or not; an .xls (whose size FreeXL fixes) the cells with a value read.
+inline constexpr int kWorkbookMaxCells = 1000000;
+
+// The part of a sheet a caller reads: cells past the last row or column are
+// never loaded, and reading a sheet stops at its first row past the last row.
+struct WorkbookBounds {
+    int LastRow = kWorkbookMaxRows;
+    int LastColumn = kWorkbookMaxColumns;
+};
+
 class WorkbookReader {
 public:
     // Opens the file by its content (an .xls renamed .xlsx still reads) and
-    // selects worksheet 1. Throws WorkbookError when it is neither.
-    explicit WorkbookReader(const std::string& path);
+    // selects worksheet 1. Throws WorkbookError when it is neither, when it
+    // cannot be read, or when a sheet holds more than kWorkbookMaxCells cells.
+    explicit WorkbookReader(const std::string& path, WorkbookBounds bounds = {});
     ~WorkbookReader();
     WorkbookReader(const WorkbookReader&) = delete;
     WorkbookReader& operator=(const WorkbookReader&) = delete;
@@ -40,7 +56,7 @@ public:
     // digits, never "3.2E+17"), dates "yyyy-MM-dd" (with " hh:mm:ss" when the
     // value has a time), booleans "TRUE"/"FALSE"; a blank cell is "".
     std::string Cell(int row, int column) const;
-    // Last used row and column of the selected sheet (0 when empty).
+    // Last used row and column of the selected sheet within the bounds (0 when empty).
     int RowCount() const;
     int ColumnCount() const;
 
@@ -50,6 +66,7 @@ public:
 
 private:
     std::unique_ptr<Source> source_;
+    WorkbookBounds bounds_;
     Cells cells_;
     int rows_ = 0, columns_ = 0;
 };

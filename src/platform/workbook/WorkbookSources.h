@@ -12,11 +12,14 @@ class WorkbookReader::Source {
 public:
     virtual ~Source() = default;
     virtual std::vector<std::string> SheetNames() const = 0;
-    // Loads sheet `index` (0-based) into cells keyed by 1-based (row, column).
+    // Loads sheet `index` (0-based) into cells keyed by 1-based (row, column),
+    // only those within the bounds the source was opened with.
     virtual void Load(int index, Cells& cells) = 0;
 };
 
-std::unique_ptr<WorkbookReader::Source> OpenXlsSource(const std::string& path);
-std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path);
+std::unique_ptr<WorkbookReader::Source> OpenXlsSource(const std::string& path, const WorkbookBounds& bounds);
+std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path, const WorkbookBounds& bounds);
+// The same from the bytes of an .xlsx file (the fuzz target reads them so).
+std::unique_ptr<WorkbookReader::Source> OpenXlsxSourceFromMemory(std::string bytes, const WorkbookBounds& bounds);
 
 }  // namespace pwmt

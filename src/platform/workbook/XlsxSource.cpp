@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "WorkbookSources.h"
 
@@ -12,15 +13,19 @@ namespace pwmt {
 
 namespace {
 
-// A worksheet part larger than this is refused rather than inflated in memory.
+// A part that inflates to more than this is refused.
 constexpr zip_uint64_t kMaxPartSize = 256u * 1024u * 1024u;
-// The sheet's limits: a row or column beyond them is not Excel's.
-constexpr int kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
+// Sheets, relationships and styles a workbook may have; more is not a real workbook.
+constexpr size_t kMaxEntries = 65536;
 
 std::string LocalName(xmlTextReaderPtr r) {
     const xmlChar* n = xmlTextReaderConstLocalName(r);
     return n ? reinterpret_cast<const char*>(n) : "";
+}
+
+std::string_view ConstLocalName(xmlTextReaderPtr r) {
+    const xmlChar* n = xmlTextReaderConstLocalName(r);
+    return n ? std::string_view(reinterpret_cast<const char*>(n)) : std::string_view();
 }
 
 std::string Attr(xmlTextReaderPtr r, const char* name) {
@@ -60,24 +65,52 @@ std::string Value(xmlTextReaderPtr r) {
     return v ? reinterpret_cast<const char*>(v) : "";
 }
 
+// One part of the package, inflated as the XML reader asks for it, so a part
+// that expands to far more than its size on disk never sits in memory whole.
 class Reader {
 public:
-    explicit Reader(const std::string& xml) {
+    Reader(zip_t* zip, const std::string& name) {
+        file_ = zip_fopen(zip, name.c_str(), ZIP_FL_NOCASE);
+        if (!file_) throw WorkbookError("workbook part missing: " + name);
         // No network, no entity expansion, no DTD loading.
-        r_ = xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-        if (!r_) throw WorkbookError("unreadable workbook part");
+        r_ = xmlReaderForIO(&Reader::Read, nullptr, this, nullptr, nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+        if (!r_) {
+            zip_fclose(file_);
+            throw WorkbookError("unreadable workbook part");
+        }
     }
-    ~Reader() { xmlFreeTextReader(r_); }
+    ~Reader() {
+        xmlFreeTextReader(r_);
+        zip_fclose(file_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
     bool Next() {
         int rc = xmlTextReaderRead(r_);
+        if (tooLarge_) throw WorkbookError("workbook part too large");
         if (rc < 0) throw WorkbookError("malformed workbook part");
         return rc == 1;
     }
     xmlTextReaderPtr get() const { return r_; }
 
 private:
-    xmlTextReaderPtr r_;
+    static int Read(void* context, char* buffer, int len) {
+        auto* self = static_cast<Reader*>(context);
+        const zip_int64_t n = zip_fread(self->file_, buffer, static_cast<zip_uint64_t>(len));
+        if (n < 0) return -1;
+        self->read_ += static_cast<zip_uint64_t>(n);
+        if (self->read_ > kMaxPartSize) {
+            self->tooLarge_ = true;
+            return -1;
+        }
+        return static_cast<int>(n);
+    }
+
+    zip_file_t* file_ = nullptr;
+    xmlTextReaderPtr r_ = nullptr;
+    zip_uint64_t read_ = 0;
+    bool tooLarge_ = false;
 };
 
 int ToInt(const std::string& s, int fallback = -1) {
@@ -88,17 +121,12 @@ int ToInt(const std::string& s, int fallback = -1) {
 
 class XlsxSource : public WorkbookReader::Source {
 public:
-    explicit XlsxSource(const std::string& path) {
-        int err = 0;
-        zip_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
-        if (!zip_) throw WorkbookError("not a readable .xlsx file: " + path);
+    XlsxSource(zip_t* zip, const WorkbookBounds& bounds) : zip_(zip), bounds_(bounds) {
         ReadWorkbook();
         ReadSharedStrings();
         ReadStyles();
     }
-    ~XlsxSource() override {
-        if (zip_) zip_discard(zip_);
-    }
+    ~XlsxSource() override { zip_discard(zip_); }
 
     std::vector<std::string> SheetNames() const override {
         std::vector<std::string> names;
@@ -108,36 +136,47 @@ public:
 
     void Load(int index, WorkbookReader::Cells& cells) override {
         if (index < 0 || index >= static_cast<int>(sheets_.size())) throw WorkbookError("no such worksheet");
-        std::string xml;
-        if (!Part(sheets_[static_cast<size_t>(index)].second, xml)) throw WorkbookError("worksheet part missing");
-        Reader rd(xml);
+        if (!HasPart(sheets_[static_cast<size_t>(index)].second)) throw WorkbookError("worksheet part missing");
+        Reader rd(zip_, PartName(sheets_[static_cast<size_t>(index)].second));
         auto* r = rd.get();
         int row = 0, column = 0;
+        int seen = 0;
         bool inCell = false;
         std::string type, value, inlineText;
         int style = 0;
         bool inV = false, inIs = false, inT = false, inPhonetic = false;
         while (rd.Next()) {
-            const std::string name = LocalName(r);
-            if (IsElement(r)) {
+            const int node = xmlTextReaderNodeType(r);
+            if (node == XML_READER_TYPE_ELEMENT) {
+                const std::string_view name = ConstLocalName(r);
                 if (name == "row") {
                     int rr = ToInt(Attr(r, "r"), 0);
-                    if (rr > kMaxRows) throw WorkbookError("row outside the sheet");
+                    if (rr > kWorkbookMaxRows) throw WorkbookError("row outside the sheet");
                     row = rr > 0 ? rr : row + 1;
                     column = 0;
+                    // Rows come in order: nothing after this one is wanted.
+                    if (row > bounds_.LastRow) return;
                 } else if (name == "c") {
+                    // Every cell counts, wanted or not: a few hundred KB on
+                    // disk can name millions of them.
+                    if (++seen > kWorkbookMaxCells) throw WorkbookError("worksheet with too many cells");
                     int cr = 0, cc = 0;
                     if (workbook_detail::ParseCellRef(Attr(r, "r"), cr, cc)) {
                         row = cr;
                         column = cc;
-                    } else {
+                    } else if (column < kWorkbookMaxColumns) {
                         ++column;
+                    } else {
+                        column = kWorkbookMaxColumns + 1;  // past the sheet: never stored
                     }
-                    type = Attr(r, "t");
-                    style = ToInt(Attr(r, "s"), 0);
-                    value.clear();
-                    inlineText.clear();
-                    inCell = !xmlTextReaderIsEmptyElement(r);
+                    const bool wanted = row > 0 && column > 0 && row <= bounds_.LastRow && column <= bounds_.LastColumn;
+                    inCell = wanted && !xmlTextReaderIsEmptyElement(r);
+                    if (inCell) {
+                        type = Attr(r, "t");
+                        style = ToInt(Attr(r, "s"), 0);
+                        value.clear();
+                        inlineText.clear();
+                    }
                 } else if (inCell && name == "v") {
                     inV = true;
                 } else if (inCell && name == "is") {
@@ -147,52 +186,47 @@ public:
                 } else if (inIs && name == "t") {
                     inT = true;
                 }
-            } else if (IsText(r)) {
-                if (inV) value += Value(r);
-                else if (inT && !inPhonetic) inlineText += Value(r);
-            } else if (IsEnd(r)) {
+            } else if (node == XML_READER_TYPE_END_ELEMENT) {
+                const std::string_view name = ConstLocalName(r);
                 if (name == "v") inV = false;
                 else if (name == "t") inT = false;
                 else if (name == "rPh") inPhonetic = false;
                 else if (name == "is") inIs = false;
                 else if (name == "c" && inCell) {
                     inCell = false;
+                    inV = inIs = inT = inPhonetic = false;
                     std::string text = CellText(type, value, inlineText, style);
-                    if (!text.empty() && row > 0 && column > 0 && row <= kMaxRows && column <= kMaxColumns)
-                        cells[{row, column}] = std::move(text);
+                    if (!text.empty()) cells[{row, column}] = std::move(text);
                 }
+            } else if (IsText(r)) {
+                if (inV) value += Value(r);
+                else if (inT && !inPhonetic) inlineText += Value(r);
             }
         }
     }
 
 private:
-    bool Part(std::string name, std::string& out) const {
+    static std::string PartName(std::string name) {
         if (!name.empty() && name[0] == '/') name.erase(0, 1);
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat(zip_, name.c_str(), ZIP_FL_NOCASE, &st) != 0) return false;
-        if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartSize) throw WorkbookError("workbook part too large");
-        zip_file_t* f = zip_fopen(zip_, name.c_str(), ZIP_FL_NOCASE);
-        if (!f) return false;
-        out.assign(st.size, '\0');
-        zip_int64_t got = st.size ? zip_fread(f, out.data(), st.size) : 0;
-        zip_fclose(f);
-        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) throw WorkbookError("workbook part unreadable");
-        return true;
+        return name;
+    }
+    bool HasPart(const std::string& name) const {
+        return zip_name_locate(zip_, PartName(name).c_str(), ZIP_FL_NOCASE) >= 0;
     }
 
     void ReadWorkbook() {
-        std::string xml, rels;
-        if (!Part("xl/workbook.xml", xml)) throw WorkbookError("no workbook part");
+        if (!HasPart("xl/workbook.xml")) throw WorkbookError("no workbook part");
         std::map<std::string, std::string> targets;
-        if (Part("xl/_rels/workbook.xml.rels", rels)) {
-            Reader rd(rels);
+        if (HasPart("xl/_rels/workbook.xml.rels")) {
+            Reader rd(zip_, "xl/_rels/workbook.xml.rels");
             while (rd.Next()) {
-                if (IsElement(rd.get()) && LocalName(rd.get()) == "Relationship")
+                if (IsElement(rd.get()) && LocalName(rd.get()) == "Relationship") {
+                    if (targets.size() >= kMaxEntries) throw WorkbookError("workbook with too many parts");
                     targets[Attr(rd.get(), "Id")] = Attr(rd.get(), "Target");
+                }
             }
         }
-        Reader rd(xml);
+        Reader rd(zip_, "xl/workbook.xml");
         while (rd.Next()) {
             if (!IsElement(rd.get())) continue;
             const std::string name = LocalName(rd.get());
@@ -203,6 +237,7 @@ private:
                 std::string target = targets[AttrLocal(rd.get(), "id")];
                 if (target.empty()) continue;
                 if (target[0] != '/') target = "xl/" + target;
+                if (sheets_.size() >= kMaxEntries) throw WorkbookError("workbook with too many sheets");
                 sheets_.emplace_back(Attr(rd.get(), "name"), target);
             }
         }
@@ -210,9 +245,8 @@ private:
     }
 
     void ReadSharedStrings() {
-        std::string xml;
-        if (!Part("xl/sharedStrings.xml", xml)) return;
-        Reader rd(xml);
+        if (!HasPart("xl/sharedStrings.xml")) return;
+        Reader rd(zip_, "xl/sharedStrings.xml");
         auto* r = rd.get();
         std::string current;
         bool inSi = false, inT = false, inPhonetic = false;
@@ -220,6 +254,8 @@ private:
             const std::string name = LocalName(r);
             if (IsElement(r)) {
                 if (name == "si") {
+                    if (strings_.size() >= static_cast<size_t>(kWorkbookMaxCells))
+                        throw WorkbookError("workbook with too many strings");
                     current.clear();
                     inSi = true;
                     if (xmlTextReaderIsEmptyElement(r)) {
@@ -245,15 +281,17 @@ private:
     }
 
     void ReadStyles() {
-        std::string xml;
-        if (!Part("xl/styles.xml", xml)) return;
+        if (!HasPart("xl/styles.xml")) return;
         std::map<int, std::string> codes;
-        Reader rd(xml);
+        Reader rd(zip_, "xl/styles.xml");
         auto* r = rd.get();
         bool inCellXfs = false;
+        size_t styles = 0;
         while (rd.Next()) {
             const std::string name = LocalName(r);
             if (IsElement(r)) {
+                if ((name == "numFmt" || name == "xf") && ++styles > kMaxEntries)
+                    throw WorkbookError("workbook with too many styles");
                 if (name == "numFmt") {
                     codes[ToInt(Attr(r, "numFmtId"))] = Attr(r, "formatCode");
                 } else if (name == "cellXfs") {
@@ -299,7 +337,8 @@ private:
         return workbook_detail::NumberText(number);
     }
 
-    zip_t* zip_ = nullptr;
+    zip_t* zip_;
+    WorkbookBounds bounds_;
     std::vector<std::pair<std::string, std::string>> sheets_;  // name, part
     std::vector<std::string> strings_;
     std::vector<bool> dateStyles_;
@@ -308,8 +347,44 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path) {
-    return std::make_unique<XlsxSource>(path);
+std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path, const WorkbookBounds& bounds) {
+    int err = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!zip) throw WorkbookError("not a readable .xlsx file: " + path);
+    try {
+        return std::make_unique<XlsxSource>(zip, bounds);
+    } catch (...) {
+        zip_discard(zip);
+        throw;
+    }
+}
+
+std::unique_ptr<WorkbookReader::Source> OpenXlsxSourceFromMemory(std::string bytes, const WorkbookBounds& bounds) {
+    if (bytes.empty()) throw WorkbookError("not a readable .xlsx file");
+    // The archive reads from a buffer it frees itself.
+    void* copy = std::malloc(bytes.size());
+    if (!copy) throw WorkbookError("out of memory");
+    std::memcpy(copy, bytes.data(), bytes.size());
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), 1, &error);
+    if (!source) {
+        std::free(copy);
+        zip_error_fini(&error);
+        throw WorkbookError("not a readable .xlsx file");
+    }
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!zip) {
+        zip_source_free(source);
+        throw WorkbookError("not a readable .xlsx file");
+    }
+    try {
+        return std::make_unique<XlsxSource>(zip, bounds);
+    } catch (...) {
+        zip_discard(zip);
+        throw;
+    }
 }
 
 }  // namespace pwmt

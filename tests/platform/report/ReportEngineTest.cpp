@@ -90,6 +90,12 @@ TEST_F(ReportEngineTest, MissingOrBrokenDefinitionsAreErrors) {
     engine_.SetProjectFolder(dir_);
     EXPECT_THROW(engine_.SelectReport("Broken"), ReportError);
     EXPECT_THROW(engine_.SelectReport("Unclosed"), ReportError);
+    // Rows per page beyond int (found by fuzzing), not a number, or none.
+    for (const char* rows : {"1e30", "-1e30", "nan", "0.5", "1001"}) {
+        std::ofstream(dir_ / "Rows.xml", std::ios::trunc)
+            << "<Report name=\"Rows\"><Table rows-per-page=\"" << rows << "\"/></Report>";
+        EXPECT_THROW(engine_.SelectReport("Rows"), ReportError) << rows;
+    }
     // A list report without its table cannot run.
     std::ofstream(dir_ / "NoTable.xml") << "<Report name=\"NoTable\" dataset=\"ClientDataSet9\"><Page/></Report>";
     engine_.SelectReport("NoTable");

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "Workbook.h"
+#include "XlsHelper.h"
 
 namespace pwmt {
 namespace {
@@ -39,6 +42,17 @@ void WriteXlsx(const std::filesystem::path& file, const std::string& sheetData) 
         ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
     }
     ASSERT_EQ(zip_close(z), 0);
+}
+
+// `rows` rows of `columns` numeric cells without references: a few ten KB on
+// disk, millions of cells once read.
+std::string DenseSheet(int rows, int columns) {
+    std::string cells;
+    for (int c = 0; c < columns; ++c) cells += "<c><v>7</v></c>";
+    std::string data;
+    data.reserve(static_cast<size_t>(rows) * (cells.size() + 11));
+    for (int r = 0; r < rows; ++r) data += "<row>" + cells + "</row>";
+    return data;
 }
 
 // A BIFF8 workbook stream with `sheets` worksheets named "S", each its own
@@ -210,6 +224,157 @@ TEST(WorkbookReaderDeathTest, AnXlsWithMoreThan65535SheetsOpens) {
         },
         ::testing::ExitedWithCode(0), "");
     std::filesystem::remove_all(dir);
+}
+
+// FreeXL reads this crafted file out of bounds. The reading runs in the
+// helper process: it is refused, this process goes on, and the helper still
+// serves the next file.
+TEST(WorkbookReader, AHostileXlsIsUnreadableAndTheProcessGoesOn) {
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_THROW(WorkbookReader(Fixture("hostile-freexl.xls")), WorkbookError);
+        WorkbookReader good(Fixture("cells.xls"));
+        EXPECT_EQ(good.Cell(1, 2), "张三");
+    }
+}
+
+// A caller that reads a fixed range gets only that range, in both formats.
+TEST_P(ReaderFormats, BoundsLimitTheCellsRead) {
+    WorkbookReader book(Fixture(std::string("cells.") + GetParam()), WorkbookBounds{2, 3});
+    const CellCase cases[] = {
+        {1, 1, "文本"}, {1, 2, "张三"}, {2, 3, "320123199001011000"},  // inside
+        {1, 4, ""},     {2, 5, ""},     {4, 2, ""},                    // past the last column or row
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(book.Cell(c.row, c.column), c.text) << "cell (" << c.row << ", " << c.column << ")";
+    EXPECT_EQ(book.RowCount(), 2);
+    EXPECT_EQ(book.ColumnCount(), 3);
+}
+
+// A small .xlsx that names millions of cells: refused at the cap, unless the
+// caller's last row ends the reading long before it.
+TEST(WorkbookReader, ASheetNamingMillionsOfCellsIsBounded) {
+    auto dir = std::filesystem::temp_directory_path() / ("pwmt-wb-dense-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "dense.xlsx";
+    const int rows = 1500, columns = 1000;  // 1.5 M cells, half as many again as the cap
+    WriteXlsx(file, DenseSheet(rows, columns));
+    EXPECT_LT(std::filesystem::file_size(file), 512u * 1024u);
+
+    // Refused though only 11 columns are wanted: every cell named counts.
+    EXPECT_THROW(WorkbookReader(file.string(), WorkbookBounds{kWorkbookMaxRows, 11}), WorkbookError);
+
+    WorkbookReader firstRows(file.string(), WorkbookBounds{5, 11});
+    EXPECT_EQ(firstRows.Cell(5, 11), "7");
+    EXPECT_EQ(firstRows.Cell(5, 12), "");
+    EXPECT_EQ(firstRows.Cell(6, 1), "");
+    EXPECT_EQ(firstRows.RowCount(), 5);
+    EXPECT_EQ(firstRows.ColumnCount(), 11);
+
+    // Up to the cap a sheet reads to its end (cells outside the bounds count too).
+    WriteXlsx(file, DenseSheet(kWorkbookMaxCells / columns, columns));
+    WorkbookReader atCap(file.string(), WorkbookBounds{kWorkbookMaxRows, 1});
+    EXPECT_EQ(atCap.RowCount(), kWorkbookMaxCells / columns);
+    EXPECT_EQ(atCap.ColumnCount(), 1);
+    std::filesystem::remove_all(dir);
+}
+
+// The parent reads the helper's answer defensively: anything but one complete
+// answer within the bounds is refused.
+TEST(XlsHelperAnswer, OnlyACompleteAnswerWithinTheBoundsIsRead) {
+    using namespace xls_helper;
+    const WorkbookBounds bounds{10, 5};
+    const std::string good = Encode({"第一", "S2"}, {{1, 1, "文本"}, {10, 5, "x"}, {2, 2, ""}});
+    const Answer answer = Decode(good, bounds, 3);
+    EXPECT_EQ(answer.Names, (std::vector<std::string>{"第一", "S2"}));
+    EXPECT_EQ(answer.Cells.size(), 2u);
+    EXPECT_EQ(answer.Cells.at({1, 1}), "文本");
+    EXPECT_EQ(answer.Cells.at({10, 5}), "x");
+
+    for (size_t cut = 0; cut < good.size(); ++cut)
+        EXPECT_THROW(Decode(good.substr(0, cut), bounds, 3), WorkbookError) << "cut at " << cut;
+    const std::pair<const char*, std::string> bad[] = {
+        {"trailing bytes", good + "x"},
+        {"other magic", "PWXM" + good.substr(4)},
+        {"other version", Encode({}, {}).replace(4, 1, "\x02")},
+        {"row past the bounds", Encode({"S"}, {{11, 1, "x"}})},
+        {"column past the bounds", Encode({"S"}, {{1, 6, "x"}})},
+        {"row 0", Encode({"S"}, {{0, 1, "x"}})},
+        {"overlong name", Encode({std::string(kMaxNameBytes + 1, 'n')}, {})},
+        {"lengths beyond the answer", std::string("PWXL\x01\0\0\0\x01\0\0\0\xff\xff\xff\xff", 16)},
+        {"too many sheets", std::string("PWXL\x01\0\0\0\xff\xff\xff\xff", 12)},
+    };
+    for (const auto& [name, bytes] : bad) EXPECT_THROW(Decode(bytes, bounds, 3), WorkbookError) << name;
+    EXPECT_THROW(Decode(good, bounds, 1), WorkbookError) << "more cells than asked for";
+}
+
+// A helper that hangs, crashes, floods or cannot start costs the reading only.
+TEST(XlsHelperRun, HangsCrashesAndFloodsEndTheChildNotTheCaller) {
+    using namespace xls_helper;
+    auto dir = std::filesystem::temp_directory_path() / ("pwmt-wb-helper-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto script = [&](const std::string& name, const std::string& body) {
+        const auto path = dir / name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        ::chmod(path.c_str(), 0700);
+        return path.string();
+    };
+
+    const RunResult echoed = xls_helper::Run(script("echo", "printf '%s|%s' \"$1\" \"$2\""), {"a b", "$(x)"}, 10000, 1024);
+    EXPECT_TRUE(echoed.Exited);
+    EXPECT_EQ(echoed.ExitCode, 0);
+    EXPECT_EQ(echoed.Output, "a b|$(x)");  // arguments as given, no shell in between
+
+    const RunResult hung = xls_helper::Run(script("hang", "exec sleep 60"), {}, 300, 1024);
+    EXPECT_TRUE(hung.TimedOut);
+    EXPECT_FALSE(hung.Exited);
+
+    const RunResult closed = xls_helper::Run(script("closed", "exec >&-; exec sleep 60"), {}, 300, 1024);
+    EXPECT_TRUE(closed.TimedOut);
+
+    const RunResult crashed = xls_helper::Run(script("crash", "kill -SEGV $$"), {}, 10000, 1024);
+    EXPECT_FALSE(crashed.Exited);
+    EXPECT_EQ(crashed.Signal, SIGSEGV);
+
+    const RunResult flood = xls_helper::Run(script("flood", "exec yes"), {}, 10000, 1 << 20);
+    EXPECT_TRUE(flood.TooLarge);
+    EXPECT_LE(flood.Output.size(), 1u << 20);
+
+    const RunResult failed = xls_helper::Run(script("fail", "exit 3"), {}, 10000, 1024);
+    EXPECT_TRUE(failed.Exited);
+    EXPECT_EQ(failed.ExitCode, 3);
+
+    EXPECT_THROW(xls_helper::Run((dir / "missing").string(), {}, 1000, 1024), WorkbookError);
+    std::filesystem::remove_all(dir);
+}
+
+// The helper refuses a sheet with more cells than asked for, and a bad call.
+TEST(XlsHelperRun, TheHelperKeepsToItsLimits) {
+    using namespace xls_helper;
+    const std::string helper = ProgramPath();
+    ASSERT_TRUE(std::filesystem::is_regular_file(helper)) << helper;
+    const std::string file = Fixture("cells.xls");
+    const RunResult whole = xls_helper::Run(helper, {file, "0", "65536", "256", "100"}, 20000, kMaxAnswerBytes);
+    ASSERT_TRUE(whole.Exited);
+    ASSERT_EQ(whole.ExitCode, kOk);
+    EXPECT_EQ(Decode(whole.Output, {65536, 256}, 100).Cells.size(), 14u);
+
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{file, "0", "65536", "256", "3"}, kTooManyCells},
+        {{file, "0", "65536", "256"}, kUsage},
+        {{file, "-1", "65536", "256", "3"}, kUsage},
+        {{file, "0", "1x", "256", "3"}, kUsage},
+        {{Fixture("hostile-freexl.xls"), "0", "65536", "256", "100"}, -1},  // refused or crashed
+        {{Fixture("nowhere.xls"), "0", "65536", "256", "100"}, kUnreadable},
+    };
+    for (const auto& [args, code] : cases) {
+        const RunResult run = xls_helper::Run(helper, args, 20000, kMaxAnswerBytes);
+        if (code >= 0) {
+            EXPECT_TRUE(run.Exited) << args[0];
+            EXPECT_EQ(run.ExitCode, code) << args[0];
+        } else {
+            EXPECT_FALSE(run.Exited && run.ExitCode == kOk) << args[0];
+        }
+    }
 }
 
 TEST(WorkbookReader, NoSecondSheetIsAnError) {

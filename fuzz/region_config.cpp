@@ -1,0 +1,23 @@
+// The region server's configuration on any bytes: read without a crash, the
+// request address trimmed, every portal key present once in its order.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "FuzzHome.h"
+#include "IniFile.h"
+#include "RegionConfig.h"
+#include "TextUtil.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto path = fuzz::Scratch(std::string_view(reinterpret_cast<const char*>(data), size), "netupdate.ini");
+    try {
+        const pwmt::RegionConfig config = pwmt::ReadRegionConfig(path);
+        if (config.HttpSvr != pwmt::Trim(config.HttpSvr)) std::abort();
+        if (config.Values.size() != 16 || config.Values.front().first != "InfoURL" ||
+            config.Values.back().first != "URL1")
+            std::abort();
+    } catch (const pwmt::EIniError&) {
+    }
+    return 0;
+}

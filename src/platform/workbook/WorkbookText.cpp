@@ -1,0 +1,138 @@
+// Cell texts as Excel shows them, shared by the two readers and the .xls helper.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Workbook.h"
+
+namespace pwmt {
+
+namespace workbook_detail {
+
+std::string NumberText(double value) {
+    if (!std::isfinite(value)) return "#NUM!";
+    if (value == 0) return "0";
+    // Excel keeps 15 significant digits: take them and place the decimal
+    // point, so that 0.1+0.2 shows "0.3" and a big identity number shows its
+    // digits padded with zeros rather than binary noise or an exponent.
+    char sci[40];
+    std::snprintf(sci, sizeof sci, "%.14e", std::fabs(value));  // d.dddddddddddddde+XX
+    std::string digits;
+    digits += sci[0];
+    digits.append(sci + 2, 14);
+    const int exponent = std::atoi(sci + 17);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string text = value < 0 ? "-" : "";
+    if (exponent >= 0) {
+        const size_t intLen = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= intLen) {
+            text += digits + std::string(intLen - digits.size(), '0');
+        } else {
+            text += digits.substr(0, intLen) + "." + digits.substr(intLen);
+        }
+    } else {
+        text += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    }
+    return text;
+}
+
+namespace {
+// Days since 1970-01-01 -> civil date (Howard Hinnant's algorithm).
+void CivilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long yy = static_cast<long long>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int>(yy + (m <= 2));
+}
+}  // namespace
+
+std::string SerialDateText(double serial, bool date1904) {
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466) return NumberText(serial);
+    long long seconds = std::llround(serial * 86400.0);
+    long long days = seconds / 86400;
+    long long secs = seconds % 86400;
+    char buf[40];
+    char time[16];
+    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", secs / 3600, secs / 60 % 60, secs % 60);
+    if (days == 0 && !date1904) return time;
+    // 1900 system: day 1 is 1900-01-01 and Excel counts a 29 February 1900
+    // that never was, so serials from 61 on count from 1899-12-30.
+    long long fromEpoch;
+    if (date1904) {
+        fromEpoch = days - 24107;  // 1904-01-01 is 24107 days before 1970-01-01
+    } else {
+        fromEpoch = (days >= 61 ? days - 25569 : days - 25568);
+    }
+    int y;
+    unsigned m, d;
+    CivilFromDays(fromEpoch, y, m, d);
+    if (!date1904 && days == 60) {  // the day Excel invents
+        y = 1900, m = 2, d = 29;
+    }
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
+    std::string text = buf;
+    if (secs != 0) text += std::string(" ") + time;
+    return text;
+}
+
+bool IsDateFormat(int numFmtId, const std::string& formatCode) {
+    if ((numFmtId >= 14 && numFmtId <= 22) || (numFmtId >= 27 && numFmtId <= 36) ||
+        (numFmtId >= 45 && numFmtId <= 47) || (numFmtId >= 50 && numFmtId <= 58))
+        return true;
+    if (formatCode.empty()) return false;
+    std::string code;
+    for (char c : formatCode) code += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (code == "general" || code == "@") return false;
+    bool inQuote = false;
+    int bracket = 0;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (inQuote) {
+            if (c == '"') inQuote = false;
+            continue;
+        }
+        if (c == '"') {
+            inQuote = true;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;  // the next character is literal or padding
+        } else if (c == '[') {
+            ++bracket;
+        } else if (c == ']') {
+            if (bracket > 0) --bracket;
+        } else if (bracket == 0 && (c == 'y' || c == 'm' || c == 'd' || c == 'h' || c == 's')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseCellRef(const std::string& ref, int& row, int& column) {
+    size_t i = 0;
+    long col = 0;
+    while (i < ref.size() && ref[i] == '$') ++i;
+    const size_t letters = i;
+    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+        col = col * 26 + ((ref[i] | 0x20) - 'a' + 1);
+        if (col > 16384) return false;
+        ++i;
+    }
+    if (i == letters) return false;
+    while (i < ref.size() && ref[i] == '$') ++i;
+    int r = 0;
+    auto res = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
+    if (res.ec != std::errc{} || res.ptr != ref.data() + ref.size() || r < 1 || r > 1048576) return false;
+    row = r;
+    column = static_cast<int>(col);
+    return true;
+}
+
+}  // namespace workbook_detail
+
+}  // namespace pwmt
