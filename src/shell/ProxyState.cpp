@@ -1,8 +1,12 @@
 #include "ProxyState.h"
 
+#include <QNetworkProxy>
+#include <QString>
+
 #include <charconv>
 #include <mutex>
 
+#include "Registry.h"
 #include "TextUtil.h"
 
 namespace pwmt {
@@ -38,6 +42,39 @@ std::optional<HttpGetProxy> ProxyForDownloads(const ProxyState& state) {
         proxy.Password = state.ProxyUserPassword;
     }
     return proxy;
+}
+
+QNetworkProxy BrowserProxyFor(const ProxySettings& proxy) {
+    if (proxy.Host.empty()) return QNetworkProxy(QNetworkProxy::NoProxy);
+    QNetworkProxy p(QNetworkProxy::HttpProxy, QString::fromStdString(proxy.Host), static_cast<quint16>(proxy.Port));
+    if (proxy.BasicAuthentication && !proxy.UserName.empty()) {
+        p.setUser(QString::fromStdString(proxy.UserName));
+        p.setPassword(QString::fromStdString(proxy.Password));
+    }
+    return p;
+}
+
+void ShareProxyWithBrowsers(const ProxySettings& proxy) { QNetworkProxy::setApplicationProxy(BrowserProxyFor(proxy)); }
+
+void FollowInternetSettings() {
+    ProxySettings proxy;
+    try {
+        Registry reg(RegistryRoot::CurrentUser);
+        if (reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", false) &&
+            reg.ValueExists("ProxyEnable") && reg.ReadInteger("ProxyEnable") == 1) {
+            proxy = ParseProxyServer(reg.ReadString("ProxyServer"));
+            const std::string user = Trim(reg.ReadString("ProxyUsrID"));
+            if (!proxy.Host.empty() && !user.empty()) {
+                proxy.BasicAuthentication = true;
+                proxy.UserName = user;
+                proxy.Password = reg.ReadString("ProxyUsrPwd");
+            }
+        }
+    } catch (const std::exception&) {
+        // Unreadable settings: no proxy, as the request layer does.
+        proxy = ProxySettings{};
+    }
+    ShareProxyWithBrowsers(proxy);
 }
 
 }  // namespace pwmt

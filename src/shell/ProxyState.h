@@ -5,6 +5,9 @@
 #include <string>
 
 #include "HttpGetClient.h"
+#include "UnitHttpClient.h"
+
+class QNetworkProxy;
 
 namespace pwmt {
 
@@ -22,5 +25,13 @@ void SetProxyState(const ProxyState& state);
 // The proxy of an own download client: none unless ProxyOn is "1"; nothing
 // when the port text is not a number (an empty port counts as 0).
 std::optional<HttpGetProxy> ProxyForDownloads(const ProxyState& state);
+
+// The browser tabs' proxy: the request layer's, as the application proxy
+// (QtWebEngine takes its proxy from there). No host means no proxy.
+QNetworkProxy BrowserProxyFor(const ProxySettings& proxy);
+void ShareProxyWithBrowsers(const ProxySettings& proxy);
+// The proxy of the user's Internet settings, read as the request layer reads
+// them, shared with the browser tabs; called whenever the settings are written.
+void FollowInternetSettings();
 
 }  // namespace pwmt

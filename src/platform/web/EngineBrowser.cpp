@@ -1,4 +1,5 @@
-// The browser over QtWebEngine.
+// The browser over QtWebEngine, built as a module the program loads on its
+// first browser (see CreateEngineBrowser).
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QPageSetupDialog>
@@ -151,6 +152,8 @@ QWebEnginePage* EnginePage::createWindow(WebWindowType) {
 
 }  // namespace
 
-WebBrowser* CreateEngineBrowser(QWidget* parent) { return new EngineBrowser(parent); }
-
 }  // namespace pwmt
+
+extern "C" Q_DECL_EXPORT pwmt::WebBrowser* pwmt_create_engine_browser(QWidget* parent) {
+    return new pwmt::EngineBrowser(parent);
+}

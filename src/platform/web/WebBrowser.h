@@ -53,7 +53,9 @@ WebBrowser* CreateWebBrowser(QWidget* parent);
 // Replaces the factory; an empty one restores QtWebEngine.
 void SetWebBrowserFactory(WebBrowserFactory factory);
 
-// The QtWebEngine browser (used by the default factory).
+// The QtWebEngine browser (used by the default factory), from the engine
+// module loaded on first use. Should the module not load, an inert browser
+// that shows nothing takes its place.
 WebBrowser* CreateEngineBrowser(QWidget* parent);
 
 }  // namespace pwmt
