@@ -25,6 +25,8 @@ void PrepareHome() {
     fs::create_directories(g_home / "Sys");
     fs::create_directories(g_home / "sys");
     fs::create_directories(g_home / "config");
+    fs::create_directories(g_home / "runtime");
+    fs::permissions(g_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(g_home / "Sys/Setting.ini")
         << "[BASIC]\r\nHttpSvr=\r\n[KEY]\r\nPkcs11Module=/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so\r\n";
     std::ofstream(g_home / "sys/update.ini") << "[Download]\r\nURL=http://127.0.0.1:9\r\n";
@@ -35,7 +37,7 @@ double RunOnce(bool bare) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("XDG_RUNTIME_DIR", g_home.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (g_home / "runtime").c_str(), 1);
         // Their warnings (offscreen platform) would drown the figures.
         if (int devnull = ::open("/dev/null", O_WRONLY); devnull >= 0) ::dup2(devnull, 2);
         ::setenv("PWMT_HOME", g_home.c_str(), 1);

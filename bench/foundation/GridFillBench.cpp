@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <memory>
 #include <string>
@@ -142,6 +143,9 @@ void BM_BareQTableWidget(benchmark::State& state) {
     const TDataTable& table = Reply();
     QTableWidget grid;
     grid.setColumnCount(kFields + 2);
+    // Configured as the list grid is: no row header (column 1 numbers the rows), not editable.
+    grid.verticalHeader()->hide();
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (auto _ : state) {
         grid.setRowCount(0);
         grid.setRowCount(kRecords);
