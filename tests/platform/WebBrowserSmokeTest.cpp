@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QNetworkProxy>
 #include <QWebEngineView>
 
 #include "FakeAgency.h"
@@ -85,6 +86,40 @@ TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
     auto* openedView = opened->findChild<QWebEngineView*>();
     openedView->page()->runJavaScript("window.close()");
     EXPECT_TRUE(WaitFor([&] { return closing; }));
+}
+
+// The program gives its tabs the request layer's proxy as the application
+// proxy, set again whenever the settings change. The engine (here already
+// running without a proxy, as after a change of the settings) polls the
+// application proxy as it resolves requests: a change reaches it within a
+// page or two.
+TEST(EngineBrowser, PagesGoThroughTheApplicationProxy) {
+    FakeAgency proxy;
+    proxy.OnPath("http://portal.invalid/p.html", [](const RecordedRequest&) {
+        return Page("<html><head><title>经代理</title></head><body>p</body></html>");
+    });
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", static_cast<quint16>(proxy.Port())));
+
+    QWidget host;
+    host.resize(400, 300);
+    WebBrowser* browser = CreateEngineBrowser(&host);
+    browser->resize(400, 300);
+    host.show();
+    QString title;
+    QObject::connect(browser, &WebBrowser::TitleChange, [&](const QString& t) { title = t; });
+    int completed = 0;
+    QObject::connect(browser, &WebBrowser::DocumentComplete, [&](const QString&) { ++completed; });
+    for (int attempt = 0; attempt < 3 && title != "经代理"; ++attempt) {
+        const int before = completed;
+        browser->Navigate("http://portal.invalid/p.html");
+        WaitFor([&] { return completed > before; });
+    }
+    EXPECT_EQ(title, "经代理");
+    bool sawPage = false;
+    for (const RecordedRequest& r : proxy.Requests()) sawPage = sawPage || r.Path == "http://portal.invalid/p.html";
+    EXPECT_TRUE(sawPage);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
 
 }  // namespace
