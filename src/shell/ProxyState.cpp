@@ -1,8 +1,5 @@
 #include "ProxyState.h"
 
-#include <QNetworkProxy>
-#include <QString>
-
 #include <charconv>
 #include <mutex>
 
@@ -44,17 +41,19 @@ std::optional<HttpGetProxy> ProxyForDownloads(const ProxyState& state) {
     return proxy;
 }
 
-QNetworkProxy BrowserProxyFor(const ProxySettings& proxy) {
-    if (proxy.Host.empty()) return QNetworkProxy(QNetworkProxy::NoProxy);
-    QNetworkProxy p(QNetworkProxy::HttpProxy, QString::fromStdString(proxy.Host), static_cast<quint16>(proxy.Port));
+BrowserProxy BrowserProxyFor(const ProxySettings& proxy) {
+    BrowserProxy p;
+    if (proxy.Host.empty()) return p;
+    p.Host = proxy.Host;
+    p.Port = proxy.Port;
     if (proxy.BasicAuthentication && !proxy.UserName.empty()) {
-        p.setUser(QString::fromStdString(proxy.UserName));
-        p.setPassword(QString::fromStdString(proxy.Password));
+        p.UserName = proxy.UserName;
+        p.Password = proxy.Password;
     }
     return p;
 }
 
-void ShareProxyWithBrowsers(const ProxySettings& proxy) { QNetworkProxy::setApplicationProxy(BrowserProxyFor(proxy)); }
+void ShareProxyWithBrowsers(const ProxySettings& proxy) { SetBrowserProxy(BrowserProxyFor(proxy)); }
 
 void FollowInternetSettings() {
     ProxySettings proxy;

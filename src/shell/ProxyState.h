@@ -6,8 +6,7 @@
 
 #include "HttpGetClient.h"
 #include "UnitHttpClient.h"
-
-class QNetworkProxy;
+#include "WebBrowser.h"
 
 namespace pwmt {
 
@@ -26,9 +25,9 @@ void SetProxyState(const ProxyState& state);
 // when the port text is not a number (an empty port counts as 0).
 std::optional<HttpGetProxy> ProxyForDownloads(const ProxyState& state);
 
-// The browser tabs' proxy: the request layer's, as the application proxy
-// (QtWebEngine takes its proxy from there). No host means no proxy.
-QNetworkProxy BrowserProxyFor(const ProxySettings& proxy);
+// The browser tabs' proxy: the request layer's (the engine takes it as the
+// application proxy). No host means no proxy.
+BrowserProxy BrowserProxyFor(const ProxySettings& proxy);
 void ShareProxyWithBrowsers(const ProxySettings& proxy);
 // The proxy of the user's Internet settings, read as the request layer reads
 // them, shared with the browser tabs; called whenever the settings are written.

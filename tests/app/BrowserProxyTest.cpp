@@ -1,12 +1,12 @@
-// The browser tabs go through the request layer's proxy: the application
-// proxy (which QtWebEngine follows) is the Internet settings' proxy from
-// start-up on, and follows the region login's proxy box.
+// The browser tabs go through the request layer's proxy: the browsers' proxy
+// (the application proxy once the engine is loaded, see the browser smoke
+// test) is the Internet settings' proxy from start-up on, and follows the
+// region login's proxy box.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QNetworkProxy>
 
 #include "FakeAgency.h"
 #include "IniFile.h"
@@ -21,39 +21,26 @@ using namespace pwmt;
 
 namespace {
 
-struct Seen {
-    QNetworkProxy::ProxyType type = QNetworkProxy::DefaultProxy;
-    std::string host, user;
-    int port = -1;
-};
-
-Seen ApplicationProxy() {
-    const QNetworkProxy p = QNetworkProxy::applicationProxy();
-    return {p.type(), p.hostName().toStdString(), p.user().toStdString(), p.port()};
-}
+BrowserProxy ApplicationProxy() { return CurrentBrowserProxy(); }
 
 }  // namespace
 
 TEST(BrowserProxy, MapsTheRequestLayersProxy) {
     ProxySettings none;
-    EXPECT_EQ(BrowserProxyFor(none).type(), QNetworkProxy::NoProxy);
+    none.Port = 8080;  // a port without a host is no proxy
+    EXPECT_EQ(BrowserProxyFor(none), BrowserProxy{});
 
     ProxySettings plain;
     plain.Host = "10.0.0.5";
     plain.Port = 3128;
-    const QNetworkProxy p = BrowserProxyFor(plain);
-    EXPECT_EQ(p.type(), QNetworkProxy::HttpProxy);
-    EXPECT_EQ(p.hostName(), "10.0.0.5");
-    EXPECT_EQ(p.port(), 3128);
-    EXPECT_TRUE(p.user().isEmpty());
+    plain.UserName = "left";  // not used without basic authentication
+    EXPECT_EQ(BrowserProxyFor(plain), (BrowserProxy{"10.0.0.5", 3128, "", ""}));
 
     ProxySettings withUser = plain;
     withUser.BasicAuthentication = true;
     withUser.UserName = "clerk";
     withUser.Password = "secret";
-    const QNetworkProxy q = BrowserProxyFor(withUser);
-    EXPECT_EQ(q.user(), "clerk");
-    EXPECT_EQ(q.password(), "secret");
+    EXPECT_EQ(BrowserProxyFor(withUser), (BrowserProxy{"10.0.0.5", 3128, "clerk", "secret"}));
 }
 
 TEST(BrowserProxy, TheApplicationProxyFollowsTheInternetSettings) {
@@ -70,12 +57,12 @@ TEST(BrowserProxy, TheApplicationProxyFollowsTheInternetSettings) {
         reg.WriteString("ProxyUsrID", "");
     }
 
-    Seen atStart, requestLayerAtStart, boxOff, boxOn;
+    BrowserProxy atStart, boxOff, boxOn;
+    ProxySettings requestLayerAtStart;
     StartUpHooks hooks;
     hooks.LoginShown = [&] {
         atStart = ApplicationProxy();
-        const ProxySettings r = DMHttp().Proxy();
-        requestLayerAtStart = {QNetworkProxy::HttpProxy, r.Host, r.UserName, r.Port};
+        requestLayerAtStart = DMHttp().Proxy();
         TForm_PWMTLogin* login = Form_PWMTLogin;
         // The user unticks the proxy box, types another proxy and ticks it again.
         EXPECT_TRUE(login->CheckBox1()->isChecked());
@@ -94,16 +81,11 @@ TEST(BrowserProxy, TheApplicationProxyFollowsTheInternetSettings) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     EXPECT_EQ(RunProgram(argc, argv, hooks), 0);
 
-    EXPECT_EQ(atStart.type, QNetworkProxy::HttpProxy);
-    EXPECT_EQ(atStart.host, "10.1.2.3");
-    EXPECT_EQ(atStart.port, 3128);
-    EXPECT_EQ(atStart.host, requestLayerAtStart.host);
-    EXPECT_EQ(atStart.port, requestLayerAtStart.port);
-
-    EXPECT_EQ(boxOff.type, QNetworkProxy::NoProxy);
-
-    EXPECT_EQ(boxOn.type, QNetworkProxy::HttpProxy);
-    EXPECT_EQ(boxOn.host, "10.9.8.7");
-    EXPECT_EQ(boxOn.port, 8080);
-    EXPECT_EQ(boxOn.user, "clerk");
+    EXPECT_EQ(atStart, (BrowserProxy{"10.1.2.3", 3128, "", ""}));
+    EXPECT_EQ(atStart.Host, requestLayerAtStart.Host);
+    EXPECT_EQ(atStart.Port, requestLayerAtStart.Port);
+    EXPECT_EQ(boxOff, BrowserProxy{});
+    EXPECT_EQ(boxOn.Host, "10.9.8.7");
+    EXPECT_EQ(boxOn.Port, 8080);
+    EXPECT_EQ(boxOn.UserName, "clerk");
 }

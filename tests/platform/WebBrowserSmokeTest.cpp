@@ -38,11 +38,21 @@ TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
     server.OnPath("/b.html", [](const RecordedRequest&) { return Page("<title>B</title>"); });
     const QString base = QString::fromStdString(server.BaseUrl());
 
+    // A proxy set before the engine module loads is the application proxy once it is.
+    SetBrowserProxy({"10.0.0.9", 3128, "clerk", "pw"});
+    ASSERT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
     QWidget host;
     host.resize(400, 300);
     WebBrowser* browser = CreateEngineBrowser(&host);
     browser->resize(400, 300);
     host.show();
+    const QNetworkProxy applied = QNetworkProxy::applicationProxy();
+    EXPECT_EQ(applied.type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(applied.hostName(), "10.0.0.9");
+    EXPECT_EQ(applied.port(), 3128);
+    EXPECT_EQ(applied.user(), "clerk");
+    SetBrowserProxy({});  // these pages come straight from the local server
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
 
     QStringList seen;
     QList<bool> fromProgram;
@@ -88,8 +98,8 @@ TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
     EXPECT_TRUE(WaitFor([&] { return closing; }));
 }
 
-// The program gives its tabs the request layer's proxy as the application
-// proxy, set again whenever the settings change. The engine (here already
+// The program gives its tabs the request layer's proxy, set again whenever the
+// settings change; the module makes it the application proxy. The engine (here already
 // running without a proxy, as after a change of the settings) polls the
 // application proxy as it resolves requests: a change reaches it within a
 // page or two.
@@ -98,8 +108,8 @@ TEST(EngineBrowser, PagesGoThroughTheApplicationProxy) {
     proxy.OnPath("http://portal.invalid/p.html", [](const RecordedRequest&) {
         return Page("<html><head><title>经代理</title></head><body>p</body></html>");
     });
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", static_cast<quint16>(proxy.Port())));
+    SetBrowserProxy({"127.0.0.1", proxy.Port(), "", ""});
+    ASSERT_EQ(QNetworkProxy::applicationProxy().port(), proxy.Port());
 
     QWidget host;
     host.resize(400, 300);
@@ -119,7 +129,7 @@ TEST(EngineBrowser, PagesGoThroughTheApplicationProxy) {
     bool sawPage = false;
     for (const RecordedRequest& r : proxy.Requests()) sawPage = sawPage || r.Path == "http://portal.invalid/p.html";
     EXPECT_TRUE(sawPage);
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    SetBrowserProxy({});
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <mutex>
+
 namespace pwmt {
 
 namespace {
@@ -17,6 +19,17 @@ WebBrowserFactory& Factory() {
 }
 
 using CreateFunction = WebBrowser* (*)(QWidget*);
+using ProxyFunction = void (*)(const BrowserProxy*);
+
+struct ProxyShare {
+    std::mutex mutex;
+    BrowserProxy proxy;
+    ProxyFunction apply = nullptr;  // set once the engine is loaded
+};
+ProxyShare& Share() {
+    static ProxyShare share;
+    return share;
+}
 
 // The engine module: beside the program, else where the build put it.
 CreateFunction EngineEntry() {
@@ -31,7 +44,15 @@ CreateFunction EngineEntry() {
             QLibrary library(file);
             // Kept loaded for the run: its browsers live until the program ends.
             library.setLoadHints(QLibrary::PreventUnloadHint);
-            if (auto fn = reinterpret_cast<CreateFunction>(library.resolve("pwmt_create_engine_browser"))) return fn;
+            auto fn = reinterpret_cast<CreateFunction>(library.resolve("pwmt_create_engine_browser"));
+            auto proxy = reinterpret_cast<ProxyFunction>(library.resolve("pwmt_set_application_proxy"));
+            if (fn && proxy) {
+                // The first page already goes through the program's proxy.
+                std::lock_guard lock(Share().mutex);
+                Share().apply = proxy;
+                proxy(&Share().proxy);
+                return fn;
+            }
             errors += library.errorString() + QLatin1Char('\n');
         }
         qWarning("The browser engine could not be loaded: %s", qUtf8Printable(errors.trimmed()));
@@ -67,6 +88,17 @@ WebBrowser* CreateWebBrowser(QWidget* parent) {
 }
 
 void SetWebBrowserFactory(WebBrowserFactory factory) { Factory() = std::move(factory); }
+
+void SetBrowserProxy(const BrowserProxy& proxy) {
+    std::lock_guard lock(Share().mutex);
+    Share().proxy = proxy;
+    if (Share().apply) Share().apply(&Share().proxy);
+}
+
+BrowserProxy CurrentBrowserProxy() {
+    std::lock_guard lock(Share().mutex);
+    return Share().proxy;
+}
 
 WebBrowser* CreateEngineBrowser(QWidget* parent) {
     if (CreateFunction create = EngineEntry()) return create(parent);
