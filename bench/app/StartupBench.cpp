@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     g_bare = (fs::path(argv[0]).parent_path() / "bare_dialog").string();
     PrepareHome();
     // Each iteration is a process start; the first runs warm the file cache.
-    pwmt::bench::InitializeWithDefaults(argc, argv, 9, 0.3);
+    pwmt::bench::InitializeWithDefaults(argc, argv, 15, 0.3);
     pwmt::bench::RatioReporter reporter(
         {{"start-up to region login / bare Qt dialog", "BM_PwmtToRegionLogin", "BM_BareQtDialog", 2.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);

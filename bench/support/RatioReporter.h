@@ -81,7 +81,7 @@ private:
 
 // benchmark::Initialize with the defaults every pair needs; flags given on the
 // command line come later and win.
-inline void InitializeWithDefaults(int& argc, char**& argv, int repetitions = 9, double warmupSeconds = 0.5) {
+inline void InitializeWithDefaults(int& argc, char**& argv, int repetitions = 15, double warmupSeconds = 0.5) {
     static std::vector<std::string> texts;
     static std::vector<char*> args;
     texts = {argv[0],
