@@ -1,6 +1,8 @@
-// Time from process start to the region login on screen, against a bare Qt
-// program showing one dialog (both on the offscreen platform).
+// Time from exec to the region login on screen, against a separate bare Qt
+// program from exec to its one dialog on screen (both on the offscreen
+// platform, each a fresh process).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +17,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string g_probe;
+std::string g_probe, g_bare;
 fs::path g_home;
 
 void PrepareHome() {
@@ -23,6 +25,8 @@ void PrepareHome() {
     fs::create_directories(g_home / "Sys");
     fs::create_directories(g_home / "sys");
     fs::create_directories(g_home / "config");
+    fs::create_directories(g_home / "runtime");
+    fs::permissions(g_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(g_home / "Sys/Setting.ini")
         << "[BASIC]\r\nHttpSvr=\r\n[KEY]\r\nPkcs11Module=/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so\r\n";
     std::ofstream(g_home / "sys/update.ini") << "[Download]\r\nURL=http://127.0.0.1:9\r\n";
@@ -33,9 +37,12 @@ double RunOnce(bool bare) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("XDG_RUNTIME_DIR", (g_home / "runtime").c_str(), 1);
+        // Their warnings (offscreen platform) would drown the figures.
+        if (int devnull = ::open("/dev/null", O_WRONLY); devnull >= 0) ::dup2(devnull, 2);
         ::setenv("PWMT_HOME", g_home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
-        if (bare) ::execl(g_probe.c_str(), g_probe.c_str(), "--bare", nullptr);
+        if (bare) ::execl(g_bare.c_str(), g_bare.c_str(), nullptr);
         else ::execl(g_probe.c_str(), g_probe.c_str(), nullptr);
         std::_Exit(127);
     }
@@ -61,18 +68,19 @@ void BM_PwmtToRegionLogin(benchmark::State& state) { Run(state, false); }
 void BM_BareQtDialog(benchmark::State& state) { Run(state, true); }
 }  // namespace
 
-BENCHMARK(BM_PwmtToRegionLogin)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQtDialog)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PwmtToRegionLogin)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQtDialog)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     g_probe = (fs::path(argv[0]).parent_path() / "startup_probe").string();
+    g_bare = (fs::path(argv[0]).parent_path() / "bare_dialog").string();
     PrepareHome();
-    benchmark::Initialize(&argc, argv);
+    // Each iteration is a process start; the first runs warm the file cache.
+    pwmt::bench::InitializeWithDefaults(argc, argv, 15, 0.3);
     pwmt::bench::RatioReporter reporter(
-        std::vector<std::pair<std::string, std::string>>{{"BM_PwmtToRegionLogin/iterations:10/manual_time",
-                                                          "BM_BareQtDialog/iterations:10/manual_time"}});
+        {{"start-up to region login / bare Qt dialog", "BM_PwmtToRegionLogin", "BM_BareQtDialog", 2.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios(2.0);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(g_home, ec);

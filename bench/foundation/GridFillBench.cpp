@@ -1,8 +1,9 @@
 // Filling a list grid by its column titles from a 10,000 x 70 reply table,
-// against filling a bare QTableWidget with the same strings.
+// against filling a bare QTableWidget with the same strings the same way.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <memory>
 #include <string>
@@ -135,14 +136,24 @@ void BM_SetGridByTable(benchmark::State& state) {
         state.SkipWithError("the grid was not filled");
 }
 
-// The same strings, each in its cell, straight into a QTableWidget.
+// The same strings, each in its cell, straight into a bare QTableWidget with
+// the same bulk-fill idiom: emptied, sized, then filled with painting,
+// sorting and the model's signals off, and one change announced at the end.
 void BM_BareQTableWidget(benchmark::State& state) {
     const TDataTable& table = Reply();
     QTableWidget grid;
     grid.setColumnCount(kFields + 2);
+    // Configured as the list grid is: no row header (column 1 numbers the rows), not editable.
+    grid.verticalHeader()->hide();
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (auto _ : state) {
         grid.setRowCount(0);
         grid.setRowCount(kRecords);
+        const bool updates = grid.updatesEnabled(), sorting = grid.isSortingEnabled();
+        QAbstractItemModel* model = grid.model();
+        const bool blocked = model->blockSignals(true);
+        grid.setUpdatesEnabled(false);
+        grid.setSortingEnabled(false);
         for (int r = 0; r < kRecords; ++r) {
             const TDataRecord& record = *table.GetRecord(r);
             grid.setItem(r, 1, new QTableWidgetItem(QString::number(r + 1)));
@@ -153,8 +164,15 @@ void BM_BareQTableWidget(benchmark::State& state) {
                                  value.data(), static_cast<qsizetype>(value.size()))));
             }
         }
+        model->blockSignals(blocked);
+        emit model->dataChanged(model->index(0, 0), model->index(grid.rowCount() - 1, grid.columnCount() - 1));
+        grid.setSortingEnabled(sorting);
+        grid.setUpdatesEnabled(updates);
         benchmark::DoNotOptimize(grid.rowCount());
     }
+    if (grid.item(kRecords - 1, kFields + 1)->text().toStdString() !=
+        Reply().GetRecord(kRecords - 1)->GetValue(Fields().back()))
+        state.SkipWithError("the grid was not filled");
 }
 
 }  // namespace
@@ -165,11 +183,11 @@ BENCHMARK(BM_BareQTableWidget)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    pwmt::bench::RatioReporter reporter(std::vector<std::pair<std::string, std::string>>{
-        {"BM_SetGridByTable", "BM_BareQTableWidget"}});
+    pwmt::bench::InitializeWithDefaults(argc, argv);
+    pwmt::bench::RatioReporter reporter(
+        {{"grid fill / bare QTableWidget", "BM_SetGridByTable", "BM_BareQTableWidget", 1.1}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios(1.3);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

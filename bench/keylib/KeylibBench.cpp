@@ -1,5 +1,5 @@
 // Sealing and opening 16 MiB and the Base64 codec, each next to bare OpenSSL doing the same
-// work on the same bytes; prints the ratios at the end.
+// work on the same bytes (files in, files out); prints the median ratios at the end.
 #define OPENSSL_API_COMPAT 10100
 #include <benchmark/benchmark.h>
 #include <openssl/blowfish.h>
@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@
 #include "Base64.h"
 #include "CardDispatch.h"
 #include "Envelope.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -99,9 +101,37 @@ World& TheWorld() {
     return world;
 }
 
-// What a seal costs in bare OpenSSL: Blowfish-CFB64 over magic and payload, the session key
-// under RSA, the SHA-1 RSA signature over the payload.
-void BareSeal(World& w, std::vector<std::uint8_t>& plain, std::vector<std::uint8_t>& cipher) {
+bool ReadWhole(const std::string& path, std::string& out);
+bool DecodeBase64(const char* text, std::size_t length, std::vector<std::uint8_t>& out);
+
+std::string EncodeBase64(const std::uint8_t* data, std::size_t size) {
+    std::string text(size / 48 * 65 + 66, '\0');  // 64 characters and a line break per 48 bytes
+    EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
+    EVP_EncodeInit(ctx);
+    int n = 0, m = 0;
+    EVP_EncodeUpdate(ctx, reinterpret_cast<unsigned char*>(text.data()), &n, data, static_cast<int>(size));
+    EVP_EncodeFinal(ctx, reinterpret_cast<unsigned char*>(text.data()) + n, &m);
+    EVP_ENCODE_CTX_free(ctx);
+    text.resize(static_cast<std::size_t>(n + m));
+    return text;
+}
+
+// What a seal costs in bare OpenSSL and stdio doing the same work: read the
+// payload and the server's certificate from their files, Blowfish-CFB64 over
+// magic and payload, the session key under the server's RSA key, the SHA-1
+// RSA signature over the payload, the three fields in Base64 with their
+// lengths written to a temporary file renamed into place.
+bool BareSeal(World& w, const std::string& payloadFile, const std::string& envelopeFile) {
+    std::string certText, payload;
+    std::vector<std::uint8_t> certDer;
+    if (!ReadWhole(w.Path("server.cer"), certText) || !DecodeBase64(certText.data(), certText.size(), certDer))
+        return false;
+    const unsigned char* derAt = certDer.data();
+    X509* cert = d2i_X509(nullptr, &derAt, static_cast<long>(certDer.size()));
+    if (!cert || !ReadWhole(payloadFile, payload)) return false;
+    std::vector<std::uint8_t> plain(payload.size() + 4);
+    std::memcpy(plain.data(), "qorn", 4);
+    std::memcpy(plain.data() + 4, payload.data(), payload.size());
     std::uint8_t key[16];
     RAND_bytes(key, sizeof key);
     BF_KEY schedule;
@@ -109,21 +139,33 @@ void BareSeal(World& w, std::vector<std::uint8_t>& plain, std::vector<std::uint8
     std::uint8_t iv[8];
     std::copy(kIv, kIv + 8, iv);
     int num = 0;
+    std::vector<std::uint8_t> cipher(plain.size());
     BF_cfb64_encrypt(plain.data(), cipher.data(), static_cast<long>(plain.size()), &schedule, iv, &num, BF_ENCRYPT);
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(w.serverKey, nullptr);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(X509_get0_pubkey(cert), nullptr);
     std::uint8_t wrapped[512];
     std::size_t wrappedLength = sizeof wrapped;
     EVP_PKEY_encrypt_init(ctx);
     EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
     EVP_PKEY_encrypt(ctx, wrapped, &wrappedLength, key, sizeof key);
     EVP_PKEY_CTX_free(ctx);
+    X509_free(cert);
     EVP_MD_CTX* md = EVP_MD_CTX_new();
     std::uint8_t signature[512];
     std::size_t signatureLength = sizeof signature;
     EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, w.holderKey);
     EVP_DigestSign(md, signature, &signatureLength, plain.data() + 4, plain.size() - 4);
     EVP_MD_CTX_free(md);
-    benchmark::DoNotOptimize(cipher.data());
+    const std::string temp = envelopeFile + ".tmp";
+    FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) return false;
+    bool written = true;
+    for (const std::string& text : {EncodeBase64(wrapped, wrappedLength), EncodeBase64(cipher.data(), cipher.size()),
+                                    EncodeBase64(signature, signatureLength)}) {
+        const std::string prefix = std::to_string(text.size()) + ":";
+        written = written && std::fwrite(prefix.data(), 1, prefix.size(), out) == prefix.size() &&
+                  std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    }
+    return std::fclose(out) == 0 && written && std::rename(temp.c_str(), envelopeFile.c_str()) == 0;
 }
 
 void BM_Seal16MiB(benchmark::State& state) {
@@ -138,9 +180,8 @@ void BM_Seal16MiB(benchmark::State& state) {
 
 void BM_BareSeal16MiB(benchmark::State& state) {
     World& w = TheWorld();
-    std::vector<std::uint8_t> plain(kEnvelopeBytes + 4), cipher(kEnvelopeBytes + 4);
-    std::copy(w.payload.begin(), w.payload.end(), plain.begin() + 4);
-    for (auto _ : state) BareSeal(w, plain, cipher);
+    for (auto _ : state)
+        if (!BareSeal(w, w.Path("payload"), w.Path("envelope-bare"))) state.SkipWithError("bare seal failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
 }
 
@@ -181,8 +222,10 @@ ServerEnvelope MakeServerEnvelope(World& w) {
     return e;
 }
 
-void BM_Open16MiB(benchmark::State& state) {
-    World& w = TheWorld();
+// The envelope file the server would send (written once).
+void WriteServerEnvelope(World& w) {
+    static bool written = false;
+    if (written) return;
     const ServerEnvelope e = MakeServerEnvelope(w);
     std::string envelope;
     for (const auto* field : {&e.wrapped, &e.cipher, &e.signature}) {
@@ -190,6 +233,12 @@ void BM_Open16MiB(benchmark::State& state) {
         envelope += std::to_string(text.size()) + ":" + text;
     }
     WriteFile(w.Path("from-server"), envelope);
+    written = true;
+}
+
+void BM_Open16MiB(benchmark::State& state) {
+    World& w = TheWorld();
+    WriteServerEnvelope(w);
     for (auto _ : state) {
         if (qorn::OpenEnvelope(w.Context(), w.Path("from-server").c_str(), w.Path("out").c_str(),
                                w.Path("server.cer").c_str()) != 0)
@@ -198,31 +247,87 @@ void BM_Open16MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
 }
 
+// What an open costs in bare OpenSSL and stdio doing the same work: read the
+// envelope and the server's certificate from their files, split the three
+// length-prefixed Base64 fields and decode them (EVP_Decode, which takes the
+// line breaks), unwrap the session key, decipher, check the magic, verify the
+// SHA-1 signature, and write the payload to a temporary file renamed into place.
+bool ReadWhole(const std::string& path, std::string& out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    out.resize(static_cast<std::size_t>(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    const bool ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    std::fclose(f);
+    return ok;
+}
+
+bool DecodeBase64(const char* text, std::size_t length, std::vector<std::uint8_t>& out) {
+    out.resize(length / 4 * 3 + 3);
+    EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
+    EVP_DecodeInit(ctx);
+    int n = 0, m = 0;
+    const bool ok = EVP_DecodeUpdate(ctx, out.data(), &n, reinterpret_cast<const unsigned char*>(text),
+                                     static_cast<int>(length)) >= 0 &&
+                    EVP_DecodeFinal(ctx, out.data() + n, &m) > 0;
+    EVP_ENCODE_CTX_free(ctx);
+    out.resize(static_cast<std::size_t>(n + m));
+    return ok;
+}
+
+bool BareOpen(World& w, const std::string& envelopeFile, const std::string& outputFile) {
+    std::string certText, envelope;
+    std::vector<std::uint8_t> certDer;
+    if (!ReadWhole(w.Path("server.cer"), certText) || !DecodeBase64(certText.data(), certText.size(), certDer))
+        return false;
+    const unsigned char* derAt = certDer.data();
+    X509* cert = d2i_X509(nullptr, &derAt, static_cast<long>(certDer.size()));
+    if (!cert || !ReadWhole(envelopeFile, envelope)) return false;
+    std::vector<std::uint8_t> field[3];
+    std::size_t at = 0;
+    for (auto& f : field) {
+        const std::size_t colon = envelope.find(':', at);
+        if (colon == std::string::npos) return false;
+        const std::size_t length = std::stoul(envelope.substr(at, colon - at));
+        if (!DecodeBase64(envelope.data() + colon + 1, length, f)) return false;
+        at = colon + 1 + length;
+    }
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(w.holderKey, nullptr);
+    std::uint8_t key[512];
+    std::size_t keyLength = sizeof key;
+    EVP_PKEY_decrypt_init(ctx);
+    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
+    const bool unwrapped = EVP_PKEY_decrypt(ctx, key, &keyLength, field[0].data(), field[0].size()) > 0;
+    EVP_PKEY_CTX_free(ctx);
+    if (!unwrapped || keyLength < 16) return false;
+    std::vector<std::uint8_t>& data = field[1];
+    BF_KEY schedule;
+    BF_set_key(&schedule, 16, key);
+    std::uint8_t iv[8];
+    std::copy(kIv, kIv + 8, iv);
+    int num = 0;
+    BF_cfb64_encrypt(data.data(), data.data(), static_cast<long>(data.size()), &schedule, iv, &num, BF_DECRYPT);
+    if (data.size() < 4 || std::memcmp(data.data(), "qorn", 4) != 0) return false;
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    EVP_DigestVerifyInit(md, nullptr, EVP_sha1(), nullptr, X509_get0_pubkey(cert));
+    const bool verified =
+        EVP_DigestVerify(md, field[2].data(), field[2].size(), data.data() + 4, data.size() - 4) == 1;
+    EVP_MD_CTX_free(md);
+    X509_free(cert);
+    if (!verified) return false;
+    const std::string temp = outputFile + ".tmp";
+    FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(data.data() + 4, 1, data.size() - 4, out) == data.size() - 4;
+    return std::fclose(out) == 0 && written && std::rename(temp.c_str(), outputFile.c_str()) == 0;
+}
+
 void BM_BareOpen16MiB(benchmark::State& state) {
     World& w = TheWorld();
-    const ServerEnvelope e = MakeServerEnvelope(w);
-    std::vector<std::uint8_t> plain(e.cipher.size());
-    for (auto _ : state) {
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(w.holderKey, nullptr);
-        std::uint8_t key[512];
-        std::size_t keyLength = sizeof key;
-        EVP_PKEY_decrypt_init(ctx);
-        EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
-        EVP_PKEY_decrypt(ctx, key, &keyLength, e.wrapped.data(), e.wrapped.size());
-        EVP_PKEY_CTX_free(ctx);
-        BF_KEY schedule;
-        BF_set_key(&schedule, 16, key);
-        std::uint8_t iv[8];
-        std::copy(kIv, kIv + 8, iv);
-        int num = 0;
-        BF_cfb64_encrypt(e.cipher.data(), plain.data(), static_cast<long>(plain.size()), &schedule, iv, &num,
-                         BF_DECRYPT);
-        EVP_MD_CTX* md = EVP_MD_CTX_new();
-        EVP_DigestVerifyInit(md, nullptr, EVP_sha1(), nullptr, X509_get0_pubkey(w.serverCert));
-        benchmark::DoNotOptimize(
-            EVP_DigestVerify(md, e.signature.data(), e.signature.size(), plain.data() + 4, plain.size() - 4));
-        EVP_MD_CTX_free(md);
-    }
+    WriteServerEnvelope(w);
+    for (auto _ : state)
+        if (!BareOpen(w, w.Path("from-server"), w.Path("out-bare"))) state.SkipWithError("bare open failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
 }
 
@@ -278,46 +383,19 @@ BENCHMARK(BM_OpenSslEncodeBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSslDecodeBlock)->Unit(benchmark::kMicrosecond);
 
-// Remembers each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.repetitions <= 1)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    pwmt::bench::InitializeWithDefaults(argc, argv);
+    // Our seal and open read and write their files, and so do the bare ones.
+    pwmt::bench::RatioReporter reporter({
+        {"seal 16 MiB / bare OpenSSL", "BM_Seal16MiB", "BM_BareSeal16MiB", 1.2},
+        {"open 16 MiB / bare OpenSSL", "BM_Open16MiB", "BM_BareOpen16MiB", 1.2},
+        {"Base64 encode / OpenSSL", "BM_Base64Encode", "BM_OpenSslEncodeBlock", 1.5},
+        {"Base64 decode / OpenSSL", "BM_Base64Decode", "BM_OpenSslDecodeBlock", 1.5},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    struct Pair {
-        const char* label;
-        const char* ours;
-        const char* bare;
-        double goal;
-    };
-    const Pair pairs[] = {
-        {"seal 16 MiB", "BM_Seal16MiB", "BM_BareSeal16MiB", 1.2},
-        {"open 16 MiB", "BM_Open16MiB", "BM_BareOpen16MiB", 1.2},
-        {"Base64 encode", "BM_Base64Encode", "BM_OpenSslEncodeBlock", 1.5},
-        {"Base64 decode", "BM_Base64Decode", "BM_OpenSslDecodeBlock", 1.5},
-    };
-    // Our seal and open read and write their files; the bare steps work in memory.
-    std::printf("\nratio against bare OpenSSL (goal):\n");
-    for (const auto& p : pairs) {
-        const auto ours = reporter.times.find(p.ours), bare = reporter.times.find(p.bare);
-        if (ours == reporter.times.end() || bare == reporter.times.end() || bare->second <= 0) continue;
-        const double ratio = ours->second / bare->second;
-        std::printf("  %-14s %.2fx (at most %.1fx)%s\n", p.label, ratio, p.goal, ratio <= p.goal ? "" : "  OVER");
-    }
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "AppApplication.h"
 #include "LibsecretStore.h"
 #include "MainUnitPWMT.h"
+#include "ProxyState.h"
+#include "QtTranslations.h"
 #include "AdditionNavigation.h"
 #include "QtPrompter.h"
 #include "UnitHttpClient.h"
@@ -19,11 +21,15 @@ namespace pwmt {
 int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     // Dates are shown and read as yyyy-MM-dd whatever the user's locale.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // The browser engine is loaded after the region login shows; it shares
+    // OpenGL contexts, which must be asked for before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("捷申宝"));
     QApplication::setApplicationDisplayName(QStringLiteral("捷申宝"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramIcon());
+    InstallQtTranslations(app);
 
     QtPrompter prompter;
     SetPrompter(&prompter);
@@ -35,6 +41,8 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     // Business windows of the declaration areas open from the navigation bar.
     RegisterAdditionNavigation(*main);
     CreateDMHttp();
+    // Browser tabs go through the request layer's proxy from the first page on.
+    ShareProxyWithBrowsers(DMHttp().Proxy());
     Form_Progress = new TForm_Progress(main);
 
     if (hooks.LoginShown) {

@@ -40,6 +40,10 @@ public:
     }
 
     int Count() const { return static_cast<int>(entries_.size()); }
+    // Room for n entries, for readers that know how many are coming.
+    void Reserve(int n) {
+        if (n > 0) entries_.reserve(static_cast<size_t>(n));
+    }
     const std::string& GetName(int index) const { return entries_.at(static_cast<size_t>(index)).first; }
     T* GetObject(int index) const { return entries_.at(static_cast<size_t>(index)).second.get(); }
 

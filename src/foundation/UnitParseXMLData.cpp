@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -131,6 +132,7 @@ class RecordBuilder {
 public:
     void Begin() {
         record_ = std::make_unique<TDataRecord>();
+        record_->Reserve(width_);  // records of a reply are mostly as wide as the last
         for (uint32_t s : used_) slots_[s].used = false;
         used_.clear();
         if (slots_.size() > kInitialSlots * 64) slots_.assign(kInitialSlots, Slot{});  // give back a huge table
@@ -154,6 +156,7 @@ public:
     }
     // The record, or nothing when no field was stored.
     std::unique_ptr<TDataRecord> Take() {
+        if (record_) width_ = record_->Count();
         if (record_ && record_->Count() == 0) record_.reset();
         return std::move(record_);
     }
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<TDataRecord> record_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> used_;
+    int width_ = 0;
 };
 
 std::unique_ptr<TDataRecord> ReadRecord(const Subtree& t, RecordBuilder& b) {
@@ -251,20 +255,26 @@ public:
         sax.startElement = nullptr;
         sax.endElement = nullptr;
 
-        xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(stream.data(), static_cast<int>(stream.size()));
-        if (!ctxt) throw XmlError(stream.empty() ? "The reply is empty" : "The reply cannot be read");
-        xmlSAXHandlerPtr original = ctxt->sax;
-        ctxt->sax = &sax;
+        // Fed in slices to a push parser: libxml2 then holds a slice of the
+        // reply (and of its UTF-8 conversion), not a whole copy of each.
+        if (stream.empty()) throw XmlError("The reply is empty");
+        constexpr size_t kSlice = 64 * 1024;
+        const size_t head = std::min<size_t>(4, stream.size());
+        xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, stream.data(), static_cast<int>(head), nullptr);
+        if (!ctxt) throw XmlError("The reply cannot be read");
         ctxt->_private = this;  // userData stays the context: the default handlers need it
         ctxt_ = ctxt;
         xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
-        xmlParseDocument(ctxt);
+        for (size_t at = head; at < stream.size() && !failure_; at += kSlice) {
+            const size_t n = std::min(kSlice, stream.size() - at);
+            if (xmlParseChunk(ctxt, stream.data() + at, static_cast<int>(n), 0) != 0) break;
+        }
+        if (!failure_) xmlParseChunk(ctxt, nullptr, 0, 1);
         const bool wellFormed = ctxt->wellFormed != 0;
         if (ctxt->myDoc) {
             xmlFreeDoc(ctxt->myDoc);  // the empty document the default start handler made
             ctxt->myDoc = nullptr;
         }
-        ctxt->sax = original;
         xmlFreeParserCtxt(ctxt);
         ctxt_ = nullptr;
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "Registry.h"
 #include "TextUtil.h"
 
 namespace pwmt {
@@ -38,6 +39,41 @@ std::optional<HttpGetProxy> ProxyForDownloads(const ProxyState& state) {
         proxy.Password = state.ProxyUserPassword;
     }
     return proxy;
+}
+
+BrowserProxy BrowserProxyFor(const ProxySettings& proxy) {
+    BrowserProxy p;
+    if (proxy.Host.empty()) return p;
+    p.Host = proxy.Host;
+    p.Port = proxy.Port;
+    if (proxy.BasicAuthentication && !proxy.UserName.empty()) {
+        p.UserName = proxy.UserName;
+        p.Password = proxy.Password;
+    }
+    return p;
+}
+
+void ShareProxyWithBrowsers(const ProxySettings& proxy) { SetBrowserProxy(BrowserProxyFor(proxy)); }
+
+void FollowInternetSettings() {
+    ProxySettings proxy;
+    try {
+        Registry reg(RegistryRoot::CurrentUser);
+        if (reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", false) &&
+            reg.ValueExists("ProxyEnable") && reg.ReadInteger("ProxyEnable") == 1) {
+            proxy = ParseProxyServer(reg.ReadString("ProxyServer"));
+            const std::string user = Trim(reg.ReadString("ProxyUsrID"));
+            if (!proxy.Host.empty() && !user.empty()) {
+                proxy.BasicAuthentication = true;
+                proxy.UserName = user;
+                proxy.Password = reg.ReadString("ProxyUsrPwd");
+            }
+        }
+    } catch (const std::exception&) {
+        // Unreadable settings: no proxy, as the request layer does.
+        proxy = ProxySettings{};
+    }
+    ShareProxyWithBrowsers(proxy);
 }
 
 }  // namespace pwmt

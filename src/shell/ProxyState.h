@@ -5,6 +5,8 @@
 #include <string>
 
 #include "HttpGetClient.h"
+#include "UnitHttpClient.h"
+#include "WebBrowser.h"
 
 namespace pwmt {
 
@@ -22,5 +24,13 @@ void SetProxyState(const ProxyState& state);
 // The proxy of an own download client: none unless ProxyOn is "1"; nothing
 // when the port text is not a number (an empty port counts as 0).
 std::optional<HttpGetProxy> ProxyForDownloads(const ProxyState& state);
+
+// The browser tabs' proxy: the request layer's (the engine takes it as the
+// application proxy). No host means no proxy.
+BrowserProxy BrowserProxyFor(const ProxySettings& proxy);
+void ShareProxyWithBrowsers(const ProxySettings& proxy);
+// The proxy of the user's Internet settings, read as the request layer reads
+// them, shared with the browser tabs; called whenever the settings are written.
+void FollowInternetSettings();
 
 }  // namespace pwmt

@@ -63,7 +63,6 @@ void TLogin::run() {
             state = {"0", "", "0", "", ""};
         }
         SetProxyState(state);
-        // The embedded browser's proxy is left to the browser's own settings.
         try {
             WriteArea(caption_, caption_);
         } catch (const std::exception&) {
@@ -199,6 +198,7 @@ void TForm_PWMTLogin::SaveProxyToRegistry() {
         reg.WriteString("ProxyUsrPwd", Trim(Text(ui->edtPassword)));
     } catch (const std::exception&) {
     }
+    FollowInternetSettings();
 }
 
 void TForm_PWMTLogin::CheckBox1Click() {
@@ -241,6 +241,7 @@ void TForm_PWMTLogin::btnLoginClick() {
         proxy = ProxySettings{};
     }
     DMHttp().SetProxy(proxy);
+    ShareProxyWithBrowsers(proxy);
 
     success_ = false;
     running_ = true;

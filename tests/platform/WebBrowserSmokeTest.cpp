@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QNetworkProxy>
 #include <QWebEngineView>
 
 #include "FakeAgency.h"
@@ -37,11 +38,21 @@ TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
     server.OnPath("/b.html", [](const RecordedRequest&) { return Page("<title>B</title>"); });
     const QString base = QString::fromStdString(server.BaseUrl());
 
+    // A proxy set before the engine module loads is the application proxy once it is.
+    SetBrowserProxy({"10.0.0.9", 3128, "clerk", "pw"});
+    ASSERT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
     QWidget host;
     host.resize(400, 300);
     WebBrowser* browser = CreateEngineBrowser(&host);
     browser->resize(400, 300);
     host.show();
+    const QNetworkProxy applied = QNetworkProxy::applicationProxy();
+    EXPECT_EQ(applied.type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(applied.hostName(), "10.0.0.9");
+    EXPECT_EQ(applied.port(), 3128);
+    EXPECT_EQ(applied.user(), "clerk");
+    SetBrowserProxy({});  // these pages come straight from the local server
+    EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
 
     QStringList seen;
     QList<bool> fromProgram;
@@ -85,6 +96,40 @@ TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
     auto* openedView = opened->findChild<QWebEngineView*>();
     openedView->page()->runJavaScript("window.close()");
     EXPECT_TRUE(WaitFor([&] { return closing; }));
+}
+
+// The program gives its tabs the request layer's proxy, set again whenever the
+// settings change; the module makes it the application proxy. The engine (here already
+// running without a proxy, as after a change of the settings) polls the
+// application proxy as it resolves requests: a change reaches it within a
+// page or two.
+TEST(EngineBrowser, PagesGoThroughTheApplicationProxy) {
+    FakeAgency proxy;
+    proxy.OnPath("http://portal.invalid/p.html", [](const RecordedRequest&) {
+        return Page("<html><head><title>经代理</title></head><body>p</body></html>");
+    });
+    SetBrowserProxy({"127.0.0.1", proxy.Port(), "", ""});
+    ASSERT_EQ(QNetworkProxy::applicationProxy().port(), proxy.Port());
+
+    QWidget host;
+    host.resize(400, 300);
+    WebBrowser* browser = CreateEngineBrowser(&host);
+    browser->resize(400, 300);
+    host.show();
+    QString title;
+    QObject::connect(browser, &WebBrowser::TitleChange, [&](const QString& t) { title = t; });
+    int completed = 0;
+    QObject::connect(browser, &WebBrowser::DocumentComplete, [&](const QString&) { ++completed; });
+    for (int attempt = 0; attempt < 3 && title != "经代理"; ++attempt) {
+        const int before = completed;
+        browser->Navigate("http://portal.invalid/p.html");
+        WaitFor([&] { return completed > before; });
+    }
+    EXPECT_EQ(title, "经代理");
+    bool sawPage = false;
+    for (const RecordedRequest& r : proxy.Requests()) sawPage = sawPage || r.Path == "http://portal.invalid/p.html";
+    EXPECT_TRUE(sawPage);
+    SetBrowserProxy({});
 }
 
 }  // namespace

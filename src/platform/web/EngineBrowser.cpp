@@ -1,5 +1,7 @@
-// The browser over QtWebEngine.
+// The browser over QtWebEngine, built as a module the program loads on its
+// first browser (see CreateEngineBrowser).
 #include <QEventLoop>
+#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -151,6 +153,22 @@ QWebEnginePage* EnginePage::createWindow(WebWindowType) {
 
 }  // namespace
 
-WebBrowser* CreateEngineBrowser(QWidget* parent) { return new EngineBrowser(parent); }
-
 }  // namespace pwmt
+
+extern "C" Q_DECL_EXPORT pwmt::WebBrowser* pwmt_create_engine_browser(QWidget* parent) {
+    return new pwmt::EngineBrowser(parent);
+}
+
+// QtWebEngine takes its proxy from the application proxy.
+extern "C" Q_DECL_EXPORT void pwmt_set_application_proxy(const pwmt::BrowserProxy* proxy) {
+    if (proxy->Host.empty()) {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        return;
+    }
+    QNetworkProxy p(QNetworkProxy::HttpProxy, QString::fromStdString(proxy->Host), static_cast<quint16>(proxy->Port));
+    if (!proxy->UserName.empty()) {
+        p.setUser(QString::fromStdString(proxy->UserName));
+        p.setPassword(QString::fromStdString(proxy->Password));
+    }
+    QNetworkProxy::setApplicationProxy(p);
+}

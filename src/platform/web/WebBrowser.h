@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 namespace pwmt {
 
@@ -53,7 +54,22 @@ WebBrowser* CreateWebBrowser(QWidget* parent);
 // Replaces the factory; an empty one restores QtWebEngine.
 void SetWebBrowserFactory(WebBrowserFactory factory);
 
-// The QtWebEngine browser (used by the default factory).
+// The proxy the browser tabs go through; no host means none. Set as the
+// application proxy (which the engine follows) as soon as the engine module
+// is loaded, and at once when it is.
+struct BrowserProxy {
+    std::string Host;
+    int Port = 0;
+    std::string UserName;
+    std::string Password;
+    bool operator==(const BrowserProxy&) const = default;
+};
+void SetBrowserProxy(const BrowserProxy& proxy);
+BrowserProxy CurrentBrowserProxy();
+
+// The QtWebEngine browser (used by the default factory), from the engine
+// module loaded on first use. Should the module not load, an inert browser
+// that shows nothing takes its place.
 WebBrowser* CreateEngineBrowser(QWidget* parent);
 
 }  // namespace pwmt

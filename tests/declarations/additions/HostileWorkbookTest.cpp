@@ -26,7 +26,7 @@ protected:
         AdditionsFixture::TearDown();
     }
     void Query(const std::string& path) {
-        window->EdtOpenFilePath()->setText(QString::fromStdString(path));
+        Child<QLineEdit>(window, "EdtOpenFilePath")->setText(QString::fromStdString(path));
         window->btnQueryClick();
     }
 
@@ -40,23 +40,23 @@ TEST_F(HostileWorkbook, AnXlsThatCrashesTheLibraryIsUnreadable) {
     const auto renamed = home.File("hostile.xlsx");
     std::filesystem::copy_file(Fixture("hostile-freexl.xls"), renamed);
     window = new TForm_BatchImportAddEmData();
-    window->FormShow();
+    window->show();
     for (const std::string& hostile : {Fixture("hostile-freexl.xls"), renamed.string()}) {
         SCOPED_TRACE(hostile);
         Query(Fixture("additions-3.xls"));
-        ASSERT_EQ(window->Adv_AddEmployee()->RowCount(), 4);
-        ASSERT_TRUE(window->btnImport()->isEnabled());
+        ASSERT_EQ(Child<AdvStringGrid>(window, "Adv_AddEmployee")->RowCount(), 4);
+        ASSERT_TRUE(Child<QPushButton>(window, "btnImport")->isEnabled());
         agency.ClearRequests();
 
         user.ExpectMessage(kCannotOpenWorkbookText);
         Query(hostile);
         EXPECT_TRUE(agency.Requests().empty());
-        EXPECT_FALSE(window->btnImport()->isEnabled());
-        EXPECT_EQ(window->Adv_AddEmployee()->RowCount(), 4);
+        EXPECT_FALSE(Child<QPushButton>(window, "btnImport")->isEnabled());
+        EXPECT_EQ(Child<AdvStringGrid>(window, "Adv_AddEmployee")->RowCount(), 4);
     }
     Query(Fixture("additions-3.xlsx"));
-    EXPECT_EQ(window->Adv_AddEmployee()->RowCount(), 4);
-    EXPECT_TRUE(window->btnImport()->isEnabled());
+    EXPECT_EQ(Child<AdvStringGrid>(window, "Adv_AddEmployee")->RowCount(), 4);
+    EXPECT_TRUE(Child<QPushButton>(window, "btnImport")->isEnabled());
     EXPECT_EQ(RequestsOf("CHECK_ADD_EMPLYEE_BY_IDD_NEW").size(), 1u);
 }
 
