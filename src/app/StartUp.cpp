@@ -8,6 +8,7 @@
 #include "LibsecretStore.h"
 #include "MainUnitPWMT.h"
 #include "AdditionNavigation.h"
+#include "FirstEnrolmentNavigation.h"
 #include "QtPrompter.h"
 #include "UnitHttpClient.h"
 #include "Unit_PWMTLogin.h"
@@ -32,6 +33,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     Form_MainPWMT = main;
     // Business windows of the declaration areas open from the navigation bar.
     RegisterAdditionNavigation(*main);
+    RegisterFirstEnrolmentNavigation(*main);
     CreateDMHttp();
     Form_Progress = new TForm_Progress(main);
 
