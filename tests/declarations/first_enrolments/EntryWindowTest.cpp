@@ -627,4 +627,47 @@ TEST_F(PersonEntry, OpeningFollowsTheRegion) {
     EXPECT_EQ(List("cbbBAEAP3")->currentText(), "未参保");
 }
 
+// The list's opening call: modal, freed on close; a refused row comes back
+// as a new declaration of the same person.
+TEST_F(PersonEntry, TheOpeningCallShowsTheWindowModallyAndFreesIt) {
+    AcceptUnsignedUploads();
+    bool seen = false;
+    onNextModal([&](QWidget* w) {
+        auto* entry = qobject_cast<TForm_AddEmployeePsnlInfo*>(w);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->Mode(), "新增");
+        EXPECT_EQ(entry->windowTitle(), "新增首次参保个人信息");
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtAAB001")->text(), "100200300");
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtAAB034")->text(), "857100");
+        seen = true;
+        Child<QPushButton>(entry, "BitBtn2")->click();
+    });
+    EXPECT_EQ(OpenFirstEnrolmentEntry(nullptr, false), QDialog::Rejected);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(waitUntil([] { return Form_AddEmployeePsnlInfo.isNull(); }));
+
+    auto refused = Row("参保缴费", "参保缴费");
+    refused->SetValue("BAEA88", "审核不通过");
+    seen = false;
+    onNextModal([&](QWidget* w) {
+        auto* entry = qobject_cast<TForm_AddEmployeePsnlInfo*>(w);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->Mode(), "新增");
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtAAC003")->text(), "王二");
+        Child<QLineEdit>(entry, "edtGsjs")->setText("3000");
+        Child<QLineEdit>(entry, "edtSyjs")->setText("3000");
+        user.ExpectMessage("保存数据成功！");
+        Child<QPushButton>(entry, "BitBtn1")->click();
+        EXPECT_TRUE(entry->isVisible());  // a new declaration keeps the window open
+        seen = true;
+        Child<QPushButton>(entry, "BitBtn2")->click();
+    });
+    OpenFirstEnrolmentEntry(refused.get(), true);
+    EXPECT_TRUE(seen);
+    const auto uploads = RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(FieldOf(BodyFields(uploads[0].Body), "BAEBA6"), "");
+    EXPECT_EQ(FieldOf(BodyFields(uploads[0].Body), "AAC003"), "王二");
+}
+
 }  // namespace
