@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -668,6 +669,24 @@ TEST_F(PersonEntry, TheOpeningCallShowsTheWindowModallyAndFreesIt) {
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(FieldOf(BodyFields(uploads[0].Body), "BAEBA6"), "");
     EXPECT_EQ(FieldOf(BodyFields(uploads[0].Body), "AAC003"), "王二");
+}
+
+// The ID is checked when the focus goes to another control of the window,
+// not when a popup or another window takes it.
+TEST_F(PersonEntry, OnlyMovingToAnotherControlChecksTheId) {
+    OpenNew();
+    QLineEdit* id = Edit("edtAAC002");
+    id->setText(QString::fromStdString(kId));
+    for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent leave(QEvent::FocusOut, reason);
+        QApplication::sendEvent(id, &leave);
+    }
+    EXPECT_TRUE(RequestsOf("CHECK_NEWADD_EMPLYEE_BY_IDD_NEW").empty());
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(id, &tab);
+    EXPECT_EQ(RequestsOf("CHECK_NEWADD_EMPLYEE_BY_IDD_NEW").size(), 1u);
+    EXPECT_EQ(Date("dtpAAC006")->date(), QDate(1985, 6, 12));
+    EXPECT_EQ(List("cbbAAC004")->currentText(), "男");
 }
 
 }  // namespace
