@@ -10,8 +10,10 @@ int OpenFirstEnrolmentEntry(const TDataRecord* row, bool asNew) {
     auto* window = new TForm_AddEmployeePsnlInfo();
     window->setAttribute(Qt::WA_DeleteOnClose);
     Form_AddEmployeePsnlInfo = window;
-    if (row) window->SetUpModify(*row, asNew);
-    else window->SetUpNew();
+    if (row)
+        window->SetUpModify(*row, asNew);
+    else
+        window->SetUpNew();
     return window->exec();
 }
 

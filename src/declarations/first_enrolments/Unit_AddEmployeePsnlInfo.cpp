@@ -43,8 +43,9 @@ const char kFarmer[] = "农民";
 const char kRuralHousehold[] = "农村（农业户口）";
 const char kSaved[] = "保存数据成功！";
 const char kPensionThisYear[] = "养老参保日期必须为当年且不能超过当前月份！";
-const char kRegionNote[] = "参加工作时间、养老参保日期、建立个人帐户年月默认为当前日期，如有变动请到当地社保窗口进行变更，"
-                           "网上申报不能修改此信息。";
+const char kRegionNote[] =
+    "参加工作时间、养老参保日期、建立个人帐户年月默认为当前日期，如有变动请到当地社保窗口进行变更，"
+    "网上申报不能修改此信息。";
 const char kRegionZeroNote[] = "如需参加工伤、生育保险，请勾选相应选项。否则请取消勾选！";
 // Required fields: $00B4F1ED.
 const QColor kRequired(237, 241, 180);
@@ -94,7 +95,8 @@ struct TForm_AddEmployeePsnlInfo::Insurance {
 };
 
 TForm_AddEmployeePsnlInfo::TForm_AddEmployeePsnlInfo(QWidget* parent)
-    : WithFirstShow<QDialog>(parent), ui(std::make_unique<Ui::TForm_AddEmployeePsnlInfo>()),
+    : WithFirstShow<QDialog>(parent),
+      ui(std::make_unique<Ui::TForm_AddEmployeePsnlInfo>()),
       signer_(NewSigningControl()) {
     ui->setupUi(this);
     const QDate today = ServerDateOrToday();
@@ -103,28 +105,43 @@ TForm_AddEmployeePsnlInfo::TForm_AddEmployeePsnlInfo(QWidget* parent)
         d->setDate(today);
     }
     const std::pair<QComboBox*, TDataTable* (*)()> lists[] = {
-        {ui->cbbAAC004, &TUtilBasicData::SystemStatu_AAC004}, {ui->cbbAAC005, &TUtilBasicData::SystemStatu_AAC005},
-        {ui->cbbAAC011, &TUtilBasicData::SystemStatu_AAC011}, {ui->cbbAAC012, &TUtilBasicData::SystemStatu_AAC012},
-        {ui->cbbBAEAF7, &TUtilBasicData::SystemStatu_BAEAF7}, {ui->cbbAAC013, &TUtilBasicData::SystemStatu_AAC013},
-        {ui->cbbAAC014, &TUtilBasicData::SystemStatu_AAC014}, {ui->cbbAAC015, &TUtilBasicData::SystemStatu_AAC015},
-        {ui->cbbAAC020, &TUtilBasicData::SystemStatu_AAC020}, {ui->cbbBIAA05, &TUtilBasicData::SystemStatu_BIAA05},
-        {ui->cbbAAC009, &TUtilBasicData::SystemStatu_AAC009}, {ui->cbbAAC017, &TUtilBasicData::SystemStatu_AAC017},
-        {ui->cbbAAC008, &TUtilBasicData::SystemStatu_AAC008}, {ui->cbbAAB033, &TUtilBasicData::SystemStatu_AAB033},
-        {ui->cbbBAEAI3, &TUtilBasicData::SystemStatu_BAEAI3}, {ui->cbbBAEAF1, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP1, &TUtilBasicData::SystemStatu_BAEAF1}, {ui->cbbBAEAP3, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP5, &TUtilBasicData::SystemStatu_BAEAF1}, {ui->cbbBAEAP7, &TUtilBasicData::SystemStatu_BAEAF1},
+        {ui->cbbAAC004, &TUtilBasicData::SystemStatu_AAC004},
+        {ui->cbbAAC005, &TUtilBasicData::SystemStatu_AAC005},
+        {ui->cbbAAC011, &TUtilBasicData::SystemStatu_AAC011},
+        {ui->cbbAAC012, &TUtilBasicData::SystemStatu_AAC012},
+        {ui->cbbBAEAF7, &TUtilBasicData::SystemStatu_BAEAF7},
+        {ui->cbbAAC013, &TUtilBasicData::SystemStatu_AAC013},
+        {ui->cbbAAC014, &TUtilBasicData::SystemStatu_AAC014},
+        {ui->cbbAAC015, &TUtilBasicData::SystemStatu_AAC015},
+        {ui->cbbAAC020, &TUtilBasicData::SystemStatu_AAC020},
+        {ui->cbbBIAA05, &TUtilBasicData::SystemStatu_BIAA05},
+        {ui->cbbAAC009, &TUtilBasicData::SystemStatu_AAC009},
+        {ui->cbbAAC017, &TUtilBasicData::SystemStatu_AAC017},
+        {ui->cbbAAC008, &TUtilBasicData::SystemStatu_AAC008},
+        {ui->cbbAAB033, &TUtilBasicData::SystemStatu_AAB033},
+        {ui->cbbBAEAI3, &TUtilBasicData::SystemStatu_BAEAI3},
+        {ui->cbbBAEAF1, &TUtilBasicData::SystemStatu_BAEAF1},
+        {ui->cbbBAEAP1, &TUtilBasicData::SystemStatu_BAEAF1},
+        {ui->cbbBAEAP3, &TUtilBasicData::SystemStatu_BAEAF1},
+        {ui->cbbBAEAP5, &TUtilBasicData::SystemStatu_BAEAF1},
+        {ui->cbbBAEAP7, &TUtilBasicData::SystemStatu_BAEAF1},
     };
-    for (const auto& [box, table] : lists) TUtilForm::FillComboBox(box, table(), "SJZD_LIST", "状态描述", "状态代码");
-    ui->cbbBAEA87->addItems({QString(), QString::fromUtf8(kNotFarmerWorker), QString::fromUtf8(kFarmerWorker)});
+    for (const auto& [box, table] : lists)
+        TUtilForm::FillComboBox(box, table(), "SJZD_LIST", "状态描述", "状态代码");
+    ui->cbbBAEA87->addItems(
+        {QString(), QString::fromUtf8(kNotFarmerWorker), QString::fromUtf8(kFarmerWorker)});
 
     KeyPressFilter::Install(ui->edtBAEA97, &WorkYearsKeyPress);
     KeyPressFilter::Install(ui->edtAAE007, &TUtilForm::DigitKeyPress);
-    for (QLineEdit* e : {ui->edtBICA01, ui->edtGsjs, ui->edtSyjs}) KeyPressFilter::Install(e, &TUtilForm::DecimalKeyPress);
+    for (QLineEdit* e : {ui->edtBICA01, ui->edtGsjs, ui->edtSyjs})
+        KeyPressFilter::Install(e, &TUtilForm::DecimalKeyPress);
     ui->edtAAC002->installEventFilter(this);
 
     const TLoginState& login = LoginState();
-    const Insurance injury{ui->cbGs, login.HasInjuryInsurance, ui->cbbBAEAP3, ui->edtGsjs, kInjuryRule};
-    const Insurance maternity{ui->cbSy, login.HasMaternityInsurance, ui->cbbBAEAP5, ui->edtSyjs, kMaternityRule};
+    const Insurance injury{ui->cbGs, login.HasInjuryInsurance, ui->cbbBAEAP3, ui->edtGsjs,
+                           kInjuryRule};
+    const Insurance maternity{ui->cbSy, login.HasMaternityInsurance, ui->cbbBAEAP5, ui->edtSyjs,
+                              kMaternityRule};
     connect(ui->cbGs, &QCheckBox::toggled, this, [this, injury] { InsuranceClick(injury); });
     connect(ui->cbSy, &QCheckBox::toggled, this, [this, maternity] { InsuranceClick(maternity); });
     connect(ui->cbbBAEAF7, &QComboBox::activated, this, &TForm_AddEmployeePsnlInfo::PostChanged);
@@ -132,12 +149,14 @@ TForm_AddEmployeePsnlInfo::TForm_AddEmployeePsnlInfo(QWidget* parent)
         GuardFarmerWorker(ui->cbbAAC012, kFarmer, "职工岗位为农民工，个人身份必须为农民");
     });
     connect(ui->cbbAAC009, &QComboBox::activated, this, [this] {
-        GuardFarmerWorker(ui->cbbAAC009, kRuralHousehold, "职工岗位为农民工，户口性质必须为农业户口");
+        GuardFarmerWorker(ui->cbbAAC009, kRuralHousehold,
+                          "职工岗位为农民工，户口性质必须为农业户口");
     });
     connect(ui->cbbBAEA87, &QComboBox::activated, this, [this] {
         GuardFarmerWorker(ui->cbbBAEA87, kFarmerWorker, "职工岗位为农民工，农民工标识必须为农民工");
     });
-    connect(ui->dtpBAEAF2, &QDateEdit::dateChanged, this, &TForm_AddEmployeePsnlInfo::PensionDateChanged);
+    connect(ui->dtpBAEAF2, &QDateEdit::dateChanged, this,
+            &TForm_AddEmployeePsnlInfo::PensionDateChanged);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_AddEmployeePsnlInfo::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -151,8 +170,8 @@ void TForm_AddEmployeePsnlInfo::SetNewDefaults() {
     SelectText(ui->cbbBAEAF1, kInsured);
     SelectText(ui->cbbAAC008, "在职");
     SelectText(ui->cbbAAB033, "税务征收");
-    SelectText(ui->cbbBIAA05,
-               TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(), agency, "STATUS_CODE", "STATUS_DESC"));
+    SelectText(ui->cbbBIAA05, TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(), agency,
+                                                     "STATUS_CODE", "STATUS_DESC"));
     const QDate today = ServerDate();
     ui->dtpAAC007->setDate(today);
     ui->dtpBAEAF2->setDate(today);
@@ -177,24 +196,29 @@ void TForm_AddEmployeePsnlInfo::SetUpModify(const TDataRecord& row, bool asNew) 
     filling_ = true;
     auto cell = [&row](const char* field) { return Trim(row.GetValue(field)); };
     const std::pair<QLineEdit*, const char*> edits[] = {
-        {ui->edtAAB001, "AAB001"}, {ui->edtAAC002, "AAC002"}, {ui->edtAAC003, "AAC003"}, {ui->edtBAEA97, "BAEA97"},
-        {ui->edtAAC010, "AAC010"}, {ui->edtAAE007, "AAE007"}, {ui->edtAAE005, "AAE005"}, {ui->edtAAE006, "AAE006"},
-        {ui->edtBAEA74, "BAEA74"}, {ui->edtAAB034, "AAB034"}, {ui->edtBICA01, "BICA01"}, {ui->edtBAEAE2, "BAEAE2"},
-        {ui->edtBAEAI4, "BAEAI4"}, {ui->edtBAEAI5, "BAEAI5"}, {ui->edtBAEAI6, "BAEAI6"}, {ui->edtBAEAJ0, "BAEAJ0"},
-        {ui->edtBAEAJ1, "BAEAJ1"}, {ui->edtBAEAJ2, "BAEAJ2"}, {ui->edtBAEAQ1, "BAEAQ1"}, {ui->edtBAEAJ3, "BAEAJ3"},
-        {ui->edtBAEAJ4, "BAEAJ4"}, {ui->edtBAEAJ5, "BAEAJ5"}, {ui->edtBAEAJ6, "BAEAJ6"}, {ui->edtBAEAJ7, "BAEAJ7"},
-        {ui->edtBAEAJ8, "BAEAJ8"}, {ui->edtBAEAJ9, "BAEAJ9"}, {ui->edtBAEAK0, "BAEAK0"}, {ui->edtBAEAK1, "BAEAK1"},
-        {ui->edtBAEAK2, "BAEAK2"}, {ui->edtBAEAX1, "BAEAX1"}, {ui->edtBAEAX2, "BAEAX2"}, {ui->edtBAEAX3, "BAEAX3"},
-        {ui->edtBAEAX4, "BAEAX4"}, {ui->edtBAEAX5, "BAEAX5"}, {ui->edtBAEAX6, "BAEAX6"}, {ui->edtBAEAX7, "BAEAX7"},
+        {ui->edtAAB001, "AAB001"}, {ui->edtAAC002, "AAC002"}, {ui->edtAAC003, "AAC003"},
+        {ui->edtBAEA97, "BAEA97"}, {ui->edtAAC010, "AAC010"}, {ui->edtAAE007, "AAE007"},
+        {ui->edtAAE005, "AAE005"}, {ui->edtAAE006, "AAE006"}, {ui->edtBAEA74, "BAEA74"},
+        {ui->edtAAB034, "AAB034"}, {ui->edtBICA01, "BICA01"}, {ui->edtBAEAE2, "BAEAE2"},
+        {ui->edtBAEAI4, "BAEAI4"}, {ui->edtBAEAI5, "BAEAI5"}, {ui->edtBAEAI6, "BAEAI6"},
+        {ui->edtBAEAJ0, "BAEAJ0"}, {ui->edtBAEAJ1, "BAEAJ1"}, {ui->edtBAEAJ2, "BAEAJ2"},
+        {ui->edtBAEAQ1, "BAEAQ1"}, {ui->edtBAEAJ3, "BAEAJ3"}, {ui->edtBAEAJ4, "BAEAJ4"},
+        {ui->edtBAEAJ5, "BAEAJ5"}, {ui->edtBAEAJ6, "BAEAJ6"}, {ui->edtBAEAJ7, "BAEAJ7"},
+        {ui->edtBAEAJ8, "BAEAJ8"}, {ui->edtBAEAJ9, "BAEAJ9"}, {ui->edtBAEAK0, "BAEAK0"},
+        {ui->edtBAEAK1, "BAEAK1"}, {ui->edtBAEAK2, "BAEAK2"}, {ui->edtBAEAX1, "BAEAX1"},
+        {ui->edtBAEAX2, "BAEAX2"}, {ui->edtBAEAX3, "BAEAX3"}, {ui->edtBAEAX4, "BAEAX4"},
+        {ui->edtBAEAX5, "BAEAX5"}, {ui->edtBAEAX6, "BAEAX6"}, {ui->edtBAEAX7, "BAEAX7"},
         {ui->edtBAEAX8, "BAEAX8"}, {ui->edtBAEAX9, "BAEAX9"},
     };
     for (const auto& [edit, field] : edits) edit->setText(QString::fromStdString(cell(field)));
     const std::pair<QComboBox*, const char*> lists[] = {
-        {ui->cbbAAC004, "AAC004"}, {ui->cbbAAC005, "AAC005"}, {ui->cbbAAC011, "AAC011"}, {ui->cbbAAC017, "AAC017"},
-        {ui->cbbAAC012, "AAC012"}, {ui->cbbBAEAF7, "BAEAF7"}, {ui->cbbAAC013, "AAC013"}, {ui->cbbAAC014, "AAC014"},
-        {ui->cbbAAC015, "AAC015"}, {ui->cbbAAC020, "AAC020"}, {ui->cbbAAC009, "AAC009"}, {ui->cbbBIAA05, "BIAA05"},
-        {ui->cbbBAEAF1, "BAEAF1"}, {ui->cbbBAEAP1, "BAEAP1"}, {ui->cbbBAEAP3, "BAEAP3"}, {ui->cbbBAEAP5, "BAEAP5"},
-        {ui->cbbBAEAP7, "BAEAP7"}, {ui->cbbAAC008, "AAC008"}, {ui->cbbAAB033, "AAB033"}, {ui->cbbBAEAI3, "BAEAI3"},
+        {ui->cbbAAC004, "AAC004"}, {ui->cbbAAC005, "AAC005"}, {ui->cbbAAC011, "AAC011"},
+        {ui->cbbAAC017, "AAC017"}, {ui->cbbAAC012, "AAC012"}, {ui->cbbBAEAF7, "BAEAF7"},
+        {ui->cbbAAC013, "AAC013"}, {ui->cbbAAC014, "AAC014"}, {ui->cbbAAC015, "AAC015"},
+        {ui->cbbAAC020, "AAC020"}, {ui->cbbAAC009, "AAC009"}, {ui->cbbBIAA05, "BIAA05"},
+        {ui->cbbBAEAF1, "BAEAF1"}, {ui->cbbBAEAP1, "BAEAP1"}, {ui->cbbBAEAP3, "BAEAP3"},
+        {ui->cbbBAEAP5, "BAEAP5"}, {ui->cbbBAEAP7, "BAEAP7"}, {ui->cbbAAC008, "AAC008"},
+        {ui->cbbAAB033, "AAB033"}, {ui->cbbBAEAI3, "BAEAI3"},
     };
     for (const auto& [box, field] : lists) SelectShown(box, cell(field));
     // A blank or unreadable date leaves the picker at the server date.
@@ -215,11 +239,12 @@ void TForm_AddEmployeePsnlInfo::FirstShow() {
     filling_ = true;
     const TLoginState& login = LoginState();
     for (QWidget* w : std::initializer_list<QWidget*>{
-             ui->edtAAB001, ui->edtAAC002, ui->edtAAC003, ui->cbbAAC004, ui->cbbAAC005, ui->dtpAAC006, ui->dtpAAC007,
-             ui->cbbAAC012, ui->cbbAAC013, ui->edtAAB034, ui->cbbBIAA05, ui->cbbAAC008, ui->cbbBAEAF7, ui->dtpBAEAF2,
-             ui->edtBAEAI6, ui->edtAAE007, ui->edtAAC010, ui->edtAAE005, ui->edtAAE006, ui->cbbAAC017, ui->cbbAAC011,
-             ui->cbbAAC009, ui->cbbAAC020, ui->cbbAAC014, ui->cbbAAC015, ui->dtpBAEA78, ui->cbbAAB033, ui->cbbBAEAF1,
-             ui->cbbBAEA87})
+             ui->edtAAB001, ui->edtAAC002, ui->edtAAC003, ui->cbbAAC004, ui->cbbAAC005,
+             ui->dtpAAC006, ui->dtpAAC007, ui->cbbAAC012, ui->cbbAAC013, ui->edtAAB034,
+             ui->cbbBIAA05, ui->cbbAAC008, ui->cbbBAEAF7, ui->dtpBAEAF2, ui->edtBAEAI6,
+             ui->edtAAE007, ui->edtAAC010, ui->edtAAE005, ui->edtAAE006, ui->cbbAAC017,
+             ui->cbbAAC011, ui->cbbAAC009, ui->cbbAAC020, ui->cbbAAC014, ui->cbbAAC015,
+             ui->dtpBAEA78, ui->cbbAAB033, ui->cbbBAEAF1, ui->cbbBAEA87})
         MarkRequired(w);
     const bool modify = mode_ == kModeModify;
     if (!modify) {
@@ -248,10 +273,11 @@ void TForm_AddEmployeePsnlInfo::FirstShow() {
         ui->edtSyjs->setText(ui->edtBAEAJ5->text());
         SelectText(ui->cbbBAEA87, rowFarmerWorker_ == "001" ? kFarmerWorker : kNotFarmerWorker);
     }
-    ui->Labelgs->setText(ui->Labelgs->text() +
-                         QString::fromStdString(BaseRangeText(login.InjuryBaseMin, login.InjuryBaseMax)));
-    ui->Labelsy->setText(ui->Labelsy->text() +
-                         QString::fromStdString(BaseRangeText(login.MaternityBaseMin, login.MaternityBaseMax)));
+    ui->Labelgs->setText(ui->Labelgs->text() + QString::fromStdString(BaseRangeText(
+                                                   login.InjuryBaseMin, login.InjuryBaseMax)));
+    ui->Labelsy->setText(
+        ui->Labelsy->text() +
+        QString::fromStdString(BaseRangeText(login.MaternityBaseMin, login.MaternityBaseMax)));
 }
 
 void TForm_AddEmployeePsnlInfo::ApplyRegionRules() {
@@ -269,7 +295,8 @@ void TForm_AddEmployeePsnlInfo::ApplyRegionRules() {
     if (region == "0") {
         ui->dtpBAEAF2->setEnabled(true);
         ui->Label_GsSyNote->setText(QString::fromUtf8(kRegionZeroNote));
-        ui->Label_GsSyNote->setStyleSheet(QStringLiteral("color: #FF0000; font-size: 11pt; font-weight: bold;"));
+        ui->Label_GsSyNote->setStyleSheet(
+            QStringLiteral("color: #FF0000; font-size: 11pt; font-weight: bold;"));
     }
 }
 
@@ -290,7 +317,8 @@ void TForm_AddEmployeePsnlInfo::PostChanged() {
     SelectText(ui->cbbBAEA87, kFarmerWorker);
 }
 
-void TForm_AddEmployeePsnlInfo::GuardFarmerWorker(QComboBox* box, const char* required, const char* message) {
+void TForm_AddEmployeePsnlInfo::GuardFarmerWorker(QComboBox* box, const char* required,
+                                                  const char* message) {
     if (Shown(ui->cbbBAEAF7) != kFarmerWorker || Shown(box) == required) return;
     TUtilSystem::ShowInfo(message);
     SelectText(box, required);
@@ -307,7 +335,8 @@ bool TForm_AddEmployeePsnlInfo::eventFilter(QObject* watched, QEvent* event) {
         // Only when the focus goes to another control of this window, not to
         // a message box, a popup or another window.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) edtAAC002Exit();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            edtAAC002Exit();
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -375,20 +404,23 @@ bool TForm_AddEmployeePsnlInfo::Validate() {
         if (idEdit->isEnabled()) idEdit->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    if (std::string id = Text(idEdit); id.back() == 'x') idEdit->setText(QString::fromStdString(id.substr(0, 17) + "X"));
+    if (std::string id = Text(idEdit); id.back() == 'x')
+        idEdit->setText(QString::fromStdString(id.substr(0, 17) + "X"));
     const std::string id = Text(idEdit);
     const QDate birth = ui->dtpAAC006->date();
     if (!TUtilForm::CheckIdCardBirthDate(id, TDate{birth.year(), birth.month(), birth.day()})) {
         if (idEdit->isEnabled()) idEdit->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    if (!TUtilForm::CheckIdCardCheckDigit(id)) return stop("身份证号码规则出错，您输入的是无效身份证号码！", idEdit);
+    if (!TUtilForm::CheckIdCardCheckDigit(id))
+        return stop("身份证号码规则出错，您输入的是无效身份证号码！", idEdit);
 
     const std::pair<QWidget*, const char*> blanks[] = {
-        {ui->edtAAC003, "姓名不能为空！"},     {ui->cbbAAC004, "性别不能为空！"},     {ui->cbbAAC005, "民族不能为空！"},
-        {ui->cbbAAC013, "用工形式不能为空！"}, {ui->cbbBAEAF7, "职工岗位不能为空！"}, {ui->cbbAAC011, "文化程度不能为空！"},
-        {ui->cbbAAC012, "个人身份不能为空！"}, {ui->cbbAAC017, "婚姻状态不能为空！"}, {ui->cbbAAC009, "户口性质不能为空！"},
-        {ui->edtAAC010, "户口所在地不能为空！"},
+        {ui->edtAAC003, "姓名不能为空！"},     {ui->cbbAAC004, "性别不能为空！"},
+        {ui->cbbAAC005, "民族不能为空！"},     {ui->cbbAAC013, "用工形式不能为空！"},
+        {ui->cbbBAEAF7, "职工岗位不能为空！"}, {ui->cbbAAC011, "文化程度不能为空！"},
+        {ui->cbbAAC012, "个人身份不能为空！"}, {ui->cbbAAC017, "婚姻状态不能为空！"},
+        {ui->cbbAAC009, "户口性质不能为空！"}, {ui->edtAAC010, "户口所在地不能为空！"},
     };
     auto blank = [](QWidget* w) {
         if (auto* e = qobject_cast<QLineEdit*>(w)) return Text(e).empty();
@@ -396,7 +428,8 @@ bool TForm_AddEmployeePsnlInfo::Validate() {
     };
     for (const auto& [w, message] : blanks)
         if (blank(w)) return stop(message, w);
-    if (GbkBytes(Text(ui->edtAAC010)) > 50) return stop("户口所在地不能超过50个字符（汉字不能超过25个）！");
+    if (GbkBytes(Text(ui->edtAAC010)) > 50)
+        return stop("户口所在地不能超过50个字符（汉字不能超过25个）！");
     const std::string postcode = Text(ui->edtAAE007);
     if (postcode.empty()) return stop("邮政编码不能为空！");
     if (CharCount(postcode) != 3 && CharCount(postcode) != 6) return stop("邮政编码长度不正确！");
@@ -435,15 +468,17 @@ bool TForm_AddEmployeePsnlInfo::Validate() {
     if (account.empty()) return stop("建立个人帐户年月不能为空");
     bool number = false;
     const int accountNumber = QString::fromStdString(account).toInt(&number);
-    if (CharCount(account) != 6 || !number) return stop("建立个人帐户年月为6位，4位年份2位月份，例：199301");
+    if (CharCount(account) != 6 || !number)
+        return stop("建立个人帐户年月为6位，4位年份2位月份，例：199301");
     if (accountNumber < QString::fromStdString(Month(work)).toInt())
         return stop("建立个人帐户年月应该大等于参加工作日期!");
     if (account < "199301" || account > todayMonth)
         return stop("建立个人帐户年月只能在199301-" + todayMonth + "的范围之内");
     if (const std::string m = account.substr(4, 2); m < "01" || m > "12")
         return stop("建立个人帐户年月中日期月份只能在01-12的范围之内");
-    if (region != "6" && (account.substr(0, 4) != today.toString(QStringLiteral("yyyy")).toStdString() ||
-                          account > todayMonth)) {
+    if (region != "6" &&
+        (account.substr(0, 4) != today.toString(QStringLiteral("yyyy")).toStdString() ||
+         account > todayMonth)) {
         TUtilSystem::ShowInfo(kPensionThisYear);
         ui->edtBAEAI6->setText(QString::fromStdString(Month(pension)));
         return false;
@@ -455,22 +490,31 @@ bool TForm_AddEmployeePsnlInfo::Validate() {
     // A base that is no number stops the save with the conversion error.
     auto checkBase = [&](QLineEdit* base, double min, double max, const BaseTexts& texts) {
         switch (CheckContributionBase(base->text().toStdString(), min, max)) {
-        case BaseVerdict::Ok: return true;
-        case BaseVerdict::Blank: return stop(texts.Blank, base);
-        case BaseVerdict::NotNumber: StrToFloatStrict(base->text().toStdString()); return false;
-        case BaseVerdict::Outside: return stop(texts.Outside, base);
+            case BaseVerdict::Ok:
+                return true;
+            case BaseVerdict::Blank:
+                return stop(texts.Blank, base);
+            case BaseVerdict::NotNumber:
+                StrToFloatStrict(base->text().toStdString());
+                return false;
+            case BaseVerdict::Outside:
+                return stop(texts.Outside, base);
         }
         return false;
     };
     if (injury) {
-        if (!checkBase(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts)) return false;
+        if (!checkBase(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts))
+            return false;
         if (login.HasMaternityInsurance && !maternity) return stop(kMaternityRequiredText);
     }
     if (maternity) {
-        if (!checkBase(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax, kMaternityBaseTexts)) return false;
+        if (!checkBase(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax,
+                       kMaternityBaseTexts))
+            return false;
         if (login.HasInjuryInsurance && !injury) return stop(kInjuryRequiredText);
     }
-    if (BasesMustMatchButDiffer(login.HaveToSgssyJs, injury, maternity, Text(ui->edtGsjs), Text(ui->edtSyjs)))
+    if (BasesMustMatchButDiffer(login.HaveToSgssyJs, injury, maternity, Text(ui->edtGsjs),
+                                Text(ui->edtSyjs)))
         return stop(kSameBasesText, ui->edtGsjs);
     return true;
 }
@@ -478,24 +522,28 @@ bool TForm_AddEmployeePsnlInfo::Validate() {
 PersonDeclarationRecord TForm_AddEmployeePsnlInfo::BuildRecord() const {
     PersonDeclarationRecord r(PersonDeclarationKind::FirstEnrolment);
     const std::pair<const char*, const QLineEdit*> texts[] = {
-        {"AAB001", ui->edtAAB001}, {"AAC002", ui->edtAAC002}, {"AAC003", ui->edtAAC003}, {"BAEA97", ui->edtBAEA97},
-        {"AAC010", ui->edtAAC010}, {"AAE007", ui->edtAAE007}, {"AAE005", ui->edtAAE005}, {"AAE006", ui->edtAAE006},
-        {"BAEA74", ui->edtBAEA74}, {"AAB034", ui->edtAAB034}, {"BICA01", ui->edtBICA01}, {"BAEAE2", ui->edtBAEAE2},
-        {"BAEAI4", ui->edtBAEAI4}, {"BAEAI5", ui->edtBAEAI5}, {"BAEAI6", ui->edtBAEAI6}, {"BAEAJ0", ui->edtBAEAJ0},
-        {"BAEAJ1", ui->edtBAEAJ1}, {"BAEAJ2", ui->edtBAEAJ2}, {"BAEAQ1", ui->edtBAEAQ1}, {"BAEAJ3", ui->edtBAEAJ3},
-        {"BAEAJ4", ui->edtGsjs},   {"BAEAJ5", ui->edtSyjs},   {"BAEAJ6", ui->edtBAEAJ6}, {"BAEAJ7", ui->edtBAEAJ7},
-        {"BAEAJ8", ui->edtBAEAJ8}, {"BAEAJ9", ui->edtBAEAJ9}, {"BAEAK0", ui->edtBAEAK0}, {"BAEAK1", ui->edtBAEAK1},
-        {"BAEAK2", ui->edtBAEAK2}, {"BAEAX1", ui->edtBAEAX1}, {"BAEAX2", ui->edtBAEAX2}, {"BAEAX3", ui->edtBAEAX3},
-        {"BAEAX4", ui->edtBAEAX4}, {"BAEAX5", ui->edtBAEAX5}, {"BAEAX6", ui->edtBAEAX6}, {"BAEAX7", ui->edtBAEAX7},
+        {"AAB001", ui->edtAAB001}, {"AAC002", ui->edtAAC002}, {"AAC003", ui->edtAAC003},
+        {"BAEA97", ui->edtBAEA97}, {"AAC010", ui->edtAAC010}, {"AAE007", ui->edtAAE007},
+        {"AAE005", ui->edtAAE005}, {"AAE006", ui->edtAAE006}, {"BAEA74", ui->edtBAEA74},
+        {"AAB034", ui->edtAAB034}, {"BICA01", ui->edtBICA01}, {"BAEAE2", ui->edtBAEAE2},
+        {"BAEAI4", ui->edtBAEAI4}, {"BAEAI5", ui->edtBAEAI5}, {"BAEAI6", ui->edtBAEAI6},
+        {"BAEAJ0", ui->edtBAEAJ0}, {"BAEAJ1", ui->edtBAEAJ1}, {"BAEAJ2", ui->edtBAEAJ2},
+        {"BAEAQ1", ui->edtBAEAQ1}, {"BAEAJ3", ui->edtBAEAJ3}, {"BAEAJ4", ui->edtGsjs},
+        {"BAEAJ5", ui->edtSyjs},   {"BAEAJ6", ui->edtBAEAJ6}, {"BAEAJ7", ui->edtBAEAJ7},
+        {"BAEAJ8", ui->edtBAEAJ8}, {"BAEAJ9", ui->edtBAEAJ9}, {"BAEAK0", ui->edtBAEAK0},
+        {"BAEAK1", ui->edtBAEAK1}, {"BAEAK2", ui->edtBAEAK2}, {"BAEAX1", ui->edtBAEAX1},
+        {"BAEAX2", ui->edtBAEAX2}, {"BAEAX3", ui->edtBAEAX3}, {"BAEAX4", ui->edtBAEAX4},
+        {"BAEAX5", ui->edtBAEAX5}, {"BAEAX6", ui->edtBAEAX6}, {"BAEAX7", ui->edtBAEAX7},
         {"BAEAX8", ui->edtBAEAX8}, {"BAEAX9", ui->edtBAEAX9},
     };
     for (const auto& [field, edit] : texts) r.Set(field, Text(edit));
     const std::pair<const char*, const QComboBox*> codes[] = {
-        {"AAC004", ui->cbbAAC004}, {"AAC012", ui->cbbAAC012}, {"AAC005", ui->cbbAAC005}, {"AAC011", ui->cbbAAC011},
-        {"AAC017", ui->cbbAAC017}, {"BAEAF7", ui->cbbBAEAF7}, {"AAC013", ui->cbbAAC013}, {"AAC014", ui->cbbAAC014},
-        {"AAC015", ui->cbbAAC015}, {"AAC020", ui->cbbAAC020}, {"AAC009", ui->cbbAAC009}, {"BIAA05", ui->cbbBIAA05},
-        {"BAEAF1", ui->cbbBAEAF1}, {"BAEAP1", ui->cbbBAEAP1}, {"BAEAP7", ui->cbbBAEAP7}, {"AAC008", ui->cbbAAC008},
-        {"AAB033", ui->cbbAAB033}, {"BAEAI3", ui->cbbBAEAI3},
+        {"AAC004", ui->cbbAAC004}, {"AAC012", ui->cbbAAC012}, {"AAC005", ui->cbbAAC005},
+        {"AAC011", ui->cbbAAC011}, {"AAC017", ui->cbbAAC017}, {"BAEAF7", ui->cbbBAEAF7},
+        {"AAC013", ui->cbbAAC013}, {"AAC014", ui->cbbAAC014}, {"AAC015", ui->cbbAAC015},
+        {"AAC020", ui->cbbAAC020}, {"AAC009", ui->cbbAAC009}, {"BIAA05", ui->cbbBIAA05},
+        {"BAEAF1", ui->cbbBAEAF1}, {"BAEAP1", ui->cbbBAEAP1}, {"BAEAP7", ui->cbbBAEAP7},
+        {"AAC008", ui->cbbAAC008}, {"AAB033", ui->cbbAAB033}, {"BAEAI3", ui->cbbBAEAI3},
     };
     for (const auto& [field, box] : codes) r.Set(field, Code(box));
     r.Set("AAC006", DateEditText(ui->dtpAAC006));
@@ -530,8 +578,9 @@ bool TForm_AddEmployeePsnlInfo::SignAndSend(const PersonDeclarationRecord& recor
         payload.AddTable(std::move(data));
         payload.AddTable(signature->AsTable());
         if (!modify) {
-            std::unique_ptr<TDataTableList> reply = SendLogged(
-                kClass, kCheckId, {"DWBH", record.Get("AAB001"), "IDD", record.Get("AAC002")}, rtPlain);
+            std::unique_ptr<TDataTableList> reply =
+                SendLogged(kClass, kCheckId,
+                           {"DWBH", record.Get("AAB001"), "IDD", record.Get("AAC002")}, rtPlain);
             if (const TDataTable* msg = reply->FindTable("MSG"); msg && msg->Count() > 0) {
                 const std::string refusal = msg->GetRecord(0)->GetValue("MSG");
                 if (!refusal.empty()) {
@@ -545,8 +594,10 @@ bool TForm_AddEmployeePsnlInfo::SignAndSend(const PersonDeclarationRecord& recor
     }
     RefreshList();
     TUtilSystem::ShowInfo(kSaved);
-    if (modify) accept();
-    else ResetForNext();
+    if (modify)
+        accept();
+    else
+        ResetForNext();
     return true;
 }
 
@@ -554,10 +605,10 @@ void TForm_AddEmployeePsnlInfo::RefreshList() {
     // The declaration is on the server: a list that fails to refresh must not
     // make the clerk believe it was not saved.
     try {
-        DeclarationChanges::Announce({DeclarationKind::FirstEnrolment,
-                                      mode_ == kModeModify ? DeclarationEvent::EntryModified
-                                                           : DeclarationEvent::EntrySaved,
-                                      Text(ui->edtAAB001)});
+        DeclarationChanges::Announce(
+            {DeclarationKind::FirstEnrolment,
+             mode_ == kModeModify ? DeclarationEvent::EntryModified : DeclarationEvent::EntrySaved,
+             Text(ui->edtAAB001)});
     } catch (const EASCException& e) {
         TUtilLog::LogError(kClass, kClass, e.Message(), "QUERY_AC6A");
     } catch (const std::exception& e) {
@@ -567,11 +618,11 @@ void TForm_AddEmployeePsnlInfo::RefreshList() {
 
 void TForm_AddEmployeePsnlInfo::ResetForNext() {
     filling_ = true;
-    for (QLineEdit* e : {ui->edtAAC002, ui->edtAAC003, ui->edtBAEA97, ui->edtAAC010, ui->edtAAE007, ui->edtAAE005,
-                         ui->edtAAE006, ui->edtBAEA74, ui->edtBICA01})
+    for (QLineEdit* e : {ui->edtAAC002, ui->edtAAC003, ui->edtBAEA97, ui->edtAAC010, ui->edtAAE007,
+                         ui->edtAAE005, ui->edtAAE006, ui->edtBAEA74, ui->edtBICA01})
         e->clear();
-    for (QComboBox* box : {ui->cbbAAC004, ui->cbbAAC011, ui->cbbAAC012, ui->cbbAAC017, ui->cbbBAEAF7, ui->cbbBAEAI3,
-                           ui->cbbAAC014, ui->cbbAAC015})
+    for (QComboBox* box : {ui->cbbAAC004, ui->cbbAAC011, ui->cbbAAC012, ui->cbbAAC017,
+                           ui->cbbBAEAF7, ui->cbbBAEAI3, ui->cbbAAC014, ui->cbbAAC015})
         box->setCurrentIndex(box->count() > 0 ? 0 : -1);
     SelectText(ui->cbbAAC005, "汉族");
     SelectText(ui->cbbAAC013, "城镇合同制职工");
@@ -580,8 +631,9 @@ void TForm_AddEmployeePsnlInfo::ResetForNext() {
     SelectText(ui->cbbBAEAF1, kInsured);
     SelectText(ui->cbbAAC008, "在职");
     SelectText(ui->cbbAAB033, "税务征收");
-    SelectText(ui->cbbBIAA05, TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(), Text(ui->edtAAB034),
-                                                     "STATUS_CODE", "STATUS_DESC"));
+    SelectText(ui->cbbBIAA05,
+               TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(), Text(ui->edtAAB034),
+                                      "STATUS_CODE", "STATUS_DESC"));
     const QDate today = ServerDate();
     ui->dtpAAC006->setDate(today);
     ui->dtpAAC007->setDate(today);

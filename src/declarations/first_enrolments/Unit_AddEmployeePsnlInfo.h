@@ -5,7 +5,6 @@
 // person declaration with the key and uploads it.
 #include <QDialog>
 #include <QPointer>
-
 #include <memory>
 #include <string>
 
@@ -26,7 +25,7 @@ namespace pwmt {
 
 class TForm_AddEmployeePsnlInfo : public WithFirstShow<QDialog> {
     Q_OBJECT
-public:
+  public:
     explicit TForm_AddEmployeePsnlInfo(QWidget* parent = nullptr);
     ~TForm_AddEmployeePsnlInfo() override;
 
@@ -45,11 +44,11 @@ public:
     // 保存: checks, signs and saves.
     void BitBtn1Click();
 
-protected:
+  protected:
     void FirstShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Insurance;
     void ApplyRegionRules();
     void InsuranceClick(const Insurance& ins);

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,19 +53,21 @@ std::vector<std::pair<std::string, std::string>> BodyFields(const std::string& b
         const size_t eq = pair.find('=');
         const std::string name = FormDecode(pair.substr(0, eq));
         if (name == "action") continue;
-        out.emplace_back(name, eq == std::string::npos ? "" : GbkToUtf8(FormDecode(pair.substr(eq + 1))));
+        out.emplace_back(name,
+                         eq == std::string::npos ? "" : GbkToUtf8(FormDecode(pair.substr(eq + 1))));
     }
     return out;
 }
 
-std::string FieldOf(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& name) {
+std::string FieldOf(const std::vector<std::pair<std::string, std::string>>& fields,
+                    const std::string& name) {
     for (const auto& [n, v] : fields)
         if (n == name) return v;
     return "<missing>";
 }
 
 class PersonEntry : public LoggedInWindowTest {
-public:
+  public:
     using LoggedInWindowTest::RequestsOf;
     void SetUp() override {
         LoggedInWindowTest::SetUp();
@@ -119,7 +120,8 @@ public:
         IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
         const std::string pin = token.Settings().UserPin;
         SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl([pin](const std::string&) { return std::optional<std::string>(pin); });
+            return CreatePkcs11SigningControl(
+                [pin](const std::string&) { return std::optional<std::string>(pin); });
         });
     }
     // A scripted key signs anything; the agency then takes the upload unchecked.
@@ -140,18 +142,28 @@ public:
         window->show();
     }
     // A list row of an unsubmitted declaration: codes shown as texts.
-    static std::unique_ptr<TDataRecord> Row(const std::string& injury, const std::string& maternity) {
+    static std::unique_ptr<TDataRecord> Row(const std::string& injury,
+                                            const std::string& maternity) {
         auto r = std::make_unique<TDataRecord>();
         const std::pair<const char*, std::string> cells[] = {
-            {"AAB001", kUnit},     {"AAC002", kId},          {"AAC003", "王二"},     {"AAC004", "男"},
-            {"AAC005", "汉族"},    {"AAC006", "1985-06-12"}, {"AAC007", "2026-01-01"}, {"BAEAF7", "普通职工"},
-            {"AAC011", "大学本科"}, {"AAC012", "工人"},       {"AAC017", "未婚"},     {"AAC009", "城镇（非农业户口）"},
-            {"AAC010", "北京"},     {"AAE007", "100010"},    {"AAE005", "13800000000"}, {"AAE006", "北京市东城区一号"},
-            {"BAEA78", "2026-02-01"}, {"AAB034", "857100"},  {"BIAA05", "棠陵市本级"}, {"AAC008", "在职"},
-            {"AAB033", "税务征收"}, {"AAC013", "城镇合同制职工"}, {"AAC020", "无"},   {"BAEAF2", "2026-02-01"},
-            {"BAEAF1", "参保缴费"}, {"BAEAP3", injury},      {"BAEAP5", maternity}, {"BAEAI6", "202602"},
-            {"BAEAJ4", "3000"},    {"BAEAJ5", "3000"},       {"BAEA87", "000"},      {"BAEAJ6", "1234"},
-            {"BAEAX9", "7"},       {"BAEBA6", "6026000007"}, {"BAEA88", "未提交"},
+            {"AAB001", kUnit},         {"AAC002", kId},
+            {"AAC003", "王二"},        {"AAC004", "男"},
+            {"AAC005", "汉族"},        {"AAC006", "1985-06-12"},
+            {"AAC007", "2026-01-01"},  {"BAEAF7", "普通职工"},
+            {"AAC011", "大学本科"},    {"AAC012", "工人"},
+            {"AAC017", "未婚"},        {"AAC009", "城镇（非农业户口）"},
+            {"AAC010", "北京"},        {"AAE007", "100010"},
+            {"AAE005", "13800000000"}, {"AAE006", "北京市东城区一号"},
+            {"BAEA78", "2026-02-01"},  {"AAB034", "857100"},
+            {"BIAA05", "棠陵市本级"},  {"AAC008", "在职"},
+            {"AAB033", "税务征收"},    {"AAC013", "城镇合同制职工"},
+            {"AAC020", "无"},          {"BAEAF2", "2026-02-01"},
+            {"BAEAF1", "参保缴费"},    {"BAEAP3", injury},
+            {"BAEAP5", maternity},     {"BAEAI6", "202602"},
+            {"BAEAJ4", "3000"},        {"BAEAJ5", "3000"},
+            {"BAEA87", "000"},         {"BAEAJ6", "1234"},
+            {"BAEAX9", "7"},           {"BAEBA6", "6026000007"},
+            {"BAEA88", "未提交"},
         };
         for (const auto& [f, v] : cells) r->SetValue(f, v);
         return r;
@@ -210,39 +222,107 @@ TEST_F(PersonEntry, SaveSendsTheRecordAndTheSignatureByteForByte) {
     const auto requests = agency.Requests();
     std::vector<std::string> actions;
     for (const auto& r : requests)
-        if (r.Action == "CHECK_NEWADD_EMPLYEE_BY_IDD_NEW" || r.Action == "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW")
+        if (r.Action == "CHECK_NEWADD_EMPLYEE_BY_IDD_NEW" ||
+            r.Action == "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW")
             actions.push_back(r.Action);
-    EXPECT_EQ(actions, (std::vector<std::string>{"CHECK_NEWADD_EMPLYEE_BY_IDD_NEW", "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW"}));
+    EXPECT_EQ(actions, (std::vector<std::string>{"CHECK_NEWADD_EMPLYEE_BY_IDD_NEW",
+                                                 "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW"}));
     const auto uploads = RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW");
     ASSERT_EQ(uploads.size(), 1u);
     const auto f = uploads[0].Fields();
-    const std::string text = "签名日期：2026年03月05日||单位编号：100200300||个人编号：||身份证号码：" + kId +
-                             "||工伤生育首次增员状态：是||";
+    const std::string text =
+        "签名日期：2026年03月05日||单位编号：100200300||个人编号：||身份证号码：" + kId +
+        "||工伤生育首次增员状态：是||";
     EXPECT_EQ(f.at("textOriginData"), text);
     EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), text, f.at("textSignData")));
 
     // Blank fields go out with their defaults; the data record first, then
     // the signature record.
-    const std::vector<std::string> lines = {
-        "BAEA86=1", "BAEA88=2", "AAB001=100200300", "AAC002=" + kId, "AAC003=王二", "AAC004=1", "AAC012=001",
-        "AAC005=01", "AAC011=21", "AAC017=10", "BAEA97=0", "BAEAF7=001", "AAC013=11", "AAC014=999", "AAC015=999",
-        "AAC020=999", "AAC009=001", "AAC010=北京", "AAE007=100010", "AAE005=13800000000", "AAE006=北京市东城区一号",
-        "BAEA74=", "AAC006=1985-06-12", "AAC007=2026-03-05", "BAEA78=2026-03-05", "AAB034=857100",
-        "BAEAF2=2026-03-05", "BICA01=0", "BIAA05=857100", "BAEAF1=001", "BAEAP1=", "BAEAP3=001", "BAEAP5=001",
-        "BAEAP7=", "AAC008=001", "AAB033=003", "BAEAE2=0", "BAEAI3=", "BAEAI4=0", "BAEAI5=", "BAEAI6=202603",
-        "BAEAJ0=0", "BAEAJ1=0", "BAEAJ2=0", "BAEAQ1=0", "BAEAJ3=0", "BAEAJ4=3000", "BAEAJ5=3000", "BAEAJ6=0",
-        "BAEAJ7=0", "BAEAJ8=0", "BAEAJ9=0", "BAEAK0=0", "BAEAK1=0", "BAEAK2=0", "BAEAX1=0", "BAEAX2=0",
-        "BAEAX3=0", "BAEAX4=0", "BAEAX5=0", "BAEAX6=0", "BAEAX7=0", "BAEAX8=0", "BAEAX9=0", "BAEA87=000",
-        "BAEA85=", "BAEA92=00", "BAEA94=00", "BAEAP9=", "BAEAQ6=0", "BAEBA6=", "XGBZ=1", "XXLX=03",
-        "textCert=" + f.at("textCert"), "textOriginData=" + text, "textSignData=" + f.at("textSignData"),
-        "SignDate=2026年03月05日"};
+    const std::vector<std::string> lines = {"BAEA86=1",
+                                            "BAEA88=2",
+                                            "AAB001=100200300",
+                                            "AAC002=" + kId,
+                                            "AAC003=王二",
+                                            "AAC004=1",
+                                            "AAC012=001",
+                                            "AAC005=01",
+                                            "AAC011=21",
+                                            "AAC017=10",
+                                            "BAEA97=0",
+                                            "BAEAF7=001",
+                                            "AAC013=11",
+                                            "AAC014=999",
+                                            "AAC015=999",
+                                            "AAC020=999",
+                                            "AAC009=001",
+                                            "AAC010=北京",
+                                            "AAE007=100010",
+                                            "AAE005=13800000000",
+                                            "AAE006=北京市东城区一号",
+                                            "BAEA74=",
+                                            "AAC006=1985-06-12",
+                                            "AAC007=2026-03-05",
+                                            "BAEA78=2026-03-05",
+                                            "AAB034=857100",
+                                            "BAEAF2=2026-03-05",
+                                            "BICA01=0",
+                                            "BIAA05=857100",
+                                            "BAEAF1=001",
+                                            "BAEAP1=",
+                                            "BAEAP3=001",
+                                            "BAEAP5=001",
+                                            "BAEAP7=",
+                                            "AAC008=001",
+                                            "AAB033=003",
+                                            "BAEAE2=0",
+                                            "BAEAI3=",
+                                            "BAEAI4=0",
+                                            "BAEAI5=",
+                                            "BAEAI6=202603",
+                                            "BAEAJ0=0",
+                                            "BAEAJ1=0",
+                                            "BAEAJ2=0",
+                                            "BAEAQ1=0",
+                                            "BAEAJ3=0",
+                                            "BAEAJ4=3000",
+                                            "BAEAJ5=3000",
+                                            "BAEAJ6=0",
+                                            "BAEAJ7=0",
+                                            "BAEAJ8=0",
+                                            "BAEAJ9=0",
+                                            "BAEAK0=0",
+                                            "BAEAK1=0",
+                                            "BAEAK2=0",
+                                            "BAEAX1=0",
+                                            "BAEAX2=0",
+                                            "BAEAX3=0",
+                                            "BAEAX4=0",
+                                            "BAEAX5=0",
+                                            "BAEAX6=0",
+                                            "BAEAX7=0",
+                                            "BAEAX8=0",
+                                            "BAEAX9=0",
+                                            "BAEA87=000",
+                                            "BAEA85=",
+                                            "BAEA92=00",
+                                            "BAEA94=00",
+                                            "BAEAP9=",
+                                            "BAEAQ6=0",
+                                            "BAEBA6=",
+                                            "XGBZ=1",
+                                            "XXLX=03",
+                                            "textCert=" + f.at("textCert"),
+                                            "textOriginData=" + text,
+                                            "textSignData=" + f.at("textSignData"),
+                                            "SignDate=2026年03月05日"};
     ASSERT_EQ(lines.size(), 77u);
     std::string expected;
     for (const std::string& line : lines) expected += "&" + EncodeFormLine(line);
     const size_t at = uploads[0].Body.find(expected);
     ASSERT_NE(at, std::string::npos) << uploads[0].Body;
     EXPECT_EQ(uploads[0].Body.substr(at + expected.size()), "");
-    EXPECT_EQ(uploads[0].Body.substr(0, at), EncodeFormLine("action=RECEIVE_UPDATE_EMPLOYEE_INFO_NEW"));
+    EXPECT_EQ(uploads[0].Body.substr(0, at),
+              EncodeFormLine("action=RECEIVE_UPDATE_EMPLOYEE_INFO_NEW"));
 
     // Reset for the next person: the person gone, unit and boxes kept.
     EXPECT_TRUE(Edit("edtAAC002")->text().isEmpty());
@@ -264,7 +344,8 @@ TEST_F(PersonEntry, SaveSendsTheRecordAndTheSignatureByteForByte) {
 // The agency's refusal comes after the key has signed: nothing is sent and
 // the key is closed before the message.
 TEST_F(PersonEntry, TheAgencysRefusalAfterSigningSendsNothing) {
-    agency.OnAction("CHECK_NEWADD_EMPLYEE_BY_IDD_NEW", XmlReply({{"MSG", {{"MSG", "该人员已参保！"}}}}));
+    agency.OnAction("CHECK_NEWADD_EMPLYEE_BY_IDD_NEW",
+                    XmlReply({{"MSG", {{"MSG", "该人员已参保！"}}}}));
     OpenNew();
     FillPerson();
     user.ExpectMessage("该人员已参保！");
@@ -273,7 +354,8 @@ TEST_F(PersonEntry, TheAgencysRefusalAfterSigningSendsNothing) {
     ASSERT_FALSE(keys.empty());
     const auto& calls = keys.back()->Calls;
     ASSERT_FALSE(calls.empty());
-    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("SignData:", 0) == 0; }));
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](const std::string& c) { return c.rfind("SignData:", 0) == 0; }));
     EXPECT_EQ(calls.back(), "CloseKey");
     EXPECT_EQ(Edit("edtAAC003")->text(), "王二");  // nothing reset
 }
@@ -293,8 +375,10 @@ TEST_F(PersonEntry, ModeAndBoxesDecideTheMarkTheFlagsAndTheSignedText) {
         {false, true, true, true, "1", "001", "001", "工伤生育首次增员状态：是||"},
         {false, true, false, false, "0", "000", "000", "工伤生育首次增员状态：否||"},
         {false, false, true, false, "1", "001", "000", "工伤生育首次增员状态：是||"},
-        {true, true, true, true, "1", "001", "001", "工伤生育首次增员状态：是||工伤生育首次增员状态：是||"},
-        {true, true, false, false, "1", "000", "000", "工伤生育首次增员状态：否||工伤生育首次增员状态：是||"},
+        {true, true, true, true, "1", "001", "001",
+         "工伤生育首次增员状态：是||工伤生育首次增员状态：是||"},
+        {true, true, false, false, "1", "000", "000",
+         "工伤生育首次增员状态：否||工伤生育首次增员状态：是||"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.modify << c.hasMaternity << c.injury << c.maternity);
@@ -315,7 +399,8 @@ TEST_F(PersonEntry, ModeAndBoxesDecideTheMarkTheFlagsAndTheSignedText) {
         }
         user.ExpectMessage("保存数据成功！");
         EXPECT_EQ(Save(), std::vector<std::string>{"保存数据成功！"});
-        const auto uploads = RequestsOf(c.modify ? "UPDATE_NEW_ADD_EMPLOYEE_INFO" : "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW");
+        const auto uploads = RequestsOf(c.modify ? "UPDATE_NEW_ADD_EMPLOYEE_INFO"
+                                                 : "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW");
         ASSERT_EQ(uploads.size(), 1u);
         const auto fields = BodyFields(uploads[0].Body);
         EXPECT_EQ(FieldOf(fields, "XGBZ"), c.xgbz);
@@ -325,7 +410,8 @@ TEST_F(PersonEntry, ModeAndBoxesDecideTheMarkTheFlagsAndTheSignedText) {
         const std::string tail = c.tail;
         ASSERT_GE(text.size(), tail.size());
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-        EXPECT_EQ(text.find("个人编号：||"), text.find("||单位编号：100200300||") + std::string("||单位编号：100200300||").size());
+        EXPECT_EQ(text.find("个人编号：||"), text.find("||单位编号：100200300||") +
+                                                 std::string("||单位编号：100200300||").size());
         EXPECT_EQ(keys.back()->Calls.back(), "CloseKey");
         if (c.modify) {
             // The re-edit carries its serial and the row's hidden history, and closes.
@@ -392,7 +478,8 @@ TEST_F(PersonEntry, SaveChecksInOneTable) {
         const char* message;  // the one message shown
         std::function<void(PersonEntry&)> after;
     } cases[] = {
-        {"15-digit ID", "1", QDate(2026, 3, 5), [](PersonEntry& t) { t.Edit("edtAAC002")->setText("110105850612003"); },
+        {"15-digit ID", "1", QDate(2026, 3, 5),
+         [](PersonEntry& t) { t.Edit("edtAAC002")->setText("110105850612003"); },
          "身份证号码必须是18位！", nullptr},
         {"wrong check character", "1", QDate(2026, 3, 5),
          [](PersonEntry& t) {
@@ -401,25 +488,35 @@ TEST_F(PersonEntry, SaveChecksInOneTable) {
              t.Edit("edtAAC002")->setText(QString::fromStdString(id));
          },
          "身份证号码规则出错，您输入的是无效身份证号码！", nullptr},
-        {"blank name", "1", QDate(2026, 3, 5), [](PersonEntry& t) { t.Edit("edtAAC003")->setText("  "); },
-         "姓名不能为空！", nullptr},
-        {"three-digit postcode", "1", QDate(2026, 3, 5), [](PersonEntry& t) { t.Edit("edtAAE007")->setText("100"); },
-         "保存数据成功！", nullptr},
+        {"blank name", "1", QDate(2026, 3, 5),
+         [](PersonEntry& t) { t.Edit("edtAAC003")->setText("  "); }, "姓名不能为空！", nullptr},
+        {"three-digit postcode", "1", QDate(2026, 3, 5),
+         [](PersonEntry& t) { t.Edit("edtAAE007")->setText("100"); }, "保存数据成功！", nullptr},
         {"three-digit postcode in region 7", "7", QDate(2026, 3, 5),
-         [](PersonEntry& t) { t.Edit("edtAAE007")->setText("100"); }, "邮政编码长度应为6位！", nullptr},
-        {"four-digit postcode", "1", QDate(2026, 3, 5), [](PersonEntry& t) { t.Edit("edtAAE007")->setText("1000"); },
-         "邮政编码长度不正确！", nullptr},
+         [](PersonEntry& t) { t.Edit("edtAAE007")->setText("100"); }, "邮政编码长度应为6位！",
+         nullptr},
+        {"four-digit postcode", "1", QDate(2026, 3, 5),
+         [](PersonEntry& t) { t.Edit("edtAAE007")->setText("1000"); }, "邮政编码长度不正确！",
+         nullptr},
         {"five-character address in region 7", "7", QDate(2026, 3, 5),
-         [](PersonEntry& t) { t.Edit("edtAAE006")->setText("北京东城区"); }, "通讯地址不能少于6个汉字！", nullptr},
+         [](PersonEntry& t) { t.Edit("edtAAE006")->setText("北京东城区"); },
+         "通讯地址不能少于6个汉字！", nullptr},
         {"six-character address in region 7", "7", QDate(2026, 3, 5),
-         [](PersonEntry& t) { t.Edit("edtAAE006")->setText("北京东城区一"); }, "保存数据成功！", nullptr},
+         [](PersonEntry& t) { t.Edit("edtAAE006")->setText("北京东城区一"); }, "保存数据成功！",
+         nullptr},
         {"25 wide characters: 50 bytes", "1", QDate(2026, 3, 5),
-         [&](PersonEntry& t) { t.Edit("edtAAC010")->setText(QString::fromStdString(chinese25).left(25)); },
+         [&](PersonEntry& t) {
+             t.Edit("edtAAC010")->setText(QString::fromStdString(chinese25).left(25));
+         },
          "保存数据成功！", nullptr},
         {"26 wide characters: the edit keeps 25", "1", QDate(2026, 3, 5),
-         [&](PersonEntry& t) { t.Edit("edtAAE006")->setText(QString::fromStdString(chinese25).left(26)); },
-         "保存数据成功！", [](PersonEntry& t) {
-             const auto f = BodyFields(t.RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW").back().Body);
+         [&](PersonEntry& t) {
+             t.Edit("edtAAE006")->setText(QString::fromStdString(chinese25).left(26));
+         },
+         "保存数据成功！",
+         [](PersonEntry& t) {
+             const auto f =
+                 BodyFields(t.RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW").back().Body);
              EXPECT_EQ(CharCount(FieldOf(f, "AAE006")), 25);
          }},
         {"injury base 0.0005 above", "1", QDate(2026, 3, 5),
@@ -428,10 +525,12 @@ TEST_F(PersonEntry, SaveChecksInOneTable) {
              t.Edit("edtSyjs")->setText("9000.0005");
          },
          "保存数据成功！", nullptr},
-        {"injury base 0.002 above", "1", QDate(2026, 3, 5), [](PersonEntry& t) { t.Edit("edtGsjs")->setText("9000.002"); },
+        {"injury base 0.002 above", "1", QDate(2026, 3, 5),
+         [](PersonEntry& t) { t.Edit("edtGsjs")->setText("9000.002"); },
          "工伤缴费基数不在规定范围！", nullptr},
         {"maternity base 0.002 below", "1", QDate(2026, 3, 5),
-         [](PersonEntry& t) { t.Edit("edtSyjs")->setText("1799.998"); }, "生育缴费基数不在规定范围！", nullptr},
+         [](PersonEntry& t) { t.Edit("edtSyjs")->setText("1799.998"); },
+         "生育缴费基数不在规定范围！", nullptr},
         {"pension before work", "0", QDate(2026, 3, 5),
          [](PersonEntry& t) { t.Date("dtpBAEAF2")->setDate(QDate(2026, 3, 4)); },
          "养老保险日期应该大等于参加工作日期!", nullptr},
@@ -440,7 +539,8 @@ TEST_F(PersonEntry, SaveChecksInOneTable) {
              t.Date("dtpAAC007")->setDate(QDate(2026, 1, 1));
              t.Date("dtpBAEAF2")->setDate(QDate(2026, 6, 30));
          },
-         "养老参保日期只允许向后推三个月！", [](PersonEntry& t) {
+         "养老参保日期只允许向后推三个月！",
+         [](PersonEntry& t) {
              EXPECT_EQ(t.Date("dtpBAEAF2")->date(), QDate(2026, 10, 15));
              EXPECT_EQ(t.Edit("edtBAEAI6")->text(), "202610");
          }},
@@ -449,8 +549,10 @@ TEST_F(PersonEntry, SaveChecksInOneTable) {
              t.Date("dtpAAC007")->setDate(QDate(2026, 1, 1));
              t.Date("dtpBAEAF2")->setDate(QDate(2026, 7, 1));
          },
-         "保存数据成功！", [](PersonEntry& t) {
-             const auto f = BodyFields(t.RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW").back().Body);
+         "保存数据成功！",
+         [](PersonEntry& t) {
+             const auto f =
+                 BodyFields(t.RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW").back().Body);
              EXPECT_EQ(FieldOf(f, "BAEAF2"), "2026-07-01");
              EXPECT_EQ(FieldOf(f, "BAEAI6"), "202607");
          }},
@@ -468,8 +570,10 @@ TEST_F(PersonEntry, SaveChecksInOneTable) {
              t.Date("dtpAAC007")->setDate(QDate(2025, 1, 1));
              t.Date("dtpBAEAF2")->setDate(QDate(2025, 12, 1));
          },
-         "保存数据成功！", [](PersonEntry& t) {
-             const auto f = BodyFields(t.RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW").back().Body);
+         "保存数据成功！",
+         [](PersonEntry& t) {
+             const auto f =
+                 BodyFields(t.RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW").back().Body);
              EXPECT_EQ(FieldOf(f, "BAEAI6"), "202512");
          }},
         {"region 6: the account month range still holds", "6", QDate(2026, 3, 5),
@@ -491,18 +595,21 @@ TEST_F(PersonEntry, SaveChecksInOneTable) {
          },
          "养老参保日期必须为当年且不能超过当前月份！",
          [](PersonEntry& t) { EXPECT_EQ(t.Edit("edtBAEAI6")->text(), "202603"); }},
-        {"blank account month", "1", QDate(2026, 3, 5), [](PersonEntry& t) { t.Edit("edtBAEAI6")->clear(); },
-         "建立个人帐户年月不能为空", nullptr},
-        {"blank region", "1", QDate(2026, 3, 5), [](PersonEntry& t) { t.List("cbbBIAA05")->setCurrentIndex(0); },
-         "地区编号不能为空", nullptr},
+        {"blank account month", "1", QDate(2026, 3, 5),
+         [](PersonEntry& t) { t.Edit("edtBAEAI6")->clear(); }, "建立个人帐户年月不能为空", nullptr},
+        {"blank region", "1", QDate(2026, 3, 5),
+         [](PersonEntry& t) { t.List("cbbBIAA05")->setCurrentIndex(0); }, "地区编号不能为空",
+         nullptr},
         {"ID ending in x", "1", QDate(2026, 3, 5),
          [](PersonEntry& t) {
              const std::string id = WithCheckDigit("11010519850612019");
              ASSERT_EQ(id.back(), 'X');
              t.Edit("edtAAC002")->setText(QString::fromStdString(id.substr(0, 17) + "x"));
          },
-         "保存数据成功！", [](PersonEntry& t) {
-             const auto f = BodyFields(t.RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW").back().Body);
+         "保存数据成功！",
+         [](PersonEntry& t) {
+             const auto f =
+                 BodyFields(t.RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW").back().Body);
              EXPECT_EQ(FieldOf(f, "AAC002"), WithCheckDigit("11010519850612019"));
          }},
     };
@@ -525,7 +632,8 @@ TEST_F(PersonEntry, AFailedRefreshAfterAnAcceptedUploadStillSaysSaved) {
     AcceptUnsignedUploads();
     QObject listener;
     DeclarationChanges::Listen(&listener, [](const DeclarationChange& change) {
-        if (change.Kind == DeclarationKind::FirstEnrolment) throw EASCException("网络连接失败", "9001");
+        if (change.Kind == DeclarationKind::FirstEnrolment)
+            throw EASCException("网络连接失败", "9001");
     });
     OpenNew();
     FillPerson();
@@ -553,15 +661,17 @@ TEST_F(PersonEntry, LeavingTheIdChecksItWithTheAgency) {
     EXPECT_EQ(Edit("edtAAC002")->text(), "11010119780615301X");  // the shown ID was blank
 
     const std::string woman = WithCheckDigit("11010519900101002");
-    Edit("edtAAC002")->setText(QString::fromStdString(woman.substr(0, 17) + (woman.back() == 'X' ? "x" : woman.substr(17))));
+    Edit("edtAAC002")
+        ->setText(QString::fromStdString(woman.substr(0, 17) +
+                                         (woman.back() == 'X' ? "x" : woman.substr(17))));
     window->edtAAC002Exit();
     EXPECT_EQ(Edit("edtAAC002")->text().toStdString(), woman);
     EXPECT_EQ(Date("dtpAAC006")->date(), QDate(1990, 1, 1));
     EXPECT_EQ(List("cbbAAC004")->currentText(), "女");
     const auto checks = RequestsOf("CHECK_NEWADD_EMPLYEE_BY_IDD_NEW");
     ASSERT_EQ(checks.size(), 2u);
-    EXPECT_EQ(BodyFields(checks[1].Body),
-              (std::vector<std::pair<std::string, std::string>>{{"DWBH", "100200300"}, {"IDD", woman}}));
+    EXPECT_EQ(BodyFields(checks[1].Body), (std::vector<std::pair<std::string, std::string>>{
+                                              {"DWBH", "100200300"}, {"IDD", woman}}));
 
     // Re-editing: the person's own ID is not checked again.
     const auto row = Row("参保缴费", "参保缴费");
@@ -585,7 +695,8 @@ TEST_F(PersonEntry, AFarmerWorkerIsAFarmerWithARuralHousehold) {
         const char* message;
     } cases[] = {
         {"cbbAAC012", "工人", "农民", "职工岗位为农民工，个人身份必须为农民"},
-        {"cbbAAC009", "城镇（非农业户口）", "农村（农业户口）", "职工岗位为农民工，户口性质必须为农业户口"},
+        {"cbbAAC009", "城镇（非农业户口）", "农村（农业户口）",
+         "职工岗位为农民工，户口性质必须为农业户口"},
         {"cbbBAEA87", "非农民工", "农民工", "职工岗位为农民工，农民工标识必须为农民工"},
     };
     for (const auto& c : cases) {
@@ -616,7 +727,8 @@ TEST_F(PersonEntry, OpeningFollowsTheRegion) {
     EXPECT_TRUE(Date("dtpAAC007")->isEnabled());
     EXPECT_TRUE(Date("dtpBAEAF2")->isEnabled());
     EXPECT_FALSE(Child<QLabel>(window, "Label_RegionNote")->isVisible());
-    EXPECT_EQ(Child<QLabel>(window, "Label_GsSyNote")->text(), "如需参加工伤、生育保险，请勾选相应选项。否则请取消勾选！");
+    EXPECT_EQ(Child<QLabel>(window, "Label_GsSyNote")->text(),
+              "如需参加工伤、生育保险，请勾选相应选项。否则请取消勾选！");
     // A unit without injury insurance cannot tick its box.
     Login().HasInjuryInsurance = false;
     Login().HaveSelected = true;
