@@ -16,6 +16,7 @@
 #include <functional>
 #include <sstream>
 
+#include "Ac6aStore.h"
 #include "DeclarationChanges.h"
 #include "FirstEnrolmentEntryOpen.h"
 #include "IniFile.h"
@@ -799,6 +800,64 @@ TEST_F(PersonEntry, OnlyMovingToAnotherControlChecksTheId) {
     EXPECT_EQ(RequestsOf("CHECK_NEWADD_EMPLYEE_BY_IDD_NEW").size(), 1u);
     EXPECT_EQ(Date("dtpAAC006")->date(), QDate(1985, 6, 12));
     EXPECT_EQ(List("cbbAAC004")->currentText(), "男");
+}
+
+// A re-edit with a SoftHSM2 key through the local agency: the declaration
+// keeps its serial and takes the new values; the signed text carries the
+// second status part.
+TEST_F(PersonEntry, AReEditReplacesTheDeclarationAtTheAgency) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    UseSoftHsm(token);
+    OpenNew();
+    FillPerson();
+    user.ExpectMessage("保存数据成功！");
+    Save();
+    auto store = agency::Ac6aStoreOf(agency);
+    auto saved = store->Select("1");
+    ASSERT_EQ(saved.size(), 1u);
+    const std::string serial = saved[0].Serial;
+    EXPECT_EQ(saved[0].Status, "2");
+
+    auto row = Row("参保缴费", "参保缴费");
+    row->SetValue("BAEBA6", serial);
+    OpenModify(*row);
+    Edit("edtAAC003")->setText("王三");
+    user.ExpectMessage("保存数据成功！");
+    Save();
+    EXPECT_FALSE(window->isVisible());
+    const auto updates = RequestsOf("UPDATE_NEW_ADD_EMPLOYEE_INFO");
+    ASSERT_EQ(updates.size(), 1u);
+    const auto f = BodyFields(updates[0].Body);
+    EXPECT_EQ(FieldOf(f, "textOriginData"),
+              "签名日期：2026年03月05日||单位编号：100200300||个人编号：||身份证号码：" + kId +
+                  "||工伤生育首次增员状态：是||工伤生育首次增员状态：是||");
+    saved = store->Select("1");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].Serial, serial);
+    EXPECT_EQ(saved[0].Field("AAC003"), "王三");
+    EXPECT_EQ(saved[0].Field("BAEBA6"), serial);
+}
+
+// A save the agency refuses is logged and raised; nothing is reset.
+TEST_F(PersonEntry, ARefusedUploadIsRaisedAndKeepsTheFields) {
+    OpenNew();
+    FillPerson();
+    // The scripted key's signature does not verify at the local agency.
+    try {
+        window->BitBtn1Click();
+        ADD_FAILURE() << "no exception";
+    } catch (const EASCException& e) {
+        EXPECT_EQ(e.Message(), "数字签名验证失败！");
+    }
+    EXPECT_EQ(RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW").size(), 1u);
+    EXPECT_EQ(Edit("edtAAC002")->text().toStdString(), kId);
+    EXPECT_EQ(keys.back()->Calls.back(), "CloseKey");
+    std::ifstream log(TUtilLog::LogFile());
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW"), std::string::npos);
+    EXPECT_TRUE(agency::Ac6aStoreOf(agency)->Select("1").empty());
 }
 
 }  // namespace
