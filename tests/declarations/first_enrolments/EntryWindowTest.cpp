@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -858,6 +859,23 @@ TEST_F(PersonEntry, ARefusedUploadIsRaisedAndKeepsTheFields) {
     text << log.rdbuf();
     EXPECT_NE(text.str().find("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW"), std::string::npos);
     EXPECT_TRUE(agency::Ac6aStoreOf(agency)->Select("1").empty());
+}
+
+// What the number edits let through.
+TEST_F(PersonEntry, NumberEditsTakeOnlyTheirKeys) {
+    OpenNew();
+    auto type = [](QLineEdit* edit, const QString& keys) {
+        for (QChar c : keys) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+        return edit->text();
+    };
+    EXPECT_EQ(type(Edit("edtBAEA97"), "1.5.a2"), "1.52");  // one decimal point only
+    EXPECT_EQ(type(Edit("edtAAE007"), "10a0-10"), "10010");
+    EXPECT_EQ(Edit("edtAAC002")->maxLength(), 18);
+    EXPECT_EQ(Edit("edtAAC010")->maxLength(), 25);
+    EXPECT_EQ(Edit("edtGsjs")->maxLength(), 11);
 }
 
 }  // namespace
