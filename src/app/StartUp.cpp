@@ -10,6 +10,7 @@
 #include "ProxyState.h"
 #include "QtTranslations.h"
 #include "AdditionNavigation.h"
+#include "FirstEnrolmentNavigation.h"
 #include "QtPrompter.h"
 #include "UnitHttpClient.h"
 #include "Unit_PWMTLogin.h"
@@ -40,6 +41,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     Form_MainPWMT = main;
     // Business windows of the declaration areas open from the navigation bar.
     RegisterAdditionNavigation(*main);
+    RegisterFirstEnrolmentNavigation(*main);
     CreateDMHttp();
     // Browser tabs go through the request layer's proxy from the first page on.
     ShareProxyWithBrowsers(DMHttp().Proxy());
