@@ -24,6 +24,13 @@ const char kInsuredCode[] = "001";
 
 namespace col = batch_col;
 
+// 单位编号 to 检测结果.
+std::vector<int> ErrorColumns() {
+    std::vector<int> columns;
+    for (int c = col::UnitNo; c <= col::Result; ++c) columns.push_back(c);
+    return columns;
+}
+
 // The tick boxes at the end of the last complete reading, for the whole run.
 RememberedBoxes g_readBoxes;
 
@@ -65,8 +72,7 @@ const BatchImportDescription kDescription{
     col::MedicalFlagId,
     col::IdNumber,
     col::Result,
-    col::UnitNo,
-    col::Result,
+    ErrorColumns(),
     5,
     2,
 };

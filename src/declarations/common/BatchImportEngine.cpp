@@ -382,8 +382,9 @@ void TBatchImportWindow::btnErrorExportClick() {
             WorkbookWriter book(*chosen);
             book.SetFontColorIndex(5);
             book.SetHorizontalAlignment("A1:E1", HorizontalAlign::Center);
-            for (int c = d_.ErrorFrom; c <= d_.ErrorTo; ++c)
-                book.SetCell(1, c - d_.ErrorFrom + 1, d_.Titles[c]);
+            const std::vector<int>& columns = d_.ErrorColumns;
+            for (size_t i = 0; i < columns.size(); ++i)
+                book.SetCell(1, static_cast<int>(i) + 1, d_.Titles[columns[i]]);
             // Identity and personal numbers stay text, never numbers.
             book.SetColumnTextFormat(1);
             book.SetColumnTextFormat(2);
@@ -397,8 +398,8 @@ void TBatchImportWindow::btnErrorExportClick() {
             for (int row = 1; row < grid->RowCount(); ++row) {
                 if (Trim(Cell(d_.ResultColumn, row)).empty()) continue;
                 ++out;
-                for (int c = d_.ErrorFrom; c <= d_.ErrorTo; ++c)
-                    book.SetCell(out, c - d_.ErrorFrom + 1, Cell(c, row));
+                for (size_t i = 0; i < columns.size(); ++i)
+                    book.SetCell(out, static_cast<int>(i) + 1, Cell(columns[i], row));
             }
             book.Save();
         } catch (const std::exception& e) {

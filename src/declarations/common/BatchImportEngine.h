@@ -56,7 +56,7 @@ struct BatchImportDescription {
     int HiddenFrom, HiddenTo;       // the code columns
     int IdColumn;                   // sent as IDD
     int ResultColumn;               // 检测结果: a non-blank one rejects the row
-    int ErrorFrom, ErrorTo;         // the grid columns of the error workbook
+    std::vector<int> ErrorColumns;  // the grid columns of the error workbook, in order
     int FirstDataRow;               // sheet row of the first person
     int EndColumn;                  // reading stops at the first row blank here
 };
