@@ -32,7 +32,8 @@ std::vector<std::string> CheckIds(const std::string& body) {
     size_t start = 0;
     while (start <= body.size()) {
         const size_t amp = body.find('&', start);
-        const std::string pair = body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const std::string pair =
+            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const size_t eq = pair.find('=');
         if (eq != std::string::npos && pwmt::test::FormDecode(pair.substr(0, eq)) == "IDD")
             ids.push_back(UpperAscii(Trim(GbkToUtf8(pwmt::test::FormDecode(pair.substr(eq + 1))))));
@@ -76,10 +77,11 @@ std::string FirstEnrolmentTemplate() {
     if (!::mkdtemp(folder.data())) return {};
     const auto path = std::filesystem::path(folder) / "sczyb.xlsx";
     WorkbookWriter w(path.string());
-    const char* titles[] = {"序号",     "身份证号码", "姓名",       "性别",       "民族",         "用工形式",
-                            "参加工作时间", "职工岗位", "文化程度",   "个人身份",   "婚姻状态",     "户口性质",
-                            "户口所在地", "邮编",     "联系电话",   "通讯地址",   "来单位时间",   "缴费方式",
-                            "农民工标识", "养老缴费工资", "工伤缴费基数", "生育缴费基数", "养老参保日期"};
+    const char* titles[] = {
+        "序号",         "身份证号码",   "姓名",         "性别",         "民族",        "用工形式",
+        "参加工作时间", "职工岗位",     "文化程度",     "个人身份",     "婚姻状态",    "户口性质",
+        "户口所在地",   "邮编",         "联系电话",     "通讯地址",     "来单位时间",  "缴费方式",
+        "农民工标识",   "养老缴费工资", "工伤缴费基数", "生育缴费基数", "养老参保日期"};
     for (int c = 0; c < 23; ++c) w.SetCell(1, c + 1, titles[c]);
     for (int c : {2, 14, 15}) w.SetColumnTextFormat(c);
     w.SetColumnWidth(2, 20);
@@ -93,7 +95,8 @@ std::string FirstEnrolmentTemplate() {
 
 void InstallCheck(FakeAgency& agency, const RegionServerOptions&) {
     std::shared_ptr<Ac6aStore> store = Ac6aStoreOf(agency);
-    agency.OnAction("CHECK_NEWADD_EMPLYEE_PL", [store](const RecordedRequest& r) { return Check(*store, r); });
+    agency.OnAction("CHECK_NEWADD_EMPLYEE_PL",
+                    [store](const RecordedRequest& r) { return Check(*store, r); });
 }
 
 // After the shared-windows part has laid out its stand-in templates.
@@ -104,6 +107,7 @@ void InstallTemplate(FakeAgency&, const RegionServerOptions&) {
 }  // namespace
 
 static bool registered = RegisterInstaller("first-enrolment-batch", &InstallCheck);
-static bool templateRegistered = RegisterInstaller("zz-first-enrolment-batch-template", &InstallTemplate);
+static bool templateRegistered =
+    RegisterInstaller("zz-first-enrolment-batch-template", &InstallTemplate);
 
 }  // namespace pwmt::agency

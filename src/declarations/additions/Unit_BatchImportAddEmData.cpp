@@ -132,7 +132,8 @@ bool TForm_BatchImportAddEmData::TakeVerdict(int row, const TDataRecord& r) {
     SetCell(col::PersonalNo, row, r.GetValue("AAC001"));
     SetCell(col::IdNumber, row, r.GetValue("AAC002"));
     if (!r.GetValue("AAC003").empty()) SetCell(col::Name, row, r.GetValue("AAC003"));
-    if (!r.GetValue("BAEAF2").empty()) SetCell(col::PensionDate, row, DateCell(r.GetValue("BAEAF2")));
+    if (!r.GetValue("BAEAF2").empty())
+        SetCell(col::PensionDate, row, DateCell(r.GetValue("BAEAF2")));
     SetCell(col::PensionFlag, row, kInsured);
     SetCell(col::PensionFlagId, row, kInsuredCode);
     const TDataTable* flags = TUtilBasicData::SystemStatu_BAEAF1();
@@ -155,7 +156,7 @@ std::string TForm_BatchImportAddEmData::OwnChecks(int row) {
 }
 
 AdditionRecord TForm_BatchImportAddEmData::RowRecord(int row, bool injury, bool maternity,
-                                                    const std::string& unitNo) const {
+                                                     const std::string& unitNo) const {
     auto cell = [&](int column) { return Trim(Cell(column, row)); };
     AdditionRecord r;
     r.UnitNo = cell(col::UnitNo);
@@ -165,7 +166,8 @@ AdditionRecord TForm_BatchImportAddEmData::RowRecord(int row, bool injury, bool 
     r.PensionDate = DateCell(cell(col::PensionDate));
     r.PensionFlag = cell(col::PensionFlag).empty() ? kInsuredCode : cell(col::PensionFlagId);
     r.UnemploymentDate = DateCell(cell(col::UnemploymentDate));
-    r.UnemploymentFlag = cell(col::UnemploymentFlag).empty() ? std::string() : cell(col::UnemploymentFlagId);
+    r.UnemploymentFlag =
+        cell(col::UnemploymentFlag).empty() ? std::string() : cell(col::UnemploymentFlagId);
     r.InjuryDate = DateCell(cell(col::InjuryDate));
     r.InjuryFlag = injury ? kDeclaredFlag : kNotDeclaredFlag;
     r.MaternityDate = DateCell(cell(col::MaternityDate));
@@ -178,8 +180,10 @@ AdditionRecord TForm_BatchImportAddEmData::RowRecord(int row, bool injury, bool 
     return r;
 }
 
-std::unique_ptr<TDataRecord> TForm_BatchImportAddEmData::UploadRecord(int row, bool injury, bool maternity) {
-    return RowRecord(row, injury, maternity, Trim(LoginState().UnitNo)).ToWire(AdditionRecord::Road::BatchImport);
+std::unique_ptr<TDataRecord> TForm_BatchImportAddEmData::UploadRecord(int row, bool injury,
+                                                                      bool maternity) {
+    return RowRecord(row, injury, maternity, Trim(LoginState().UnitNo))
+        .ToWire(AdditionRecord::Road::BatchImport);
 }
 
 }  // namespace pwmt

@@ -100,8 +100,8 @@ std::string BatchTemplateLinkMarkup(const std::string& excelUrl, const std::stri
 }
 
 std::string BatchTemplateLinkMarkup(const std::string& word, const std::string& linkText) {
-    return BatchTemplateLinkMarkup(TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", ""),
-                                   word, linkText);
+    return BatchTemplateLinkMarkup(
+        TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", ""), word, linkText);
 }
 
 void ShowNoticeMarkup(const std::string& markup, QWidget* parent) {
@@ -112,7 +112,9 @@ void ShowNoticeMarkup(const std::string& markup, QWidget* parent) {
 
 TBatchImportWindow::TBatchImportWindow(const BatchImportDescription& description,
                                        RememberedBoxes* memory, QWidget* parent)
-    : WithFirstShow<QDialog>(parent), d_(description), remembered_(memory ? *memory : own_),
+    : WithFirstShow<QDialog>(parent),
+      d_(description),
+      remembered_(memory ? *memory : own_),
       signer_(NewSigningControl()) {}
 
 TBatchImportWindow::~TBatchImportWindow() = default;
@@ -138,7 +140,8 @@ void TBatchImportWindow::AdoptForm(const BatchImportForm& form) {
     connect(form_.Select, &QPushButton::clicked, this, &TBatchImportWindow::btnSelectClick);
     connect(form_.Query, &QPushButton::clicked, this, &TBatchImportWindow::btnQueryClick);
     connect(form_.Import, &QPushButton::clicked, this, &TBatchImportWindow::btnImportClick);
-    connect(form_.ErrorExport, &QPushButton::clicked, this, &TBatchImportWindow::btnErrorExportClick);
+    connect(form_.ErrorExport, &QPushButton::clicked, this,
+            &TBatchImportWindow::btnErrorExportClick);
     connect(form_.Close, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &AdvStringGrid::ClickCell, this,
             [grid](int row, int column) { TUtilForm::SelectGridRows(grid, row, column); });
@@ -159,7 +162,9 @@ void TBatchImportWindow::FirstShow() {
     PresetInsuranceBoxes(form_.Injury, form_.Maternity);
 }
 
-std::string TBatchImportWindow::Cell(int column, int row) const { return form_.Grid->Cells(column, row); }
+std::string TBatchImportWindow::Cell(int column, int row) const {
+    return form_.Grid->Cells(column, row);
+}
 
 void TBatchImportWindow::SetCell(int column, int row, const std::string& text) {
     form_.Grid->SetCells(column, row, text);
@@ -215,7 +220,8 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
         return false;
     }
     if (!HeaderOk(*book)) {
-        ShowNoticeMarkup(d_.OutdatedText + BatchTemplateLinkMarkup(d_.TemplateWord, d_.LinkText), this);
+        ShowNoticeMarkup(d_.OutdatedText + BatchTemplateLinkMarkup(d_.TemplateWord, d_.LinkText),
+                         this);
         return false;
     }
 
@@ -293,10 +299,17 @@ std::string TBatchImportWindow::BaseChecks(int row, int injuryColumn, int matern
     std::string out;
     auto check = [&](int column, double min, double max, const BaseTexts& texts) {
         switch (CheckContributionBase(Cell(column, row), min, max)) {
-        case BaseVerdict::Ok: break;
-        case BaseVerdict::Blank: out += texts.Blank; break;
-        case BaseVerdict::NotNumber: out += texts.NotNumber; break;
-        case BaseVerdict::Outside: out += texts.Outside + BaseRangeText(min, max) + "!"; break;
+            case BaseVerdict::Ok:
+                break;
+            case BaseVerdict::Blank:
+                out += texts.Blank;
+                break;
+            case BaseVerdict::NotNumber:
+                out += texts.NotNumber;
+                break;
+            case BaseVerdict::Outside:
+                out += texts.Outside + BaseRangeText(min, max) + "!";
+                break;
         }
     };
     if (login.HasInjuryInsurance && injury)
@@ -313,8 +326,8 @@ bool TBatchImportWindow::ImportAllowed() const {
     const TLoginState& login = LoginState();
     const bool injury = form_.Injury->isChecked();
     const bool maternity = form_.Maternity->isChecked();
-    if (const char* missing =
-            MissingPartnerText(injury, maternity, login.HasInjuryInsurance, login.HasMaternityInsurance)) {
+    if (const char* missing = MissingPartnerText(injury, maternity, login.HasInjuryInsurance,
+                                                 login.HasMaternityInsurance)) {
         TUtilSystem::ShowInfo(missing);
         return false;
     }
@@ -346,8 +359,8 @@ void TBatchImportWindow::btnImportClick() {
     for (int row = 1; row <= lastRow; ++row) {
         if (!Trim(Cell(d_.ResultColumn, row)).empty()) continue;
         const std::unique_ptr<TDataRecord> wire = UploadRecord(row, injury, maternity);
-        const std::string part =
-            SignedText::PersonPart(d_.InfoType, wire->GetValue("AAC001"), wire->GetValue("AAC002"), either);
+        const std::string part = SignedText::PersonPart(d_.InfoType, wire->GetValue("AAC001"),
+                                                        wire->GetValue("AAC002"), either);
         // A refused signature has been told; nothing more goes out.
         if (!upload.Take(*wire, part, row == lastRow)) return;
         progress.Step(100 / rows);

@@ -7,7 +7,6 @@
 // and the list announcement. A window describes its sheet, grid and
 // actions and writes its rows, verdicts, checks and records.
 #include <QDialog>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,23 +41,23 @@ inline constexpr char kBatchBoxesChangedText[] = "查询条件已改变，请重
 
 // What one batch window is: its sheet, grid and actions.
 struct BatchImportDescription {
-    const char* WindowClass;        // failures are logged under it
-    const char* CheckAction;        // one request for every row read
-    bool LogCheckFailure;           // a failed check is logged (else ignored silently)
-    const char* UploadAction;       // signed, by 40
-    const char* InfoType;           // XXLX of the signature
-    DeclarationKind Kind;           // announced after an upload
-    const char* TemplateWord;       // yl_downfile.jsp?t=pl&&n=<word>
+    const char* WindowClass;   // failures are logged under it
+    const char* CheckAction;   // one request for every row read
+    bool LogCheckFailure;      // a failed check is logged (else ignored silently)
+    const char* UploadAction;  // signed, by 40
+    const char* InfoType;      // XXLX of the signature
+    DeclarationKind Kind;      // announced after an upload
+    const char* TemplateWord;  // yl_downfile.jsp?t=pl&&n=<word>
     const char* LinkText;
-    const char* OutdatedText;       // before the link when the header check fails
-    const char* ErrorWorkbookName;  // proposed by the error export
+    const char* OutdatedText;         // before the link when the header check fails
+    const char* ErrorWorkbookName;    // proposed by the error export
     std::vector<std::string> Titles;  // row 0, column 0 untitled
-    int HiddenFrom, HiddenTo;       // the code columns
-    int IdColumn;                   // sent as IDD
-    int ResultColumn;               // 检测结果: a non-blank one rejects the row
-    std::vector<int> ErrorColumns;  // the grid columns of the error workbook, in order
-    int FirstDataRow;               // sheet row of the first person
-    int EndColumn;                  // reading stops at the first row blank here
+    int HiddenFrom, HiddenTo;         // the code columns
+    int IdColumn;                     // sent as IDD
+    int ResultColumn;                 // 检测结果: a non-blank one rejects the row
+    std::vector<int> ErrorColumns;    // the grid columns of the error workbook, in order
+    int FirstDataRow;                 // sheet row of the first person
+    int EndColumn;                    // reading stops at the first row blank here
 };
 
 // The states of the two boxes at the end of the last complete reading.

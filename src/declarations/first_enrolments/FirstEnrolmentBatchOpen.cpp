@@ -9,7 +9,8 @@ namespace pwmt {
 // Modal; the window is freed when it closes.
 void OpenFirstEnrolmentBatchImport() {
     if (!Form_BatchImportNewAddEmData)
-        Form_BatchImportNewAddEmData = new TForm_BatchImportNewAddEmData(QApplication::activeWindow());
+        Form_BatchImportNewAddEmData =
+            new TForm_BatchImportNewAddEmData(QApplication::activeWindow());
     Form_BatchImportNewAddEmData->exec();
     delete Form_BatchImportNewAddEmData.data();
 }

@@ -43,13 +43,14 @@ const BatchImportDescription kDescription{
     "批量首次参保增员表下载",
     "",
     "首次参保增员错误信息表.xlsx",
-    {"",           "序号",         "单位编号",       "身份证号码",     "姓名",         "性别",
-     "民族",       "用工形式",     "参加工作时间",   "职工岗位",       "文化程度",     "个人身份",
-     "婚姻状态",   "户口性质",     "户口所在地",     "邮编",           "联系电话",     "通讯地址",
-     "来单位时间", "缴费方式",     "农民工标识",     "养老缴费工资",   "工伤缴费基数", "生育缴费基数",
-     "养老参保日期", "检测结果",   "养老参保标志ID", "工伤参保标志ID", "生育参保标志ID", "性别ID",
-     "民族ID",     "用工形式ID",   "职工岗位ID",     "文化程度ID",     "个人身份ID",   "婚姻状态ID",
-     "户口性质ID", "缴费方式ID",   "农民工标识ID"},
+    {"",           "序号",           "单位编号",       "身份证号码",     "姓名",
+     "性别",       "民族",           "用工形式",       "参加工作时间",   "职工岗位",
+     "文化程度",   "个人身份",       "婚姻状态",       "户口性质",       "户口所在地",
+     "邮编",       "联系电话",       "通讯地址",       "来单位时间",     "缴费方式",
+     "农民工标识", "养老缴费工资",   "工伤缴费基数",   "生育缴费基数",   "养老参保日期",
+     "检测结果",   "养老参保标志ID", "工伤参保标志ID", "生育参保标志ID", "性别ID",
+     "民族ID",     "用工形式ID",     "职工岗位ID",     "文化程度ID",     "个人身份ID",
+     "婚姻状态ID", "户口性质ID",     "缴费方式ID",     "农民工标识ID"},
     col::PensionFlagId,
     col::FarmerWorkerId,
     col::IdNumber,
@@ -64,7 +65,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Lengths of server fields count GBK bytes.
 size_t GbkBytes(const std::string& text) { return Utf8ToGbk(text).size(); }
 // The wide characters of a text.
-int WideChars(const std::string& text) { return static_cast<int>(QString::fromStdString(text).size()); }
+int WideChars(const std::string& text) {
+    return static_cast<int>(QString::fromStdString(text).size());
+}
 
 std::string DateText(const TDate& d) { return FormatTDate(d, "yyyy-MM-dd"); }
 int DayNumber(const TDate& d) { return d.Year * 10000 + d.Month * 100 + d.Day; }
@@ -100,14 +103,16 @@ bool WellFormedIdNumber(const std::string& id) {
     } else {
         return false;
     }
-    return IsValidDate(std::stoi(birth.substr(0, 4)), std::stoi(birth.substr(4, 2)), std::stoi(birth.substr(6, 2)));
+    return IsValidDate(std::stoi(birth.substr(0, 4)), std::stoi(birth.substr(4, 2)),
+                       std::stoi(birth.substr(6, 2)));
 }
 
 TForm_BatchImportNewAddEmData::TForm_BatchImportNewAddEmData(QWidget* parent)
-    : TBatchImportWindow(kDescription, nullptr, parent), ui(std::make_unique<Ui::TForm_BatchImportNewAddEmData>()) {
+    : TBatchImportWindow(kDescription, nullptr, parent),
+      ui(std::make_unique<Ui::TForm_BatchImportNewAddEmData>()) {
     ui->setupUi(this);
-    AdoptForm({ui->EdtOpenFilePath, ui->btnSelect, ui->btnQuery, ui->btnImport, ui->btnErrorExport, ui->btnClose,
-               ui->Adv_AddEmployee, ui->lblDownload, ui->cbGs, ui->cbSy});
+    AdoptForm({ui->EdtOpenFilePath, ui->btnSelect, ui->btnQuery, ui->btnImport, ui->btnErrorExport,
+               ui->btnClose, ui->Adv_AddEmployee, ui->lblDownload, ui->cbGs, ui->cbSy});
 }
 
 TForm_BatchImportNewAddEmData::~TForm_BatchImportNewAddEmData() = default;
@@ -126,7 +131,8 @@ void TForm_BatchImportNewAddEmData::ReadRow(const WorkbookReader& book, int r, i
     if (Trim(Cell(col::Sex, row)).empty() && WellFormedIdNumber(Trim(id)))
         SetCell(col::Sex, row, TUtilFormCore::SexFromIdCard(Trim(id)));
     if (Trim(Cell(col::PensionDate, row)).empty())
-        SetCell(col::PensionDate, row, ServerDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+        SetCell(col::PensionDate, row,
+                ServerDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
 
     const std::pair<int, TDataTable* (*)()> coded[] = {
         {col::Sex, &TUtilBasicData::SystemStatu_AAC004},
@@ -139,12 +145,13 @@ void TForm_BatchImportNewAddEmData::ReadRow(const WorkbookReader& book, int r, i
         {col::Household, &TUtilBasicData::SystemStatu_AAC009},
         {col::PaymentWay, &TUtilBasicData::SystemStatu_AAB033},
     };
-    const int idColumn[] = {col::SexId,     col::NationId,   col::EmploymentFormId,
-                            col::PostId,    col::EducationId, col::IdentityId,
+    const int idColumn[] = {col::SexId,      col::NationId,    col::EmploymentFormId,
+                            col::PostId,     col::EducationId, col::IdentityId,
                             col::MarriageId, col::HouseholdId, col::PaymentWayId};
     for (size_t i = 0; i < std::size(coded); ++i)
         SetCell(idColumn[i], row, CodeOf(coded[i].second, Cell(coded[i].first, row)));
-    SetCell(col::FarmerWorkerId, row, Trim(Cell(col::FarmerWorker, row)) == kFarmerWorker ? "001" : "000");
+    SetCell(col::FarmerWorkerId, row,
+            Trim(Cell(col::FarmerWorker, row)) == kFarmerWorker ? "001" : "000");
 }
 
 bool TForm_BatchImportNewAddEmData::TakeVerdict(int row, const TDataRecord& verdict) {
@@ -185,8 +192,10 @@ std::string TForm_BatchImportNewAddEmData::OwnChecks(int row) {
     if (!workStart) out += "参加工作时间格式不合法，格式必须为：yyyy-MM-dd！";
 
     const std::pair<int, const char*> required[] = {
-        {col::PostId, "职工岗位为空或填写不合法！"},     {col::EducationId, "文化程度为空或填写不合法！"},
-        {col::IdentityId, "个人身份为空或填写不合法！"}, {col::MarriageId, "婚姻状态为空或填写不合法！"},
+        {col::PostId, "职工岗位为空或填写不合法！"},
+        {col::EducationId, "文化程度为空或填写不合法！"},
+        {col::IdentityId, "个人身份为空或填写不合法！"},
+        {col::MarriageId, "婚姻状态为空或填写不合法！"},
         {col::HouseholdId, "户口性质为空或填写不合法！"},
     };
     for (const auto& [column, text] : required)
@@ -235,7 +244,8 @@ std::string TForm_BatchImportNewAddEmData::OwnChecks(int row) {
 
     if (cell(col::PostId) == "004") {
         if (cell(col::IdentityId) != "002") out += "职工岗位为农民工，个人身份必须为农民！";
-        if (cell(col::HouseholdId) != "002") out += "职工岗位为农民工，户口性质必须为农村（农业户口）！";
+        if (cell(col::HouseholdId) != "002")
+            out += "职工岗位为农民工，户口性质必须为农村（农业户口）！";
     }
 
     if (!cell(col::PensionDate).empty()) {
@@ -244,7 +254,8 @@ std::string TForm_BatchImportNewAddEmData::OwnChecks(int row) {
             out += "养老参保日期格式不合法，格式必须为：yyyy-MM-dd！";
         } else {
             // A work start that is no date has its own message; nothing to compare.
-            if (workStart && DayNumber(*pension) < DayNumber(*workStart)) out += "参加工作时间不能大于养老参保日期！";
+            if (workStart && DayNumber(*pension) < DayNumber(*workStart))
+                out += "参加工作时间不能大于养老参保日期！";
             const QDate today = ServerDate();
             const int month = MonthNumber(pension->Year, pension->Month);
             const int thisMonth = MonthNumber(today.year(), today.month());
@@ -262,19 +273,23 @@ std::string TForm_BatchImportNewAddEmData::OwnChecks(int row) {
     return out;
 }
 
-PersonDeclarationRecord TForm_BatchImportNewAddEmData::RowRecord(int row, bool injury, bool maternity) const {
+PersonDeclarationRecord TForm_BatchImportNewAddEmData::RowRecord(int row, bool injury,
+                                                                 bool maternity) const {
     auto cell = [&](int column) { return Trim(Cell(column, row)); };
     const std::string unitNo = Trim(LoginState().UnitNo);
     PersonDeclarationRecord r(PersonDeclarationKind::FirstEnrolment);
     const std::pair<const char*, int> cells[] = {
-        {"AAB001", col::UnitNo},         {"AAC002", col::IdNumber},     {"AAC003", col::Name},
-        {"AAC004", col::SexId},          {"AAC012", col::IdentityId},   {"AAC005", col::NationId},
-        {"AAC011", col::EducationId},    {"AAC017", col::MarriageId},   {"BAEAF7", col::PostId},
-        {"AAC013", col::EmploymentFormId}, {"AAC009", col::HouseholdId}, {"AAC010", col::HouseholdPlace},
-        {"AAE007", col::Postcode},       {"AAE005", col::Phone},        {"AAE006", col::Address},
-        {"AAC007", col::WorkStart},      {"BAEA78", col::UnitStart},    {"BAEAF2", col::PensionDate},
-        {"BICA01", col::PensionWage},    {"AAB033", col::PaymentWayId}, {"BAEAJ4", col::InjuryBase},
-        {"BAEAJ5", col::MaternityBase},
+        {"AAB001", col::UnitNo},      {"AAC002", col::IdNumber},
+        {"AAC003", col::Name},        {"AAC004", col::SexId},
+        {"AAC012", col::IdentityId},  {"AAC005", col::NationId},
+        {"AAC011", col::EducationId}, {"AAC017", col::MarriageId},
+        {"BAEAF7", col::PostId},      {"AAC013", col::EmploymentFormId},
+        {"AAC009", col::HouseholdId}, {"AAC010", col::HouseholdPlace},
+        {"AAE007", col::Postcode},    {"AAE005", col::Phone},
+        {"AAE006", col::Address},     {"AAC007", col::WorkStart},
+        {"BAEA78", col::UnitStart},   {"BAEAF2", col::PensionDate},
+        {"BICA01", col::PensionWage}, {"AAB033", col::PaymentWayId},
+        {"BAEAJ4", col::InjuryBase},  {"BAEAJ5", col::MaternityBase},
     };
     for (const auto& [field, column] : cells) r.Set(field, cell(column));
     // Only rows with a well-formed identity number are accepted.
@@ -290,7 +305,8 @@ PersonDeclarationRecord TForm_BatchImportNewAddEmData::RowRecord(int row, bool i
     return r;
 }
 
-std::unique_ptr<TDataRecord> TForm_BatchImportNewAddEmData::UploadRecord(int row, bool injury, bool maternity) {
+std::unique_ptr<TDataRecord> TForm_BatchImportNewAddEmData::UploadRecord(int row, bool injury,
+                                                                         bool maternity) {
     return RowRecord(row, injury, maternity).ToWire();
 }
 

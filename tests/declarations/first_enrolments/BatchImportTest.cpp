@@ -2,12 +2,11 @@
 // written here, the local agency's ID check (or a scripted reply), the
 // scripted or the SoftHSM2 key, and the error workbook read back.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <httplib.h>
-
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -40,10 +39,28 @@ const QColor kRed(255, 0, 0);
 
 // One person of the sheet: columns B to W.
 struct Person {
-    std::array<std::string, 22> Cells = {
-        "110101199003070011", "张三", "男", "汉族", "城镇合同制职工", "2010-07-01", "工人", "大学本科",
-        "工人", "未婚", "城镇（非农业户口）", "棠陵市东城区", "100010", "13800000000", "棠陵市东城区幸福路1号",
-        "2026-03-01", "税务征收", "非农民工", "3000", "3000", "3000", ""};
+    std::array<std::string, 22> Cells = {"110101199003070011",
+                                         "张三",
+                                         "男",
+                                         "汉族",
+                                         "城镇合同制职工",
+                                         "2010-07-01",
+                                         "工人",
+                                         "大学本科",
+                                         "工人",
+                                         "未婚",
+                                         "城镇（非农业户口）",
+                                         "棠陵市东城区",
+                                         "100010",
+                                         "13800000000",
+                                         "棠陵市东城区幸福路1号",
+                                         "2026-03-01",
+                                         "税务征收",
+                                         "非农民工",
+                                         "3000",
+                                         "3000",
+                                         "3000",
+                                         ""};
     // Sheet column letter "B".."W".
     std::string& operator[](char column) { return Cells[column - 'B']; }
 };
@@ -55,12 +72,14 @@ Person PersonWith(const std::string& id) {
 }
 
 // The sheet as the template has it: titles in row 1, persons from row 2.
-void WriteSheet(const std::string& path, const std::vector<Person>& persons, bool pensionTitle = true) {
+void WriteSheet(const std::string& path, const std::vector<Person>& persons,
+                bool pensionTitle = true) {
     WorkbookWriter w(path);
-    const char* titles[] = {"序号",     "身份证号码", "姓名",       "性别",       "民族",         "用工形式",
-                            "参加工作时间", "职工岗位", "文化程度",   "个人身份",   "婚姻状态",     "户口性质",
-                            "户口所在地", "邮编",     "联系电话",   "通讯地址",   "来单位时间",   "缴费方式",
-                            "农民工标识", "养老缴费工资", "工伤缴费基数", "生育缴费基数", "养老参保日期"};
+    const char* titles[] = {
+        "序号",         "身份证号码",   "姓名",         "性别",         "民族",        "用工形式",
+        "参加工作时间", "职工岗位",     "文化程度",     "个人身份",     "婚姻状态",    "户口性质",
+        "户口所在地",   "邮编",         "联系电话",     "通讯地址",     "来单位时间",  "缴费方式",
+        "农民工标识",   "养老缴费工资", "工伤缴费基数", "生育缴费基数", "养老参保日期"};
     for (int c = 0; c < 23; ++c)
         if (c < 22 || pensionTitle) w.SetCell(1, c + 1, titles[c]);
     for (size_t i = 0; i < persons.size(); ++i) {
@@ -72,7 +91,7 @@ void WriteSheet(const std::string& path, const std::vector<Person>& persons, boo
 
 // An 18-digit ID born 1990-03-07 with the sequence number n.
 std::string IdNo(int n) {
-    char s[19];
+    char s[24];
     std::snprintf(s, sizeof s, "11010119900307%03d1", n % 1000);
     return s;
 }
@@ -83,10 +102,12 @@ std::vector<std::pair<std::string, std::string>> OrderedFields(const std::string
     size_t start = 0;
     while (start <= body.size()) {
         const size_t amp = body.find('&', start);
-        const std::string pair = body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const std::string pair =
+            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const size_t eq = pair.find('=');
         if (eq != std::string::npos)
-            out.emplace_back(FormDecode(pair.substr(0, eq)), GbkToUtf8(FormDecode(pair.substr(eq + 1))));
+            out.emplace_back(FormDecode(pair.substr(0, eq)),
+                             GbkToUtf8(FormDecode(pair.substr(eq + 1))));
         if (amp == std::string::npos) break;
         start = amp + 1;
     }
@@ -129,8 +150,8 @@ class FirstEnrolmentBatch : public LoggedInWindowTest {
         add("AAC009", "001", "城镇（非农业户口）");
         add("AAC009", "002", "农村（农业户口）");
         add("AAB033", "003", "税务征收");
-        for (const char* type : {"AAC014", "AAC015", "AAC020", "AAC008", "BIAA05", "BAEAI3", "AAE161", "AIC161",
-                                 "BAEAN0", "AAE116", "AAE143"})
+        for (const char* type : {"AAC014", "AAC015", "AAC020", "AAC008", "BIAA05", "BAEAI3",
+                                 "AAE161", "AIC161", "BAEAN0", "AAE116", "AAE143"})
             add(type, "1", "代码一");
         reply.AddTable(std::move(table));
         TUtilBasicData::LoadDataDictionary(reply);
@@ -164,7 +185,8 @@ class FirstEnrolmentBatch : public LoggedInWindowTest {
         IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
         const std::string pin = token.Settings().UserPin;
         SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl([pin](const std::string&) { return std::optional<std::string>(pin); });
+            return CreatePkcs11SigningControl(
+                [pin](const std::string&) { return std::optional<std::string>(pin); });
         });
     }
 
@@ -196,8 +218,9 @@ TEST_F(FirstEnrolmentBatch, ReadsChecksAndUploadsTheDeclaration) {
 
     const auto checks = RequestsOf(kCheck);
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_NE(checks[0].Body.find("DWBH=100200300&IDD=11010119900307002X&DWBH=100200300&IDD=" + IdNo(3)),
-              std::string::npos)
+    EXPECT_NE(
+        checks[0].Body.find("DWBH=100200300&IDD=11010119900307002X&DWBH=100200300&IDD=" + IdNo(3)),
+        std::string::npos)
         << checks[0].Body;
     ASSERT_EQ(Grid().RowCount(), 3);
     EXPECT_EQ(Cell(col::Result, 1), "姓名不能为空！");
@@ -213,7 +236,8 @@ TEST_F(FirstEnrolmentBatch, ReadsChecksAndUploadsTheDeclaration) {
     EXPECT_EQ(Cell(col::WorkStart, row), "2010-07-01");
     EXPECT_EQ(Cell(col::PensionDate, row), "2026-03-05");
     EXPECT_EQ(Cell(col::FarmerWorkerId, row), "000");
-    for (int c = col::PensionFlagId; c <= col::FarmerWorkerId; ++c) EXPECT_TRUE(Grid().IsHiddenColumn(c)) << c;
+    for (int c = col::PensionFlagId; c <= col::FarmerWorkerId; ++c)
+        EXPECT_TRUE(Grid().IsHiddenColumn(c)) << c;
     EXPECT_FALSE(Grid().IsHiddenColumn(col::Result));
     EXPECT_TRUE(ImportButton()->isEnabled());
 
@@ -228,7 +252,8 @@ TEST_F(FirstEnrolmentBatch, ReadsChecksAndUploadsTheDeclaration) {
     EXPECT_EQ(fields[0].first, "action");
     EXPECT_EQ(fields[1], (std::pair<std::string, std::string>{"XXLX", "03"}));
     EXPECT_EQ(fields[3].second,
-              "签名日期：2026年03月05日||单位编号：100200300||个人编号：||身份证号码：11010119900307002X||"
+              "签名日期：2026年03月05日||单位编号：100200300||个人编号：||"
+              "身份证号码：11010119900307002X||"
               "工伤生育首次增员状态：是||");
     const auto& order = PersonDeclarationRecord::Fields(PersonDeclarationKind::FirstEnrolment);
     std::map<std::string, std::string> record;
@@ -236,24 +261,55 @@ TEST_F(FirstEnrolmentBatch, ReadsChecksAndUploadsTheDeclaration) {
         EXPECT_EQ(fields[6 + i].first, order[i]);
         record[fields[6 + i].first] = fields[6 + i].second;
     }
-    const std::map<std::string, std::string> expected = {
-        {"BAEA86", "1"},       {"BAEA88", "2"},          {"AAB001", "100200300"},
-        {"AAC002", "11010119900307002X"}, {"AAC003", "张三"}, {"AAC004", "2"},
-        {"AAC012", "001"},     {"AAC005", "01"},         {"AAC011", "21"},
-        {"AAC017", "10"},      {"BAEA97", "0"},          {"BAEAF7", "001"},
-        {"AAC013", "11"},      {"AAC014", "999"},        {"AAC015", "999"},
-        {"AAC020", "999"},     {"AAC009", "001"},        {"AAC010", "棠陵市东城区"},
-        {"AAE007", "100010"},  {"AAE005", "13800000000"}, {"AAE006", "棠陵市东城区幸福路1号"},
-        {"BAEA74", ""},        {"AAC006", "1990-03-07"}, {"AAC007", "2010-07-01"},
-        {"BAEA78", "2026-03-01"}, {"AAB034", "857100"},  {"BAEAF2", "2026-03-05"},
-        {"BICA01", "3000"},    {"BIAA05", "857100"},     {"BAEAF1", "001"},
-        {"BAEAP1", ""},        {"BAEAP3", "001"},        {"BAEAP5", "001"},
-        {"BAEAP7", ""},        {"AAC008", "001"},        {"AAB033", "003"},
-        {"BAEAE2", "0"},       {"BAEAI3", ""},           {"BAEAJ4", "3000"},
-        {"BAEAJ5", "3000"},    {"BAEAX9", "0"},          {"BAEA87", "000"},
-        {"BAEA85", ""},        {"BAEA92", "00"},         {"BAEA94", "00"},
-        {"BAEAP9", ""},        {"BAEAQ6", "0"},          {"BAEBA6", ""},
-        {"XGBZ", "1"}};
+    const std::map<std::string, std::string> expected = {{"BAEA86", "1"},
+                                                         {"BAEA88", "2"},
+                                                         {"AAB001", "100200300"},
+                                                         {"AAC002", "11010119900307002X"},
+                                                         {"AAC003", "张三"},
+                                                         {"AAC004", "2"},
+                                                         {"AAC012", "001"},
+                                                         {"AAC005", "01"},
+                                                         {"AAC011", "21"},
+                                                         {"AAC017", "10"},
+                                                         {"BAEA97", "0"},
+                                                         {"BAEAF7", "001"},
+                                                         {"AAC013", "11"},
+                                                         {"AAC014", "999"},
+                                                         {"AAC015", "999"},
+                                                         {"AAC020", "999"},
+                                                         {"AAC009", "001"},
+                                                         {"AAC010", "棠陵市东城区"},
+                                                         {"AAE007", "100010"},
+                                                         {"AAE005", "13800000000"},
+                                                         {"AAE006", "棠陵市东城区幸福路1号"},
+                                                         {"BAEA74", ""},
+                                                         {"AAC006", "1990-03-07"},
+                                                         {"AAC007", "2010-07-01"},
+                                                         {"BAEA78", "2026-03-01"},
+                                                         {"AAB034", "857100"},
+                                                         {"BAEAF2", "2026-03-05"},
+                                                         {"BICA01", "3000"},
+                                                         {"BIAA05", "857100"},
+                                                         {"BAEAF1", "001"},
+                                                         {"BAEAP1", ""},
+                                                         {"BAEAP3", "001"},
+                                                         {"BAEAP5", "001"},
+                                                         {"BAEAP7", ""},
+                                                         {"AAC008", "001"},
+                                                         {"AAB033", "003"},
+                                                         {"BAEAE2", "0"},
+                                                         {"BAEAI3", ""},
+                                                         {"BAEAJ4", "3000"},
+                                                         {"BAEAJ5", "3000"},
+                                                         {"BAEAX9", "0"},
+                                                         {"BAEA87", "000"},
+                                                         {"BAEA85", ""},
+                                                         {"BAEA92", "00"},
+                                                         {"BAEA94", "00"},
+                                                         {"BAEAP9", ""},
+                                                         {"BAEAQ6", "0"},
+                                                         {"BAEBA6", ""},
+                                                         {"XGBZ", "1"}};
     for (const auto& [field, value] : expected) EXPECT_EQ(record[field], value) << field;
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].Kind, DeclarationKind::FirstEnrolment);
@@ -296,13 +352,15 @@ TEST_F(FirstEnrolmentBatch, TheRowChecks) {
              p['F'] = "临时工";
          },
          "性别为空或填写不合法！民族为空或填写不合法！用工形式为空或填写不合法！"},
-        {"5", set('G', ""), "参加工作时间不能为空！参加工作时间格式不合法，格式必须为：yyyy-MM-dd！"},
+        {"5", set('G', ""),
+         "参加工作时间不能为空！参加工作时间格式不合法，格式必须为：yyyy-MM-dd！"},
         {"5", set('G', "2010年7月"), "参加工作时间格式不合法，格式必须为：yyyy-MM-dd！"},
         {"5",
          [](Person& p) {
              for (char c : {'H', 'I', 'J', 'K', 'L'}) p[c] = "";
          },
-         "职工岗位为空或填写不合法！文化程度为空或填写不合法！个人身份为空或填写不合法！婚姻状态为空或填写不合法！"
+         "职工岗位为空或填写不合法！文化程度为空或填写不合法！个人身份为空或填写不合法！婚姻状态为"
+         "空或填写不合法！"
          "户口性质为空或填写不合法！"},
         {"5", set('M', ""), "户口所在地不能为空！"},
         {"5", set('M', std::string(51, '1')), "户口所在地超过最大长度(25个汉字)！"},
@@ -314,7 +372,8 @@ TEST_F(FirstEnrolmentBatch, TheRowChecks) {
         {"5", set('O', ""), "联系电话不能为空！"},
         {"5", set('O', std::string(21, '1')), "联系电话超过最大长度(20个数字)！"},
         {"5", set('P', ""), "通讯地址不能为空！"},
-        {"5", set('P', "一二三四五六七八九十一二三四五六七八九十一二三四五六"), "通讯地址超过最大长度(25个汉字)！"},
+        {"5", set('P', "一二三四五六七八九十一二三四五六七八九十一二三四五六"),
+         "通讯地址超过最大长度(25个汉字)！"},
         {"7", set('P', "东城区1号"), "通讯地址不能少于6个汉字！"},
         {"5", set('P', "东城区1号"), ""},
         {"5", set('Q', ""), "来单位时间不能为空！来单位时间格式不合法，格式必须为：yyyy-MM-dd！"},
@@ -322,7 +381,8 @@ TEST_F(FirstEnrolmentBatch, TheRowChecks) {
         {"5", set('S', ""), "农民工标识不能为空！"},
         {"5", set('S', "是"), "农民工标识填写不合法！"},
         {"5", set('H', "农民工"),
-         "职工岗位为农民工，个人身份必须为农民！职工岗位为农民工，户口性质必须为农村（农业户口）！"},
+         "职工岗位为农民工，个人身份必须为农民！职工岗位为农民工，户口性质必须为农村（农业户口）"
+         "！"},
         {"5",
          [](Person& p) {
              p['H'] = "农民工";
@@ -357,7 +417,8 @@ TEST_F(FirstEnrolmentBatch, TheRowChecks) {
     AcceptUploads();
     // The agency accepts every ID: only the window's own checks speak.
     agency.OnAction(kCheck, [](const RecordedRequest& r) {
-        std::vector<XmlElement> rows(Occurrences(r.Body, "IDD="), {"RESULT_LIST", {{"AAC002", "-"}, {"ERROR", ""}}});
+        std::vector<XmlElement> rows(Occurrences(r.Body, "IDD="),
+                                     {"RESULT_LIST", {{"AAC002", "-"}, {"ERROR", ""}}});
         return XmlReply(rows);
     });
     for (const char* region : {"5", "7", "0"}) {
@@ -380,7 +441,8 @@ TEST_F(FirstEnrolmentBatch, TheRowChecks) {
         for (size_t i = 0; i < persons.size(); ++i) {
             const int row = RowOfTag("tag" + std::to_string(i));
             ASSERT_GT(row, 0);
-            EXPECT_EQ(Cell(col::Result, row), mine[i]->Result) << "case " << i << " " << persons[i]['B'];
+            EXPECT_EQ(Cell(col::Result, row), mine[i]->Result)
+                << "case " << i << " " << persons[i]['B'];
             EXPECT_EQ(Grid().RowColor(row).isValid(), !mine[i]->Result.empty()) << i;
             if (mine[i]->Result.empty()) ++accepted;
         }
@@ -395,7 +457,9 @@ TEST_F(FirstEnrolmentBatch, TheRowChecks) {
         EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), accepted);
         // Only well-formed IDs ever go out.
         for (const auto& [name, value] : OrderedFields(uploads[0].Body))
-            if (name == "AAC002") EXPECT_TRUE(WellFormedIdNumber(value)) << value;
+            if (name == "AAC002") {
+                EXPECT_TRUE(WellFormedIdNumber(value)) << value;
+            }
     }
 }
 
@@ -470,7 +534,8 @@ TEST_F(FirstEnrolmentBatch, ReadingsThatStopSendNothing) {
     };
     const Case cases[] = {
         {"no path", "5", "", "请先选择导入文件的路径！", false},
-        {"missing file", "5", home.File("nowhere.xlsx").string(), "导入文件不存在，请重新选择！", false},
+        {"missing file", "5", home.File("nowhere.xlsx").string(), "导入文件不存在，请重新选择！",
+         false},
         {"not a workbook", "5", home.File("broken.xlsx").string(), kCannotOpenWorkbookText, false},
         {"region 0 without W1", "0", noTitle, "", true},
         {"row 2 blank", "5", Sheet({}), "", false},
@@ -495,9 +560,11 @@ TEST_F(FirstEnrolmentBatch, ReadingsThatStopSendNothing) {
         Query(c.Path);
         EXPECT_TRUE(agency.Requests().empty());
         EXPECT_FALSE(ImportButton()->isEnabled());
-        if (c.Notice)
-            EXPECT_EQ(notice, "<br><a href=\"" + agency.BaseUrl() +
-                                  "/sbsb/yl_downfile.jsp?t=pl&&n=sczyb\" >批量首次参保增员表下载</a>");
+        if (c.Notice) {
+            EXPECT_EQ(notice,
+                      "<br><a href=\"" + agency.BaseUrl() +
+                          "/sbsb/yl_downfile.jsp?t=pl&&n=sczyb\" >批量首次参保增员表下载</a>");
+        }
     }
     // Other regions read a sheet without the pension-date title.
     Login().RegionCode = "5";
@@ -547,7 +614,8 @@ TEST_F(FirstEnrolmentBatch, BoxesChangedAfterTheReadingAreRefused) {
 TEST_F(FirstEnrolmentBatch, AFailedListRefreshIsIgnored) {
     AcceptUploads();
     QObject listener;
-    DeclarationChanges::Listen(&listener, [](const DeclarationChange&) { throw std::runtime_error("list gone"); });
+    DeclarationChanges::Listen(
+        &listener, [](const DeclarationChange&) { throw std::runtime_error("list gone"); });
     Open();
     Query(Sheet({PersonWith(IdNo(1))}));
     user.ExpectMessage("批量数据导入成功！");
@@ -569,10 +637,11 @@ TEST_F(FirstEnrolmentBatch, TheErrorWorkbookHoldsTheRejectedRows) {
     window->btnErrorExportClick();
     EXPECT_NE(user.Prompts().back().Text.find("首次参保增员错误信息表.xlsx"), std::string::npos);
     WorkbookReader book(file);
-    const char* titles[] = {"单位编号", "身份证号码", "姓名",       "性别",       "民族",         "用工形式",
-                            "参加工作时间", "职工岗位", "文化程度", "个人身份",   "婚姻状态",     "户口性质",
-                            "户口所在地", "邮编",     "联系电话",   "通讯地址",   "来单位时间",   "缴费方式",
-                            "农民工标识", "养老缴费工资", "工伤缴费基数", "生育缴费基数", "检测结果"};
+    const char* titles[] = {
+        "单位编号",     "身份证号码",   "姓名",         "性别",         "民族",       "用工形式",
+        "参加工作时间", "职工岗位",     "文化程度",     "个人身份",     "婚姻状态",   "户口性质",
+        "户口所在地",   "邮编",         "联系电话",     "通讯地址",     "来单位时间", "缴费方式",
+        "农民工标识",   "养老缴费工资", "工伤缴费基数", "生育缴费基数", "检测结果"};
     EXPECT_EQ(book.ColumnCount(), 23);
     for (int c = 0; c < 23; ++c) EXPECT_EQ(book.Cell(1, c + 1), titles[c]);
     EXPECT_EQ(book.RowCount(), 2);
@@ -592,7 +661,9 @@ TEST_F(FirstEnrolmentBatch, TheTemplateAndTheAgencyCheck) {
         static_cast<QDialog*>(w)->accept();
     });
     window->lblDownloadClick();
-    EXPECT_NE(notice.find("yl_downfile.jsp?t=pl&&n=sczyb\" >批量首次参保增员表下载</a>"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("yl_downfile.jsp?t=pl&&n=sczyb\" >批量首次参保增员表下载</a>"),
+              std::string::npos)
+        << notice;
 
     httplib::Client client("127.0.0.1", agency.Port());
     auto got = client.Get("/sbsb/yl_downfile.jsp?t=pl&&n=sczyb");
@@ -608,16 +679,19 @@ TEST_F(FirstEnrolmentBatch, TheTemplateAndTheAgencyCheck) {
     Login().RegionCode = "0";
     WorkbookWriter filled(home.File("filled.xlsx").string());
     for (int c = 1; c <= 23; ++c) filled.SetCell(1, c, book.Cell(1, c));
-    const std::vector<Person> persons = {PersonWith(IdNo(1)), PersonWith("12345"), PersonWith(IdNo(1))};
+    const std::vector<Person> persons = {PersonWith(IdNo(1)), PersonWith("12345"),
+                                         PersonWith(IdNo(1))};
     for (size_t i = 0; i < persons.size(); ++i)
-        for (int c = 0; c < 22; ++c) filled.SetCell(static_cast<int>(i) + 2, c + 2, persons[i].Cells[c]);
+        for (int c = 0; c < 22; ++c)
+            filled.SetCell(static_cast<int>(i) + 2, c + 2, persons[i].Cells[c]);
     filled.Save();
     Query(home.File("filled.xlsx").string());
     ASSERT_EQ(Grid().RowCount(), 4);
     std::multiset<std::string> results;
     for (int r = 1; r < 4; ++r) results.insert(Cell(col::Result, r));
-    EXPECT_EQ(results, (std::multiset<std::string>{"", "身份证号码格式不正确！身份证号码必须为18位！",
-                                                   "导入文件中身份证号码重复！"}));
+    EXPECT_EQ(results,
+              (std::multiset<std::string>{"", "身份证号码格式不正确！身份证号码必须为18位！",
+                                          "导入文件中身份证号码重复！"}));
 }
 
 // 85 accepted rows among 100, signed with a SoftHSM2 key, go out as 40, 40
@@ -651,10 +725,12 @@ TEST_F(FirstEnrolmentBatch, EightyFiveOfAHundredGoOutAsFortyFortyAndFive) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Occurrences(uploads[i].Body, "AAC002="), sizes[i]);
         const auto f = uploads[i].Fields();
-        EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
+        EXPECT_TRUE(
+            VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
         std::string text = "签名日期：2026年03月05日||单位编号：100200300||";
         for (int n = 0; n < sizes[i]; ++n, ++row)
-            text += "个人编号：||身份证号码：" + Cell(col::IdNumber, row) + "||工伤生育首次增员状态：是||";
+            text += "个人编号：||身份证号码：" + Cell(col::IdNumber, row) +
+                    "||工伤生育首次增员状态：是||";
         EXPECT_EQ(f.at("textOriginData"), text);
         // The agency took them: no failure reply.
     }
