@@ -155,6 +155,9 @@ void TForm_BatchImportNewAddEmData::ReadRow(const WorkbookReader& book, int r, i
 }
 
 bool TForm_BatchImportNewAddEmData::TakeVerdict(int row, const TDataRecord& verdict) {
+    // The reply need not name the person; when it does, it must be this row's.
+    const std::string id = UpperAscii(Trim(verdict.GetValue("AAC002")));
+    if (!id.empty() && id != UpperAscii(Trim(Cell(col::IdNumber, row)))) return false;
     SetCell(col::Result, row, Trim(verdict.GetValue("ERROR")));
     return true;
 }

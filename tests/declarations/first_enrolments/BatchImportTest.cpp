@@ -417,8 +417,9 @@ TEST_F(FirstEnrolmentBatch, TheRowChecks) {
     AcceptUploads();
     // The agency accepts every ID: only the window's own checks speak.
     agency.OnAction(kCheck, [](const RecordedRequest& r) {
-        std::vector<XmlElement> rows(Occurrences(r.Body, "IDD="),
-                                     {"RESULT_LIST", {{"AAC002", "-"}, {"ERROR", ""}}});
+        std::vector<XmlElement> rows;
+        for (const auto& [name, value] : OrderedFields(r.Body))
+            if (name == "IDD") rows.push_back({"RESULT_LIST", {{"AAC002", value}, {"ERROR", ""}}});
         return XmlReply(rows);
     });
     for (const char* region : {"5", "7", "0"}) {
@@ -505,6 +506,14 @@ TEST_F(FirstEnrolmentBatch, AFailedCheckRejectsTheRows) {
         window->btnImportClick();
         EXPECT_TRUE(RequestsOf(kUpload).empty());
     }
+    // A record that names another person rejects its row.
+    agency.OnAction(kCheck, XmlReply({{"RESULT_LIST", {{"AAC002", IdNo(2)}, {"ERROR", ""}}},
+                                      {"RESULT_LIST", {{"AAC002", IdNo(2)}, {"ERROR", ""}}}}));
+    Open();
+    Query(sheet);
+    EXPECT_EQ(Cell(col::Result, 1), "后台服务器数据校验出错！");
+    EXPECT_EQ(Cell(col::IdNumber, 1), IdNo(1));
+    EXPECT_EQ(Cell(col::Result, 2), "");
     // One record for two rows: the second row is rejected.
     agency.OnAction(kCheck, XmlReply({{"RESULT_LIST", {{"AAC002", IdNo(1)}, {"ERROR", ""}}}}));
     Open();
