@@ -619,6 +619,55 @@ TEST_F(FirstEnrolmentBatch, BoxesChangedAfterTheReadingAreRefused) {
     EXPECT_NE(f.at("textOriginData").find("工伤生育首次增员状态：否||"), std::string::npos);
 }
 
+// A key that cannot be opened or refuses to sign stops the import before
+// anything goes out; a failed request stops it after the requests before,
+// which stay, and reaches the caller. The key is closed every time.
+TEST_F(FirstEnrolmentBatch, UploadFaultsStopTheImport) {
+    std::vector<Person> persons;
+    for (int i = 1; i <= 45; ++i) persons.push_back(PersonWith(IdNo(i)));
+    const std::string sheet = Sheet(persons);
+    struct Case {
+        const char* Name;
+        std::function<void(ScriptedSigningControl&)> Key;
+        const char* Message;
+        bool ImportStaysOn;
+    };
+    const Case cases[] = {
+        {"open", [](ScriptedSigningControl& k) { k.OpenResult = false; }, "打开证书失败！", true},
+        {"read", [](ScriptedSigningControl& k) { k.ReadCertResult = false; }, "读取证书失败！",
+         true},
+        {"sign", [](ScriptedSigningControl& k) { k.SignResult = false; }, "对数字签名失败！",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        scriptKey = c.Key;
+        Open();
+        Query(sheet);
+        user.ExpectMessage(c.Message);
+        window->btnImportClick();
+        EXPECT_TRUE(RequestsOf(kUpload).empty());
+        EXPECT_EQ(ImportButton()->isEnabled(), c.ImportStaysOn);
+        ASSERT_FALSE(keys.back()->Calls.empty());
+        EXPECT_EQ(keys.back()->Calls.back(), "CloseKey");
+    }
+
+    scriptKey = {};
+    int sent = 0;
+    agency.OnAction(kUpload, [&sent](const RecordedRequest&) {
+        return ++sent == 1 ? XmlReply({}) : Reply{200, XmlFailure("9002", "保存失败")};
+    });
+    Open();
+    Query(sheet);
+    EXPECT_ANY_THROW(window->btnImportClick());
+    const auto uploads = RequestsOf(kUpload);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), 40);
+    EXPECT_EQ(Occurrences(uploads[1].Body, "AAC002="), 5);
+    EXPECT_EQ(keys.back()->Calls.back(), "CloseKey");
+    EXPECT_FALSE(ImportButton()->isEnabled());
+}
+
 // A list that fails to refresh does not turn the import into a failure.
 TEST_F(FirstEnrolmentBatch, AFailedListRefreshIsIgnored) {
     AcceptUploads();
