@@ -23,6 +23,7 @@
 #include "PersonDeclarationRecord.h"
 #include "SoftHsmToken.h"
 #include "TextUtil.h"
+#include "UnitUtilBasicData.h"
 #include "Unit_BatchImportNewAddEmData.h"
 #include "Unit_ErrorMessage.h"
 #include "Workbook.h"
@@ -666,6 +667,33 @@ TEST_F(FirstEnrolmentBatch, UploadFaultsStopTheImport) {
     EXPECT_EQ(Occurrences(uploads[1].Body, "AAC002="), 5);
     EXPECT_EQ(keys.back()->Calls.back(), "CloseKey");
     EXPECT_FALSE(ImportButton()->isEnabled());
+}
+
+// A farmer worker filled with the local agency's own dictionary texts passes
+// and goes out with the farmer codes, so the template can be tried with
+// scripts/run.
+TEST_F(FirstEnrolmentBatch, TheLocalAgencysTextsMakeAFarmerWorker) {
+    ASSERT_TRUE(TSystemIni::LoadSystemStatus());
+    AcceptUploads();
+    Person p = PersonWith(IdNo(1));
+    p['H'] = "农民工";
+    p['J'] = "农民";
+    p['L'] = "农村（农业户口）";
+    p['S'] = "农民工";
+    Open();
+    Query(Sheet({p}));
+    ASSERT_EQ(Cell(col::Result, 1), "");
+    user.ExpectMessage("批量数据导入成功！");
+    window->btnImportClick();
+    const auto uploads = RequestsOf(kUpload);
+    ASSERT_EQ(uploads.size(), 1u);
+    const auto f = uploads[0].Fields();
+    EXPECT_EQ(f.at("BAEAF7"), "004");
+    EXPECT_EQ(f.at("AAC012"), "002");
+    EXPECT_EQ(f.at("AAC009"), "002");
+    EXPECT_EQ(f.at("AAC013"), "11");
+    EXPECT_EQ(f.at("AAB033"), "003");
+    EXPECT_EQ(f.at("BAEA87"), "001");
 }
 
 // A list that fails to refresh does not turn the import into a failure.
