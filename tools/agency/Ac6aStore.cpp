@@ -16,7 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::set<std::string> kSignatureFields = {"XXLX", "textCert", "textOriginData", "textSignData", "SignDate"};
+const std::set<std::string> kSignatureFields = {"XXLX", "textCert", "textOriginData",
+                                                "textSignData", "SignDate"};
 
 void SetField(OrderedFields& fields, const std::string& name, const std::string& value) {
     for (auto& [n, v] : fields)
@@ -34,7 +35,8 @@ std::string Unbase64(const std::string& text) {
     if (clean.empty() || clean.size() % 4 != 0) return {};
     std::string out(clean.size() / 4 * 3, '\0');
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+                                  reinterpret_cast<const unsigned char*>(clean.data()),
+                                  static_cast<int>(clean.size()));
     if (n < 0) return {};
     size_t pad = 0;
     if (clean.back() == '=') ++pad;
@@ -117,8 +119,8 @@ std::optional<std::string> Ac6aStore::Submit(const std::string& serial) {
     return std::nullopt;
 }
 
-std::vector<Ac6aDeclaration> Ac6aStore::Select(const std::string& kind,
-                                               const std::function<bool(const Ac6aDeclaration&)>& filter) {
+std::vector<Ac6aDeclaration> Ac6aStore::Select(
+    const std::string& kind, const std::function<bool(const Ac6aDeclaration&)>& filter) {
     std::lock_guard lock(mutex_);
     std::vector<Ac6aDeclaration> out;
     for (Ac6aDeclaration& d : declarations_) {
@@ -140,7 +142,8 @@ bool Ac6aStore::Declared(const std::string& kind, const std::string& id) {
     std::lock_guard lock(mutex_);
     for (Ac6aDeclaration& d : declarations_) {
         Decide(d);
-        if (d.Kind == kind && d.Status != "1" && UpperAscii(d.Field("AAC002")) == UpperAscii(id)) return true;
+        if (d.Kind == kind && d.Status != "1" && UpperAscii(d.Field("AAC002")) == UpperAscii(id))
+            return true;
     }
     return false;
 }
@@ -189,7 +192,8 @@ SignedUploadBody ParseSignedUpload(const std::string& body) {
     size_t start = 0;
     while (start <= body.size()) {
         const size_t amp = body.find('&', start);
-        const std::string pair = body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const std::string pair =
+            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const size_t eq = pair.find('=');
         if (eq != std::string::npos) {
             const std::string name = pwmt::test::FormDecode(pair.substr(0, eq));
@@ -216,7 +220,8 @@ SignedUploadBody ParseSignedUpload(const std::string& body) {
     return upload;
 }
 
-bool SignatureMatches(const std::string& certBase64, const std::string& gbkText, const std::string& signatureBase64) {
+bool SignatureMatches(const std::string& certBase64, const std::string& gbkText,
+                      const std::string& signatureBase64) {
     const std::string der = Unbase64(certBase64);
     const std::string signature = Unbase64(signatureBase64);
     if (der.empty() || signature.empty()) return false;
@@ -228,8 +233,9 @@ bool SignatureMatches(const std::string& certBase64, const std::string& gbkText,
     if (key) {
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
         ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-             EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                              reinterpret_cast<const unsigned char*>(gbkText.data()), gbkText.size()) == 1;
+             EVP_DigestVerify(
+                 ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                 reinterpret_cast<const unsigned char*>(gbkText.data()), gbkText.size()) == 1;
         EVP_MD_CTX_free(ctx);
         EVP_PKEY_free(key);
     }
@@ -237,7 +243,8 @@ bool SignatureMatches(const std::string& certBase64, const std::string& gbkText,
     return ok;
 }
 
-std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& upload, const std::string& infoType) {
+std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& upload,
+                                                   const std::string& infoType) {
     if (upload.Data.empty()) return AgencyFailure("2001", "没有上传任何数据！");
     if (upload.Data.size() > 40) return AgencyFailure("2002", "单次上传记录数不能超过40条！");
     if (!upload.HasSignature || FieldOf(upload.Signature, "XXLX") != infoType)

@@ -44,7 +44,7 @@ struct Ac6aDeclaration {
 };
 
 class Ac6aStore {
-public:
+  public:
     explicit Ac6aStore(std::chrono::milliseconds decisionDelay = std::chrono::seconds(10))
         : delay_(decisionDelay) {}
 
@@ -60,15 +60,15 @@ public:
     // Copies of the declarations of a kind that pass the filter (every one
     // when there is none), in the order they were first saved; submitted
     // ones whose time has come are decided first.
-    std::vector<Ac6aDeclaration> Select(const std::string& kind,
-                                        const std::function<bool(const Ac6aDeclaration&)>& filter = {});
+    std::vector<Ac6aDeclaration> Select(
+        const std::string& kind, const std::function<bool(const Ac6aDeclaration&)>& filter = {});
     std::optional<Ac6aDeclaration> Find(const std::string& serial);
     // A declaration of the kind for the ID (any unit) that is not refused.
     bool Declared(const std::string& kind, const std::string& id);
 
     void SetDecisionDelay(std::chrono::milliseconds delay);
 
-private:
+  private:
     void Decide(Ac6aDeclaration& d) const;
     Ac6aDeclaration* FindLocked(const std::string& serial);
     std::mutex mutex_;
@@ -94,12 +94,14 @@ SignedUploadBody ParseSignedUpload(const std::string& body);
 
 // RSA PKCS#1 v1.5 with SHA-256 over the GBK bytes, against the certificate
 // (Base64 DER) sent with them.
-bool SignatureMatches(const std::string& certBase64, const std::string& gbkText, const std::string& signatureBase64);
+bool SignatureMatches(const std::string& certBase64, const std::string& gbkText,
+                      const std::string& signatureBase64);
 
 // The check every signed person upload passes: a signature record of the
 // information type, a valid signature over textOriginData, and a text that
 // names every ID sent. The failure reply, or nothing.
-std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& upload, const std::string& infoType);
+std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& upload,
+                                                   const std::string& infoType);
 
 pwmt::test::Reply AgencyFailure(const std::string& code, const std::string& message);
 

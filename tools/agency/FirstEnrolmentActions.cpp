@@ -76,7 +76,8 @@ Reply Receive(Ac6aStore& store, const RecordedRequest& req, bool update) {
                 return AgencyFailure("2003", "未找到要修改的申报记录！");
         }
         for (const auto& r : upload.Data)
-            if (auto error = store.Update(FieldOf(r, "BAEBA6"), r)) return AgencyFailure("2004", *error);
+            if (auto error = store.Update(FieldOf(r, "BAEBA6"), r))
+                return AgencyFailure("2004", *error);
         return XmlReply({});
     }
     for (const auto& r : upload.Data)

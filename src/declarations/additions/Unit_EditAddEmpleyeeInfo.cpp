@@ -16,6 +16,7 @@
 #include "LoginState.h"
 #include "SignedUpload.h"
 #include "TextUtil.h"
+#include "UnitLog.h"
 #include "UnitUtilBasicData.h"
 #include "UnitUtilForm.h"
 #include "UnitUtilHttp.h"
@@ -295,9 +296,15 @@ void TForm_EditAddEmpleyeeInfo::btnOKClick() {
         ui->DbDateYl->setDate(today);
         ui->DbDateAdd->setDate(today);
     }
-    DeclarationChanges::Announce({DeclarationKind::Addition,
-                                  modify ? DeclarationEvent::EntryModified : DeclarationEvent::EntrySaved,
-                                  Text(ui->edtUnitNo)});
+    // The declaration is on the server: a list that fails to refresh must not
+    // make the clerk believe it was not saved.
+    try {
+        DeclarationChanges::Announce({DeclarationKind::Addition,
+                                      modify ? DeclarationEvent::EntryModified : DeclarationEvent::EntrySaved,
+                                      Text(ui->edtUnitNo)});
+    } catch (const std::exception& e) {
+        TUtilLog::LogError(kClass, kClass, e.what(), "QUERY_AC6C");
+    }
     if (!modify) {
         TUtilSystem::ShowInfo("录入数据成功！");
         return;

@@ -16,8 +16,9 @@ namespace pwmt {
 enum class PersonDeclarationKind { FirstEnrolment, ChangeActive, ChangeRetiree };
 
 class PersonDeclarationRecord {
-public:
-    explicit PersonDeclarationRecord(PersonDeclarationKind kind = PersonDeclarationKind::FirstEnrolment);
+  public:
+    explicit PersonDeclarationRecord(
+        PersonDeclarationKind kind = PersonDeclarationKind::FirstEnrolment);
 
     PersonDeclarationKind Kind() const { return kind_; }
     // The field codes of a kind in send order (72 for a first enrolment).
@@ -38,7 +39,7 @@ public:
     // Every field in send order with its value.
     std::unique_ptr<TDataRecord> ToWire() const;
 
-private:
+  private:
     int IndexOf(const std::string& field) const;
     PersonDeclarationKind kind_;
     std::vector<std::string> values_;

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 
 #include "AdditionsFixture.h"
+#include "DeclarationChanges.h"
+#include "UnitCommonExp.h"
 #include "Unit_EditAddEmpleyeeInfo.h"
 
 using namespace pwmt;
@@ -93,6 +95,23 @@ TEST_F(Entry, BasesAreCheckedAgainstTheLoginBoundsWithATolerance) {
     user.ExpectMessage("单位参加生育保险，必需参加生育保险！");
     entry->btnOKClick();
     EXPECT_TRUE(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").empty());
+}
+
+// The addition is on the server when the list fails to refresh: the save
+// still says so and the window is ready for the next person.
+TEST_F(Entry, AFailedRefreshAfterAnAcceptedUploadStillSaysSaved) {
+    agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", XmlReply({}));
+    QObject listener;
+    DeclarationChanges::Listen(&listener, [](const DeclarationChange& change) {
+        if (change.Kind == DeclarationKind::Addition) throw EASCException("网络连接失败", "9001");
+    });
+    LookUp("110101199003074514");
+    Child<QLineEdit>(entry, "edtGsjs")->setText("3000");
+    Child<QLineEdit>(entry, "edtSyjs")->setText("3000");
+    user.ExpectMessage("录入数据成功！");
+    entry->btnOKClick();
+    EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), 1u);
+    EXPECT_TRUE(Child<QLineEdit>(entry, "edtIDD")->text().isEmpty());
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ using namespace pwmt::agency;
 
 namespace {
 
-OrderedFields Person(const std::string& id, const std::string& name, const std::string& kind = "1") {
-    return {{"BAEA86", kind}, {"BAEA88", "2"}, {"AAB001", "100200300"}, {"AAC002", id}, {"AAC003", name},
-            {"BAEBA6", ""}};
+OrderedFields Person(const std::string& id, const std::string& name,
+                     const std::string& kind = "1") {
+    return {{"BAEA86", kind}, {"BAEA88", "2"},  {"AAB001", "100200300"},
+            {"AAC002", id},   {"AAC003", name}, {"BAEBA6", ""}};
 }
 
 TEST(Ac6aStore, SerialsStatusesAndTheDecisionAfterSubmission) {
@@ -45,7 +46,8 @@ TEST(Ac6aStore, SerialsStatusesAndTheDecisionAfterSubmission) {
     EXPECT_FALSE(store.Find(b)->Reason.empty());
     EXPECT_FALSE(store.Declared("1", "110101200001010022"));  // refused: may be declared again
     EXPECT_EQ(*store.Remove(a), "已提交或已审核的记录不能删除！");
-    EXPECT_EQ(*store.Update(a, Person("110101200001010011", "甲")), "已提交或已审核的记录不能修改！");
+    EXPECT_EQ(*store.Update(a, Person("110101200001010011", "甲")),
+              "已提交或已审核的记录不能修改！");
     EXPECT_EQ(store.Remove(c), std::nullopt);
     EXPECT_TRUE(store.Select("2").empty());
 }
@@ -68,12 +70,14 @@ std::string Pair(const std::string& name, const std::string& utf8) {
 }
 
 TEST(Ac6aStore, SignedUploadsInBothShapes) {
-    const std::string signature = Pair("XXLX", "03") + Pair("textCert", "C") + Pair("textOriginData", " 签名 ") +
-                                  Pair("textSignData", "S") + Pair("SignDate", "2026年03月05日");
+    const std::string signature = Pair("XXLX", "03") + Pair("textCert", "C") +
+                                  Pair("textOriginData", " 签名 ") + Pair("textSignData", "S") +
+                                  Pair("SignDate", "2026年03月05日");
     const std::string one = Pair("BAEA86", "1") + Pair("AAC002", "1") + Pair("AAC003", "甲");
     const std::string two = Pair("BAEA86", "1") + Pair("AAC002", "2") + Pair("AAC003", "乙");
     // A single save: data, then signature; a batch: signature, then data.
-    for (const std::string& body : {"action=X" + one + signature, "action=X" + signature + one + two}) {
+    for (const std::string& body :
+         {"action=X" + one + signature, "action=X" + signature + one + two}) {
         const SignedUploadBody upload = ParseSignedUpload(body);
         ASSERT_TRUE(upload.HasSignature);
         EXPECT_EQ(FieldOf(upload.Signature, "XXLX"), "03");
@@ -86,7 +90,8 @@ TEST(Ac6aStore, SignedUploadsInBothShapes) {
     EXPECT_EQ(ParseSignedUpload("action=X" + signature + one + two).Data.size(), 2u);
     // No signature, or one that does not verify: refused.
     EXPECT_TRUE(CheckSignedUpload(ParseSignedUpload("action=X" + one), "03").has_value());
-    EXPECT_TRUE(CheckSignedUpload(ParseSignedUpload("action=X" + one + signature), "03").has_value());
+    EXPECT_TRUE(
+        CheckSignedUpload(ParseSignedUpload("action=X" + one + signature), "03").has_value());
 }
 
 }  // namespace
