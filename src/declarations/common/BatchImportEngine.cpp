@@ -1,0 +1,425 @@
+#include "BatchImportEngine.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <filesystem>
+
+#include "AdvStringGrid.h"
+#include "GridHelpers.h"
+#include "InsuranceRules.h"
+#include "LoginState.h"
+#include "MainWindowServices.h"
+#include "Prompter.h"
+#include "SignedUpload.h"
+#include "TextUtil.h"
+#include "UnitLog.h"
+#include "UnitUtilForm.h"
+#include "UnitUtilHttp.h"
+#include "UnitUtilIni.h"
+#include "UnitUtilSystem.h"
+#include "Unit_ErrorMessage.h"
+#include "WindowSigning.h"
+#include "Workbook.h"
+
+namespace pwmt {
+
+namespace {
+
+// The main window's progress bar, 0 to 100.
+class MainProgress {
+  public:
+    MainProgress() : bar_(MainProgressBar()) {
+        if (!bar_) return;
+        bar_->setRange(0, 100);
+        bar_->setValue(0);
+    }
+    void Step(int by) {
+        if (bar_) bar_->setValue(std::min(bar_->maximum(), bar_->value() + by));
+    }
+    int Value() const { return bar_ ? bar_->value() : 0; }
+    void Fill() {
+        if (bar_) bar_->setValue(bar_->maximum());
+    }
+
+  private:
+    QPointer<QProgressBar> bar_;
+};
+
+// The bar's panel shown for the length of an upload.
+class ShownProgressPanel {
+  public:
+    ShownProgressPanel() : panel_(MainProgressPanel()) {
+        if (!panel_) return;
+        wasVisible_ = panel_->isVisible();
+        panel_->show();
+    }
+    ~ShownProgressPanel() {
+        if (panel_ && !wasVisible_) panel_->hide();
+    }
+    ShownProgressPanel(const ShownProgressPanel&) = delete;
+    ShownProgressPanel& operator=(const ShownProgressPanel&) = delete;
+
+  private:
+    QPointer<QWidget> panel_;
+    bool wasVisible_ = false;
+};
+
+// Keeps a notice attribute one attribute: the mark-up's own characters and
+// anything that could end the quoted address are percent-encoded.
+std::string EscapeNoticeAddress(const std::string& url) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : url) {
+        const bool unsafe = c <= 0x20 || c >= 0x7F || c == '"' || c == '\'' || c == '[' ||
+                            c == ']' || c == '#' || c == '<' || c == '>' || c == '\\' || c == '`';
+        if (!unsafe) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+    return out;
+}
+
+const QColor kRejected(255, 0, 0);
+
+}  // namespace
+
+std::string BatchTemplateLinkMarkup(const std::string& excelUrl, const std::string& word,
+                                    const std::string& linkText) {
+    return "[br][a href=\"" + EscapeNoticeAddress(excelUrl) + "yl_downfile.jsp?t=pl&&n=" + word +
+           "\" ]" + linkText + "[/a]";
+}
+
+std::string BatchTemplateLinkMarkup(const std::string& word, const std::string& linkText) {
+    return BatchTemplateLinkMarkup(
+        TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", ""), word, linkText);
+}
+
+void ShowNoticeMarkup(const std::string& markup, QWidget* parent) {
+    if (!Form_ErrorMessage) Form_ErrorMessage = new TForm_ErrorMessage(parent);
+    Form_ErrorMessage->NoticeText = markup;
+    Form_ErrorMessage->exec();
+}
+
+TBatchImportWindow::TBatchImportWindow(const BatchImportDescription& description,
+                                       RememberedBoxes* memory, QWidget* parent)
+    : WithFirstShow<QDialog>(parent),
+      d_(description),
+      remembered_(memory ? *memory : own_),
+      signer_(NewSigningControl()) {}
+
+TBatchImportWindow::~TBatchImportWindow() = default;
+
+void TBatchImportWindow::AdoptForm(const BatchImportForm& form) {
+    form_ = form;
+    AdvStringGrid* grid = form_.Grid;
+    grid->SetFixedRows(1);
+    SetGridTitles(grid, d_.Titles);
+    grid->SetFixedCols(2);
+    grid->SetColWidth(0, 20);
+    grid->SetRowCount(2);
+    grid->HideColumns(d_.HiddenFrom, d_.HiddenTo);
+    // Only a complete reading lets the rows go out.
+    form_.Import->setEnabled(false);
+
+    connect(form_.Injury, &QCheckBox::toggled, this, [this] {
+        EnforceInsuranceRule(form_.Injury, LoginState().HasInjuryInsurance, kInjuryRule);
+    });
+    connect(form_.Maternity, &QCheckBox::toggled, this, [this] {
+        EnforceInsuranceRule(form_.Maternity, LoginState().HasMaternityInsurance, kMaternityRule);
+    });
+    connect(form_.Select, &QPushButton::clicked, this, &TBatchImportWindow::btnSelectClick);
+    connect(form_.Query, &QPushButton::clicked, this, &TBatchImportWindow::btnQueryClick);
+    connect(form_.Import, &QPushButton::clicked, this, &TBatchImportWindow::btnImportClick);
+    connect(form_.ErrorExport, &QPushButton::clicked, this,
+            &TBatchImportWindow::btnErrorExportClick);
+    connect(form_.Close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(grid, &AdvStringGrid::ClickCell, this,
+            [grid](int row, int column) { TUtilForm::SelectGridRows(grid, row, column); });
+    form_.Link->installEventFilter(this);
+}
+
+bool TBatchImportWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == form_.Link && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        lblDownloadClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TBatchImportWindow::FirstShow() {
+    form_.Grid->HideColumns(d_.HiddenFrom, d_.HiddenTo);
+    PresetInsuranceBoxes(form_.Injury, form_.Maternity);
+}
+
+std::string TBatchImportWindow::Cell(int column, int row) const {
+    return form_.Grid->Cells(column, row);
+}
+
+void TBatchImportWindow::SetCell(int column, int row, const std::string& text) {
+    form_.Grid->SetCells(column, row, text);
+}
+
+void TBatchImportWindow::Append(int row, const std::string& text) {
+    if (!text.empty()) SetCell(d_.ResultColumn, row, Cell(d_.ResultColumn, row) + text);
+}
+
+int TBatchImportWindow::DataRows() const { return DataRowCount(form_.Grid); }
+
+void TBatchImportWindow::lblDownloadClick() {
+    ShowNoticeMarkup(BatchTemplateLinkMarkup(d_.TemplateWord, d_.LinkText), this);
+}
+
+void TBatchImportWindow::btnSelectClick() {
+    const std::optional<std::string> chosen =
+        CurrentPrompter().OpenFileName("请选择增员文件", "", "Excel(*.xls *.xlsx)");
+    if (chosen) form_.Path->setText(QString::fromStdString(*chosen));
+}
+
+void TBatchImportWindow::btnQueryClick() {
+    form_.Import->setEnabled(false);
+    const std::string path = Trim(form_.Path->text().toStdString());
+    if (path.empty()) {
+        TUtilSystem::ShowInfo("请先选择导入文件的路径！");
+        return;
+    }
+    if (!ReadWorkbook(path)) return;
+    remembered_.Injury = form_.Injury->isChecked();
+    remembered_.Maternity = form_.Maternity->isChecked();
+    form_.Import->setEnabled(true);
+}
+
+bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
+    MainProgress progress;
+    progress.Step(1);
+    struct Filled {
+        MainProgress& Bar;
+        ~Filled() { Bar.Fill(); }
+    } filled{progress};
+
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        TUtilSystem::ShowInfo("导入文件不存在，请重新选择！\n" + path);
+        return false;
+    }
+    std::unique_ptr<WorkbookReader> book;
+    try {
+        book = std::make_unique<WorkbookReader>(path);
+    } catch (const WorkbookError&) {
+        TUtilSystem::ShowInfo(kCannotOpenWorkbookText);
+        return false;
+    }
+    if (!HeaderOk(*book)) {
+        ShowNoticeMarkup(d_.OutdatedText + BatchTemplateLinkMarkup(d_.TemplateWord, d_.LinkText),
+                         this);
+        return false;
+    }
+
+    const std::string unitNo = Trim(LoginState().UnitNo);
+    AdvStringGrid* grid = form_.Grid;
+    TUtilForm::ClearGrid(grid);
+    int rows = 0;
+    for (int r = d_.FirstDataRow;; ++r) {
+        if (Trim(book->Cell(r, d_.EndColumn)).empty()) break;
+        const int row = ++rows;
+        if (row >= grid->RowCount()) grid->SetRowCount(row + 1);
+        SetCell(1, row, std::to_string(row));
+        SetCell(2, row, unitNo);
+        ReadRow(*book, r, row);
+        if (progress.Value() < 90) progress.Step(2);
+    }
+    grid->AutoSizeColumns();
+    book.reset();
+    if (rows == 0) return false;
+
+    CheckRows();
+    grid->AutoSizeColumns();
+    // Rejected rows first, red.
+    grid->SortByColumn(d_.ResultColumn, false);
+    for (int row = 1; row < grid->RowCount(); ++row)
+        if (!Trim(Cell(d_.ResultColumn, row)).empty()) grid->SetRowColor(row, kRejected);
+    return true;
+}
+
+// The agency checks every row read in one request; then the window's own
+// checks append theirs.
+void TBatchImportWindow::CheckRows() {
+    const int rows = DataRows();
+    TDataTableList payload;
+    auto table = std::make_unique<TDataTable>("DATA");
+    for (int row = 1; row <= rows; ++row) {
+        auto record = std::make_unique<TDataRecord>();
+        record->SetValue("DWBH", Trim(LoginState().UnitNo));
+        record->SetValue("IDD", Cell(d_.IdColumn, row));
+        table->AddRecord(std::move(record));
+    }
+    payload.AddTable(std::move(table));
+    std::unique_ptr<TDataTableList> reply;
+    try {
+        if (d_.LogCheckFailure)
+            reply = SendListLogged(d_.WindowClass, d_.CheckAction, payload, rtPlain);
+        else
+            reply = TUtilHttp::SendAndParseList(d_.CheckAction, payload, rtPlain);
+    } catch (const std::exception&) {
+        // Counts as no result: every row is marked below.
+    }
+
+    const TDataTable* results = reply ? reply->FindTable("RESULT_LIST") : nullptr;
+    if (!results || results->Count() == 0) {
+        TUtilSystem::ShowInfo(kBatchCheckFailedText);
+        for (int row = 1; row <= rows; ++row) Append(row, kBatchCheckFailedRowText);
+        return;
+    }
+    for (int row = 1; row <= rows; ++row) {
+        const int i = row - 1;
+        // A row the reply does not answer for never goes out.
+        const TDataRecord* verdict = i < results->Count() ? results->GetRecord(i) : nullptr;
+        if (!verdict || !TakeVerdict(row, *verdict)) {
+            Append(row, kBatchCheckFailedText);
+            continue;
+        }
+        Append(row, OwnChecks(row));
+    }
+}
+
+std::string TBatchImportWindow::BaseChecks(int row, int injuryColumn, int maternityColumn) const {
+    const TLoginState& login = LoginState();
+    const bool injury = form_.Injury->isChecked();
+    const bool maternity = form_.Maternity->isChecked();
+    std::string out;
+    auto check = [&](int column, double min, double max, const BaseTexts& texts) {
+        switch (CheckContributionBase(Cell(column, row), min, max)) {
+            case BaseVerdict::Ok:
+                break;
+            case BaseVerdict::Blank:
+                out += texts.Blank;
+                break;
+            case BaseVerdict::NotNumber:
+                out += texts.NotNumber;
+                break;
+            case BaseVerdict::Outside:
+                out += texts.Outside + BaseRangeText(min, max) + "!";
+                break;
+        }
+    };
+    if (login.HasInjuryInsurance && injury)
+        check(injuryColumn, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts);
+    if (login.HasMaternityInsurance && maternity)
+        check(maternityColumn, login.MaternityBaseMin, login.MaternityBaseMax, kMaternityBaseTexts);
+    if (BasesMustMatchButDiffer(login.HaveToSgssyJs, injury, maternity, Cell(injuryColumn, row),
+                                Cell(maternityColumn, row)))
+        out += kSameBasesText;
+    return out;
+}
+
+bool TBatchImportWindow::ImportAllowed() const {
+    const TLoginState& login = LoginState();
+    const bool injury = form_.Injury->isChecked();
+    const bool maternity = form_.Maternity->isChecked();
+    if (const char* missing = MissingPartnerText(injury, maternity, login.HasInjuryInsurance,
+                                                 login.HasMaternityInsurance)) {
+        TUtilSystem::ShowInfo(missing);
+        return false;
+    }
+    if (injury != remembered_.Injury || maternity != remembered_.Maternity) {
+        TUtilSystem::ShowInfo(kBatchBoxesChangedText);
+        return false;
+    }
+    return DataRows() > 0;
+}
+
+void TBatchImportWindow::btnImportClick() {
+    if (!ImportAllowed()) return;
+    const bool injury = form_.Injury->isChecked();
+    const bool maternity = form_.Maternity->isChecked();
+    const int rows = DataRows();
+
+    ShownProgressPanel panel;
+    MainProgress progress;
+    progress.Step(4);
+    KeySession key(*signer_);
+    if (!key.Open()) return;
+    // One upload per reading.
+    form_.Import->setEnabled(false);
+
+    const bool either = injury || maternity;
+    const std::string unitNo = Trim(LoginState().UnitNo);
+    SignedBatchUpload upload(key, d_.UploadAction, d_.InfoType, ServerDate(), d_.WindowClass);
+    const int lastRow = form_.Grid->RowCount() - 1;
+    for (int row = 1; row <= lastRow; ++row) {
+        if (!Trim(Cell(d_.ResultColumn, row)).empty()) continue;
+        const std::unique_ptr<TDataRecord> wire = UploadRecord(row, injury, maternity);
+        const std::string part = SignedText::PersonPart(d_.InfoType, wire->GetValue("AAC001"),
+                                                        wire->GetValue("AAC002"), either);
+        // A refused signature has been told; nothing more goes out.
+        if (!upload.Take(*wire, part, row == lastRow)) return;
+        progress.Step(100 / rows);
+    }
+    if (!upload.Finish()) return;
+    if (upload.Taken() == 0) {
+        TUtilSystem::ShowInfo("请选择要提交的记录！");
+        return;
+    }
+    progress.Fill();
+    TUtilSystem::ShowInfo("批量数据导入成功！");
+    try {
+        DeclarationChanges::Announce({d_.Kind, DeclarationEvent::Imported, unitNo});
+    } catch (const std::exception& e) {
+        // The rows are on the server; the list shows them at its next query.
+        TUtilLog::LogException(d_.WindowClass, d_.UploadAction, e, e.what(), "refresh");
+    }
+}
+
+void TBatchImportWindow::btnErrorExportClick() {
+    if (!HasDataRow(form_.Grid)) {
+        TUtilSystem::ShowInfo("没有当前页的数据！");
+        return;
+    }
+    const std::optional<std::string> chosen =
+        CurrentPrompter().SaveFileName("", "", d_.ErrorWorkbookName, "*.xlsx");
+    if (!chosen) return;
+    std::string failure;
+    {
+        BusyCursor busy;
+        try {
+            WorkbookWriter book(*chosen);
+            book.SetFontColorIndex(5);
+            book.SetHorizontalAlignment("A1:E1", HorizontalAlign::Center);
+            const std::vector<int>& columns = d_.ErrorColumns;
+            for (size_t i = 0; i < columns.size(); ++i)
+                book.SetCell(1, static_cast<int>(i) + 1, d_.Titles[columns[i]]);
+            // Identity and personal numbers stay text, never numbers.
+            book.SetColumnTextFormat(1);
+            book.SetColumnTextFormat(2);
+            book.SetColumnTextFormat(3);
+            book.SetColumnWidth(1, 13);
+            book.SetColumnWidth(2, 20);
+            book.SetColumnWidth(3, 11);
+            book.SetColumnWidth(5, 12);
+            const AdvStringGrid* grid = form_.Grid;
+            int out = 1;
+            for (int row = 1; row < grid->RowCount(); ++row) {
+                if (Trim(Cell(d_.ResultColumn, row)).empty()) continue;
+                ++out;
+                for (size_t i = 0; i < columns.size(); ++i)
+                    book.SetCell(out, static_cast<int>(i) + 1, Cell(columns[i], row));
+            }
+            book.Save();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    if (!failure.empty()) TUtilSystem::ShowInfo("错误信息导出失败！\n" + failure);
+}
+
+}  // namespace pwmt

@@ -1,0 +1,143 @@
+#pragma once
+// What every batch import of declarations shares: a workbook read from its
+// first data row until its end column is blank, a header check, one check
+// request for all rows, the reply's verdicts by row index, the window's own
+// checks appended, rejected rows red and first, the box guard, the signed
+// upload of the accepted rows by 40, the error workbook, the template link
+// and the list announcement. A window describes its sheet, grid and
+// actions and writes its rows, verdicts, checks and records.
+#include <QDialog>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeclarationChanges.h"
+#include "FirstShow.h"
+#include "SigningControl.h"
+#include "UnitDataModel.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace pwmt {
+
+class AdvStringGrid;
+class WorkbookReader;
+
+// The template link as notice mark-up: the download address of the template
+// word under ExcelURL, the address escaped so that it stays one attribute.
+std::string BatchTemplateLinkMarkup(const std::string& excelUrl, const std::string& word,
+                                    const std::string& linkText);
+// The link under the ExcelURL setting of update.ini.
+std::string BatchTemplateLinkMarkup(const std::string& word, const std::string& linkText);
+// Shows notice mark-up in the notice window, modally.
+void ShowNoticeMarkup(const std::string& markup, QWidget* parent);
+
+inline constexpr char kBatchCheckFailedText[] = "后台服务器数据校验出错！";
+inline constexpr char kBatchCheckFailedRowText[] = "后台服务器数据校验出错，请检查网络是否断开！";
+inline constexpr char kBatchBoxesChangedText[] = "查询条件已改变，请重新查询后再导入！";
+
+// What one batch window is: its sheet, grid and actions.
+struct BatchImportDescription {
+    const char* WindowClass;   // failures are logged under it
+    const char* CheckAction;   // one request for every row read
+    bool LogCheckFailure;      // a failed check is logged (else ignored silently)
+    const char* UploadAction;  // signed, by 40
+    const char* InfoType;      // XXLX of the signature
+    DeclarationKind Kind;      // announced after an upload
+    const char* TemplateWord;  // yl_downfile.jsp?t=pl&&n=<word>
+    const char* LinkText;
+    const char* OutdatedText;         // before the link when the header check fails
+    const char* ErrorWorkbookName;    // proposed by the error export
+    std::vector<std::string> Titles;  // row 0, column 0 untitled
+    int HiddenFrom, HiddenTo;         // the code columns
+    int IdColumn;                     // sent as IDD
+    int ResultColumn;                 // 检测结果: a non-blank one rejects the row
+    std::vector<int> ErrorColumns;    // the grid columns of the error workbook, in order
+    int FirstDataRow;                 // sheet row of the first person
+    int EndColumn;                    // reading stops at the first row blank here
+};
+
+// The states of the two boxes at the end of the last complete reading.
+struct RememberedBoxes {
+    bool Injury = false;
+    bool Maternity = false;
+};
+
+// The widgets of a batch window's form.
+struct BatchImportForm {
+    QLineEdit* Path;
+    QPushButton* Select;
+    QPushButton* Query;
+    QPushButton* Import;
+    QPushButton* ErrorExport;
+    QPushButton* Close;
+    AdvStringGrid* Grid;
+    QLabel* Link;
+    QCheckBox* Injury;
+    QCheckBox* Maternity;
+};
+
+class TBatchImportWindow : public WithFirstShow<QDialog> {
+    Q_OBJECT
+  public:
+    ~TBatchImportWindow() override;
+
+    void btnSelectClick();
+    // Reads the workbook and has the agency check every row.
+    void btnQueryClick();
+    // Signs and uploads the accepted rows in requests of at most 40.
+    void btnImportClick();
+    // The rejected rows into a new workbook.
+    void btnErrorExportClick();
+    // The template link in the notice window.
+    void lblDownloadClick();
+
+  protected:
+    // memory: where the box states of the last reading are kept; nullptr
+    // keeps them in the window.
+    TBatchImportWindow(const BatchImportDescription& description, RememberedBoxes* memory,
+                       QWidget* parent);
+    // Connects the form; call once its widgets exist.
+    void AdoptForm(const BatchImportForm& form);
+
+    // Whether the sheet is the current template.
+    virtual bool HeaderOk(const WorkbookReader& book) const = 0;
+    // One sheet row into one grid row (序号 and 单位编号 are set already).
+    virtual void ReadRow(const WorkbookReader& book, int sheetRow, int gridRow) = 0;
+    // The reply's record of a row into the row; false when the record is not
+    // the row's (the row is then rejected).
+    virtual bool TakeVerdict(int row, const TDataRecord& verdict) = 0;
+    // The window's own checks of a row: the messages to append, run together.
+    virtual std::string OwnChecks(int row) = 0;
+    // The wire record of an accepted row.
+    virtual std::unique_ptr<TDataRecord> UploadRecord(int row, bool injury, bool maternity) = 0;
+
+    void FirstShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The checks of the contribution bases (blank, not a number, outside,
+    // equal bases) with the boxes as they are.
+    std::string BaseChecks(int row, int injuryColumn, int maternityColumn) const;
+    std::string Cell(int column, int row) const;
+    void SetCell(int column, int row, const std::string& text);
+    AdvStringGrid* Grid() const { return form_.Grid; }
+    const BatchImportForm& Form() const { return form_; }
+    int DataRows() const;
+
+  private:
+    bool ReadWorkbook(const std::string& path);
+    void CheckRows();
+    bool ImportAllowed() const;
+    void Append(int row, const std::string& text);
+
+    const BatchImportDescription& d_;
+    RememberedBoxes own_;
+    RememberedBoxes& remembered_;
+    BatchImportForm form_{};
+    std::unique_ptr<TSBQoRNEnAndSign> signer_;
+};
+
+}  // namespace pwmt

@@ -1,0 +1,18 @@
+#include "FirstEnrolmentBatchOpen.h"
+
+#include <QApplication>
+
+#include "Unit_BatchImportNewAddEmData.h"
+
+namespace pwmt {
+
+// Modal; the window is freed when it closes.
+void OpenFirstEnrolmentBatchImport() {
+    if (!Form_BatchImportNewAddEmData)
+        Form_BatchImportNewAddEmData =
+            new TForm_BatchImportNewAddEmData(QApplication::activeWindow());
+    Form_BatchImportNewAddEmData->exec();
+    delete Form_BatchImportNewAddEmData.data();
+}
+
+}  // namespace pwmt
