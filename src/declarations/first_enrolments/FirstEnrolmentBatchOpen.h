@@ -1,0 +1,2 @@
+#pragma once
+namespace pwmt { void OpenFirstEnrolmentBatchImport(); }
