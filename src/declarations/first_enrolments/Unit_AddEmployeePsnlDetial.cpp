@@ -131,12 +131,15 @@ TForm_AddEmployeePsnlDetial::TForm_AddEmployeePsnlDetial(QWidget* parent)
     connect(ui->btnPrint, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnPrintClick);
     connect(ui->btnRegPrint, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnRegPrintClick);
     ListenFor(DeclarationKind::FirstEnrolment, [this](const DeclarationChange& change) { Refresh(change); });
+    OpeningFilters();
 }
 
 TForm_AddEmployeePsnlDetial::~TForm_AddEmployeePsnlDetial() = default;
 
-void TForm_AddEmployeePsnlDetial::FirstShow() {
-    HideDescribedColumns();
+// The opening filters are set before the window is shown: the area
+// activates a new child before its first show event, and that activation
+// already queries with them.
+void TForm_AddEmployeePsnlDetial::OpeningFilters() {
     ui->CheckBox1->setChecked(true);
     CheckBox1Click();
     const QDate today = ServerDateOrToday();
@@ -144,6 +147,8 @@ void TForm_AddEmployeePsnlDetial::FirstShow() {
     ui->dtpBDate->setDate(QDate(previous.year(), previous.month(), 1));
     ui->dtpEDate->setDate(today);
 }
+
+void TForm_AddEmployeePsnlDetial::FirstShow() { HideDescribedColumns(); }
 
 // What a change elsewhere asks of this list: after an entry save the unit's
 // unsubmitted declarations (a failure reaches the entry window); after a

@@ -56,6 +56,7 @@ protected:
     void Activated() override;
 
 private:
+    void OpeningFilters();
     std::vector<std::string> FilterPairs() const;
     void StoreFilters();
     void Refresh(const DeclarationChange& change);
