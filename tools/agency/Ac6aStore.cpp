@@ -1,0 +1,257 @@
+#include "Ac6aStore.h"
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <set>
+
+#include "TextUtil.h"
+
+namespace pwmt::agency {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::set<std::string> kSignatureFields = {"XXLX", "textCert", "textOriginData", "textSignData", "SignDate"};
+
+void SetField(OrderedFields& fields, const std::string& name, const std::string& value) {
+    for (auto& [n, v] : fields)
+        if (n == name) {
+            v = value;
+            return;
+        }
+    fields.emplace_back(name, value);
+}
+
+std::string Unbase64(const std::string& text) {
+    std::string clean;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) clean += c;
+    if (clean.empty() || clean.size() % 4 != 0) return {};
+    std::string out(clean.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    if (n < 0) return {};
+    size_t pad = 0;
+    if (clean.back() == '=') ++pad;
+    if (clean.size() > 1 && clean[clean.size() - 2] == '=') ++pad;
+    out.resize(static_cast<size_t>(n) - pad);
+    return out;
+}
+
+}  // namespace
+
+std::string FieldOf(const OrderedFields& fields, const std::string& name) {
+    for (const auto& [n, v] : fields)
+        if (n == name) return v;
+    return {};
+}
+
+std::string AgencyToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+pwmt::test::Reply AgencyFailure(const std::string& code, const std::string& message) {
+    pwmt::test::Reply r;
+    r.Body = pwmt::test::XmlFailure(code, message);
+    r.ContentType = "text/xml; charset=GBK";
+    return r;
+}
+
+std::string Ac6aStore::Add(OrderedFields fields) {
+    std::lock_guard lock(mutex_);
+    Ac6aDeclaration d;
+    d.Kind = FieldOf(fields, "BAEA86");
+    d.Serial = std::to_string(6026000000LL + ++lastSerial_);
+    d.TransferDate = AgencyToday();
+    d.Fields = std::move(fields);
+    SetField(d.Fields, "BAEBA6", d.Serial);
+    SetField(d.Fields, "BAEA88", d.Status);
+    declarations_.push_back(std::move(d));
+    return declarations_.back().Serial;
+}
+
+std::optional<std::string> Ac6aStore::Update(const std::string& serial, OrderedFields fields) {
+    std::lock_guard lock(mutex_);
+    Ac6aDeclaration* d = FindLocked(serial);
+    if (!d) return "未找到要修改的申报记录！";
+    Decide(*d);
+    if (d->Status != "2") return "已提交或已审核的记录不能修改！";
+    if (FieldOf(fields, "BAEA86") != d->Kind) return "申报类型与原记录不符！";
+    d->Fields = std::move(fields);
+    d->TransferDate = AgencyToday();
+    SetField(d->Fields, "BAEBA6", d->Serial);
+    SetField(d->Fields, "BAEA88", d->Status);
+    return std::nullopt;
+}
+
+std::optional<std::string> Ac6aStore::Remove(const std::string& serial) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(declarations_.begin(), declarations_.end(),
+                           [&](const Ac6aDeclaration& d) { return d.Serial == serial; });
+    if (it == declarations_.end()) return "未找到要删除的申报记录！";
+    Decide(*it);
+    if (it->Status != "2") return "已提交或已审核的记录不能删除！";
+    declarations_.erase(it);
+    return std::nullopt;
+}
+
+std::optional<std::string> Ac6aStore::Submit(const std::string& serial) {
+    std::lock_guard lock(mutex_);
+    Ac6aDeclaration* d = FindLocked(serial);
+    if (!d) return "流水号[" + serial + "]不存在！";
+    Decide(*d);
+    if (d->Status != "2") return "流水号[" + serial + "]不能提交！";
+    d->Status = "3";
+    d->SubmittedAt = Clock::now();
+    SetField(d->Fields, "BAEA88", d->Status);
+    return std::nullopt;
+}
+
+std::vector<Ac6aDeclaration> Ac6aStore::Select(const std::string& kind,
+                                               const std::function<bool(const Ac6aDeclaration&)>& filter) {
+    std::lock_guard lock(mutex_);
+    std::vector<Ac6aDeclaration> out;
+    for (Ac6aDeclaration& d : declarations_) {
+        Decide(d);
+        if (d.Kind == kind && (!filter || filter(d))) out.push_back(d);
+    }
+    return out;
+}
+
+std::optional<Ac6aDeclaration> Ac6aStore::Find(const std::string& serial) {
+    std::lock_guard lock(mutex_);
+    Ac6aDeclaration* d = FindLocked(serial);
+    if (!d) return std::nullopt;
+    Decide(*d);
+    return *d;
+}
+
+bool Ac6aStore::Declared(const std::string& kind, const std::string& id) {
+    std::lock_guard lock(mutex_);
+    for (Ac6aDeclaration& d : declarations_) {
+        Decide(d);
+        if (d.Kind == kind && d.Status != "1" && UpperAscii(d.Field("AAC002")) == UpperAscii(id)) return true;
+    }
+    return false;
+}
+
+void Ac6aStore::SetDecisionDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    delay_ = delay;
+}
+
+void Ac6aStore::Decide(Ac6aDeclaration& d) const {
+    if (d.Status != "3" || Clock::now() - d.SubmittedAt < delay_) return;
+    if (d.Field("AAC003").find("退回") != std::string::npos) {
+        d.Status = "1";
+        d.Reason = "姓名含“退回”：测试用的审核不通过";
+    } else {
+        d.Status = "0";
+    }
+    SetField(d.Fields, "BAEA88", d.Status);
+}
+
+Ac6aDeclaration* Ac6aStore::FindLocked(const std::string& serial) {
+    for (auto& d : declarations_)
+        if (d.Serial == serial) return &d;
+    return nullptr;
+}
+
+std::shared_ptr<Ac6aStore> Ac6aStoreOf(pwmt::test::FakeAgency& agency) {
+    static std::mutex mutex;
+    static std::map<pwmt::test::FakeAgency*, std::weak_ptr<Ac6aStore>> stores;
+    std::lock_guard lock(mutex);
+    // A store whose agency is gone has no handler left to hold it.
+    for (auto it = stores.begin(); it != stores.end();)
+        it = it->second.expired() ? stores.erase(it) : std::next(it);
+    if (auto found = stores.find(&agency); found != stores.end()) return found->second.lock();
+    auto store = std::make_shared<Ac6aStore>();
+    stores[&agency] = store;
+    return store;
+}
+
+SignedUploadBody ParseSignedUpload(const std::string& body) {
+    SignedUploadBody upload;
+    OrderedFields current;
+    auto has = [](const OrderedFields& f, const std::string& name) {
+        return std::any_of(f.begin(), f.end(), [&](const auto& p) { return p.first == name; });
+    };
+    size_t start = 0;
+    while (start <= body.size()) {
+        const size_t amp = body.find('&', start);
+        const std::string pair = body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            const std::string name = pwmt::test::FormDecode(pair.substr(0, eq));
+            const std::string raw = pwmt::test::FormDecode(pair.substr(eq + 1));
+            if (name == "action") {
+            } else if (kSignatureFields.count(name)) {
+                if (!current.empty()) upload.Data.push_back(std::move(current));
+                current.clear();
+                upload.HasSignature = true;
+                SetField(upload.Signature, name, Trim(GbkToUtf8(raw)));
+                if (name == "textOriginData") upload.OriginRaw = raw;
+            } else {
+                if (has(current, name)) {
+                    upload.Data.push_back(std::move(current));
+                    current.clear();
+                }
+                current.emplace_back(name, Trim(GbkToUtf8(raw)));
+            }
+        }
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    if (!current.empty()) upload.Data.push_back(std::move(current));
+    return upload;
+}
+
+bool SignatureMatches(const std::string& certBase64, const std::string& gbkText, const std::string& signatureBase64) {
+    const std::string der = Unbase64(certBase64);
+    const std::string signature = Unbase64(signatureBase64);
+    if (der.empty() || signature.empty()) return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+    if (!cert) return false;
+    EVP_PKEY* key = X509_get_pubkey(cert);
+    bool ok = false;
+    if (key) {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+             EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                              reinterpret_cast<const unsigned char*>(gbkText.data()), gbkText.size()) == 1;
+        EVP_MD_CTX_free(ctx);
+        EVP_PKEY_free(key);
+    }
+    X509_free(cert);
+    return ok;
+}
+
+std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& upload, const std::string& infoType) {
+    if (upload.Data.empty()) return AgencyFailure("2001", "没有上传任何数据！");
+    if (upload.Data.size() > 40) return AgencyFailure("2002", "单次上传记录数不能超过40条！");
+    if (!upload.HasSignature || FieldOf(upload.Signature, "XXLX") != infoType)
+        return AgencyFailure("2006", "数字签名验证失败！");
+    if (!SignatureMatches(FieldOf(upload.Signature, "textCert"), upload.OriginRaw,
+                          FieldOf(upload.Signature, "textSignData")))
+        return AgencyFailure("2006", "数字签名验证失败！");
+    // The texts of the person types name every person; the others have texts of their own.
+    if (infoType != "01" && infoType != "02" && infoType != "03") return std::nullopt;
+    const std::string origin = GbkToUtf8(upload.OriginRaw);
+    for (const auto& r : upload.Data)
+        if (origin.find("身份证号码：" + FieldOf(r, "AAC002") + "||") == std::string::npos)
+            return AgencyFailure("2007", "签名原文与上传数据不符！");
+    return std::nullopt;
+}
+
+}  // namespace pwmt::agency

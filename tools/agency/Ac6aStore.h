@@ -1,0 +1,109 @@
+#pragma once
+// The local agency's person declarations (AC6A): first enrolments (BAEA86
+// "1") and the changes of active staff and retirees ("2", "3") in one store,
+// each with its BAEBA6 serial and its status (BAEA88: "2" unsubmitted, "3"
+// submitted, "0" approved, "1" refused). Every action on these declarations
+// reaches the same store through Ac6aStoreOf(agency).
+//
+// A submitted declaration is decided ten seconds after its submission: it
+// is approved, unless its name (AAC003) contains "退回", which gets it
+// refused (审核不通过) with a reason, so the refused road can be tried.
+//
+// Also here: the signed person uploads as they arrive (data records and the
+// signature record in either order) and the check of a signature over
+// textOriginData. Test tooling, not part of PWMT.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FakeAgency.h"
+
+namespace pwmt::agency {
+
+// Fields of one record in the order sent, values decoded to UTF-8 and trimmed.
+using OrderedFields = std::vector<std::pair<std::string, std::string>>;
+
+std::string FieldOf(const OrderedFields& fields, const std::string& name);
+
+struct Ac6aDeclaration {
+    std::string Kind;    // BAEA86
+    std::string Serial;  // BAEBA6, given by the store
+    std::string Status = "2";
+    std::string Reason;        // why it was refused
+    std::string TransferDate;  // "yyyy-MM-dd" of the last upload
+    OrderedFields Fields;      // as uploaded, BAEBA6 and BAEA88 kept current
+    std::chrono::steady_clock::time_point SubmittedAt{};
+
+    std::string Field(const std::string& name) const { return FieldOf(Fields, name); }
+};
+
+class Ac6aStore {
+public:
+    explicit Ac6aStore(std::chrono::milliseconds decisionDelay = std::chrono::seconds(10))
+        : delay_(decisionDelay) {}
+
+    // A new unsubmitted declaration of the kind in its fields; its serial.
+    std::string Add(OrderedFields fields);
+    // Replaces the fields of an unsubmitted declaration; an error text or nothing.
+    std::optional<std::string> Update(const std::string& serial, OrderedFields fields);
+    // Removes an unsubmitted declaration; an error text or nothing.
+    std::optional<std::string> Remove(const std::string& serial);
+    // Submits an unsubmitted declaration; an error text or nothing.
+    std::optional<std::string> Submit(const std::string& serial);
+
+    // Copies of the declarations of a kind that pass the filter (every one
+    // when there is none), in the order they were first saved; submitted
+    // ones whose time has come are decided first.
+    std::vector<Ac6aDeclaration> Select(const std::string& kind,
+                                        const std::function<bool(const Ac6aDeclaration&)>& filter = {});
+    std::optional<Ac6aDeclaration> Find(const std::string& serial);
+    // A declaration of the kind for the ID (any unit) that is not refused.
+    bool Declared(const std::string& kind, const std::string& id);
+
+    void SetDecisionDelay(std::chrono::milliseconds delay);
+
+private:
+    void Decide(Ac6aDeclaration& d) const;
+    Ac6aDeclaration* FindLocked(const std::string& serial);
+    std::mutex mutex_;
+    std::vector<Ac6aDeclaration> declarations_;
+    std::chrono::milliseconds delay_;
+    int lastSerial_ = 0;
+};
+
+// The store of an agency: one per agency, made on first use, alive as long
+// as a handler of that agency holds it.
+std::shared_ptr<Ac6aStore> Ac6aStoreOf(pwmt::test::FakeAgency& agency);
+
+// A signed upload as sent: the data records, and the signature record
+// (XXLX, textCert, textOriginData, textSignData, SignDate) before or after
+// them. OriginRaw is textOriginData in the bytes sent (GBK).
+struct SignedUploadBody {
+    std::vector<OrderedFields> Data;
+    OrderedFields Signature;
+    std::string OriginRaw;
+    bool HasSignature = false;
+};
+SignedUploadBody ParseSignedUpload(const std::string& body);
+
+// RSA PKCS#1 v1.5 with SHA-256 over the GBK bytes, against the certificate
+// (Base64 DER) sent with them.
+bool SignatureMatches(const std::string& certBase64, const std::string& gbkText, const std::string& signatureBase64);
+
+// The check every signed person upload passes: a signature record of the
+// information type, a valid signature over textOriginData, and a text that
+// names every ID sent. The failure reply, or nothing.
+std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& upload, const std::string& infoType);
+
+pwmt::test::Reply AgencyFailure(const std::string& code, const std::string& message);
+
+// Today's date as "yyyy-MM-dd".
+std::string AgencyToday();
+
+}  // namespace pwmt::agency
