@@ -36,9 +36,6 @@ protected:
         reply.AddTable(std::move(table));
         TUtilBasicData::FreeDataDictionary();
         TUtilBasicData::LoadDataDictionary(reply);
-        // Until a test lists declarations, the unit has none.
-        agency.OnAction("QUERY_AC6A", XmlReply({}));
-        agency.OnAction("QUERY_AC6A_LS", XmlReply({}));
     }
 
     // A declaration as the agency lists it: codes, dates as it sends them.
