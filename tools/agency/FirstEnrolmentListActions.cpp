@@ -48,7 +48,8 @@ Form ReadForm(const std::string& body) {
     size_t start = 0;
     while (start <= body.size()) {
         const size_t amp = body.find('&', start);
-        const std::string pair = body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const std::string pair =
+            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const size_t eq = pair.find('=');
         if (eq != std::string::npos) {
             const std::string name = pwmt::test::FormDecode(pair.substr(0, eq));
@@ -98,10 +99,15 @@ XmlRecord Row(const Ac6aDeclaration& d) {
 Reply Query(Ac6aStore& store, const RecordedRequest& req, bool submittableOnly) {
     const Form f = ReadForm(req.Body);
     if (f["BAEA86"] != kFirstEnrolment) return AgencyFailure("2008", "申报类型不正确！");
-    const Filter filter{f["UNIT_NO"], f["IDD"], f["NAME"], submittableOnly ? "" : f["BEGINDATE"],
-                        submittableOnly ? "" : f["ENDDATE"], submittableOnly ? "2" : f["CHECK"]};
+    const Filter filter{f["UNIT_NO"],
+                        f["IDD"],
+                        f["NAME"],
+                        submittableOnly ? "" : f["BEGINDATE"],
+                        submittableOnly ? "" : f["ENDDATE"],
+                        submittableOnly ? "2" : f["CHECK"]};
     std::vector<XmlElement> rows;
-    for (const Ac6aDeclaration& d : store.Select(kFirstEnrolment, filter)) rows.emplace_back("AC1A_LIST", Row(d));
+    for (const Ac6aDeclaration& d : store.Select(kFirstEnrolment, filter))
+        rows.emplace_back("AC1A_LIST", Row(d));
     return pwmt::test::XmlReply(rows);
 }
 
@@ -131,14 +137,15 @@ Reply Submit(Ac6aStore& store, const RecordedRequest& req) {
 }
 
 class Exports {
-public:
+  public:
     Reply Export(Ac6aStore& store, const RecordedRequest& req, bool sealed) {
         const Form f = ReadForm(req.Body);
         if (f["BAEA86"] != kFirstEnrolment) return AgencyFailure("2008", "申报类型不正确！");
         if (sealed) {
             auto origin = f.Raw.find("SIGN_ORIGIN_CHAR");
             // The origin text comes as built; the key signed it trimmed.
-            if (origin == f.Raw.end() || !SignatureMatches(f["CERT_CODE"], Trim(origin->second), f["SIGN_DATA"]))
+            if (origin == f.Raw.end() ||
+                !SignatureMatches(f["CERT_CODE"], Trim(origin->second), f["SIGN_DATA"]))
                 return AgencyFailure("2006", "数字签名验证失败！");
         }
         const std::string unit = f["UNIT_NO"];
@@ -150,18 +157,20 @@ public:
             << "单位编号\t单位名称\t身份证号码\t姓名\t养老参保日期\t增员时间\r\n";
         for (const Ac6aDeclaration& d : store.Select(kFirstEnrolment, filter))
             out << d.Field("AAB001") << '\t' << f["UNIT_NAME"] << '\t' << d.Field("AAC002") << '\t'
-                << d.Field("AAC003") << '\t' << d.Field("BAEAF2") << '\t' << d.TransferDate << "\r\n";
+                << d.Field("AAC003") << '\t' << d.Field("BAEAF2") << '\t' << d.TransferDate
+                << "\r\n";
         if (sealed) out << "\r\n[签章]" << f["DATA_TYPE"] << "/" << f["SIGN_TYPE"] << "\r\n";
         std::string name;
         {
             std::lock_guard lock(mutex_);
-            name = "SCCBZY_" + unit + "_" + std::to_string(++lastFile_) + (sealed ? ".edc" : ".csv");
+            name =
+                "SCCBZY_" + unit + "_" + std::to_string(++lastFile_) + (sealed ? ".edc" : ".csv");
         }
         PublishDownload(sealed ? "edc" : "xls", name, Utf8ToGbk(out.str()));
         return pwmt::test::XmlReply({{"FILENAME", {{"FILENAME", name}}}});
     }
 
-private:
+  private:
     std::mutex mutex_;
     int lastFile_ = 0;
 };
@@ -169,14 +178,20 @@ private:
 void InstallFirstEnrolmentList(FakeAgency& agency, const RegionServerOptions&) {
     std::shared_ptr<Ac6aStore> store = Ac6aStoreOf(agency);
     auto exports = std::make_shared<Exports>();
-    agency.OnAction("QUERY_AC6A", [store](const RecordedRequest& r) { return Query(*store, r, false); });
-    agency.OnAction("QUERY_AC6A_LS", [store](const RecordedRequest& r) { return Query(*store, r, true); });
-    agency.OnAction("DELETE_NEW_ADD_EMPLOYEE_INFO", [store](const RecordedRequest& r) { return Delete(*store, r); });
-    agency.OnAction("SUBMIT_AC6A_LS", [store](const RecordedRequest& r) { return Submit(*store, r); });
-    agency.OnAction("CREATE_SCCBZY_FILE",
-                    [store, exports](const RecordedRequest& r) { return exports->Export(*store, r, true); });
-    agency.OnAction("EXP_SCCBZY_DATA",
-                    [store, exports](const RecordedRequest& r) { return exports->Export(*store, r, false); });
+    agency.OnAction("QUERY_AC6A",
+                    [store](const RecordedRequest& r) { return Query(*store, r, false); });
+    agency.OnAction("QUERY_AC6A_LS",
+                    [store](const RecordedRequest& r) { return Query(*store, r, true); });
+    agency.OnAction("DELETE_NEW_ADD_EMPLOYEE_INFO",
+                    [store](const RecordedRequest& r) { return Delete(*store, r); });
+    agency.OnAction("SUBMIT_AC6A_LS",
+                    [store](const RecordedRequest& r) { return Submit(*store, r); });
+    agency.OnAction("CREATE_SCCBZY_FILE", [store, exports](const RecordedRequest& r) {
+        return exports->Export(*store, r, true);
+    });
+    agency.OnAction("EXP_SCCBZY_DATA", [store, exports](const RecordedRequest& r) {
+        return exports->Export(*store, r, false);
+    });
 }
 
 }  // namespace

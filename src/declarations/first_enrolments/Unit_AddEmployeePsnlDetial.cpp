@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <algorithm>
 
 #include "AdditionPrints.h"
@@ -18,6 +17,7 @@
 #include "LoginState.h"
 #include "TextUtil.h"
 #include "UnitUtilBasicData.h"
+#include "UnitUtilEntity.h"
 #include "UnitUtilForm.h"
 #include "UnitUtilHttp.h"
 #include "UnitUtilSystem.h"
@@ -59,35 +59,84 @@ const ListDescription& TForm_AddEmployeePsnlDetial::Columns() {
     auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
     static const ListDescription d{
         "AC1A_LIST",
-        {{""}, {"序号"}, {"单位编号"}, {"身份证号码"}, {"姓名"}, code("性别", "AAC004", &B::SystemStatu_AAC004, false),
-         code("民族", "AAC005", &B::SystemStatu_AAC005, false), date("出生日期", "AAC006", false),
-         date("参加工作时间", "AAC007", false), {"邮政编码"}, {"联系电话"}, {"通讯地址"},
-         {"社保处理状态", K::Status, "BAEA88"}, date("养老参保日期", "BAEAF2", false), {"增员时间"},
+        {{""},
+         {"序号"},
+         {"单位编号"},
+         {"身份证号码"},
+         {"姓名"},
+         code("性别", "AAC004", &B::SystemStatu_AAC004, false),
+         code("民族", "AAC005", &B::SystemStatu_AAC005, false),
+         date("出生日期", "AAC006", false),
+         date("参加工作时间", "AAC007", false),
+         {"邮政编码"},
+         {"联系电话"},
+         {"通讯地址"},
+         {"社保处理状态", K::Status, "BAEA88"},
+         date("养老参保日期", "BAEAF2", false),
+         {"增员时间"},
          // Hidden from here on: filled, read by 修改, 删除 and the prints.
-         hidden("建立个帐年月"), code("个人身份", "AAC012", &B::SystemStatu_AAC012, true), hidden("流水号"),
-         hidden("未通过原因"), hidden("异常处理原因"), hidden("传送日期"), hidden("数据状态"), hidden("个人编号"),
-         hidden("个人初始顺序号"), hidden("保险手册号"), code("文化程度", "AAC011", &B::SystemStatu_AAC011, true),
-         date("来单位时间", "BAEA78", true), hidden("连续工龄"),
+         hidden("建立个帐年月"),
+         code("个人身份", "AAC012", &B::SystemStatu_AAC012, true),
+         hidden("流水号"),
+         hidden("未通过原因"),
+         hidden("异常处理原因"),
+         hidden("传送日期"),
+         hidden("数据状态"),
+         hidden("个人编号"),
+         hidden("个人初始顺序号"),
+         hidden("保险手册号"),
+         code("文化程度", "AAC011", &B::SystemStatu_AAC011, true),
+         date("来单位时间", "BAEA78", true),
+         hidden("连续工龄"),
          code("职工岗位", "BAEAF7", &B::SystemStatu_BAEAF7, true),
          code("用工形式", "AAC013", &B::SystemStatu_AAC013, true),
          code("专业技术职称", "AAC014", &B::SystemStatu_AAC014, true),
          code("工人技术等级", "AAC015", &B::SystemStatu_AAC015, true),
-         code("行政职务级别", "AAC020", &B::SystemStatu_AAC020, true), hidden("社保机构代码"),
+         code("行政职务级别", "AAC020", &B::SystemStatu_AAC020, true),
+         hidden("社保机构代码"),
          code("地区编号", "BIAA05", &B::SystemStatu_BIAA05, true),
-         code("户口性质", "AAC009", &B::SystemStatu_AAC009, true), hidden("户口所在地"), hidden("街道编码"),
-         hidden("居委会编码"), code("婚姻状态", "AAC017", &B::SystemStatu_AAC017, true), flag("养老参保标志", "BAEAF1"),
-         hidden("养老缴费工资"), flag("失业参保标志", "BAEAP1"), flag("工伤参保标志", "BAEAP3"),
-         flag("生育参保标志", "BAEAP5"), flag("医疗参保标志", "BAEAP7"),
+         code("户口性质", "AAC009", &B::SystemStatu_AAC009, true),
+         hidden("户口所在地"),
+         hidden("街道编码"),
+         hidden("居委会编码"),
+         code("婚姻状态", "AAC017", &B::SystemStatu_AAC017, true),
+         flag("养老参保标志", "BAEAF1"),
+         hidden("养老缴费工资"),
+         flag("失业参保标志", "BAEAP1"),
+         flag("工伤参保标志", "BAEAP3"),
+         flag("生育参保标志", "BAEAP5"),
+         flag("医疗参保标志", "BAEAP7"),
          code("工作状态", "AAC008", &B::SystemStatu_AAC008, true),
-         code("缴费方式", "AAB033", &B::SystemStatu_AAB033, true), hidden("从事特殊工种累计月数"),
-         code("特殊工种", "BAEAI3", &B::SystemStatu_BAEAI3, true), hidden("92年6月前特殊工种月数"),
-         hidden("92年6月前特殊工种"), hidden("建立个人帐户年月"), hidden("建帐前累计缴费月数"),
-         hidden("建帐前视同缴费月数"), hidden("85-95年缴费月数"), hidden("建帐前计算实际指数年限"),
-         hidden("建帐前个人缴费部分"), hidden("1989年缴费基数"), hidden("1990年缴费基数"), hidden("1991年缴费基数"),
-         hidden("1992年缴费基数"), hidden("1993年缴费基数"), hidden("1994年缴费基数"), hidden("1995年缴费基数"),
-         hidden("1996年缴费基数"), hidden("1997年缴费基数"), hidden("1989年缴费月数"), hidden("1990年缴费月数"),
-         hidden("1991年缴费月数"), hidden("1992年缴费月数"), hidden("1993年缴费月数"), hidden("1994年缴费月数"),
-         hidden("1995年缴费月数"), hidden("1996年缴费月数"), hidden("1997年缴费月数"), hidden("导入流水号")},
+         code("缴费方式", "AAB033", &B::SystemStatu_AAB033, true),
+         hidden("从事特殊工种累计月数"),
+         code("特殊工种", "BAEAI3", &B::SystemStatu_BAEAI3, true),
+         hidden("92年6月前特殊工种月数"),
+         hidden("92年6月前特殊工种"),
+         hidden("建立个人帐户年月"),
+         hidden("建帐前累计缴费月数"),
+         hidden("建帐前视同缴费月数"),
+         hidden("85-95年缴费月数"),
+         hidden("建帐前计算实际指数年限"),
+         hidden("建帐前个人缴费部分"),
+         hidden("1989年缴费基数"),
+         hidden("1990年缴费基数"),
+         hidden("1991年缴费基数"),
+         hidden("1992年缴费基数"),
+         hidden("1993年缴费基数"),
+         hidden("1994年缴费基数"),
+         hidden("1995年缴费基数"),
+         hidden("1996年缴费基数"),
+         hidden("1997年缴费基数"),
+         hidden("1989年缴费月数"),
+         hidden("1990年缴费月数"),
+         hidden("1991年缴费月数"),
+         hidden("1992年缴费月数"),
+         hidden("1993年缴费月数"),
+         hidden("1994年缴费月数"),
+         hidden("1995年缴费月数"),
+         hidden("1996年缴费月数"),
+         hidden("1997年缴费月数"),
+         hidden("导入流水号")},
         true};
     return d;
 }
@@ -110,27 +159,36 @@ const SealedExportDescription& TForm_AddEmployeePsnlDetial::ExportDescription() 
 }
 
 TForm_AddEmployeePsnlDetial::TForm_AddEmployeePsnlDetial(QWidget* parent)
-    : TDeclarationListWindow(kClass, Columns(), parent), ui(std::make_unique<Ui::TForm_AddEmployeePsnlDetial>()) {
+    : TDeclarationListWindow(kClass, Columns(), parent),
+      ui(std::make_unique<Ui::TForm_AddEmployeePsnlDetial>()) {
     auto form = std::make_unique<QWidget>();
     ui->setupUi(form.get());
-    AdoptForm(std::move(form), ui->GroupBox_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons, ui->Label_Note);
+    AdoptForm(std::move(form), ui->GroupBox_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons,
+              ui->Label_Note);
     CreateSigningControl();
     PrepareDateEdit(ui->dtpBDate);
     PrepareDateEdit(ui->dtpEDate);
     Grid()->setWordWrap(true);
 
     connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_AddEmployeePsnlDetial::CheckBox1Click);
-    connect(Grid(), &AdvStringGrid::ClickCell, this, &TForm_AddEmployeePsnlDetial::AdvStringGrid_MainClickCell);
+    connect(Grid(), &AdvStringGrid::ClickCell, this,
+            &TForm_AddEmployeePsnlDetial::AdvStringGrid_MainClickCell);
     connect(ui->btnAdd, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnAddClick);
-    connect(ui->btnModify, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnModifyClick);
-    connect(ui->btnDelete, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnDeleteClick);
-    connect(ui->btnSubmit, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnSubmitClick);
+    connect(ui->btnModify, &QPushButton::clicked, this,
+            &TForm_AddEmployeePsnlDetial::btnModifyClick);
+    connect(ui->btnDelete, &QPushButton::clicked, this,
+            &TForm_AddEmployeePsnlDetial::btnDeleteClick);
+    connect(ui->btnSubmit, &QPushButton::clicked, this,
+            &TForm_AddEmployeePsnlDetial::btnSubmitClick);
     connect(ui->btnSeal, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnSealClick);
     connect(ui->btnOut, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnOutClick);
-    connect(ui->btnBatchAdd, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnBatchAddClick);
+    connect(ui->btnBatchAdd, &QPushButton::clicked, this,
+            &TForm_AddEmployeePsnlDetial::btnBatchAddClick);
     connect(ui->btnPrint, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnPrintClick);
-    connect(ui->btnRegPrint, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnRegPrintClick);
-    ListenFor(DeclarationKind::FirstEnrolment, [this](const DeclarationChange& change) { Refresh(change); });
+    connect(ui->btnRegPrint, &QPushButton::clicked, this,
+            &TForm_AddEmployeePsnlDetial::btnRegPrintClick);
+    ListenFor(DeclarationKind::FirstEnrolment,
+              [this](const DeclarationChange& change) { Refresh(change); });
     OpeningFilters();
 }
 
@@ -157,25 +215,25 @@ void TForm_AddEmployeePsnlDetial::FirstShow() { HideDescribedColumns(); }
 void TForm_AddEmployeePsnlDetial::Refresh(const DeclarationChange& change) {
     const bool dates = ui->CheckBox1->isChecked();
     switch (change.Event) {
-    case DeclarationEvent::EntrySaved:
-    case DeclarationEvent::EntryModified:
-        QueryDeclarationList(change.UnitNo, "", "", dates, declaration_status::kUnsubmitted);
-        break;
-    case DeclarationEvent::Imported:
-        try {
-            QueryDeclarationList(Text(ui->edtUnit_Code), Text(ui->edt_Idd), Text(ui->edt_Name), dates,
-                                 declaration_status::kUnsubmitted);
-        } catch (const std::exception&) {
-            // The declarations are on the server; the list shows them next time.
-        }
-        break;
-    case DeclarationEvent::Submitted:
-        try {
-            BitBtn_QueryClick();
-        } catch (const std::exception&) {
-            // The submission stands; a list that cannot refresh now will on its next query.
-        }
-        break;
+        case DeclarationEvent::EntrySaved:
+        case DeclarationEvent::EntryModified:
+            QueryDeclarationList(change.UnitNo, "", "", dates, declaration_status::kUnsubmitted);
+            break;
+        case DeclarationEvent::Imported:
+            try {
+                QueryDeclarationList(Text(ui->edtUnit_Code), Text(ui->edt_Idd), Text(ui->edt_Name),
+                                     dates, declaration_status::kUnsubmitted);
+            } catch (const std::exception&) {
+                // The declarations are on the server; the list shows them next time.
+            }
+            break;
+        case DeclarationEvent::Submitted:
+            try {
+                BitBtn_QueryClick();
+            } catch (const std::exception&) {
+                // The submission stands; a list that cannot refresh now will on its next query.
+            }
+            break;
     }
 }
 
@@ -195,22 +253,25 @@ void TForm_AddEmployeePsnlDetial::Activated() { FormActivate(); }
 void TForm_AddEmployeePsnlDetial::FormActivate() {
     ui->edtUnit_Code->setText(QString::fromStdString(Trim(LoginState().UnitNo)));
     StoreFilters();
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(), g_statusFilter);
+    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
+                         g_statusFilter);
     HideDescribedColumns();
 }
 
-bool TForm_AddEmployeePsnlDetial::QueryDeclarationList(const std::string& unitNo, const std::string& idFilter,
+bool TForm_AddEmployeePsnlDetial::QueryDeclarationList(const std::string& unitNo,
+                                                       const std::string& idFilter,
                                                        const std::string& nameFilter, bool dateFlag,
                                                        const std::string& status) {
     const std::string begin = dateFlag ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string();
     const std::string end = dateFlag ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string();
-    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE", begin, "ENDDATE", end,
-                          "BAEA86", kKind, "CHECK", status});
+    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE",
+                          begin, "ENDDATE", end, "BAEA86", kKind, "CHECK", status});
 }
 
 void TForm_AddEmployeePsnlDetial::BitBtn_QueryClick() {
     StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(), g_statusFilter))
+    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
+                              g_statusFilter))
         TUtilSystem::ShowInfo("没有检索到满足条件的数据！");
 }
 
@@ -225,8 +286,14 @@ void TForm_AddEmployeePsnlDetial::AdvStringGrid_MainClickCell(int row, int col) 
 
 std::unique_ptr<TDataRecord> TForm_AddEmployeePsnlDetial::CurrentRow() const {
     auto row = std::make_unique<TDataRecord>();
-    for (const ListColumn& c : Description().Columns)
-        if (*c.Title && row->GetValue(c.Title).empty()) row->SetValue(c.Title, CurrentCell(c.Title));
+    for (const ListColumn& c : Description().Columns) {
+        std::string field;
+        if (!*c.Title || !TUtilEntity::TitleToFieldName(Description().ListName, c.Title, field) ||
+            field.empty())
+            continue;
+        // Two titles of one field: the first that holds a value.
+        if (row->GetValue(field).empty()) row->SetValue(field, CurrentCell(c.Title));
+    }
     return row;
 }
 
@@ -235,7 +302,8 @@ void TForm_AddEmployeePsnlDetial::btnAddClick() { OpenFirstEnrolmentEntry(nullpt
 void TForm_AddEmployeePsnlDetial::btnModifyClick() {
     if (!HasDataRow(Grid())) return;
     const std::string status = Trim(CurrentCell("社保处理状态"));
-    if (status == declaration_status::kApprovedText || status == declaration_status::kSubmittedText) {
+    if (status == declaration_status::kApprovedText ||
+        status == declaration_status::kSubmittedText) {
         TUtilSystem::ShowInfo("已提交或已审核的不能修改！");
         return;
     }
@@ -247,7 +315,8 @@ void TForm_AddEmployeePsnlDetial::btnModifyClick() {
 void TForm_AddEmployeePsnlDetial::btnDeleteClick() {
     if (!HasDataRow(Grid())) return;
     const std::string status = Trim(CurrentCell("社保处理状态"));
-    if (status == declaration_status::kApprovedText || status == declaration_status::kRejectedText ||
+    if (status == declaration_status::kApprovedText ||
+        status == declaration_status::kRejectedText ||
         status == declaration_status::kSubmittedText) {
         TUtilSystem::ShowInfo("已提交或已审核的记录不能删除！");
         return;
@@ -256,11 +325,12 @@ void TForm_AddEmployeePsnlDetial::btnDeleteClick() {
     const bool insured = login.HasInjuryInsurance || login.HasMaternityInsurance;
     if (TUtilSystem::ShowQuestion("是否要删除选择的记录！") != mrYes) return;
     SendLogged(kClass, kDelete,
-               {"BAEBA6", Trim(CurrentCell("流水号")), "AAB001", Trim(CurrentCell("单位编号")), "AAC001",
-                Trim(CurrentCell("个人编号")), "AAC002", Trim(CurrentCell("身份证号码")), "AAC003",
-                Trim(CurrentCell("姓名")), "XGBZ", insured ? "1" : "0"},
+               {"BAEBA6", Trim(CurrentCell("流水号")), "AAB001", Trim(CurrentCell("单位编号")),
+                "AAC001", Trim(CurrentCell("个人编号")), "AAC002", Trim(CurrentCell("身份证号码")),
+                "AAC003", Trim(CurrentCell("姓名")), "XGBZ", insured ? "1" : "0"},
                rtNested);
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(), g_statusFilter);
+    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
+                         g_statusFilter);
     TUtilSystem::ShowInfo("删除数据成功！");
 }
 
@@ -275,49 +345,54 @@ void TForm_AddEmployeePsnlDetial::btnPrintClick() {
 void TForm_AddEmployeePsnlDetial::btnRegPrintClick() {
     FormPrintValues values;
     values.Region = [](const std::string& regionText) {
-        return TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(), regionText, "STATUS_DESC",
-                                      "STATUS_CODE");
+        return TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(), regionText,
+                                      "STATUS_DESC", "STATUS_CODE");
     };
     PrintRegistrationForms(*Grid(), values);
 }
 
 std::vector<std::string> TForm_AddEmployeePsnlDetial::FilterPairs() const {
     const bool dates = ui->CheckBox1->isChecked();
-    return {"UNIT_NO", g_unitFilter,
+    return {"UNIT_NO",   g_unitFilter,
             "UNIT_NAME", LoginState().UnitName,
-            "EM_NAME", g_nameFilter,
-            "EM_IDD", g_idFilter,
-            "CSTATUS", ExportStatus(),
+            "EM_NAME",   g_nameFilter,
+            "EM_IDD",    g_idFilter,
+            "CSTATUS",   ExportStatus(),
             "BEGINDATE", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string(),
-            "ENDDATE", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
+            "ENDDATE",   dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
 }
 
 void TForm_AddEmployeePsnlDetial::btnSealClick() {
     StoreFilters();
     const bool dates = ui->CheckBox1->isChecked();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, dates, declaration_status::kApproved)) {
+    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, dates,
+                              declaration_status::kApproved)) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
     std::string ids = g_idFilter;
     std::replace(ids.begin(), ids.end(), ',', '|');
-    SealedExport(ExportDescription(),
-                 {{"身份证号码：", ids},
-                  {"姓名：", g_nameFilter},
-                  {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
-                  {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
-                 FilterPairs());
+    SealedExport(
+        ExportDescription(),
+        {{"身份证号码：", ids},
+         {"姓名：", g_nameFilter},
+         {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
+         {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
+        FilterPairs());
 }
 
 void TForm_AddEmployeePsnlDetial::btnOutClick() {
     StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(), ExportStatus())) {
+    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
+                              ExportStatus())) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
     PlainExport(ExportDescription(), FilterPairs());
 }
 
-TForm_AddEmployeePsnlDetial* OpenAddEmployeePsnlDetial() { return OpenMdiChild(Form_AddEmployeePsnlDetial); }
+TForm_AddEmployeePsnlDetial* OpenAddEmployeePsnlDetial() {
+    return OpenMdiChild(Form_AddEmployeePsnlDetial);
+}
 
 }  // namespace pwmt

@@ -4,7 +4,6 @@
 // re-edit, deletion, batch import, submission, plain and sealed export,
 // the printed list and registration forms.
 #include <QPointer>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +20,7 @@ class TDataRecord;
 
 class TForm_AddEmployeePsnlDetial : public TDeclarationListWindow {
     Q_OBJECT
-public:
+  public:
     explicit TForm_AddEmployeePsnlDetial(QWidget* parent = nullptr);
     ~TForm_AddEmployeePsnlDetial() override;
 
@@ -30,11 +29,13 @@ public:
 
     // "QUERY_AC6A" into the grid, codes shown as texts, rows coloured by
     // status; false when the reply holds no list.
-    bool QueryDeclarationList(const std::string& unitNo, const std::string& idFilter, const std::string& nameFilter,
-                              bool dateFlag, const std::string& status);
+    bool QueryDeclarationList(const std::string& unitNo, const std::string& idFilter,
+                              const std::string& nameFilter, bool dateFlag,
+                              const std::string& status);
     // The status code of "审核标志".
     std::string StatusFilter() const;
-    // The current row, each cell under its column title, trimmed.
+    // The current row as the entry window takes it: each cell as shown,
+    // trimmed, under the field code of its column title.
     std::unique_ptr<TDataRecord> CurrentRow() const;
 
     void FormActivate();
@@ -51,11 +52,11 @@ public:
     void btnSealClick();
     void btnOutClick();
 
-protected:
+  protected:
     void FirstShow() override;
     void Activated() override;
 
-private:
+  private:
     void OpeningFilters();
     std::vector<std::string> FilterPairs() const;
     void StoreFilters();

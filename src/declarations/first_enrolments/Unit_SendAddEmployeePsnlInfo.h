@@ -3,7 +3,6 @@
 // each; the ticked ones are submitted by serial number, at most 40 per
 // request.
 #include <QPointer>
-
 #include <memory>
 #include <string>
 
@@ -17,22 +16,23 @@ namespace pwmt {
 
 class TForm_SendAddEmployeePsnlInfo : public TDeclarationSubmitWindow {
     Q_OBJECT
-public:
+  public:
     explicit TForm_SendAddEmployeePsnlInfo(QWidget* parent = nullptr);
     ~TForm_SendAddEmployeePsnlInfo() override;
 
     static const ListDescription& Columns();
 
     // "QUERY_AC6A_LS" into the grid, every row ticked; false without a list.
-    bool QuerySubmittable(const std::string& unitNo, const std::string& idFilter, const std::string& nameFilter);
+    bool QuerySubmittable(const std::string& unitNo, const std::string& idFilter,
+                          const std::string& nameFilter);
 
     void BitBtn_QueryClick() override;
     void btnSubmitClick();
 
-protected:
+  protected:
     void FirstShow() override;
 
-private:
+  private:
     std::unique_ptr<Ui::TForm_SendAddEmployeePsnlInfo> ui;
 };
 

@@ -28,7 +28,7 @@ using namespace pwmt::test;
 namespace {
 
 class AgencyRoad : public FirstEnrolmentsFixture {
-protected:
+  protected:
     void SetUp() override {
         FirstEnrolmentsFixture::SetUp();
         ShowMainWindow();
@@ -43,7 +43,7 @@ protected:
         FirstEnrolmentsFixture::TearDown();
     }
     static agency::OrderedFields Person(const std::string& id, const std::string& name) {
-        return {{"BAEA86", "1"}, {"AAB001", kUnit}, {"AAC002", id},        {"AAC003", name},
+        return {{"BAEA86", "1"}, {"AAB001", kUnit},      {"AAC002", id},  {"AAC003", name},
                 {"AAC004", "1"}, {"BAEAF2", "2026-3-1"}, {"BAEA88", "2"}, {"BAEBA6", ""}};
     }
     std::vector<std::string> Column(const char* title) {
@@ -61,7 +61,8 @@ TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
     IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
     const std::string pin = token.Settings().UserPin;
     SetSigningControlFactory([pin] {
-        return CreatePkcs11SigningControl([pin](const std::string&) { return std::optional<std::string>(pin); });
+        return CreatePkcs11SigningControl(
+            [pin](const std::string&) { return std::optional<std::string>(pin); });
     });
     auto store = agency::Ac6aStoreOf(agency);
     store->Add(Person("110101200001010011", "甲"));
@@ -77,7 +78,8 @@ TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
 
     RegisterFirstEnrolmentNavigation(*main);
     main->NavigationItem("首次参保增员")->click();
-    ASSERT_TRUE(waitUntil([] { return Form_AddEmployeePsnlDetial && Form_AddEmployeePsnlDetial->isVisible(); }));
+    ASSERT_TRUE(waitUntil(
+        [] { return Form_AddEmployeePsnlDetial && Form_AddEmployeePsnlDetial->isVisible(); }));
     TForm_AddEmployeePsnlDetial* list = Form_AddEmployeePsnlDetial;
     // The agency dates its declarations by the real day: look without dates.
     Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
@@ -114,7 +116,7 @@ TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
     list->btnModifyClick();
     ASSERT_EQ(PendingEntryCalls().size(), 1u);
     EXPECT_TRUE(PendingEntryCalls()[0].AsNew);
-    EXPECT_EQ(PendingEntryCalls()[0].Row->GetValue("姓名"), "乙退回");
+    EXPECT_EQ(PendingEntryCalls()[0].Row->GetValue("AAC003"), "乙退回");
 
     // Sealed: the approved one only, signed with the key, checked by the agency.
     SetSealedReaderProbe([](const std::string&) { return true; });
@@ -144,11 +146,14 @@ TEST_F(AgencyRoad, TheAgencyRefusesWhatTheWindowsWouldNotSend) {
     OpenAddEmployeePsnlDetial();
     QApplication::processEvents();
     EXPECT_THROW(SendLogged("test", "DELETE_NEW_ADD_EMPLOYEE_INFO",
-                            {"BAEBA6", serial, "AAB001", kUnit, "AAC001", "", "AAC002", "", "AAC003", "", "XGBZ", "1"},
+                            {"BAEBA6", serial, "AAB001", kUnit, "AAC001", "", "AAC002", "",
+                             "AAC003", "", "XGBZ", "1"},
                             rtNested),
                  std::exception);
-    EXPECT_THROW(SendLogged("test", "QUERY_AC6A", {"UNIT_NO", kUnit, "BAEA86", "2"}, rtNested), std::exception);
-    EXPECT_THROW(SendLogged("test", "SUBMIT_AC6A_LS", {"BAEBA6", serial, "XGBZ", "1"}, rtNested), std::exception);
+    EXPECT_THROW(SendLogged("test", "QUERY_AC6A", {"UNIT_NO", kUnit, "BAEA86", "2"}, rtNested),
+                 std::exception);
+    EXPECT_THROW(SendLogged("test", "SUBMIT_AC6A_LS", {"BAEBA6", serial, "XGBZ", "1"}, rtNested),
+                 std::exception);
     EXPECT_TRUE(store->Find(serial).has_value());
 }
 

@@ -11,7 +11,7 @@
 namespace pwmt::test {
 
 class FirstEnrolmentsFixture : public LoggedInWindowTest {
-protected:
+  protected:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
         // One region with its own code and text, so a print can tell them apart.
@@ -30,8 +30,8 @@ protected:
         add("AAC004", "2", "女");
         add("BIAA05", "857100", "棠陵市本级");
         add("AAC013", "11", "城镇合同制职工");
-        for (const char* type : {"AAC005", "AAC011", "AAC012", "BAEAF7", "AAC014", "AAC015", "AAC020", "AAC009",
-                                 "AAC017", "AAC008", "AAB033", "BAEAI3"})
+        for (const char* type : {"AAC005", "AAC011", "AAC012", "BAEAF7", "AAC014", "AAC015",
+                                 "AAC020", "AAC009", "AAC017", "AAC008", "AAB033", "BAEAI3"})
             add(type, "1", "代码一");
         reply.AddTable(std::move(table));
         TUtilBasicData::FreeDataDictionary();
@@ -40,14 +40,29 @@ protected:
 
     // A declaration as the agency lists it: codes, dates as it sends them.
     static XmlRecord Declaration(const std::string& serial, const std::string& status) {
-        return {{"BAEBA6", serial},       {"AAB001", kUnit},          {"AAC001", "10000" + serial},
-                {"AAC002", "1101011990030745" + serial}, {"AAC003", " 李四 "}, {"AAC004", "2"},
-                {"AAC005", "1"},          {"AAC006", "1990-3-7"}, {"AAC007", "2010-7-1"},
-                {"BAEA78", "2011-1-2"}, {"BAEAF2", "2026-2-1"}, {"AAE037", "2026-03-01"},
-                {"BAEA88", status},       {"BAEAF1", "1"},            {"BAEAP1", "0"},
-                {"BAEAP3", "1"},          {"BIAA05", "857100"},       {"AAC013", "11"},
-                {"BAEAJ4", "2345.6"},     {"BAEA87", "9999.9"},       {"BAEAI6", "202602"},
-                {"AAE005", "0731-1234"},  {"AAB034", "857100"}};
+        return {{"BAEBA6", serial},
+                {"AAB001", kUnit},
+                {"AAC001", "10000" + serial},
+                {"AAC002", "1101011990030745" + serial},
+                {"AAC003", " 李四 "},
+                {"AAC004", "2"},
+                {"AAC005", "1"},
+                {"AAC006", "1990-3-7"},
+                {"AAC007", "2010-7-1"},
+                {"BAEA78", "2011-1-2"},
+                {"BAEAF2", "2026-2-1"},
+                {"AAE037", "2026-03-01"},
+                {"BAEA88", status},
+                {"BAEAF1", "1"},
+                {"BAEAP1", "0"},
+                {"BAEAP3", "1"},
+                {"BIAA05", "857100"},
+                {"AAC013", "11"},
+                {"BAEAJ4", "2345.6"},
+                {"BAEA87", "9999.9"},
+                {"BAEAI6", "202602"},
+                {"AAE005", "0731-1234"},
+                {"AAB034", "857100"}};
     }
     void ListRows(const std::vector<std::string>& statuses) {
         agency.OnAction("QUERY_AC6A", [statuses](const RecordedRequest&) {

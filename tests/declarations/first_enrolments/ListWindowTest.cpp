@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-
 #include <filesystem>
 
 #include "DeclarationChanges.h"
@@ -33,7 +32,7 @@ using namespace pwmt::test;
 namespace {
 
 class ListWindow : public FirstEnrolmentsFixture {
-protected:
+  protected:
     void SetUp() override {
         FirstEnrolmentsFixture::SetUp();
         ShowMainWindow();
@@ -65,12 +64,14 @@ TEST_F(ListWindow, QueriesFirstEnrolmentsAndShowsThemByTitle) {
     EXPECT_EQ(Child<QGroupBox>(list, "GroupBox_Filter")->title(), "首次参保审批状态查询");
     EXPECT_EQ(Child<QCheckBox>(list, "CheckBox1")->text(), "增员时间从");
     const std::pair<const char*, const char*> buttons[] = {
-        {"btnAdd", "新增参保"}, {"btnBatchAdd", "批量新增"}, {"btnOut", "导出"},   {"btnSeal", "盖章导出"},
-        {"btnPrint", "打印"},   {"btnRegPrint", "登记表打印"}, {"btnModify", "修改"}, {"btnDelete", "删除"},
-        {"btnSubmit", "提交"}};
-    for (const auto& [name, text] : buttons) EXPECT_EQ(Child<QPushButton>(list, name)->text(), text);
+        {"btnAdd", "新增参保"},  {"btnBatchAdd", "批量新增"}, {"btnOut", "导出"},
+        {"btnSeal", "盖章导出"}, {"btnPrint", "打印"},        {"btnRegPrint", "登记表打印"},
+        {"btnModify", "修改"},   {"btnDelete", "删除"},       {"btnSubmit", "提交"}};
+    for (const auto& [name, text] : buttons)
+        EXPECT_EQ(Child<QPushButton>(list, name)->text(), text);
     EXPECT_EQ(Child<QPushButton>(list, "btnRegPrint")->toolTip(), "企业职工基本养老保险登记表打印");
-    EXPECT_EQ(Child<QLabel>(list, "Label_Note")->text().toStdString().rfind("（首次参保）注意：", 0), 0u);
+    EXPECT_EQ(
+        Child<QLabel>(list, "Label_Note")->text().toStdString().rfind("（首次参保）注意：", 0), 0u);
 
     AdvStringGrid* grid = Grid();
     ASSERT_EQ(grid->columnCount(), 77);
@@ -83,17 +84,28 @@ TEST_F(ListWindow, QueriesFirstEnrolmentsAndShowsThemByTitle) {
     const auto queries = RequestsOf("QUERY_AC6A");
     ASSERT_EQ(queries.size(), 1u);
     const QDate today(2026, 3, 5);
-    EXPECT_EQ(queries[0].Body, FormBody({"action=QUERY_AC6A", "UNIT_NO=100200300", "IDD=", "NAME=",
-                                         "BEGINDATE=20260201", "ENDDATE=20260305", "BAEA86=1", "CHECK="}));
+    EXPECT_EQ(queries[0].Body, FormBody({"action=QUERY_AC6A", "UNIT_NO=100200300",
+                                         "IDD=", "NAME=", "BEGINDATE=20260201", "ENDDATE=20260305",
+                                         "BAEA86=1", "CHECK="}));
     EXPECT_EQ(Child<QDateEdit>(list, "dtpEDate")->date(), today);
 
     // Dates reformatted, codes and flags translated, the status as text and colour.
-    const std::pair<const char*, const char*> cells[] = {
-        {"出生日期", "1990-03-07"}, {"参加工作时间", "2010-07-01"}, {"来单位时间", "2011-01-02"},
-        {"养老参保日期", "2026-02-01"}, {"性别", "女"}, {"民族", "代码一"}, {"地区编号", "棠陵市本级"},
-        {"用工形式", "城镇合同制职工"}, {"养老参保标志", "参保缴费"}, {"失业参保标志", "未参保"},
-        {"工伤参保标志", "参保缴费"}, {"社保处理状态", "未提交"}, {"流水号", "10"}, {"姓名", "李四"},
-        {"1989年缴费基数", "2345.6"}, {"增员时间", "2026-03-01"}};
+    const std::pair<const char*, const char*> cells[] = {{"出生日期", "1990-03-07"},
+                                                         {"参加工作时间", "2010-07-01"},
+                                                         {"来单位时间", "2011-01-02"},
+                                                         {"养老参保日期", "2026-02-01"},
+                                                         {"性别", "女"},
+                                                         {"民族", "代码一"},
+                                                         {"地区编号", "棠陵市本级"},
+                                                         {"用工形式", "城镇合同制职工"},
+                                                         {"养老参保标志", "参保缴费"},
+                                                         {"失业参保标志", "未参保"},
+                                                         {"工伤参保标志", "参保缴费"},
+                                                         {"社保处理状态", "未提交"},
+                                                         {"流水号", "10"},
+                                                         {"姓名", "李四"},
+                                                         {"1989年缴费基数", "2345.6"},
+                                                         {"增员时间", "2026-03-01"}};
     for (const auto& [title, value] : cells) EXPECT_EQ(Cell(title, 1), value) << title;
     EXPECT_EQ(grid->RowColor(1), QApplication::palette().color(QPalette::Button));
 }
@@ -114,8 +126,8 @@ TEST_F(ListWindow, TheFiltersMakeThePairs) {
         user.ExpectMessage("没有检索到满足条件的数据！");
         list->BitBtn_QueryClick();
         EXPECT_EQ(agency.LastRequest().Body,
-                  FormBody({"action=QUERY_AC6A", "UNIT_NO=100200300", "IDD=ID7", "NAME=", "BEGINDATE=", "ENDDATE=",
-                            "BAEA86=1", std::string("CHECK=") + code}));
+                  FormBody({"action=QUERY_AC6A", "UNIT_NO=100200300", "IDD=ID7", "NAME=",
+                            "BEGINDATE=", "ENDDATE=", "BAEA86=1", std::string("CHECK=") + code}));
     }
 }
 
@@ -147,13 +159,18 @@ TEST_F(ListWindow, ModifyOpensOnlyUnsubmittedAndRefusedRows) {
         const PendingEntryCall& call = PendingEntryCalls()[0];
         ASSERT_TRUE(call.HasRow);
         EXPECT_EQ(call.AsNew, c.asNew);
-        // Every cell under its title, trimmed, hidden ones included.
-        EXPECT_EQ(call.Row->GetValue("流水号"), std::to_string(9 + c.row));
-        EXPECT_EQ(call.Row->GetValue("姓名"), "李四");
-        EXPECT_EQ(call.Row->GetValue("性别"), "女");
-        EXPECT_EQ(call.Row->GetValue("出生日期"), "1990-03-07");
-        EXPECT_EQ(call.Row->GetValue("建立个帐年月"), "202602");
-        EXPECT_EQ(call.Row->GetValue("社保机构代码"), "857100");
+        // Every cell as shown under its field code, hidden ones included.
+        EXPECT_EQ(call.Row->GetValue("BAEBA6"), std::to_string(9 + c.row));
+        EXPECT_EQ(call.Row->GetValue("AAC003"), "李四");
+        EXPECT_EQ(call.Row->GetValue("AAC004"), "女");
+        EXPECT_EQ(call.Row->GetValue("AAC006"), "1990-03-07");
+        EXPECT_EQ(call.Row->GetValue("BAEAI6"), "202602");
+        EXPECT_EQ(call.Row->GetValue("AAB034"), "857100");
+        EXPECT_EQ(call.Row->GetValue("BIAA05"), "棠陵市本级");
+        EXPECT_EQ(call.Row->GetValue("BAEAP3"), "参保缴费");
+        EXPECT_EQ(call.Row->GetValue("BAEA87"), "9999.9");
+        EXPECT_EQ(call.Row->GetValue("AAE037"), "2026-03-01");
+        EXPECT_EQ(call.Row->GetValue("BAEAJ4"), "2345.6");
     }
 
     PendingEntryCalls().clear();
@@ -206,8 +223,9 @@ TEST_F(ListWindow, DeleteSendsTheRowsTrimmedValuesAfterAYes) {
         const auto deletes = RequestsOf("DELETE_NEW_ADD_EMPLOYEE_INFO");
         ASSERT_EQ(deletes.size(), 1u);
         EXPECT_EQ(deletes[0].Body,
-                  FormBody({"action=DELETE_NEW_ADD_EMPLOYEE_INFO", "BAEBA6=12", "AAB001=100200300", "AAC001=1000012",
-                            "AAC002=110101199003074512", "AAC003=李四", std::string("XGBZ=") + (maternity ? "1" : "0")}));
+                  FormBody({"action=DELETE_NEW_ADD_EMPLOYEE_INFO", "BAEBA6=12", "AAB001=100200300",
+                            "AAC001=1000012", "AAC002=110101199003074512", "AAC003=李四",
+                            std::string("XGBZ=") + (maternity ? "1" : "0")}));
         const auto queries = RequestsOf("QUERY_AC6A");
         ASSERT_EQ(queries.size(), 1u);
         EXPECT_EQ(queries[0].Fields().at("CHECK"), "");
@@ -243,13 +261,16 @@ TEST_F(ListWindow, ExportsCarryTheKindAfterTheStatus) {
         // the first time.
         const auto plain = RequestsOf("EXP_SCCBZY_DATA")[0].Fields();
         if (unit[0] == '1')
-            for (const char* f : {"SIGN_ORIGIN_CHAR", "SIGN_DATA", "CERT_CODE"}) EXPECT_EQ(plain.at(f), "") << f;
-        EXPECT_EQ(RequestsOf("EXP_SCCBZY_DATA")[0].Body,
-                  FormBody({"action=EXP_SCCBZY_DATA", std::string("UNIT_NO=") + unit, "UNIT_NAME=棠陵测试单位",
-                            "EM_NAME=", "EM_IDD=", "CSTATUS=" + status, "BAEA86=1", "BEGINDATE=20260201",
-                            "ENDDATE=20260305", "SIGN_ORIGIN_CHAR=" + plain.at("SIGN_ORIGIN_CHAR"),
-                            "SIGN_DATA=" + plain.at("SIGN_DATA"), "CERT_CODE=" + plain.at("CERT_CODE"),
-                            "DATA_TYPE=08", "SIGN_TYPE=01", "REMARK=", "FILE_NAME="}));
+            for (const char* f : {"SIGN_ORIGIN_CHAR", "SIGN_DATA", "CERT_CODE"})
+                EXPECT_EQ(plain.at(f), "") << f;
+        EXPECT_EQ(
+            RequestsOf("EXP_SCCBZY_DATA")[0].Body,
+            FormBody({"action=EXP_SCCBZY_DATA", std::string("UNIT_NO=") + unit,
+                      "UNIT_NAME=棠陵测试单位", "EM_NAME=", "EM_IDD=", "CSTATUS=" + status,
+                      "BAEA86=1", "BEGINDATE=20260201", "ENDDATE=20260305",
+                      "SIGN_ORIGIN_CHAR=" + plain.at("SIGN_ORIGIN_CHAR"),
+                      "SIGN_DATA=" + plain.at("SIGN_DATA"), "CERT_CODE=" + plain.at("CERT_CODE"),
+                      "DATA_TYPE=08", "SIGN_TYPE=01", "REMARK=", "FILE_NAME="}));
 
         const std::string target = (home.Path() / "sealed.edc").string();
         user.ExpectQuestion(true, "申明");
@@ -265,12 +286,33 @@ TEST_F(ListWindow, ExportsCarryTheKindAfterTheStatus) {
         EXPECT_EQ(f.at("BAEA86"), "1");
         EXPECT_EQ(f.at("DATA_TYPE"), "08");
         EXPECT_LT(sealed[0].Body.find("&CSTATUS="), sealed[0].Body.find("&BAEA86=1&BEGINDATE="));
-        EXPECT_NE(f.at("SIGN_ORIGIN_CHAR").find("[业务类型]\r首次参保增员信息\n\r[查询条件]\r身份证号码："),
+        EXPECT_NE(f.at("SIGN_ORIGIN_CHAR")
+                      .find("[业务类型]\r首次参保增员信息\n\r[查询条件]\r身份证号码："),
                   std::string::npos);
         const auto prompts = user.Prompts();
-        auto save = std::find_if(prompts.rbegin(), prompts.rend(), [](const auto& p) { return p.Kind == "save"; });
+        auto save = std::find_if(prompts.rbegin(), prompts.rend(),
+                                 [](const auto& p) { return p.Kind == "save"; });
         ASSERT_NE(save, prompts.rend());
         EXPECT_EQ(save->Text, "首次参保增员信息表_sc.edc");
+    }
+}
+
+// 2049 approved rows refuse the sealed export before any question; 2048 go on.
+TEST_F(ListWindow, AtMost2048RowsAreSealed) {
+    Open();
+    for (int rows : {2049, 2048}) {
+        SCOPED_TRACE(rows);
+        ListRows(std::vector<std::string>(static_cast<size_t>(rows), "0"));
+        if (rows > 2048) {
+            user.ExpectMessage(
+                "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！");
+        } else {
+            agency.OnAction("GET_MESSAGE", XmlReply({}));
+            user.ExpectQuestion(false, "申明");
+        }
+        list->btnSealClick();
+        EXPECT_EQ(DataRowCount(Grid()), rows);
+        EXPECT_TRUE(RequestsOf("CREATE_SCCBZY_FILE").empty());
     }
 }
 
@@ -366,7 +408,8 @@ TEST_F(ListWindow, FollowsTheChangesOthersAnnounce) {
             r.Body = XmlFailure("-1", "库忙");
             return r;
         });
-        const bool entry = c.event == DeclarationEvent::EntrySaved || c.event == DeclarationEvent::EntryModified;
+        const bool entry =
+            c.event == DeclarationEvent::EntrySaved || c.event == DeclarationEvent::EntryModified;
         if (entry)
             EXPECT_ANY_THROW(DeclarationChanges::Announce({c.kind, c.event, kUnit}));
         else
@@ -419,11 +462,14 @@ TEST(ExportPairs, TheDescriptionsPairsFollowTheStatus) {
         const SealedExportDescription* d;
         V expected;
     } cases[] = {
-        {{"UNIT_NO", "1", "CSTATUS", "0", "BEGINDATE", ""}, &kind,
+        {{"UNIT_NO", "1", "CSTATUS", "0", "BEGINDATE", ""},
+         &kind,
          {"UNIT_NO", "1", "CSTATUS", "0", "BAEA86", "1", "BEGINDATE", ""}},
         {{"UNIT_NO", "1", "CSTATUS", "0"}, &kind, {"UNIT_NO", "1", "CSTATUS", "0", "BAEA86", "1"}},
         {{"UNIT_NO", "1", "CSTATUS", "0"}, &none, {"UNIT_NO", "1", "CSTATUS", "0"}},
-        {{"EM_NAME", "CSTATUS", "CSTATUS", "9"}, &kind, {"EM_NAME", "CSTATUS", "CSTATUS", "9", "BAEA86", "1"}},
+        {{"EM_NAME", "CSTATUS", "CSTATUS", "9"},
+         &kind,
+         {"EM_NAME", "CSTATUS", "CSTATUS", "9", "BAEA86", "1"}},
         {{"UNIT_NO", "1"}, &kind, {"UNIT_NO", "1"}},
     };
     for (const auto& c : cases) EXPECT_EQ(WithPairsAfterStatus(c.filters, *c.d), c.expected);

@@ -17,7 +17,7 @@ using namespace pwmt::test;
 namespace {
 
 class SubmitWindow : public FirstEnrolmentsFixture {
-protected:
+  protected:
     void SetUp() override {
         FirstEnrolmentsFixture::SetUp();
         ShowMainWindow();
@@ -32,7 +32,8 @@ protected:
     void Submittable(int count) {
         agency.OnAction("QUERY_AC6A_LS", [count](const RecordedRequest&) {
             std::vector<XmlElement> rows;
-            for (int i = 0; i < count; ++i) rows.push_back({"AC1A_LIST", Declaration(std::to_string(10 + i), "2")});
+            for (int i = 0; i < count; ++i)
+                rows.push_back({"AC1A_LIST", Declaration(std::to_string(10 + i), "2")});
             return XmlReply(rows);
         });
     }
@@ -74,8 +75,8 @@ TEST_F(SubmitWindow, ListsTheUnsubmittedWithEveryRowTicked) {
     Child<QLineEdit>(send, "EdtEmName")->setText("赵六");
     user.ExpectMessage("没有任何需要提交的数据！");
     send->BitBtn_QueryClick();
-    EXPECT_EQ(agency.LastRequest().Body,
-              FormBody({"action=QUERY_AC6A_LS", "UNIT_NO=100200300", "IDD=ID3", "BAEA86=1", "NAME=赵六"}));
+    EXPECT_EQ(agency.LastRequest().Body, FormBody({"action=QUERY_AC6A_LS", "UNIT_NO=100200300",
+                                                   "IDD=ID3", "BAEA86=1", "NAME=赵六"}));
     EXPECT_FALSE(Child<QCheckBox>(send, "ChSelectAll")->isChecked());
 }
 
