@@ -138,7 +138,8 @@ std::string RegistrationFormReportName(const std::string& unitNo) {
     return !unitNo.empty() && unitNo[0] == '7' ? "qyzgjbyldjbReport7" : "qyzgjbyldjbReport";
 }
 
-bool PrepareDeclarationList(ReportEngine& engine, const AdvStringGrid& grid, const QDate& endDate) {
+bool PrepareDeclarationList(ReportEngine& engine, const AdvStringGrid& grid, const QDate& endDate,
+                            const ListPrintValues& values) {
     const auto& login = Login();
     const std::string unitNo = login.UnitNo;
     const bool unit7 = !unitNo.empty() && unitNo[0] == '7';
@@ -171,8 +172,8 @@ bool PrepareDeclarationList(ReportEngine& engine, const AdvStringGrid& grid, con
             t.SetValue(r, "jlgzny", YearMonthCompact(account, "-"));
         }
         t.SetValue(r, "csny", cell(row, "出生日期"));
-        t.SetValue(r, "gsjs", cell(row, "异常处理原因"));
-        t.SetValue(r, "reason", "增员");
+        t.SetValue(r, "gsjs", cell(row, values.BaseTitle));
+        t.SetValue(r, "reason", values.Reason);
         t.SetValue(r, "sbjgbz", "通过");
         t.SetValue(r, "grsf", cell(row, "个人身份"));
         t.SetValue(r, "ygxs", cell(row, "用工形式"));
@@ -195,7 +196,7 @@ bool PrepareDeclarationList(ReportEngine& engine, const AdvStringGrid& grid, con
     return true;
 }
 
-bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid) {
+bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid, const FormPrintValues& values) {
     const auto& login = Login();
     const Titled cell(grid);
     const int current = grid.Row();
@@ -219,7 +220,7 @@ bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid) {
         t.SetValue(r, "baeai6", YearMonthCompact(cell(row, "建立个帐年月"), "年", "月"));
         const std::pair<const char*, const char*> same[] = {
             {"aae006", "通讯地址"},     {"aae005", "联系电话"},        {"aae007", "邮政编码"},
-            {"biaa05", "地区编号"},     {"aac004", "性别"},            {"aac005", "民族"},
+            {"aac004", "性别"},            {"aac005", "民族"},
             {"baeaj3", "建帐前个人缴费部分"}, {"aac017", "婚姻状态"},  {"aac009", "户口性质"},
             {"baea94", "居委会编码"},   {"aac012", "个人身份"},        {"aab033", "缴费方式"},
             {"baeaf7", "职工岗位"},     {"aac020", "行政职务级别"},    {"aac014", "专业技术职称"},
@@ -227,6 +228,8 @@ bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid) {
             {"baeaj5", "1990年缴费基数"}, {"baeax1", "1989年缴费月数"}, {"baeax2", "1990年缴费月数"},
             {"aac010", "户口所在地"},   {"baea92", "街道编码"}};
         for (const auto& [field, title] : same) t.SetValue(r, field, cell(row, title));
+        const std::string region = cell(row, "地区编号");
+        t.SetValue(r, "biaa05", values.Region ? values.Region(region) : region);
         const char* bases[] = {"baeaj6", "baeaj7", "baeaj8", "baeaj9", "baeak0", "baeak1", "baeak2"};
         for (int y = 0; y < 7; ++y) {
             const std::string year = std::to_string(1991 + y);
@@ -259,14 +262,14 @@ bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid) {
     return true;
 }
 
-void PrintDeclarationList(const AdvStringGrid& grid, const QDate& endDate) {
+void PrintDeclarationList(const AdvStringGrid& grid, const QDate& endDate, const ListPrintValues& values) {
     ReportEngine engine;
-    if (PrepareDeclarationList(engine, grid, endDate)) engine.Execute(grid.window());
+    if (PrepareDeclarationList(engine, grid, endDate, values)) engine.Execute(grid.window());
 }
 
-void PrintRegistrationForms(const AdvStringGrid& grid) {
+void PrintRegistrationForms(const AdvStringGrid& grid, const FormPrintValues& values) {
     ReportEngine engine;
-    if (PrepareRegistrationForms(engine, grid)) engine.Execute(grid.window());
+    if (PrepareRegistrationForms(engine, grid, values)) engine.Execute(grid.window());
 }
 
 }  // namespace pwmt

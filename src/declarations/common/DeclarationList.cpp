@@ -159,7 +159,7 @@ int TDeclarationListWindow::DataRows() const { return DataRowCount(grid_); }
 
 std::vector<std::string> TDeclarationListWindow::ExportPairs(const SealedExportDescription& d,
                                                              const std::vector<std::string>& filterPairs) const {
-    std::vector<std::string> pairs = filterPairs;
+    std::vector<std::string> pairs = WithPairsAfterStatus(filterPairs, d);
     pairs.insert(pairs.end(), {"SIGN_ORIGIN_CHAR", signing_.OriginText, "SIGN_DATA", signing_.SignData, "CERT_CODE",
                                signing_.CertCode, "DATA_TYPE", d.DataType, "SIGN_TYPE", d.SignType, "REMARK", "",
                                "FILE_NAME", ""});

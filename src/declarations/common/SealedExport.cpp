@@ -105,6 +105,18 @@ bool SignExportOrigin(TSBQoRNEnAndSign& control, const std::string& originText, 
     return true;
 }
 
+std::vector<std::string> WithPairsAfterStatus(std::vector<std::string> filterPairs,
+                                              const SealedExportDescription& d) {
+    if (d.PairsAfterStatus.empty()) return filterPairs;
+    for (size_t i = 0; i + 1 < filterPairs.size(); i += 2) {
+        if (filterPairs[i] != "CSTATUS") continue;
+        const auto at = filterPairs.begin() + static_cast<std::ptrdiff_t>(i + 2);
+        filterPairs.insert(at, d.PairsAfterStatus.begin(), d.PairsAfterStatus.end());
+        break;
+    }
+    return filterPairs;
+}
+
 std::string ServerFileBaseName(const std::string& serverName) {
     const size_t slash = serverName.find_last_of("/\\");
     std::string base = slash == std::string::npos ? serverName : serverName.substr(slash + 1);

@@ -27,7 +27,15 @@ struct SealedExportDescription {
     std::string ReaderMissingText;
     int RowLimit = 2048;
     std::string RowLimitText;  // shown when the query holds more rows
+    // Pairs (name, value, ...) some lists send right after CSTATUS, e.g. the
+    // declaration kind the server keeps apart in one store.
+    std::vector<std::string> PairsAfterStatus;
 };
+
+// The window's filter pairs with the description's pairs after the value of
+// CSTATUS; unchanged when the description has none or there is no CSTATUS.
+std::vector<std::string> WithPairsAfterStatus(std::vector<std::string> filterPairs,
+                                              const SealedExportDescription& d);
 
 namespace export_text {
 inline constexpr char kNoData[] = "没有可导出的数据！";

@@ -1,0 +1,74 @@
+#pragma once
+// "首次参保信息": the unit's first-enrolment declarations as the server
+// holds them, and the start of everything done with them: entry and
+// re-edit, deletion, batch import, submission, plain and sealed export,
+// the printed list and registration forms.
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DeclarationList.h"
+
+namespace Ui {
+class TForm_AddEmployeePsnlDetial;
+}
+
+namespace pwmt {
+
+class TDataRecord;
+
+class TForm_AddEmployeePsnlDetial : public TDeclarationListWindow {
+    Q_OBJECT
+  public:
+    explicit TForm_AddEmployeePsnlDetial(QWidget* parent = nullptr);
+    ~TForm_AddEmployeePsnlDetial() override;
+
+    static const ListDescription& Columns();
+    static const SealedExportDescription& ExportDescription();
+
+    // "QUERY_AC6A" into the grid, codes shown as texts, rows coloured by
+    // status; false when the reply holds no list.
+    bool QueryDeclarationList(const std::string& unitNo, const std::string& idFilter,
+                              const std::string& nameFilter, bool dateFlag,
+                              const std::string& status);
+    // The status code of "审核标志".
+    std::string StatusFilter() const;
+    // The current row as the entry window takes it: each cell as shown,
+    // trimmed, under the field code of its column title.
+    std::unique_ptr<TDataRecord> CurrentRow() const;
+
+    void FormActivate();
+    void BitBtn_QueryClick() override;
+    void CheckBox1Click();
+    void AdvStringGrid_MainClickCell(int row, int col);
+    void btnAddClick();
+    void btnModifyClick();
+    void btnDeleteClick();
+    void btnSubmitClick();
+    void btnBatchAddClick();
+    void btnPrintClick();
+    void btnRegPrintClick();
+    void btnSealClick();
+    void btnOutClick();
+
+  protected:
+    void FirstShow() override;
+    void Activated() override;
+
+  private:
+    void OpeningFilters();
+    std::vector<std::string> FilterPairs() const;
+    void StoreFilters();
+    void Refresh(const DeclarationChange& change);
+
+    std::unique_ptr<Ui::TForm_AddEmployeePsnlDetial> ui;
+};
+
+extern QPointer<TForm_AddEmployeePsnlDetial> Form_AddEmployeePsnlDetial;
+
+// The navigation item "首次参保增员": opens the one list window (maximised in
+// the main window), creating it on first use.
+TForm_AddEmployeePsnlDetial* OpenAddEmployeePsnlDetial();
+
+}  // namespace pwmt

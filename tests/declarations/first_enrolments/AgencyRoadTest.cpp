@@ -1,0 +1,160 @@
+// The first-enrolment list and submit windows against the local agency's
+// store, with a SoftHSM2 key: navigation, list, deletion, submission, the
+// agency's decision, a refused row reopened as new, and a sealed export
+// whose signature the agency checks.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "Ac6aStore.h"
+#include "FirstEnrolmentNavigation.h"
+#include "FirstEnrolmentOpen_pending.h"
+#include "FirstEnrolmentsFixture.h"
+#include "GridHelpers.h"
+#include "IniFile.h"
+#include "ModalHelpers.h"
+#include "SealedExport.h"
+#include "SoftHsmToken.h"
+#include "TextUtil.h"
+#include "UnitUtilHttp.h"
+#include "Unit_AddEmployeePsnlDetial.h"
+#include "Unit_SendAddEmployeePsnlInfo.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+class AgencyRoad : public FirstEnrolmentsFixture {
+  protected:
+    void SetUp() override {
+        FirstEnrolmentsFixture::SetUp();
+        ShowMainWindow();
+        PendingEntryCalls().clear();
+    }
+    void TearDown() override {
+        for (QWidget* w : {static_cast<QWidget*>(Form_SendAddEmployeePsnlInfo.data()),
+                           static_cast<QWidget*>(Form_AddEmployeePsnlDetial.data())})
+            if (w) w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetSealedReaderProbe(nullptr);
+        FirstEnrolmentsFixture::TearDown();
+    }
+    static agency::OrderedFields Person(const std::string& id, const std::string& name) {
+        return {{"BAEA86", "1"}, {"AAB001", kUnit},      {"AAC002", id},  {"AAC003", name},
+                {"AAC004", "1"}, {"BAEAF2", "2026-3-1"}, {"BAEA88", "2"}, {"BAEBA6", ""}};
+    }
+    std::vector<std::string> Column(const char* title) {
+        AdvStringGrid* grid = Form_AddEmployeePsnlDetial->Grid();
+        std::vector<std::string> out;
+        for (int row = 1; row < grid->RowCount() && HasDataRow(grid); ++row)
+            out.push_back(CellByTitle(grid, title, row));
+        return out;
+    }
+};
+
+TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+    const std::string pin = token.Settings().UserPin;
+    SetSigningControlFactory([pin] {
+        return CreatePkcs11SigningControl(
+            [pin](const std::string&) { return std::optional<std::string>(pin); });
+    });
+    auto store = agency::Ac6aStoreOf(agency);
+    store->Add(Person("110101200001010011", "甲"));
+    store->Add(Person("110101200001010022", "乙退回"));
+    store->Add(Person("110101200001010033", "丙"));
+    // Another unit's and another kind's declarations are never listed.
+    auto other = Person("110101200001010044", "丁");
+    other[1].second = "100200399";
+    store->Add(other);
+    auto change = Person("110101200001010055", "戊");
+    change[0].second = "2";
+    store->Add(change);
+
+    RegisterFirstEnrolmentNavigation(*main);
+    main->NavigationItem("首次参保增员")->click();
+    ASSERT_TRUE(waitUntil(
+        [] { return Form_AddEmployeePsnlDetial && Form_AddEmployeePsnlDetial->isVisible(); }));
+    TForm_AddEmployeePsnlDetial* list = Form_AddEmployeePsnlDetial;
+    // The agency dates its declarations by the real day: look without dates.
+    Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
+    list->BitBtn_QueryClick();
+    EXPECT_EQ(Column("姓名"), (std::vector<std::string>{"甲", "乙退回", "丙"}));
+    EXPECT_EQ(Column("社保处理状态"), (std::vector<std::string>{"未提交", "未提交", "未提交"}));
+    EXPECT_EQ(Column("性别"), (std::vector<std::string>{"男", "男", "男"}));
+
+    list->Grid()->SetRow(3);
+    user.ExpectQuestion(true, "是否要删除选择的记录！");
+    user.ExpectMessage("删除数据成功！");
+    list->btnDeleteClick();
+    EXPECT_EQ(Column("姓名"), (std::vector<std::string>{"甲", "乙退回"}));
+
+    Child<QPushButton>(list, "btnSubmit")->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(Form_SendAddEmployeePsnlInfo.isNull());
+    TForm_SendAddEmployeePsnlInfo* send = Form_SendAddEmployeePsnlInfo;
+    EXPECT_EQ(DataRowCount(send->Grid()), 2);
+    user.ExpectQuestion(true, "请认真核对");
+    user.ExpectMessage("提交数据成功！");
+    send->btnSubmitClick();
+    // Nothing left to submit; the list shows them submitted.
+    EXPECT_FALSE(HasDataRow(send->Grid()));
+    EXPECT_EQ(Column("社保处理状态"), (std::vector<std::string>{"已提交未审核", "已提交未审核"}));
+    send->close();
+
+    // The agency decides: the name with 退回 is refused, with its reason.
+    store->SetDecisionDelay(std::chrono::milliseconds(0));
+    list->BitBtn_QueryClick();
+    EXPECT_EQ(Column("社保处理状态"), (std::vector<std::string>{"审核通过", "审核不通过"}));
+    EXPECT_FALSE(Column("未通过原因")[1].empty());
+    list->Grid()->SetRow(2);
+    list->btnModifyClick();
+    ASSERT_EQ(PendingEntryCalls().size(), 1u);
+    EXPECT_TRUE(PendingEntryCalls()[0].AsNew);
+    EXPECT_EQ(PendingEntryCalls()[0].Row->GetValue("AAC003"), "乙退回");
+
+    // Sealed: the approved one only, signed with the key, checked by the agency.
+    SetSealedReaderProbe([](const std::string&) { return true; });
+    const std::string target = (home.Path() / "sealed.edc").string();
+    // The local agency words the statement itself.
+    user.ExpectQuestion(true, "本单位承诺");
+    user.ExpectSave(target);
+    user.ExpectMessage("下载成功！");
+    user.ExpectQuestion(false, "是否打开该文件？");
+    list->btnSealClick();
+    const auto sealed = RequestsOf("CREATE_SCCBZY_FILE");
+    ASSERT_EQ(sealed.size(), 1u);
+    EXPECT_EQ(sealed[0].Fields().at("CERT_CODE"), token.CertBase64());
+    const std::string file = GbkToUtf8(ReadFileBytes(target));
+    EXPECT_NE(file.find("首次参保增员信息表（电子签章）"), std::string::npos) << file;
+    EXPECT_NE(file.find("110101200001010011"), std::string::npos) << file;
+    EXPECT_EQ(file.find("110101200001010022"), std::string::npos) << file;
+    EXPECT_NE(file.find("[签章]08/01"), std::string::npos) << file;
+}
+
+// The agency refuses what is not its to do: a deletion of a submitted
+// declaration, a query of another kind.
+TEST_F(AgencyRoad, TheAgencyRefusesWhatTheWindowsWouldNotSend) {
+    auto store = agency::Ac6aStoreOf(agency);
+    const std::string serial = store->Add(Person("110101200001010011", "甲"));
+    ASSERT_FALSE(store->Submit(serial).has_value());
+    OpenAddEmployeePsnlDetial();
+    QApplication::processEvents();
+    EXPECT_THROW(SendLogged("test", "DELETE_NEW_ADD_EMPLOYEE_INFO",
+                            {"BAEBA6", serial, "AAB001", kUnit, "AAC001", "", "AAC002", "",
+                             "AAC003", "", "XGBZ", "1"},
+                            rtNested),
+                 std::exception);
+    EXPECT_THROW(SendLogged("test", "QUERY_AC6A", {"UNIT_NO", kUnit, "BAEA86", "2"}, rtNested),
+                 std::exception);
+    EXPECT_THROW(SendLogged("test", "SUBMIT_AC6A_LS", {"BAEBA6", serial, "XGBZ", "1"}, rtNested),
+                 std::exception);
+    EXPECT_TRUE(store->Find(serial).has_value());
+}
+
+}  // namespace
