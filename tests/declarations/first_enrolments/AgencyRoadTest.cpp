@@ -10,11 +10,11 @@
 
 #include "Ac6aStore.h"
 #include "FirstEnrolmentNavigation.h"
-#include "FirstEnrolmentOpen_pending.h"
 #include "FirstEnrolmentsFixture.h"
 #include "GridHelpers.h"
 #include "IniFile.h"
 #include "ModalHelpers.h"
+#include "OpenedWindows.h"
 #include "SealedExport.h"
 #include "SoftHsmToken.h"
 #include "TextUtil.h"
@@ -32,7 +32,6 @@ class AgencyRoad : public FirstEnrolmentsFixture {
     void SetUp() override {
         FirstEnrolmentsFixture::SetUp();
         ShowMainWindow();
-        PendingEntryCalls().clear();
     }
     void TearDown() override {
         for (QWidget* w : {static_cast<QWidget*>(Form_SendAddEmployeePsnlInfo.data()),
@@ -113,10 +112,10 @@ TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
     EXPECT_EQ(Column("社保处理状态"), (std::vector<std::string>{"审核通过", "审核不通过"}));
     EXPECT_FALSE(Column("未通过原因")[1].empty());
     list->Grid()->SetRow(2);
-    list->btnModifyClick();
-    ASSERT_EQ(PendingEntryCalls().size(), 1u);
-    EXPECT_TRUE(PendingEntryCalls()[0].AsNew);
-    EXPECT_EQ(PendingEntryCalls()[0].Row->GetValue("AAC003"), "乙退回");
+    const OpenedEntry reopened = CatchEntry([&] { list->btnModifyClick(); });
+    ASSERT_TRUE(reopened.Opened);
+    EXPECT_EQ(reopened.Mode, "新增");
+    EXPECT_EQ(reopened["edtAAC003"], "乙退回");
 
     // Sealed: the approved one only, signed with the key, checked by the agency.
     SetSealedReaderProbe([](const std::string&) { return true; });

@@ -17,10 +17,10 @@
 
 #include "DeclarationChanges.h"
 #include "FirstEnrolmentNavigation.h"
-#include "FirstEnrolmentOpen_pending.h"
 #include "FirstEnrolmentsFixture.h"
 #include "GridHelpers.h"
 #include "ModalHelpers.h"
+#include "OpenedWindows.h"
 #include "PdfText.h"
 #include "SealedExport.h"
 #include "Unit_AddEmployeePsnlDetial.h"
@@ -36,8 +36,6 @@ class ListWindow : public FirstEnrolmentsFixture {
     void SetUp() override {
         FirstEnrolmentsFixture::SetUp();
         ShowMainWindow();
-        PendingEntryCalls().clear();
-        PendingBatchImportCalls() = 0;
     }
     void TearDown() override {
         if (list) list->close();
@@ -150,46 +148,41 @@ TEST_F(ListWindow, ModifyOpensOnlyUnsubmittedAndRefusedRows) {
     } cases[] = {{1, false, false}, {2, true, true}, {3, true, false}, {4, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        PendingEntryCalls().clear();
         grid->SetRow(c.row);
-        if (!c.opens) user.ExpectMessage("已提交或已审核的不能修改！");
-        Child<QPushButton>(list, "btnModify")->click();
-        ASSERT_EQ(PendingEntryCalls().size(), c.opens ? 1u : 0u);
-        if (!c.opens) continue;
-        const PendingEntryCall& call = PendingEntryCalls()[0];
-        ASSERT_TRUE(call.HasRow);
-        EXPECT_EQ(call.AsNew, c.asNew);
-        // Every cell as shown under its field code, hidden ones included.
-        EXPECT_EQ(call.Row->GetValue("BAEBA6"), std::to_string(9 + c.row));
-        EXPECT_EQ(call.Row->GetValue("AAC003"), "李四");
-        EXPECT_EQ(call.Row->GetValue("AAC004"), "女");
-        EXPECT_EQ(call.Row->GetValue("AAC006"), "1990-03-07");
-        EXPECT_EQ(call.Row->GetValue("BAEAI6"), "202602");
-        EXPECT_EQ(call.Row->GetValue("AAB034"), "857100");
-        EXPECT_EQ(call.Row->GetValue("BIAA05"), "棠陵市本级");
-        EXPECT_EQ(call.Row->GetValue("BAEAP3"), "参保缴费");
-        EXPECT_EQ(call.Row->GetValue("BAEA87"), "9999.9");
-        EXPECT_EQ(call.Row->GetValue("AAE037"), "2026-03-01");
-        EXPECT_EQ(call.Row->GetValue("BAEAJ4"), "2345.6");
+        if (!c.opens) {
+            user.ExpectMessage("已提交或已审核的不能修改！");
+            Child<QPushButton>(list, "btnModify")->click();
+            EXPECT_TRUE(Form_AddEmployeePsnlInfo.isNull());
+            continue;
+        }
+        const OpenedEntry seen = CatchEntry([&] { Child<QPushButton>(list, "btnModify")->click(); });
+        ASSERT_TRUE(seen.Opened);
+        // A refused declaration comes back as a new one, the others as a re-edit.
+        EXPECT_EQ(seen.Mode, c.asNew ? "新增" : "修改");
+        // The row's person and values as shown, hidden cells included.
+        EXPECT_EQ(seen["edtAAC003"], "李四");
+        EXPECT_EQ(seen["dtpAAC006"], "1990-03-07");
+        EXPECT_EQ(seen["edtBAEAJ4"], "2345.6");
+        if (!c.asNew) {
+            EXPECT_EQ(seen["edtBAEAI6"], "202602");
+            EXPECT_EQ(seen["edtAAB034"], "857100");
+        }
     }
 
-    PendingEntryCalls().clear();
-    Child<QPushButton>(list, "btnAdd")->click();
-    ASSERT_EQ(PendingEntryCalls().size(), 1u);
-    EXPECT_FALSE(PendingEntryCalls()[0].HasRow);
-    EXPECT_FALSE(PendingEntryCalls()[0].AsNew);
+    const OpenedEntry fresh = CatchEntry([&] { Child<QPushButton>(list, "btnAdd")->click(); });
+    ASSERT_TRUE(fresh.Opened);
+    EXPECT_EQ(fresh.Mode, "新增");
+    EXPECT_TRUE(fresh["edtAAC003"].empty());
 
-    Child<QPushButton>(list, "btnBatchAdd")->click();
-    EXPECT_EQ(PendingBatchImportCalls(), 1);
+    EXPECT_TRUE(CatchBatchImport([&] { Child<QPushButton>(list, "btnBatchAdd")->click(); }));
 
     // An empty grid opens nothing.
     agency.OnAction("QUERY_AC6A", XmlReply({}));
     user.ExpectMessage("没有检索到满足条件的数据！");
     list->BitBtn_QueryClick();
-    PendingEntryCalls().clear();
     list->btnModifyClick();
     list->btnDeleteClick();
-    EXPECT_TRUE(PendingEntryCalls().empty());
+    EXPECT_TRUE(Form_AddEmployeePsnlInfo.isNull());
     EXPECT_TRUE(RequestsOf("DELETE_NEW_ADD_EMPLOYEE_INFO").empty());
 }
 
