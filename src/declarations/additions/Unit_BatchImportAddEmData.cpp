@@ -75,6 +75,7 @@ const BatchImportDescription kDescription{
     ErrorColumns(),
     5,
     2,
+    11,
 };
 
 // A date cell as "yyyy-MM-dd"; blank stays blank, a text that is no date as it is.

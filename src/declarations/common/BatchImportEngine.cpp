@@ -214,7 +214,7 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
     }
     std::unique_ptr<WorkbookReader> book;
     try {
-        book = std::make_unique<WorkbookReader>(path);
+        book = std::make_unique<WorkbookReader>(path, WorkbookBounds{kWorkbookMaxRows, d_.LastColumn});
     } catch (const WorkbookError&) {
         TUtilSystem::ShowInfo(kCannotOpenWorkbookText);
         return false;

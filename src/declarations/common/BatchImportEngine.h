@@ -15,6 +15,7 @@
 #include "FirstShow.h"
 #include "SigningControl.h"
 #include "UnitDataModel.h"
+#include "Workbook.h"
 
 class QCheckBox;
 class QLabel;
@@ -58,6 +59,7 @@ struct BatchImportDescription {
     std::vector<int> ErrorColumns;    // the grid columns of the error workbook, in order
     int FirstDataRow;                 // sheet row of the first person
     int EndColumn;                    // reading stops at the first row blank here
+    int LastColumn = kWorkbookMaxColumns;  // nothing right of it is read from the sheet
 };
 
 // The states of the two boxes at the end of the last complete reading.

@@ -58,6 +58,7 @@ const BatchImportDescription kDescription{
     ErrorColumns(),
     2,
     2,
+    23,
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
