@@ -17,7 +17,8 @@ inline const std::filesystem::path& Home() {
         // Under FUZZ_HOME when scripts/fuzz gives one (in memory, removed after the run), else in
         // the temporary folder: the readers take paths and run thousands of times a second.
         const char* given = std::getenv("FUZZ_HOME");
-        const auto base = given && *given ? std::filesystem::path(given) : std::filesystem::temp_directory_path();
+        const auto base =
+            given && *given ? std::filesystem::path(given) : std::filesystem::temp_directory_path();
         auto dir = base / ("pwmt-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "Sys");
         std::ofstream(dir / "Sys" / "Setting.ini") << "[BASIC]\r\nLogPath=nolog/Log\r\n";
@@ -31,7 +32,8 @@ inline const std::filesystem::path& Home() {
 // Writes the bytes to a file of the run and gives its path.
 inline std::filesystem::path Scratch(std::string_view bytes, const char* name = "input") {
     const auto path = Home() / name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!qorn::SplitEnvelope(input, fields)) return 0;
     std::string rebuilt;
     for (const auto& field : fields.field) {
-        if (field.data() < input.data() || field.data() + field.size() > input.data() + input.size())
+        if (field.data() < input.data() ||
+            field.data() + field.size() > input.data() + input.size())
             std::abort();
         const auto bytes = qorn::Base64DecodeToBytes(field.data(), field.size());
         if (bytes.size() > qorn::DecodedSize(field.size())) std::abort();

@@ -12,7 +12,9 @@
 
 namespace {
 bool Hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-bool Alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool Alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,11 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string value = encoded.substr(eq + 1);
     for (size_t i = 0; i < value.size(); ++i) {
         if (Alnum(value[i]) || value[i] == '+') continue;
-        if (value[i] != '%' || i + 2 >= value.size() || !Hex(value[i + 1]) || !Hex(value[i + 2])) std::abort();
+        if (value[i] != '%' || i + 2 >= value.size() || !Hex(value[i + 1]) || !Hex(value[i + 2]))
+            std::abort();
         i += 2;
     }
     const std::string joined = pwmt::JoinFormLines({encoded, encoded});
-    if (joined.size() > 2 * encoded.size() + 1 || joined.find('&') == std::string::npos) std::abort();
+    if (joined.size() > 2 * encoded.size() + 1 || joined.find('&') == std::string::npos)
+        std::abort();
 
     const std::string gbk = pwmt::Utf8ToGbk(input);
     const std::string back = pwmt::GbkToUtf8(gbk);

@@ -10,7 +10,8 @@
 #include "TextUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto path = fuzz::Scratch(std::string_view(reinterpret_cast<const char*>(data), size), "netupdate.ini");
+    const auto path =
+        fuzz::Scratch(std::string_view(reinterpret_cast<const char*>(data), size), "netupdate.ini");
     try {
         const pwmt::RegionConfig config = pwmt::ReadRegionConfig(path);
         if (config.HttpSvr != pwmt::Trim(config.HttpSvr)) std::abort();

@@ -9,7 +9,8 @@
 #include "ReportTemplate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto path = fuzz::Scratch(std::string_view(reinterpret_cast<const char*>(data), size), "report.xml");
+    const auto path =
+        fuzz::Scratch(std::string_view(reinterpret_cast<const char*>(data), size), "report.xml");
     try {
         const pwmt::ReportTemplate t = pwmt::LoadReportTemplate(path.string());
         if (t.rowsPerPage < 1) std::abort();

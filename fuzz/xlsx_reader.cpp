@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pwmt::WorkbookBounds bounds;
     if (data[0] & 1) bounds = {1 + data[0] / 2, 11};
     try {
-        auto source = pwmt::OpenXlsxSourceFromMemory(std::string(reinterpret_cast<const char*>(data) + 1, size - 1),
-                                                     bounds);
+        auto source = pwmt::OpenXlsxSourceFromMemory(
+            std::string(reinterpret_cast<const char*>(data) + 1, size - 1), bounds);
         const size_t sheets = source->SheetNames().size();
         for (size_t i = 0; i < sheets && i < 4; ++i) {
             pwmt::WorkbookReader::Cells cells;
@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             if (cells.size() > static_cast<size_t>(pwmt::kWorkbookMaxCells)) std::abort();
             for (const auto& [at, text] : cells)
-                if (at.first < 1 || at.second < 1 || at.first > bounds.LastRow || at.second > bounds.LastColumn ||
-                    text.empty())
+                if (at.first < 1 || at.second < 1 || at.first > bounds.LastRow ||
+                    at.second > bounds.LastColumn || text.empty())
                     std::abort();
         }
     } catch (const pwmt::WorkbookError&) {

@@ -27,8 +27,8 @@ void PrepareHome() {
     fs::create_directories(g_home / "config");
     fs::create_directories(g_home / "runtime");
     fs::permissions(g_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    std::ofstream(g_home / "Sys/Setting.ini")
-        << "[BASIC]\r\nHttpSvr=\r\n[KEY]\r\nPkcs11Module=/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so\r\n";
+    std::ofstream(g_home / "Sys/Setting.ini") << "[BASIC]\r\nHttpSvr=\r\n[KEY]\r\nPkcs11Module=/"
+                                                 "usr/lib/x86_64-linux-gnu/p11-kit-proxy.so\r\n";
     std::ofstream(g_home / "sys/update.ini") << "[Download]\r\nURL=http://127.0.0.1:9\r\n";
 }
 
@@ -42,8 +42,10 @@ double RunOnce(bool bare) {
         if (int devnull = ::open("/dev/null", O_WRONLY); devnull >= 0) ::dup2(devnull, 2);
         ::setenv("PWMT_HOME", g_home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
-        if (bare) ::execl(g_bare.c_str(), g_bare.c_str(), nullptr);
-        else ::execl(g_probe.c_str(), g_probe.c_str(), nullptr);
+        if (bare)
+            ::execl(g_bare.c_str(), g_bare.c_str(), nullptr);
+        else
+            ::execl(g_probe.c_str(), g_probe.c_str(), nullptr);
         std::_Exit(127);
     }
     int status = 0;
@@ -77,8 +79,8 @@ int main(int argc, char** argv) {
     PrepareHome();
     // Each iteration is a process start; the first runs warm the file cache.
     pwmt::bench::InitializeWithDefaults(argc, argv, 15, 0.3);
-    pwmt::bench::RatioReporter reporter(
-        {{"start-up to region login / bare Qt dialog", "BM_PwmtToRegionLogin", "BM_BareQtDialog", 2.0}});
+    pwmt::bench::RatioReporter reporter({{"start-up to region login / bare Qt dialog",
+                                          "BM_PwmtToRegionLogin", "BM_BareQtDialog", 2.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

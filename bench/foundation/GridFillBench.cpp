@@ -165,7 +165,8 @@ void BM_BareQTableWidget(benchmark::State& state) {
             }
         }
         model->blockSignals(blocked);
-        emit model->dataChanged(model->index(0, 0), model->index(grid.rowCount() - 1, grid.columnCount() - 1));
+        emit model->dataChanged(model->index(0, 0),
+                                model->index(grid.rowCount() - 1, grid.columnCount() - 1));
         grid.setSortingEnabled(sorting);
         grid.setUpdatesEnabled(updates);
         benchmark::DoNotOptimize(grid.rowCount());

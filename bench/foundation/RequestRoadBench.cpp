@@ -1,7 +1,7 @@
 // Reading a large reply into tables, against the best plain libxml2 roads
 // producing the same rows: a SAX2 handler appending each record's fields to
-// the same tables, over the whole reply at once or fed in slices. Both are checked to give the same rows before timing. The
-// peak heap of our reader is printed against the reply's size. Also times
+// the same tables, over the whole reply at once or fed in slices. Both are checked to give the same
+// rows before timing. The peak heap of our reader is printed against the reply's size. Also times
 // building and encoding the body of a 40-record upload.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -24,12 +24,14 @@ namespace {
 
 const std::string& LargeReply() {
     static const std::string doc = [] {
-        std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<root><status>SUCCESS</status>\n";
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<root><status>SUCCESS</status>\n";
         for (int r = 0; r < 10000; ++r) {
             xml += "<AC01>";
             for (int f = 0; f < 70; ++f) {
                 std::string name = "AAC" + std::to_string(100 + f);
-                std::string value = (f % 7 == 0) ? "张三丰" + std::to_string(r) : std::to_string(r * 70 + f);
+                std::string value =
+                    (f % 7 == 0) ? "张三丰" + std::to_string(r) : std::to_string(r * 70 + f);
                 xml += "<" + name + ">" + value + "</" + name + ">";
             }
             xml += "</AC01>\n";
@@ -54,8 +56,9 @@ public:
         sax.endElementNs = &OnEnd;
         sax.characters = &OnCharacters;
         list_ = std::make_unique<TDataTableList>();
-        if (!(slice ? Push(sax, doc, slice) : xmlSAXUserParseMemory(&sax, this, doc.data(),
-                                                                     static_cast<int>(doc.size())) == 0) ||
+        if (!(slice ? Push(sax, doc, slice)
+                    : xmlSAXUserParseMemory(&sax, this, doc.data(), static_cast<int>(doc.size())) ==
+                          0) ||
             !SameTextAscii(Trim(status_), "SUCCESS"))
             return nullptr;
         if (table_) list_->AddTable(std::move(table_));
@@ -67,14 +70,15 @@ private:
         xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, this, doc.data(), 4, nullptr);
         bool ok = true;
         for (size_t at = 4; ok && at < doc.size(); at += slice)
-            ok = xmlParseChunk(ctxt, doc.data() + at, static_cast<int>(std::min(slice, doc.size() - at)), 0) == 0;
+            ok = xmlParseChunk(ctxt, doc.data() + at,
+                               static_cast<int>(std::min(slice, doc.size() - at)), 0) == 0;
         ok = ok && xmlParseChunk(ctxt, nullptr, 0, 1) == 0 && ctxt->wellFormed;
         xmlFreeParserCtxt(ctxt);
         return ok;
     }
     static PlainSaxReader& Self(void* ctx) { return *static_cast<PlainSaxReader*>(ctx); }
-    static void OnStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                        int, int, const xmlChar**) {
+    static void OnStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
+                        const xmlChar**, int, int, const xmlChar**) {
         PlainSaxReader& r = Self(ctx);
         const char* name = reinterpret_cast<const char*>(localname);
         ++r.depth_;
@@ -129,7 +133,8 @@ bool SameRows(const TDataTableList& a, const TDataTableList& b) {
             const TDataRecord &p = *x.GetRecord(r), &q = *y.GetRecord(r);
             if (p.Count() != q.Count()) return false;
             for (int f = 0; f < p.Count(); ++f)
-                if (p.GetName(f) != q.GetName(f) || p.GetObject(f)->Value != q.GetObject(f)->Value) return false;
+                if (p.GetName(f) != q.GetName(f) || p.GetObject(f)->Value != q.GetObject(f)->Value)
+                    return false;
         }
     }
     return true;
@@ -142,7 +147,8 @@ void BM_ReadReplyIntoTables(benchmark::State& state) {
         auto list = reader.ParseXML(doc);
         benchmark::DoNotOptimize(list.get());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(doc.size()));
 }
 
 void BM_PlainLibxml2Sax(benchmark::State& state) {
@@ -152,7 +158,8 @@ void BM_PlainLibxml2Sax(benchmark::State& state) {
         auto list = reader.Read(doc);
         benchmark::DoNotOptimize(list.get());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(doc.size()));
 }
 
 void BM_PlainLibxml2SaxPush(benchmark::State& state) {
@@ -162,7 +169,8 @@ void BM_PlainLibxml2SaxPush(benchmark::State& state) {
         auto list = reader.Read(doc, 64 * 1024);
         benchmark::DoNotOptimize(list.get());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(doc.size()));
 }
 
 void BM_BuildAndEncodeUploadBody(benchmark::State& state) {
@@ -171,7 +179,8 @@ void BM_BuildAndEncodeUploadBody(benchmark::State& state) {
     for (int r = 0; r < 40; ++r) {
         auto rec = std::make_unique<TDataRecord>();
         for (int f = 0; f < 72; ++f)
-            rec->SetValue("F" + std::to_string(f), f % 5 == 0 ? "广州市天河区 No." + std::to_string(r) : "20240101");
+            rec->SetValue("F" + std::to_string(f),
+                          f % 5 == 0 ? "广州市天河区 No." + std::to_string(r) : "20240101");
         table->AddRecord(std::move(rec));
     }
     payload.AddTable(std::move(table));
@@ -200,8 +209,10 @@ int main(int argc, char** argv) {
 
     // Same rows on both roads, and what our reader holds at its peak.
     std::unique_ptr<TDataTableList> ours, plain, pushed;
-    const double oursPeak = static_cast<double>(memory::PeakBytes([&] { ours = TParseXMLData().ParseXML(doc); }));
-    const double plainPeak = static_cast<double>(memory::PeakBytes([&] { plain = PlainSaxReader().Read(doc); }));
+    const double oursPeak =
+        static_cast<double>(memory::PeakBytes([&] { ours = TParseXMLData().ParseXML(doc); }));
+    const double plainPeak =
+        static_cast<double>(memory::PeakBytes([&] { plain = PlainSaxReader().Read(doc); }));
     pushed = PlainSaxReader().Read(doc, 64 * 1024);
     if (!ours || !plain || !pushed || !SameRows(*ours, *plain) || !SameRows(*ours, *pushed)) {
         std::fprintf(stderr, "bench: the two readers do not give the same rows\n");
@@ -210,17 +221,20 @@ int main(int argc, char** argv) {
     ours.reset();
     plain.reset();
     pushed.reset();
-    std::printf("reply: %zu bytes; peak heap: ours %.1f MB (%.2fx the reply), plain SAX %.1f MB (%.2fx)\n",
-                doc.size(), oursPeak / 1e6, oursPeak / static_cast<double>(doc.size()), plainPeak / 1e6,
-                plainPeak / static_cast<double>(doc.size()));
+    std::printf(
+        "reply: %zu bytes; peak heap: ours %.1f MB (%.2fx the reply), plain SAX %.1f MB (%.2fx)\n",
+        doc.size(), oursPeak / 1e6, oursPeak / static_cast<double>(doc.size()), plainPeak / 1e6,
+        plainPeak / static_cast<double>(doc.size()));
 
     pwmt::bench::InitializeWithDefaults(argc, argv);
     // Two plain roads: the whole reply in one call, and the same callbacks fed
     // in slices (libxml2's faster road here); the goal holds against either.
     pwmt::bench::RatioReporter reporter(
         {{"reply reading / plain SAX, whole", "BM_ReadReplyIntoTables", "BM_PlainLibxml2Sax", 1.3},
-         {"reply reading / plain SAX, sliced", "BM_ReadReplyIntoTables", "BM_PlainLibxml2SaxPush", 1.3}});
-    reporter.AddFigure("reply reading peak heap / reply", oursPeak / static_cast<double>(doc.size()), 4.0);
+         {"reply reading / plain SAX, sliced", "BM_ReadReplyIntoTables", "BM_PlainLibxml2SaxPush",
+          1.3}});
+    reporter.AddFigure("reply reading peak heap / reply",
+                       oursPeak / static_cast<double>(doc.size()), 4.0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

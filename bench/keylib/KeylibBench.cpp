@@ -66,7 +66,8 @@ struct World {
     qorn::CardDispatch card{QORN_KEYLIB_DIR, error};
 
     World() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qorn-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "qorn-bench-XXXXXX").string();
         folder = ::mkdtemp(pattern.data());
         const std::string token = folder + "/token";
         std::filesystem::create_directories(token);
@@ -77,11 +78,13 @@ struct World {
         WriteFile(token + "/pin", "1234\n");
         WriteFile(token + "/tries", "3\n");
         ::setenv("QORN_TOKEN_A", token.c_str(), 1);
-        RAND_bytes(reinterpret_cast<unsigned char*>(payload.data()), static_cast<int>(payload.size()));
+        RAND_bytes(reinterpret_cast<unsigned char*>(payload.data()),
+                   static_cast<int>(payload.size()));
         WriteFile(Path("payload"), payload);
         const std::string serverDer = Der(serverCert);
-        WriteFile(Path("server.cer"), qorn::Base64EncodeToString(
-                                          reinterpret_cast<const std::uint8_t*>(serverDer.data()), serverDer.size()));
+        WriteFile(Path("server.cer"),
+                  qorn::Base64EncodeToString(
+                      reinterpret_cast<const std::uint8_t*>(serverDer.data()), serverDer.size()));
         std::string failure;
         if (!card.Load(failure) || !card.DetectKey() || !card.VerifyPin("1234", 4)) {
             std::fprintf(stderr, "bench: no key session: %s\n", failure.c_str());
@@ -93,7 +96,9 @@ struct World {
         std::filesystem::remove_all(folder);
     }
     std::string Path(const char* name) const { return folder + "/" + name; }
-    qorn::EnvelopeContext Context() { return {card, error, {0x71, 0x6F, 0x72, 0x6E, 0x73, 0x7A, 0x78, 0x66}, {}}; }
+    qorn::EnvelopeContext Context() {
+        return {card, error, {0x71, 0x6F, 0x72, 0x6E, 0x73, 0x7A, 0x78, 0x66}, {}};
+    }
 };
 
 World& TheWorld() {
@@ -109,7 +114,8 @@ std::string EncodeBase64(const std::uint8_t* data, std::size_t size) {
     EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
     EVP_EncodeInit(ctx);
     int n = 0, m = 0;
-    EVP_EncodeUpdate(ctx, reinterpret_cast<unsigned char*>(text.data()), &n, data, static_cast<int>(size));
+    EVP_EncodeUpdate(ctx, reinterpret_cast<unsigned char*>(text.data()), &n, data,
+                     static_cast<int>(size));
     EVP_EncodeFinal(ctx, reinterpret_cast<unsigned char*>(text.data()) + n, &m);
     EVP_ENCODE_CTX_free(ctx);
     text.resize(static_cast<std::size_t>(n + m));
@@ -124,7 +130,8 @@ std::string EncodeBase64(const std::uint8_t* data, std::size_t size) {
 bool BareSeal(World& w, const std::string& payloadFile, const std::string& envelopeFile) {
     std::string certText, payload;
     std::vector<std::uint8_t> certDer;
-    if (!ReadWhole(w.Path("server.cer"), certText) || !DecodeBase64(certText.data(), certText.size(), certDer))
+    if (!ReadWhole(w.Path("server.cer"), certText) ||
+        !DecodeBase64(certText.data(), certText.size(), certDer))
         return false;
     const unsigned char* derAt = certDer.data();
     X509* cert = d2i_X509(nullptr, &derAt, static_cast<long>(certDer.size()));
@@ -140,7 +147,8 @@ bool BareSeal(World& w, const std::string& payloadFile, const std::string& envel
     std::copy(kIv, kIv + 8, iv);
     int num = 0;
     std::vector<std::uint8_t> cipher(plain.size());
-    BF_cfb64_encrypt(plain.data(), cipher.data(), static_cast<long>(plain.size()), &schedule, iv, &num, BF_ENCRYPT);
+    BF_cfb64_encrypt(plain.data(), cipher.data(), static_cast<long>(plain.size()), &schedule, iv,
+                     &num, BF_ENCRYPT);
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(X509_get0_pubkey(cert), nullptr);
     std::uint8_t wrapped[512];
     std::size_t wrappedLength = sizeof wrapped;
@@ -159,8 +167,9 @@ bool BareSeal(World& w, const std::string& payloadFile, const std::string& envel
     FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out) return false;
     bool written = true;
-    for (const std::string& text : {EncodeBase64(wrapped, wrappedLength), EncodeBase64(cipher.data(), cipher.size()),
-                                    EncodeBase64(signature, signatureLength)}) {
+    for (const std::string& text :
+         {EncodeBase64(wrapped, wrappedLength), EncodeBase64(cipher.data(), cipher.size()),
+          EncodeBase64(signature, signatureLength)}) {
         const std::string prefix = std::to_string(text.size()) + ":";
         written = written && std::fwrite(prefix.data(), 1, prefix.size(), out) == prefix.size() &&
                   std::fwrite(text.data(), 1, text.size(), out) == text.size();
@@ -181,7 +190,8 @@ void BM_Seal16MiB(benchmark::State& state) {
 void BM_BareSeal16MiB(benchmark::State& state) {
     World& w = TheWorld();
     for (auto _ : state)
-        if (!BareSeal(w, w.Path("payload"), w.Path("envelope-bare"))) state.SkipWithError("bare seal failed");
+        if (!BareSeal(w, w.Path("payload"), w.Path("envelope-bare")))
+            state.SkipWithError("bare seal failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
 }
 
@@ -203,7 +213,8 @@ ServerEnvelope MakeServerEnvelope(World& w) {
     std::uint8_t iv[8];
     std::copy(kIv, kIv + 8, iv);
     int num = 0;
-    BF_cfb64_encrypt(plain.data(), e.cipher.data(), static_cast<long>(plain.size()), &schedule, iv, &num, BF_ENCRYPT);
+    BF_cfb64_encrypt(plain.data(), e.cipher.data(), static_cast<long>(plain.size()), &schedule, iv,
+                     &num, BF_ENCRYPT);
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(w.holderKey, nullptr);
     std::size_t n = 512;
     e.wrapped.resize(n);
@@ -268,9 +279,10 @@ bool DecodeBase64(const char* text, std::size_t length, std::vector<std::uint8_t
     EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
     EVP_DecodeInit(ctx);
     int n = 0, m = 0;
-    const bool ok = EVP_DecodeUpdate(ctx, out.data(), &n, reinterpret_cast<const unsigned char*>(text),
-                                     static_cast<int>(length)) >= 0 &&
-                    EVP_DecodeFinal(ctx, out.data() + n, &m) > 0;
+    const bool ok =
+        EVP_DecodeUpdate(ctx, out.data(), &n, reinterpret_cast<const unsigned char*>(text),
+                         static_cast<int>(length)) >= 0 &&
+        EVP_DecodeFinal(ctx, out.data() + n, &m) > 0;
     EVP_ENCODE_CTX_free(ctx);
     out.resize(static_cast<std::size_t>(n + m));
     return ok;
@@ -279,7 +291,8 @@ bool DecodeBase64(const char* text, std::size_t length, std::vector<std::uint8_t
 bool BareOpen(World& w, const std::string& envelopeFile, const std::string& outputFile) {
     std::string certText, envelope;
     std::vector<std::uint8_t> certDer;
-    if (!ReadWhole(w.Path("server.cer"), certText) || !DecodeBase64(certText.data(), certText.size(), certDer))
+    if (!ReadWhole(w.Path("server.cer"), certText) ||
+        !DecodeBase64(certText.data(), certText.size(), certDer))
         return false;
     const unsigned char* derAt = certDer.data();
     X509* cert = d2i_X509(nullptr, &derAt, static_cast<long>(certDer.size()));
@@ -298,7 +311,8 @@ bool BareOpen(World& w, const std::string& envelopeFile, const std::string& outp
     std::size_t keyLength = sizeof key;
     EVP_PKEY_decrypt_init(ctx);
     EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
-    const bool unwrapped = EVP_PKEY_decrypt(ctx, key, &keyLength, field[0].data(), field[0].size()) > 0;
+    const bool unwrapped =
+        EVP_PKEY_decrypt(ctx, key, &keyLength, field[0].data(), field[0].size()) > 0;
     EVP_PKEY_CTX_free(ctx);
     if (!unwrapped || keyLength < 16) return false;
     std::vector<std::uint8_t>& data = field[1];
@@ -307,12 +321,13 @@ bool BareOpen(World& w, const std::string& envelopeFile, const std::string& outp
     std::uint8_t iv[8];
     std::copy(kIv, kIv + 8, iv);
     int num = 0;
-    BF_cfb64_encrypt(data.data(), data.data(), static_cast<long>(data.size()), &schedule, iv, &num, BF_DECRYPT);
+    BF_cfb64_encrypt(data.data(), data.data(), static_cast<long>(data.size()), &schedule, iv, &num,
+                     BF_DECRYPT);
     if (data.size() < 4 || std::memcmp(data.data(), "qorn", 4) != 0) return false;
     EVP_MD_CTX* md = EVP_MD_CTX_new();
     EVP_DigestVerifyInit(md, nullptr, EVP_sha1(), nullptr, X509_get0_pubkey(cert));
-    const bool verified =
-        EVP_DigestVerify(md, field[2].data(), field[2].size(), data.data() + 4, data.size() - 4) == 1;
+    const bool verified = EVP_DigestVerify(md, field[2].data(), field[2].size(), data.data() + 4,
+                                           data.size() - 4) == 1;
     EVP_MD_CTX_free(md);
     X509_free(cert);
     if (!verified) return false;
@@ -327,7 +342,8 @@ void BM_BareOpen16MiB(benchmark::State& state) {
     World& w = TheWorld();
     WriteServerEnvelope(w);
     for (auto _ : state)
-        if (!BareOpen(w, w.Path("from-server"), w.Path("out-bare"))) state.SkipWithError("bare open failed");
+        if (!BareOpen(w, w.Path("from-server"), w.Path("out-bare")))
+            state.SkipWithError("bare open failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kEnvelopeBytes));
 }
 
@@ -340,7 +356,8 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n) {
 void BM_Base64Encode(benchmark::State& state) {
     const auto data = RandomBytes(kBase64Bytes);
     std::string out(qorn::EncodedSize(data.size()), '\0');
-    for (auto _ : state) benchmark::DoNotOptimize(qorn::Base64Encode(data.data(), data.size(), out.data()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qorn::Base64Encode(data.data(), data.size(), out.data()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBase64Bytes));
 }
 
@@ -348,8 +365,8 @@ void BM_OpenSslEncodeBlock(benchmark::State& state) {
     const auto data = RandomBytes(kBase64Bytes);
     std::string out(qorn::EncodedSize(data.size()) + 1, '\0');
     for (auto _ : state)
-        benchmark::DoNotOptimize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(),
-                                                 static_cast<int>(data.size())));
+        benchmark::DoNotOptimize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                                 data.data(), static_cast<int>(data.size())));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBase64Bytes));
 }
 
@@ -357,7 +374,8 @@ void BM_Base64Decode(benchmark::State& state) {
     const auto data = RandomBytes(kBase64Bytes);
     const std::string text = qorn::Base64EncodeToString(data.data(), data.size());
     std::vector<std::uint8_t> out(qorn::DecodedSize(text.size()));
-    for (auto _ : state) benchmark::DoNotOptimize(qorn::Base64Decode(text.data(), text.size(), out.data()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qorn::Base64Decode(text.data(), text.size(), out.data()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBase64Bytes));
 }
 
@@ -369,8 +387,9 @@ void BM_OpenSslDecodeBlock(benchmark::State& state) {
     std::erase(text, '\n');
     std::vector<std::uint8_t> out(qorn::DecodedSize(text.size()));
     for (auto _ : state)
-        benchmark::DoNotOptimize(EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                                 static_cast<int>(text.size())));
+        benchmark::DoNotOptimize(
+            EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size())));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBase64Bytes));
 }
 

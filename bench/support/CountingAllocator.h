@@ -19,16 +19,17 @@ inline std::atomic<std::int64_t> g_current{0}, g_peak{0};
 
 inline void Add(void* p) {
     if (!p || !g_on.load(std::memory_order_relaxed)) return;
-    const std::int64_t now =
-        g_current.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
-        static_cast<std::int64_t>(malloc_usable_size(p));
+    const std::int64_t now = g_current.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)),
+                                                 std::memory_order_relaxed) +
+                             static_cast<std::int64_t>(malloc_usable_size(p));
     std::int64_t peak = g_peak.load(std::memory_order_relaxed);
     while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
 }
 inline void Remove(void* p) {
     if (p && g_on.load(std::memory_order_relaxed))
-        g_current.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+        g_current.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)),
+                            std::memory_order_relaxed);
 }
 
 inline void* Malloc(std::size_t n) {
@@ -76,8 +77,12 @@ void* operator new(std::size_t n) {
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return pwmt::bench::memory::Malloc(n ? n : 1); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return pwmt::bench::memory::Malloc(n ? n : 1); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return pwmt::bench::memory::Malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return pwmt::bench::memory::Malloc(n ? n : 1);
+}
 void operator delete(void* p) noexcept { pwmt::bench::memory::Free(p); }
 void operator delete[](void* p) noexcept { pwmt::bench::memory::Free(p); }
 void operator delete(void* p, std::size_t) noexcept { pwmt::bench::memory::Free(p); }

@@ -42,7 +42,9 @@ public:
     }
 
     // A figure measured outside the timing (peak memory...), printed with the ratios.
-    void AddFigure(const std::string& label, double value, double goal) { figures_.push_back({label, value, goal}); }
+    void AddFigure(const std::string& label, double value, double goal) {
+        figures_.push_back({label, value, goal});
+    }
 
     // Prints every ratio and figure; false when a goal is missed.
     bool PrintRatios() const {
@@ -81,11 +83,11 @@ private:
 
 // benchmark::Initialize with the defaults every pair needs; flags given on the
 // command line come later and win.
-inline void InitializeWithDefaults(int& argc, char**& argv, int repetitions = 15, double warmupSeconds = 0.5) {
+inline void InitializeWithDefaults(int& argc, char**& argv, int repetitions = 15,
+                                   double warmupSeconds = 0.5) {
     static std::vector<std::string> texts;
     static std::vector<char*> args;
-    texts = {argv[0],
-             "--benchmark_repetitions=" + std::to_string(repetitions),
+    texts = {argv[0], "--benchmark_repetitions=" + std::to_string(repetitions),
              "--benchmark_enable_random_interleaving=true",
              "--benchmark_display_aggregates_only=true",
              "--benchmark_min_warmup_time=" + std::to_string(warmupSeconds)};

@@ -4,14 +4,14 @@
 #include <QLocale>
 #include <QTimer>
 
+#include "AdditionNavigation.h"
 #include "AppApplication.h"
+#include "FirstEnrolmentNavigation.h"
 #include "LibsecretStore.h"
 #include "MainUnitPWMT.h"
 #include "ProxyState.h"
-#include "QtTranslations.h"
-#include "AdditionNavigation.h"
-#include "FirstEnrolmentNavigation.h"
 #include "QtPrompter.h"
+#include "QtTranslations.h"
 #include "UnitHttpClient.h"
 #include "Unit_PWMTLogin.h"
 #include "Unit_Progress.h"

@@ -39,15 +39,32 @@ void SetClockForTesting(std::function<LocalDateTime()> clock) {
 std::string FormatDate(const LocalDateTime& t, const std::string& pattern) {
     std::string out;
     size_t i = 0;
-    auto at = [&](const char* tok) { return pattern.compare(i, std::char_traits<char>::length(tok), tok) == 0; };
+    auto at = [&](const char* tok) {
+        return pattern.compare(i, std::char_traits<char>::length(tok), tok) == 0;
+    };
     while (i < pattern.size()) {
-        if (at("yyyy")) { out += Pad(t.year, 4); i += 4; }
-        else if (at("MM") || at("mm")) { out += Pad(t.month, 2); i += 2; }
-        else if (at("dd")) { out += Pad(t.day, 2); i += 2; }
-        else if (at("hh") || at("HH")) { out += Pad(t.hour, 2); i += 2; }
-        else if (at("nn")) { out += Pad(t.minute, 2); i += 2; }
-        else if (at("ss")) { out += Pad(t.second, 2); i += 2; }
-        else { out += pattern[i]; ++i; }
+        if (at("yyyy")) {
+            out += Pad(t.year, 4);
+            i += 4;
+        } else if (at("MM") || at("mm")) {
+            out += Pad(t.month, 2);
+            i += 2;
+        } else if (at("dd")) {
+            out += Pad(t.day, 2);
+            i += 2;
+        } else if (at("hh") || at("HH")) {
+            out += Pad(t.hour, 2);
+            i += 2;
+        } else if (at("nn")) {
+            out += Pad(t.minute, 2);
+            i += 2;
+        } else if (at("ss")) {
+            out += Pad(t.second, 2);
+            i += 2;
+        } else {
+            out += pattern[i];
+            ++i;
+        }
     }
     return out;
 }

@@ -19,7 +19,7 @@ struct TDate {
 
 // A text that cannot be read as a number or a date.
 class EConvertError : public ENamedError {
-  public:
+public:
     using ENamedError::ENamedError;
     const char* ClassName() const override { return "EConvertError"; }
 };

@@ -32,7 +32,8 @@ bool SplitKeyValue(const std::string& line, std::string& key, std::string& value
     if (eq == std::string::npos) return false;
     key = Trim(std::string_view(t).substr(0, eq));
     value = Trim(std::string_view(t).substr(eq + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     return true;
@@ -76,7 +77,8 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
     return Read(section, key).value_or(defaultValue);
 }
 
-int IniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
+int IniFile::ReadInteger(const std::string& section, const std::string& key,
+                         int defaultValue) const {
     auto v = Read(section, key);
     if (!v) return defaultValue;
     int result = 0;
@@ -119,7 +121,8 @@ void IniFile::SaveLines(const std::vector<std::string>& lines) const {
     std::error_code ec;
     if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
     struct stat st {};
-    const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode_);
+    const mode_t mode =
+        ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode_);
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
     fs::path tmp = path_;
@@ -147,7 +150,8 @@ void IniFile::SaveLines(const std::vector<std::string>& lines) const {
     if (ec) throw EIniError("cannot write " + path_.string() + ": " + ec.message());
 }
 
-void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) const {
+void IniFile::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) const {
     std::vector<std::string> lines = LoadLines();
     std::optional<size_t> sectionLine;
     size_t insertAt = lines.size();

@@ -40,7 +40,8 @@ public:
 
     // Writes a key, creating the file, its folders and the section as needed;
     // other lines are kept as they are. Throws EIniError on failure.
-    void WriteString(const std::string& section, const std::string& key, const std::string& value) const;
+    void WriteString(const std::string& section, const std::string& key,
+                     const std::string& value) const;
     void WriteInteger(const std::string& section, const std::string& key, int value) const;
     void EraseSection(const std::string& section) const;
 

@@ -48,8 +48,8 @@ struct Fallback {
 };
 
 // Depth first through the spellings; the first complete existing path wins.
-std::optional<fs::path> Walk(const fs::path& current, const std::vector<std::string>& parts, size_t i,
-                             Fallback& fallback) {
+std::optional<fs::path> Walk(const fs::path& current, const std::vector<std::string>& parts,
+                             size_t i, Fallback& fallback) {
     if (i == parts.size()) return current;
     for (const std::string& name : Spellings(current, parts[i]))
         if (auto found = Walk(current / name, parts, i + 1, fallback)) return found;
@@ -73,7 +73,8 @@ fs::path ResolveNoCase(const fs::path& base, const std::string& relative) {
     size_t start = 0;
     while (start <= rel.size()) {
         size_t slash = rel.find('/', start);
-        std::string part = rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string part =
+            rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         start = slash == std::string::npos ? rel.size() + 1 : slash + 1;
         if (part.empty() || part == ".") continue;
         parts.push_back(std::move(part));
@@ -83,6 +84,8 @@ fs::path ResolveNoCase(const fs::path& base, const std::string& relative) {
     return fallback.path;
 }
 
-fs::path ProgramPath(const std::string& relative) { return ResolveNoCase(ProgramFolder(), relative); }
+fs::path ProgramPath(const std::string& relative) {
+    return ResolveNoCase(ProgramFolder(), relative);
+}
 
 }  // namespace pwmt

@@ -15,8 +15,8 @@ public:
         std::fprintf(stderr, "[%s] %s (No)\n", caption.c_str(), text.c_str());
         return false;
     }
-    std::optional<std::string> SaveFileName(const std::string&, const std::string&, const std::string&,
-                                            const std::string&) override {
+    std::optional<std::string> SaveFileName(const std::string&, const std::string&,
+                                            const std::string&, const std::string&) override {
         return std::nullopt;
     }
     std::optional<std::string> OpenFileName(const std::string&, const std::string&,

@@ -21,12 +21,15 @@ public:
         return Question(caption, text);
     }
     // Save dialog: the chosen full path, or nothing when cancelled.
-    virtual std::optional<std::string> SaveFileName(const std::string& caption, const std::string& folder,
+    virtual std::optional<std::string> SaveFileName(const std::string& caption,
+                                                    const std::string& folder,
                                                     const std::string& fileName,
                                                     const std::string& filter) = 0;
-    virtual std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
+    virtual std::optional<std::string> OpenFileName(const std::string& caption,
+                                                    const std::string& folder,
                                                     const std::string& filter) = 0;
-    virtual std::optional<std::string> FolderName(const std::string& caption, const std::string& folder) = 0;
+    virtual std::optional<std::string> FolderName(const std::string& caption,
+                                                  const std::string& folder) = 0;
     // Hourglass for the whole screen on (true) or back to the default cursor.
     virtual void SetBusyCursor(bool busy) = 0;
 };

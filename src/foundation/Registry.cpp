@@ -118,7 +118,8 @@ bool Registry::SeedInstalledValues(const std::vector<InstalledValue>& values) {
 }
 
 std::string Registry::Section(const std::string& key) const {
-    std::string root = root_ == RegistryRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+    std::string root =
+        root_ == RegistryRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
     std::string k = NormaliseKey(key);
     return k.empty() ? root : root + "\\" + k;
 }
@@ -154,7 +155,9 @@ void Registry::RequireOpen() const {
 
 bool Registry::IsSecretValue(const std::string& name) { return SameTextAscii(name, "ProxyUsrPwd"); }
 
-std::string Registry::SecretId(const std::string& name) const { return UpperAscii(current_ + "\\" + name); }
+std::string Registry::SecretId(const std::string& name) const {
+    return UpperAscii(current_ + "\\" + name);
+}
 
 bool Registry::ValueExists(const std::string& name) const {
     if (current_.empty()) return false;
@@ -175,7 +178,8 @@ std::string Registry::ReadString(const std::string& name) const {
 int Registry::ReadInteger(const std::string& name) const {
     RequireOpen();
     auto v = IniFile(StoreFile(), 0600).Read(current_, name);
-    if (!v || v->rfind("i:", 0) != 0) throw ERegistryException("Invalid data type for '" + name + "'");
+    if (!v || v->rfind("i:", 0) != 0)
+        throw ERegistryException("Invalid data type for '" + name + "'");
     try {
         size_t used = 0;
         int n = std::stoi(v->substr(2), &used, 10);

@@ -21,11 +21,11 @@ private:
     std::string code_;
 };
 
-#define PWMT_DECLARE_EXCEPTION(Name, Base)                         \
-    class Name : public Base {                                     \
-    public:                                                        \
-        using Base::Base;                                          \
-        const char* ClassName() const override { return #Name; }   \
+#define PWMT_DECLARE_EXCEPTION(Name, Base)                       \
+    class Name : public Base {                                   \
+    public:                                                      \
+        using Base::Base;                                        \
+        const char* ClassName() const override { return #Name; } \
     }
 
 PWMT_DECLARE_EXCEPTION(EParseXMLException, EASCException);

@@ -44,7 +44,9 @@ public:
     void Reserve(int n) {
         if (n > 0) entries_.reserve(static_cast<size_t>(n));
     }
-    const std::string& GetName(int index) const { return entries_.at(static_cast<size_t>(index)).first; }
+    const std::string& GetName(int index) const {
+        return entries_.at(static_cast<size_t>(index)).first;
+    }
     T* GetObject(int index) const { return entries_.at(static_cast<size_t>(index)).second.get(); }
 
     // The object of the last entry whose name matches (trimmed, case-insensitive).
@@ -89,7 +91,9 @@ protected:
             RebuildIndex();
         }
     }
-    const std::vector<std::pair<std::string, std::unique_ptr<T>>>& Entries() const { return entries_; }
+    const std::vector<std::pair<std::string, std::unique_ptr<T>>>& Entries() const {
+        return entries_;
+    }
 
 private:
     // Narrow lists (nearly every record and reply) are searched in order and
@@ -113,7 +117,8 @@ private:
     const IndexSlot* FindSlot(std::string_view wanted, uint32_t h) const {
         const size_t mask = index_.size() - 1;
         for (size_t s = h & mask; index_[s].first != -1; s = (s + 1) & mask) {
-            if (index_[s].hash == h && SameTextAscii(entries_[static_cast<size_t>(index_[s].first)].first, wanted))
+            if (index_[s].hash == h &&
+                SameTextAscii(entries_[static_cast<size_t>(index_[s].first)].first, wanted))
                 return &index_[s];
         }
         return nullptr;
@@ -124,7 +129,8 @@ private:
         const size_t mask = index_.size() - 1;
         size_t s = h & mask;
         for (; index_[s].first != -1; s = (s + 1) & mask) {
-            if (index_[s].hash == h && SameTextAscii(entries_[static_cast<size_t>(index_[s].first)].first, name)) {
+            if (index_[s].hash == h &&
+                SameTextAscii(entries_[static_cast<size_t>(index_[s].first)].first, name)) {
                 index_[s].last = static_cast<int>(i);
                 return;
             }

@@ -90,7 +90,8 @@ std::string SchemeOf(const std::string& url) {
     return colon == std::string::npos ? std::string() : LowerAscii(url.substr(0, colon));
 }
 
-bool RedirectAllowed(RedirectRule rule, long status, const std::string& from, const std::string& to) {
+bool RedirectAllowed(RedirectRule rule, long status, const std::string& from,
+                     const std::string& to) {
     const std::string a = SchemeOf(from), b = SchemeOf(to);
     if (b != "http" && b != "https") return false;
     if (a == "https" && b != "https") return false;  // never down to clear text
@@ -104,11 +105,9 @@ bool RedirectAllowed(RedirectRule rule, long status, const std::string& from, co
 
 int SocketNumberFor(CURLcode code, long osErrno) {
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT:
-            return 10060;
+        case CURLE_OPERATION_TIMEDOUT: return 10060;
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return 11001;  // host not found
+        case CURLE_COULDNT_RESOLVE_PROXY: return 11001;  // host not found
         case CURLE_COULDNT_CONNECT:
             switch (osErrno) {
                 case ETIMEDOUT: return 10060;
@@ -119,10 +118,8 @@ int SocketNumberFor(CURLcode code, long osErrno) {
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-            return 10054;  // connection reset
-        default:
-            return 0;
+        case CURLE_PARTIAL_FILE: return 10054;  // connection reset
+        default: return 0;
     }
 }
 
@@ -182,7 +179,8 @@ void ConfigureTls(void* handle) {
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     // curl copies the string, so a local is enough.
-    const std::string caPath = caBundle.empty() ? std::string() : ResolveNoCase(ProgramFolder(), caBundle).string();
+    const std::string caPath =
+        caBundle.empty() ? std::string() : ResolveNoCase(ProgramFolder(), caBundle).string();
     const char* defaultCa = curl_version_info(CURLVERSION_NOW)->cainfo;
     curl_easy_setopt(c, CURLOPT_CAINFO, caPath.empty() ? defaultCa : caPath.c_str());
 }
@@ -204,7 +202,8 @@ std::string ReplyTooLargeMessage(std::uint64_t maxBytes) {
     return "服务器的应答超过 " + size + "，已停止接收。";
 }
 
-void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& request, TransferSink& sink) {
+void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& request,
+                     TransferSink& sink) {
     CURL* c = static_cast<CURL*>(handle);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     TransferState state;
@@ -218,7 +217,8 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, WatchProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs > 0 ? request.ConnectTimeoutMs : 0L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     request.ConnectTimeoutMs > 0 ? request.ConnectTimeoutMs : 0L);
     // Redirects are followed here, one by one, so each target can be judged.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
 
@@ -278,12 +278,15 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     }
     if (rc != CURLE_OK) {
         int number = SocketNumberFor(rc, osErrno);
-        if (number) throw ESocketError(number, "Socket Error # " + std::to_string(number) + "\r\n" + curlMessage);
+        if (number)
+            throw ESocketError(number,
+                               "Socket Error # " + std::to_string(number) + "\r\n" + curlMessage);
         throw EHttpClientError(curlMessage);
     }
     if (!refused.empty()) {
-        throw EHTTPProtocolError(static_cast<int>(status),
-                                 "HTTP " + std::to_string(status) + ": redirect to " + refused + " refused");
+        throw EHTTPProtocolError(
+            static_cast<int>(status),
+            "HTTP " + std::to_string(status) + ": redirect to " + refused + " refused");
     }
     if (status < 200 || status >= 300) {
         throw EHTTPProtocolError(static_cast<int>(status), "HTTP/1.0 " + std::to_string(status));
@@ -308,7 +311,8 @@ void TDMHttp::DataModuleCreate() {
     ProxySettings proxy;
     try {
         Registry reg(RegistryRoot::CurrentUser);
-        if (reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true)) {
+        if (reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                        true)) {
             // A fresh profile has no ProxyEnable at all: that means no proxy.
             if (reg.ValueExists("ProxyEnable") && reg.ReadInteger("ProxyEnable") == 1) {
                 std::string server = Trim(reg.ReadString("ProxyServer"));
@@ -399,7 +403,8 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
     headers = curl_slist_append(headers, "Content-Encoding: GBK");
     headers = curl_slist_append(headers, "Content-Language: GBK");
-    headers = curl_slist_append(headers, viaProxy ? "Proxy-Connection: keep-alive" : "Connection: keep-alive");
+    headers = curl_slist_append(
+        headers, viaProxy ? "Proxy-Connection: keep-alive" : "Connection: keep-alive");
     headers = curl_slist_append(headers, "Expect:");
 
     TransferRequest request;

@@ -25,7 +25,8 @@ public:
 // The server answered with an error status.
 class EHTTPProtocolError : public ENamedError {
 public:
-    EHTTPProtocolError(int status, const std::string& message) : ENamedError(message), Status(status) {}
+    EHTTPProtocolError(int status, const std::string& message)
+        : ENamedError(message), Status(status) {}
     const char* ClassName() const override { return "EHTTPProtocolError"; }
     int Status;
 };
@@ -130,9 +131,9 @@ enum class RedirectRule { None, Get, Post };
 struct TransferRequest {
     std::string Url;
     RedirectRule Redirects = RedirectRule::None;
-    long StallTimeoutMs = 0;          // 0: none
-    long ConnectTimeoutMs = 0;        // 0: the library's default
-    std::uint64_t MaxBodyBytes = 0;   // 0: no cap
+    long StallTimeoutMs = 0;         // 0: none
+    long ConnectTimeoutMs = 0;       // 0: the library's default
+    std::uint64_t MaxBodyBytes = 0;  // 0: no cap
 };
 
 // Runs a transfer prepared on a curl handle (CURL*: method, body, proxy, TLS
@@ -140,7 +141,8 @@ struct TransferRequest {
 // list and raises the transport's exception for a failure or an error status:
 // a stall or a connect time-out as ESocketError 10060, a body past the cap as
 // EHttpClientError. No C++ exception crosses libcurl.
-void PerformTransfer(void* curl, curl_slist* headers, const TransferRequest& request, TransferSink& sink);
+void PerformTransfer(void* curl, curl_slist* headers, const TransferRequest& request,
+                     TransferSink& sink);
 
 // The module created at start-up; created on first use when start-up did not.
 TDMHttp& DMHttp();

@@ -24,9 +24,11 @@ void CreateFolders(const fs::path& dir) {
     if (dir.empty() || fs::is_directory(dir, ec)) return;
     if (dir.has_parent_path() && dir.parent_path() != dir) CreateFolders(dir.parent_path());
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw fs::filesystem_error("cannot create the log folder", dir, std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot create the log folder", dir,
+                                   std::error_code(errno, std::generic_category()));
     if (!fs::is_directory(dir, ec))
-        throw fs::filesystem_error("cannot create the log folder", dir, std::make_error_code(std::errc::not_a_directory));
+        throw fs::filesystem_error("cannot create the log folder", dir,
+                                   std::make_error_code(std::errc::not_a_directory));
 }
 
 }  // namespace
@@ -57,7 +59,9 @@ void TLog::WriteLine(const std::string& line, const fs::path& file) {
     if (file.has_parent_path()) CreateFolders(file.parent_path());
     const std::string bytes = EscapeControls(line) + "\r\n";
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) throw fs::filesystem_error("cannot open the log file", file, std::error_code(errno, std::generic_category()));
+    if (fd < 0)
+        throw fs::filesystem_error("cannot open the log file", file,
+                                   std::error_code(errno, std::generic_category()));
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -65,12 +69,14 @@ void TLog::WriteLine(const std::string& line, const fs::path& file) {
         if (n <= 0) {
             const int err = n < 0 ? errno : EIO;
             ::close(fd);
-            throw fs::filesystem_error("cannot write the log file", file, std::error_code(err, std::generic_category()));
+            throw fs::filesystem_error("cannot write the log file", file,
+                                       std::error_code(err, std::generic_category()));
         }
         done += static_cast<size_t>(n);
     }
     if (::close(fd) != 0)
-        throw fs::filesystem_error("cannot write the log file", file, std::error_code(errno, std::generic_category()));
+        throw fs::filesystem_error("cannot write the log file", file,
+                                   std::error_code(errno, std::generic_category()));
 }
 
 void TFormatLog::WriteLog(const std::string& entry, const fs::path& file) {
@@ -104,8 +110,8 @@ void TUtilLog::LogError(const std::string& className1, const std::string& classN
 void TUtilLog::LogException(const std::string& className1, const std::string& className2,
                             const std::exception& e, const std::string& errorText,
                             const std::string& operation) {
-    TFormatLog::WriteLog(ErrorEntry(className1, className2, errorText, operation) + "Exception:" +
-                             ExceptionClassName(e) + " " + "Msg:" + e.what(),
+    TFormatLog::WriteLog(ErrorEntry(className1, className2, errorText, operation) +
+                             "Exception:" + ExceptionClassName(e) + " " + "Msg:" + e.what(),
                          LogFile());
 }
 

@@ -70,7 +70,9 @@ public:
     void Break() { FlushText(); }
 
     const Node& At(int id) const { return nodes_[static_cast<size_t>(id)]; }
-    std::string_view Text(const Node& n) const { return std::string_view(text_).substr(n.textOffset, n.textLength); }
+    std::string_view Text(const Node& n) const {
+        return std::string_view(text_).substr(n.textOffset, n.textLength);
+    }
     std::string Name(int id) const { return At(id).name ? At(id).name : ""; }
 
     // All text below a node, in document order.
@@ -96,8 +98,10 @@ private:
         n.parent = current_;
         if (current_ != -1) {
             Node& p = nodes_[static_cast<size_t>(current_)];
-            if (p.lastChild != -1) nodes_[static_cast<size_t>(p.lastChild)].next = id;
-            else p.firstChild = id;
+            if (p.lastChild != -1)
+                nodes_[static_cast<size_t>(p.lastChild)].next = id;
+            else
+                p.firstChild = id;
             p.lastChild = id;
         }
         nodes_.push_back(n);
@@ -135,7 +139,8 @@ public:
         record_->Reserve(width_);  // records of a reply are mostly as wide as the last
         for (uint32_t s : used_) slots_[s].used = false;
         used_.clear();
-        if (slots_.size() > kInitialSlots * 64) slots_.assign(kInitialSlots, Slot{});  // give back a huge table
+        if (slots_.size() > kInitialSlots * 64)
+            slots_.assign(kInitialSlots, Slot{});  // give back a huge table
         if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
     }
     void Set(const std::string& name, std::string_view value) {
@@ -143,7 +148,8 @@ public:
         const size_t mask = slots_.size() - 1;
         size_t slot = h & mask;
         while (slots_[slot].used) {
-            if (slots_[slot].hash == h && SameTextAscii(record_->GetName(slots_[slot].index), name)) {
+            if (slots_[slot].hash == h &&
+                SameTextAscii(record_->GetName(slots_[slot].index), name)) {
                 record_->GetObject(slots_[slot].index)->Value = Trim(value);
                 return;
             }
@@ -227,7 +233,9 @@ std::unique_ptr<TDataRecord> ReadRecordNested(const Subtree& t, RecordBuilder& b
             const int innerFirst = t.At(inner).firstChild;
             std::optional<std::string> v;
             if (innerFirst != -1) v = t.Value(innerFirst);
-            if (!v) throw XmlError("Element \"" + t.Name(inner) + "\" of field \"" + field.name + "\" has no text");
+            if (!v)
+                throw XmlError("Element \"" + t.Name(inner) + "\" of field \"" + field.name +
+                               "\" has no text");
             b.Set("Item_" + Trim(t.Name(inner)), *v);
         }
     }
@@ -260,11 +268,13 @@ public:
         if (stream.empty()) throw XmlError("The reply is empty");
         constexpr size_t kSlice = 64 * 1024;
         const size_t head = std::min<size_t>(4, stream.size());
-        xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, stream.data(), static_cast<int>(head), nullptr);
+        xmlParserCtxtPtr ctxt =
+            xmlCreatePushParserCtxt(&sax, nullptr, stream.data(), static_cast<int>(head), nullptr);
         if (!ctxt) throw XmlError("The reply cannot be read");
         ctxt->_private = this;  // userData stays the context: the default handlers need it
         ctxt_ = ctxt;
-        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+        xmlCtxtUseOptions(
+            ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
         for (size_t at = head; at < stream.size() && !failure_; at += kSlice) {
             const size_t n = std::min(kSlice, stream.size() - at);
             if (xmlParseChunk(ctxt, stream.data() + at, static_cast<int>(n), 0) != 0) break;
@@ -280,8 +290,9 @@ public:
 
         if (failure_) std::rethrow_exception(failure_);
         if (!wellFormed) {
-            throw XmlError(parserMessage_.empty() ? "XML document is not well-formed"
-                                                  : "XML document is not well-formed: " + parserMessage_);
+            throw XmlError(parserMessage_.empty()
+                               ? "XML document is not well-formed"
+                               : "XML document is not well-formed: " + parserMessage_);
         }
         if (!sawRoot_) throw XmlError("The reply has no document element");
         if (topCount_ == 0) throw XmlError("The reply has no status element");
@@ -316,8 +327,8 @@ private:
         }
     }
 
-    static void OnStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                        int, int, const xmlChar**) {
+    static void OnStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
+                        const xmlChar**, int, int, const xmlChar**) {
         ReplyReader& r = Self(ctx);
         const char* name = reinterpret_cast<const char*>(localname);
         ++r.depth_;
@@ -344,7 +355,8 @@ private:
 
     static void OnCharacters(void* ctx, const xmlChar* ch, int len) {
         ReplyReader& r = Self(ctx);
-        if (r.depth_ >= 2) Guarded(r, [&] { r.tree_.Characters(reinterpret_cast<const char*>(ch), len); });
+        if (r.depth_ >= 2)
+            Guarded(r, [&] { r.tree_.Characters(reinterpret_cast<const char*>(ch), len); });
     }
     static void OnComment(void* ctx, const xmlChar*) {
         ReplyReader& r = Self(ctx);
@@ -367,7 +379,8 @@ private:
         const int index = topCount_++;
         const std::string name = tree_.Name(tree_.Root());
         const bool hasText = tree_.At(tree_.Root()).firstChild != -1;
-        if (name == "errorcode" && !errorCode_) errorCode_.emplace(hasText ? tree_.Content(0) : "", hasText);
+        if (name == "errorcode" && !errorCode_)
+            errorCode_.emplace(hasText ? tree_.Content(0) : "", hasText);
         if (name == "errmsg" && !errMsg_) errMsg_.emplace(hasText ? tree_.Content(0) : "", hasText);
         if (index == 0) {
             if (!hasText) throw XmlError("Element \"" + name + "\" (status) has no text");
@@ -430,9 +443,13 @@ void LogQuietly(const std::exception& e, const std::string& errorText) {
 
 }  // namespace
 
-std::unique_ptr<TDataTableList> TParseXMLData::ParseXML(std::string_view stream) { return Parse(stream, false); }
+std::unique_ptr<TDataTableList> TParseXMLData::ParseXML(std::string_view stream) {
+    return Parse(stream, false);
+}
 
-std::unique_ptr<TDataTableList> TParseXMLData::ParseXMLX(std::string_view stream) { return Parse(stream, true); }
+std::unique_ptr<TDataTableList> TParseXMLData::ParseXMLX(std::string_view stream) {
+    return Parse(stream, true);
+}
 
 std::unique_ptr<TDataTableList> TParseXMLData::Parse(std::string_view stream, bool nested) {
     try {

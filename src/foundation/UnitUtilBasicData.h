@@ -9,7 +9,7 @@
 namespace pwmt {
 
 class TUtilBasicData {
-  public:
+public:
     // Replaces the dictionary from a "GET_SYSTEM_STATUS" reply. Without the
     // table SJZD_LIST it raises EASCException and the dictionary stays empty.
     static void LoadDataDictionary(const TDataTableList& reply);
@@ -43,7 +43,7 @@ class TUtilBasicData {
 class TASCUtilBasicData : public TUtilBasicData {};
 
 class TSystemIni {
-  public:
+public:
     // "GET_SYSTEM_STATUS" into the dictionary. A failure is logged and shown
     // in an information box; the result is then false.
     static bool LoadSystemStatus();

@@ -7,7 +7,7 @@
 namespace pwmt {
 
 class TUtilEntity {
-  public:
+public:
     // The index text ("0".."9") of the list whose name equals listName without
     // regard to case; index is left empty when no list has that name. False
     // only when the search itself fails.

@@ -10,7 +10,7 @@
 namespace pwmt {
 
 class TUtilFormCore {
-  public:
+public:
     // Replaces, in every record, the target field's code by the text of the
     // dictionary entry whose code equals it without regard to case.
     static TDataTable* TranslateCodes(const TDataTable* dictionary, TDataTable* records,

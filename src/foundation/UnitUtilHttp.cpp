@@ -48,7 +48,8 @@ std::vector<std::string> TDataTransHttpRequest::BuildParams(const TDataTableList
 }
 
 std::unique_ptr<TDataTableList> TUtilHttp::SendAndParse(const std::string& action,
-                                                        const std::vector<std::string>& pairs, int replyType) {
+                                                        const std::vector<std::string>& pairs,
+                                                        int replyType) {
     TDataTableList payload;
     auto table = std::make_unique<TDataTable>();
     auto record = std::make_unique<TDataRecord>();
@@ -63,19 +64,22 @@ std::unique_ptr<TDataTableList> TUtilHttp::SendAndParse(const std::string& actio
 }
 
 std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseList(const std::string& action,
-                                                            const TDataTableList& payload, int replyType) {
+                                                            const TDataTableList& payload,
+                                                            int replyType) {
     BusyCursor busy;
     TDataTransHttpRequest builder;
     return SendAndParseTxt(builder.BuildParams(payload, action), action, replyType);
 }
 
-std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseAction(const std::string& action, int replyType) {
+std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseAction(const std::string& action,
+                                                              int replyType) {
     TDataTableList empty;
     return SendAndParseList(action, empty, replyType);
 }
 
 std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseTxt(const std::vector<std::string>& lines,
-                                                           const std::string& action, int replyType) {
+                                                           const std::string& action,
+                                                           int replyType) {
     (void)action;
     TParseXMLData reader;
     const int addressKind = replyType == rtLogin ? 2 : 0;
@@ -129,19 +133,24 @@ TDataTableList OneTablePayload(const std::string& tableName, const TDataTable& r
     return payload;
 }
 
-void LogRequestFailure(const std::string& windowClass, const std::string& action, const EASCException& e) {
+void LogRequestFailure(const std::string& windowClass, const std::string& action,
+                       const EASCException& e) {
     try {
-        TASCUtilLog::LogError(windowClass, windowClass, TUtilHttp::GetErrorMessage(e.Code()), action);
+        TASCUtilLog::LogError(windowClass, windowClass, TUtilHttp::GetErrorMessage(e.Code()),
+                              action);
     } catch (const std::exception&) {
     }
 }
 
-std::unique_ptr<TDataTableList> SendLogged(const std::string& windowClass, const std::string& action,
+std::unique_ptr<TDataTableList> SendLogged(const std::string& windowClass,
+                                           const std::string& action,
                                            const std::vector<std::string>& pairs, int replyType) {
-    return RequestLogged(windowClass, action, [&] { return TUtilHttp::SendAndParse(action, pairs, replyType); });
+    return RequestLogged(windowClass, action,
+                         [&] { return TUtilHttp::SendAndParse(action, pairs, replyType); });
 }
 
-std::unique_ptr<TDataTableList> SendListLogged(const std::string& windowClass, const std::string& action,
+std::unique_ptr<TDataTableList> SendListLogged(const std::string& windowClass,
+                                               const std::string& action,
                                                const TDataTableList& payload, int replyType) {
     return RequestLogged(windowClass, action,
                          [&] { return TUtilHttp::SendAndParseList(action, payload, replyType); });

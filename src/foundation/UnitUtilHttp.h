@@ -17,7 +17,8 @@ enum ReplyType : int { rtPlain = 0, rtLogin = 2, rtNested = 8 };
 
 class TDataTransHttpRequest {
 public:
-    std::vector<std::string> BuildParams(const TDataTableList& payload, const std::string& action) const;
+    std::vector<std::string> BuildParams(const TDataTableList& payload,
+                                         const std::string& action) const;
 };
 
 class TUtilHttp {
@@ -27,10 +28,13 @@ public:
                                                         const std::vector<std::string>& pairs,
                                                         int replyType);
     static std::unique_ptr<TDataTableList> SendAndParseList(const std::string& action,
-                                                            const TDataTableList& payload, int replyType);
-    static std::unique_ptr<TDataTableList> SendAndParseAction(const std::string& action, int replyType);
+                                                            const TDataTableList& payload,
+                                                            int replyType);
+    static std::unique_ptr<TDataTableList> SendAndParseAction(const std::string& action,
+                                                              int replyType);
     static std::unique_ptr<TDataTableList> SendAndParseTxt(const std::vector<std::string>& lines,
-                                                           const std::string& action, int replyType);
+                                                           const std::string& action,
+                                                           int replyType);
     static std::string SocketErrorToCode(int number);
     static std::string GetErrorMessage(const std::string& code);
 };
@@ -44,7 +48,8 @@ TDataTableList OneTablePayload(const std::string& tableName, const TDataTable& r
 // One error-log line for a window's failed request: the window class, the
 // error text of the code and the action. A log that cannot be written is
 // passed over: it must not hide the failure.
-void LogRequestFailure(const std::string& windowClass, const std::string& action, const EASCException& e);
+void LogRequestFailure(const std::string& windowClass, const std::string& action,
+                       const EASCException& e);
 
 // A window's request: on failure the line above is written and the same
 // message and code are raised again for the application to show.
@@ -58,9 +63,11 @@ auto RequestLogged(const std::string& windowClass, const std::string& action, Re
         throw EASCException(e.Message(), e.Code());
     }
 }
-std::unique_ptr<TDataTableList> SendLogged(const std::string& windowClass, const std::string& action,
+std::unique_ptr<TDataTableList> SendLogged(const std::string& windowClass,
+                                           const std::string& action,
                                            const std::vector<std::string>& pairs, int replyType);
-std::unique_ptr<TDataTableList> SendListLogged(const std::string& windowClass, const std::string& action,
+std::unique_ptr<TDataTableList> SendListLogged(const std::string& windowClass,
+                                               const std::string& action,
                                                const TDataTableList& payload, int replyType);
 
 }  // namespace pwmt

@@ -48,10 +48,8 @@ TInfoSystem& TInfoSystem::Instance() {
 std::string TInfoSystem::GetServerUrl(int addressKind) const {
     switch (addressKind) {
         case 0:
-        case 2:
-            return ReadBasicSetting("HttpSvr");
-        default:
-            return "";
+        case 2: return ReadBasicSetting("HttpSvr");
+        default: return "";
     }
 }
 

@@ -18,7 +18,7 @@ enum TMessageFlags : unsigned {
 };
 
 class TUtilSystem {
-  public:
+public:
     static int ShowInfo(const std::string& text);
     // Only mrYes proceeds; closing the box answers mrNo.
     static int ShowQuestion(const std::string& text, unsigned flags = 0);

@@ -68,13 +68,16 @@ bool CardDispatch::Load(std::string& failure) {
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             const char* why = dlerror();
-            failure = std::string(text::kDriverLoadFailed) + path + (why ? std::string(" (") + why + ")" : "");
+            failure = std::string(text::kDriverLoadFailed) + path +
+                      (why ? std::string(" (") + why + ")" : "");
         }
         return handle != nullptr;
     };
     const auto bind = [&](void* handle, const char* file, const char* name, void*& fn) {
         fn = dlsym(handle, name);
-        if (fn == nullptr) failure = std::string(text::kDriverLoadFailed) + folder_ + "/" + file + " (" + name + ")";
+        if (fn == nullptr)
+            failure =
+                std::string(text::kDriverLoadFailed) + folder_ + "/" + file + " (" + name + ")";
         return fn != nullptr;
     };
     // The reader first: KeyDrvF is linked with it and must share this instance.
@@ -111,10 +114,12 @@ bool CardDispatch::DetectKey() {
         family_ = Family::ZS;
     } else if (reinterpret_cast<DrvInitC>(drivers_[2].fn[kInit])(kPort)) {
         family_ = Family::HB;
-    } else if (handle = nullptr, reinterpret_cast<DrvInitH>(drivers_[3].fn[kInit])(kPort, &handle)) {
+    } else if (handle = nullptr,
+               reinterpret_cast<DrvInitH>(drivers_[3].fn[kInit])(kPort, &handle)) {
         deviceHandle_ = handle;
         family_ = Family::HT;
-    } else if (handle = nullptr, reinterpret_cast<DrvInitH>(drivers_[4].fn[kInit])(kPort, &handle)) {
+    } else if (handle = nullptr,
+               reinterpret_cast<DrvInitH>(drivers_[4].fn[kInit])(kPort, &handle)) {
         deviceHandle_ = handle;
         family_ = Family::FT;
     } else {
@@ -204,7 +209,8 @@ bool CardDispatch::ReadCertificate(std::string& base64) {
     // The text with its terminating zero must fit the caller's 5120 bytes: at most 3741
     // DER bytes.
     if (!ok || length < 0 || length > kCertBufferSize ||
-        EncodedSize(static_cast<std::size_t>(length)) + 1 > static_cast<std::size_t>(kCertBufferSize)) {
+        EncodedSize(static_cast<std::size_t>(length)) + 1 >
+            static_cast<std::size_t>(kCertBufferSize)) {
         error_.Set(text::kReadCertFailed);
         return false;
     }
@@ -223,7 +229,8 @@ bool CardDispatch::SignWithKey(const std::uint8_t* data, int length, std::uint8_
         case Family::HT:
         case Family::FT:
             Get<DrvSetCertNoH>(kSetCertNo)(kCertNumber, deviceHandle_);
-            ok = Get<DrvSignDigestH>(kSign)(data, length, kAlg, signature, signatureLength, deviceHandle_);
+            ok = Get<DrvSignDigestH>(kSign)(data, length, kAlg, signature, signatureLength,
+                                            deviceHandle_);
             break;
         case Family::ZS:
             Get<DrvSetCertNoZ>(kSetCertNo)(kCertNumber, 0);
@@ -235,7 +242,8 @@ bool CardDispatch::SignWithKey(const std::uint8_t* data, int length, std::uint8_
             break;
         case Family::MW:
             Get<DrvSetCertNoF>(kSetCertNo)(cardContext_, kCertNumber);
-            ok = Get<DrvSignDigestF>(kSign)(cardContext_, data, length, kAlg, signature, signatureLength);
+            ok = Get<DrvSignDigestF>(kSign)(cardContext_, data, length, kAlg, signature,
+                                            signatureLength);
             break;
         case Family::None: break;
     }
@@ -279,7 +287,8 @@ std::string CardDispatch::TextForStatus(unsigned status) {
     if (status == 0x6983 || status == 0x63C0) return text::kPinLocked;
     if (status > 0x63C0 && status <= 0x63CF) {
         char buffer[128];
-        std::snprintf(buffer, sizeof buffer, text::kPinWrongTriesLeft, static_cast<int>(status & 0x0F));
+        std::snprintf(buffer, sizeof buffer, text::kPinWrongTriesLeft,
+                      static_cast<int>(status & 0x0F));
         return buffer;
     }
     return text::kPinWrongUnknown;
@@ -297,7 +306,8 @@ std::string CardDispatch::PinFailureText() {
                                                &responseLength, response);
     if (responseLength < 2 || responseLength > static_cast<int>(sizeof response))
         return TextForStatus(0);
-    const unsigned status = unsigned{response[responseLength - 2]} << 8 | response[responseLength - 1];
+    const unsigned status =
+        unsigned{response[responseLength - 2]} << 8 | response[responseLength - 1];
     if (status == 0x9000) return {};
     return TextForStatus(status);
 }

@@ -36,8 +36,7 @@ public:
     bool ReadCertificate(std::string& base64);
     bool SignWithKey(const std::uint8_t* data, int length, std::uint8_t* signature,
                      int* signatureLength);
-    bool DecryptKey(const std::uint8_t* input, int length, std::uint8_t* output,
-                    int* outputLength);
+    bool DecryptKey(const std::uint8_t* input, int length, std::uint8_t* output, int* outputLength);
     // Text for a PIN check that just failed; empty when there is nothing to say.
     std::string PinFailureText();
 

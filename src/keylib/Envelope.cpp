@@ -338,7 +338,8 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
         return fail(text::kCannotReadDataFile);
 
     EnvelopeFields fields;
-    if (!SplitEnvelope(std::string_view(envelope.get(), length), fields)) return fail(text::kBadFormat);
+    if (!SplitEnvelope(std::string_view(envelope.get(), length), fields))
+        return fail(text::kBadFormat);
     struct Bytes {
         std::unique_ptr<std::uint8_t[]> data;
         std::size_t size = 0;
@@ -347,7 +348,8 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
     try {
         for (std::size_t i : {0, 2}) {
             const std::string_view text = fields.field[i];
-            decoded[i].data = std::make_unique_for_overwrite<std::uint8_t[]>(DecodedSize(text.size()) + 1);
+            decoded[i].data =
+                std::make_unique_for_overwrite<std::uint8_t[]>(DecodedSize(text.size()) + 1);
             decoded[i].size = Base64Decode(text.data(), text.size(), decoded[i].data.get());
         }
     } catch (const std::bad_alloc&) {
@@ -356,8 +358,8 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
     // The payload is decoded where its text was: the decoder never writes ahead of what it
     // has read, and this saves a second buffer of the payload's size.
     const std::string_view payloadText = fields.field[1];
-    auto* payload = reinterpret_cast<std::uint8_t*>(envelope.get()) +
-                    (payloadText.data() - envelope.get());
+    auto* payload =
+        reinterpret_cast<std::uint8_t*>(envelope.get()) + (payloadText.data() - envelope.get());
     const std::size_t payloadSize = Base64Decode(payloadText.data(), payloadText.size(), payload);
 
     // The card writes at most 17 bytes; the first 16 are the session key.

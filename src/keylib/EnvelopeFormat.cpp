@@ -17,7 +17,8 @@ bool SplitEnvelope(std::string_view envelope, EnvelopeFields& fields) {
         for (char c : digits)
             if (c < '0' || c > '9') return false;
         std::size_t length = 0;
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), length);
         if (ec != std::errc{} || end != digits.data() + digits.size()) return false;
         const std::size_t start = colon + 1;
         if (length > envelope.size() - start) return false;

@@ -38,7 +38,8 @@ const std::string& LibraryFolder() {
     LibraryState& s = State();
     if (s.folder.empty()) {
         Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&QORNOpenKey), &info) != 0 && info.dli_fname != nullptr) {
+        if (dladdr(reinterpret_cast<void*>(&QORNOpenKey), &info) != 0 &&
+            info.dli_fname != nullptr) {
             char resolved[PATH_MAX];
             std::string path = ::realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
             const std::size_t slash = path.rfind('/');

@@ -1,8 +1,7 @@
 #include "PinCache.h"
 
-#include <openssl/crypto.h>
-
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -87,7 +86,8 @@ void SealPinRecord(const PinCacheKey& key, std::uint32_t time, std::string_view 
                    std::uint8_t record[kPinCacheRecordSize]) {
     std::uint8_t plain[kPinCacheRecordSize] = {};
     for (int i = 0; i < 4; ++i) plain[i] = static_cast<std::uint8_t>(time >> (8 * i));
-    std::memcpy(plain + 4, pin.data(), pin.size() < kPinCachePinBytes ? pin.size() : kPinCachePinBytes);
+    std::memcpy(plain + 4, pin.data(),
+                pin.size() < kPinCachePinBytes ? pin.size() : kPinCachePinBytes);
     BlowfishCfb64(key.key.data(), key.iv.data(), plain, record, kPinCacheRecordSize, true);
     OPENSSL_cleanse(plain, sizeof plain);
 }

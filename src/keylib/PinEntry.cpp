@@ -1,7 +1,6 @@
 #include "PinEntry.h"
 
 #include <openssl/crypto.h>
-
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -109,8 +108,10 @@ bool Pinentry::Start() {
     // A terminal pinentry needs to know where to draw; without a terminal it finds its
     // display in the environment.
     if (::isatty(STDIN_FILENO)) {
-        if (const char* tty = ::ttyname(STDIN_FILENO)) Transact(std::string("OPTION ttyname=") + tty, nullptr);
-        if (const char* term = std::getenv("TERM")) Transact(std::string("OPTION ttytype=") + term, nullptr);
+        if (const char* tty = ::ttyname(STDIN_FILENO))
+            Transact(std::string("OPTION ttyname=") + tty, nullptr);
+        if (const char* term = std::getenv("TERM"))
+            Transact(std::string("OPTION ttytype=") + term, nullptr);
     }
     return true;
 }
@@ -161,7 +162,8 @@ Pinentry::Reply Pinentry::Transact(std::string_view command, Secret* data) {
         if (l.compare(0, 3, "ERR") == 0) return IsCancel(l) ? Reply::Cancelled : Reply::Error;
         if (l.compare(0, 2, "D ") == 0 && data != nullptr) {
             for (std::size_t i = 2; i < l.size(); ++i) {
-                if (l[i] == '%' && i + 2 < l.size() && HexDigit(l[i + 1]) >= 0 && HexDigit(l[i + 2]) >= 0) {
+                if (l[i] == '%' && i + 2 < l.size() && HexDigit(l[i + 1]) >= 0 &&
+                    HexDigit(l[i + 2]) >= 0) {
                     data->Push(static_cast<char>(HexDigit(l[i + 1]) << 4 | HexDigit(l[i + 2])));
                     i += 2;
                 } else {

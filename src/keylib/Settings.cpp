@@ -55,13 +55,14 @@ Settings Settings::Parse(std::string_view text) {
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
-            section = std::string(Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
+            section = std::string(Trim(
+                line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
             continue;
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        settings.entries_.push_back(
-            {section, std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
+        settings.entries_.push_back({section, std::string(Trim(line.substr(0, eq))),
+                                     std::string(Trim(line.substr(eq + 1)))});
     }
     return settings;
 }

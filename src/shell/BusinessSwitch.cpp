@@ -75,8 +75,10 @@ void TForm_MainPWMT::CloseNotice() {
 
 void TForm_MainPWMT::ShowLoginNotice(const std::string& text, bool markup) {
     if (!Form_ErrorMessage) Form_ErrorMessage = new TForm_ErrorMessage(this);
-    if (markup) Form_ErrorMessage->NoticeText = text;
-    else Form_ErrorMessage->SetPlainMessage(text);
+    if (markup)
+        Form_ErrorMessage->NoticeText = text;
+    else
+        Form_ErrorMessage->SetPlainMessage(text);
     Form_ErrorMessage->exec();
 }
 
@@ -91,7 +93,8 @@ bool TForm_MainPWMT::ConfirmSwitch(bool withBar) {
     if (Form_Desktop && Trim(CurrentButton) == "ToolButton1") {
         std::string warning;
         try {
-            auto reply = TASCUtilHttp::SendAndParse("CHECK_NOT_SUBMIT_INFO", {"AAB001", Trim(login_.UnitNo)}, rtPlain);
+            auto reply = TASCUtilHttp::SendAndParse("CHECK_NOT_SUBMIT_INFO",
+                                                    {"AAB001", Trim(login_.UnitNo)}, rtPlain);
             const TDataTable* msg = reply->FindTable("MSG");
             if (msg && msg->Count() > 0) warning = msg->GetRecord(0)->GetValue("MSG");
         } catch (const EASCException& e) {
@@ -99,7 +102,8 @@ bool TForm_MainPWMT::ConfirmSwitch(bool withBar) {
             return false;
         }
         if (warning.empty() && DesktopHasTabs()) warning = kSaveWarning;
-        if (TUtilSystem::ShowQuestion(warning + kBreak + kBreak + kSwitchQuestion) != mrYes) return false;
+        if (TUtilSystem::ShowQuestion(warning + kBreak + kBreak + kSwitchQuestion) != mrYes)
+            return false;
     } else if (CurrentBusiness != "首页" && DesktopHasTabs()) {
         if (TUtilSystem::ShowQuestion(question) != mrYes) return false;
     }
@@ -107,8 +111,8 @@ bool TForm_MainPWMT::ConfirmSwitch(bool withBar) {
     return true;
 }
 
-bool TForm_MainPWMT::SwitchBusiness(const std::string& key, const std::string& button, const std::string& caption,
-                                    bool withBar) {
+bool TForm_MainPWMT::SwitchBusiness(const std::string& key, const std::string& button,
+                                    const std::string& caption, bool withBar) {
     if (!ConfirmSwitch(withBar)) return false;
     CurrentUrl = Download(key);
     if (key == "HttpGongshang") {
@@ -137,12 +141,14 @@ bool TForm_MainPWMT::SwitchBusiness(const std::string& key, const std::string& b
     }
     SetStatusText(1, kLoggedInStatus);
     CurrentBusiness = caption;
-    if (key == "HttpSheBao" && (login_.LoginMsgCode == "1" || login_.LoginMsgCode == "2")) ShowLoginNotice(login_.LoginMsgText, true);
+    if (key == "HttpSheBao" && (login_.LoginMsgCode == "1" || login_.LoginMsgCode == "2"))
+        ShowLoginNotice(login_.LoginMsgText, true);
     return true;
 }
 
 bool TForm_MainPWMT::SwitchBusinessWithQuery(const std::string& key, const std::string& button,
-                                             const std::string& query, const std::string& caption, bool withBar) {
+                                             const std::string& query, const std::string& caption,
+                                             bool withBar) {
     if (!ConfirmSwitch(withBar)) return false;
     CloseAllChildren();
     CloseNotice();
@@ -162,8 +168,10 @@ bool TForm_MainPWMT::SwitchBusinessWithQuery(const std::string& key, const std::
 }
 
 bool TForm_MainPWMT::ShowWebPage(const std::string& pageKey, const std::string& path) {
-    if (pageKey == "sealFile") CurrentUrl = ServerPageBase() + path;
-    else if (pageKey == "index") CurrentUrl = Download("InfoURL");
+    if (pageKey == "sealFile")
+        CurrentUrl = ServerPageBase() + path;
+    else if (pageKey == "index")
+        CurrentUrl = Download("InfoURL");
     else {
         CurrentUrl = Download(pageKey);
         if (pageKey == "HttpDwxx") CurrentUrl += "?unit_no=" + login_.UnitNo;
@@ -200,6 +208,8 @@ TForm_Desktop* TForm_MainPWMT::EnsureDesktop(const std::string& caption) {
     return Form_Desktop;
 }
 
-WebBrowser* TForm_MainPWMT::ActiveBrowser() const { return Form_Desktop ? Form_Desktop->ActiveBrowser() : nullptr; }
+WebBrowser* TForm_MainPWMT::ActiveBrowser() const {
+    return Form_Desktop ? Form_Desktop->ActiveBrowser() : nullptr;
+}
 
 }  // namespace pwmt

@@ -2,7 +2,6 @@
 // with the user's key, then the login state and the data dictionary.
 #include <QDateTime>
 #include <QToolButton>
-
 #include <charconv>
 
 #include "AppControl.h"
@@ -21,7 +20,9 @@ namespace {
 
 const char kClass[] = "TForm_MainPWMT";
 
-void LogFailure(const EASCException& e, const char* action) { LogRequestFailure(kClass, action, e); }
+void LogFailure(const EASCException& e, const char* action) {
+    LogRequestFailure(kClass, action, e);
+}
 
 // The first record's value of a table, empty when the table has none.
 std::string FirstValue(const TDataTable* table, const std::string& field) {
@@ -35,7 +36,8 @@ double ToReal(const std::string& text) {
     if (t.empty()) return 0;
     double value = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (ec != std::errc() || end != t.data() + t.size()) throw EASCException("'" + t + "' is not a valid floating point value");
+    if (ec != std::errc() || end != t.data() + t.size())
+        throw EASCException("'" + t + "' is not a valid floating point value");
     return value;
 }
 
@@ -95,7 +97,8 @@ bool TForm_MainPWMT::LoginByCaKey() {
         const std::string signature = key.GetSignedData();
         const std::string version = "版本号为：" + GetFileVerStr();
         auto reply = TASCUtilHttp::SendAndParse(
-            "LOGIN_BY_CA_KEY", {"CERT_DATA", cert, "ORIGIN_DATA", challenge, "SIGN_DATA", signature, "BZ", version},
+            "LOGIN_BY_CA_KEY",
+            {"CERT_DATA", cert, "ORIGIN_DATA", challenge, "SIGN_DATA", signature, "BZ", version},
             rtLogin);
         const TDataTable* result = reply->FindTable("RESULT_INFO");
         if (!result) {
@@ -105,7 +108,8 @@ bool TForm_MainPWMT::LoginByCaKey() {
         resultText = FirstValue(result, "RESULT_INFO");
         if (const TDataTable* unit = reply->FindTable("UNIT_NO")) {
             const std::string unitNo = Trim(FirstValue(unit, "UNIT_NO"));
-            const std::string unitName = Trim(FirstValue(reply->FindTable("UNIT_NAME"), "UNIT_NAME"));
+            const std::string unitName =
+                Trim(FirstValue(reply->FindTable("UNIT_NAME"), "UNIT_NAME"));
             login_.LoginMsgCode = FirstValue(reply->FindTable("MSG_CODE"), "MSG_CODE");
             login_.LoginMsgText = FirstValue(reply->FindTable("MSG_TEXT"), "MSG_TEXT");
             login_.UnitNo = unitNo;
@@ -143,7 +147,8 @@ bool TForm_MainPWMT::LoginByCaKey() {
 void TForm_MainPWMT::LoginFollowUps() {
     const std::string unitNo = Trim(login_.UnitNo);
     try {
-        auto reply = TASCUtilHttp::SendAndParse("GET_SYSTEN_DATE", {"FORMATTYPE", "yyyy-MM-dd HH:mm:ss"}, rtPlain);
+        auto reply = TASCUtilHttp::SendAndParse("GET_SYSTEN_DATE",
+                                                {"FORMATTYPE", "yyyy-MM-dd HH:mm:ss"}, rtPlain);
         if (const TDataTable* date = reply->FindTable("SYSDATE")) {
             login_.ServerDateText = Trim(FirstValue(date, "SYSDATE"));
             if (!login_.ServerDateText.empty()) {
@@ -160,7 +165,8 @@ void TForm_MainPWMT::LoginFollowUps() {
     login_.HasInjuryInsurance = false;
     login_.HasMaternityInsurance = false;
     try {
-        auto reply = TASCUtilHttp::SendAndParse("QUERY_AB5B_FOR_GSSY", {"UNIT_NO", unitNo}, rtPlain);
+        auto reply =
+            TASCUtilHttp::SendAndParse("QUERY_AB5B_FOR_GSSY", {"UNIT_NO", unitNo}, rtPlain);
         if (const TDataTable* list = reply->FindTable("AB5B_LIST")) {
             for (int i = 0; i < list->Count(); ++i) {
                 const TDataRecord& r = *list->GetRecord(i);
@@ -174,13 +180,15 @@ void TForm_MainPWMT::LoginFollowUps() {
 
     login_.OnlyGssy = false;
     try {
-        auto reply = TASCUtilHttp::SendAndParse("QUERY_ONLY_FOR_GSSY", {"UNIT_NO", unitNo}, rtPlain);
+        auto reply =
+            TASCUtilHttp::SendAndParse("QUERY_ONLY_FOR_GSSY", {"UNIT_NO", unitNo}, rtPlain);
         login_.OnlyGssy = !Trim(FirstValue(reply->FindTable("ONLYGSSY"), "ONLYGSSY")).empty();
     } catch (...) {
     }
 
     try {
-        auto reply = TASCUtilHttp::SendAndParse("QUERY_JFJS_FOR_GSSY", {"UNIT_NO", unitNo}, rtPlain);
+        auto reply =
+            TASCUtilHttp::SendAndParse("QUERY_JFJS_FOR_GSSY", {"UNIT_NO", unitNo}, rtPlain);
         if (const TDataTable* list = reply->FindTable("JFJS_LIST")) {
             for (int i = 0; i < list->Count(); ++i) {
                 const TDataRecord& r = *list->GetRecord(i);
@@ -195,7 +203,8 @@ void TForm_MainPWMT::LoginFollowUps() {
 
     const std::string region = login_.UnitNo.substr(0, 3);
     auto property = [&](const char* name) {
-        auto reply = TASCUtilHttp::SendAndParse("GET_PROPERTIES_VALUE", {"KEY", name, "REGION", region}, rtPlain);
+        auto reply = TASCUtilHttp::SendAndParse("GET_PROPERTIES_VALUE",
+                                                {"KEY", name, "REGION", region}, rtPlain);
         return LowerAscii(Trim(FirstValue(reply->FindTable("VALUE"), "VALUE")));
     };
     login_.HaveToSgssy = false;
@@ -205,8 +214,10 @@ void TForm_MainPWMT::LoginFollowUps() {
     }
 
     try {
-        auto reply = TASCUtilHttp::SendAndParse("GET_EDC_DQ", {"UNIT_NO", login_.UnitNo, "YEAR", login_.BreakdownYear}, rtNested);
-        if (const TDataTable* dq = reply->FindTable("EDC_DQ")) login_.EdcDq = FirstValue(dq, "EDC_DQ");
+        auto reply = TASCUtilHttp::SendAndParse(
+            "GET_EDC_DQ", {"UNIT_NO", login_.UnitNo, "YEAR", login_.BreakdownYear}, rtNested);
+        if (const TDataTable* dq = reply->FindTable("EDC_DQ"))
+            login_.EdcDq = FirstValue(dq, "EDC_DQ");
     } catch (...) {
     }
 

@@ -16,7 +16,8 @@ namespace {
 bool AppendUtf8(PinBuffer& pin, const QChar* text, qsizetype size) {
     for (qsizetype i = 0; i < size; ++i) {
         char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode()))
+        if (QChar::isHighSurrogate(c) && i + 1 < size &&
+            QChar::isLowSurrogate(text[i + 1].unicode()))
             c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i].unicode());
         char bytes[4];
         std::size_t n;
@@ -54,7 +55,8 @@ bool TakeAndClear(QLineEdit* edit, PinBuffer* pin) {
     edit->setText(QString());
     bool ok = true;
     if (pin) ok = AppendUtf8(*pin, text.constData(), text.size());
-    if (!text.isEmpty()) WipeBytes(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    if (!text.isEmpty())
+        WipeBytes(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
     return ok;
 }
 
@@ -64,7 +66,8 @@ bool AskKeyPin(const std::string& tokenLabel, PinBuffer& pin) {
     QDialog box(QApplication::activeWindow());
     box.setObjectName(kKeyPinDialogName);
     box.setWindowTitle(QStringLiteral("证书口令"));
-    auto* label = new QLabel(QString::fromStdString("请输入USB Key（" + tokenLabel + "）的口令："), &box);
+    auto* label =
+        new QLabel(QString::fromStdString("请输入USB Key（" + tokenLabel + "）的口令："), &box);
     auto* edit = new QLineEdit(&box);
     edit->setObjectName(kKeyPinEditName);
     edit->setEchoMode(QLineEdit::Password);

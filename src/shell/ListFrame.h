@@ -13,7 +13,7 @@ namespace pwmt {
 
 class TListFrameWindow : public TMdiChildWindow {
     Q_OBJECT
-  public:
+public:
     QFrame* Panel_Top() const { return parts_.PanelTop; }
     QPushButton* BitBtn_Query() const { return parts_.Query; }
     QFrame* Panel_Bottom() const { return parts_.PanelBottom; }
@@ -24,7 +24,7 @@ class TListFrameWindow : public TMdiChildWindow {
 
     void BitBtn_QuitClick();
 
-  protected:
+protected:
     using TMdiChildWindow::TMdiChildWindow;
 
     struct Parts {
@@ -39,7 +39,7 @@ class TListFrameWindow : public TMdiChildWindow {
     // The frame's generated parts; 退出 closes the window.
     void UseFrameParts(const Parts& parts);
 
-  private:
+private:
     Parts parts_{};
 };
 

@@ -17,7 +17,8 @@ QDate ServerDate() { return LoginState().ServerDateTime.date(); }
 
 QDate ServerDateOrToday() {
     const TLoginState* login = FindLoginState();
-    return login && login->ServerDateTime.isValid() ? login->ServerDateTime.date() : QDate::currentDate();
+    return login && login->ServerDateTime.isValid() ? login->ServerDateTime.date()
+                                                    : QDate::currentDate();
 }
 
 QProgressBar* MainProgressBar() { return Form_MainPWMT ? Form_MainPWMT->ProgressBar1() : nullptr; }
@@ -28,7 +29,8 @@ void ShowMainWebPage(const std::string& pageKey) {
     if (Form_MainPWMT) Form_MainPWMT->ShowWebPage(pageKey);
 }
 
-void SetMainNavigationAction(TForm_MainPWMT& main, const QString& caption, std::function<void()> action) {
+void SetMainNavigationAction(TForm_MainPWMT& main, const QString& caption,
+                             std::function<void()> action) {
     main.SetNavigationAction(caption, std::move(action));
 }
 

@@ -5,7 +5,6 @@
 // need the main window's header.
 #include <QDate>
 #include <QDateTime>
-
 #include <string>
 
 namespace pwmt {

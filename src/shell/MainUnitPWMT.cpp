@@ -1,23 +1,14 @@
 #include "MainUnitPWMT.h"
 
-#include "KeyPinDialog.h"
-#include "Unit_About.h"
-#include "Unit_SetDownloadDir.h"
-
 #include <QApplication>
-#include <QCheckBox>
-#include <QDesktopServices>
-#include <QInputDialog>
-#include <QToolButton>
-#include <QUrl>
 #include <QBoxLayout>
-
-#include <filesystem>
-#include <optional>
-#include <QLineEdit>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -25,17 +16,24 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBox>
+#include <QToolButton>
+#include <QUrl>
+#include <filesystem>
+#include <optional>
 
 #include "AppControl.h"
 #include "IniFile.h"
+#include "KeyPinDialog.h"
 #include "Pkcs11Module.h"
 #include "ProgramFolder.h"
 #include "Prompter.h"
 #include "ProxyState.h"
 #include "SigningControl.h"
 #include "TextUtil.h"
+#include "Unit_About.h"
 #include "Unit_Desktop.h"
 #include "Unit_PWMTLogin.h"
+#include "Unit_SetDownloadDir.h"
 #include "WebBrowser.h"
 #include "WindowLook.h"
 #include "ui_MainUnitPWMT.h"
@@ -51,8 +49,10 @@ struct PanelSpec {
     bool caption;
 };
 const PanelSpec kPanels[10] = {
-    {"提示：", 40, true},     {"系统处于未登录状态", 125, false}, {"单位编号：", 70, true}, {"", 80, false},
-    {"单位名称：", 70, true}, {"", 260, false},                  {"登录时间：", 70, true}, {"", 150, false},
+    {"提示：", 40, true},     {"系统处于未登录状态", 125, false},
+    {"单位编号：", 70, true}, {"", 80, false},
+    {"单位名称：", 70, true}, {"", 260, false},
+    {"登录时间：", 70, true}, {"", 150, false},
     {"所属地区：", 70, true}, {"", 50, false},
 };
 const char kExitQuestion[] = "是否确定要退出程序？";
@@ -90,8 +90,8 @@ private:
 
 // Portal toolbar buttons in their order; each image is followed by its
 // highlighted form.
-const char* const kToolButtons[] = {"ToolButton1",  "ToolButton2",  "ToolButton3",  "ToolButton5",
-                                    "ToolButton7",  "ToolButton9",  "ToolButton11", "ToolButton13",
+const char* const kToolButtons[] = {"ToolButton1",  "ToolButton2", "ToolButton3",  "ToolButton5",
+                                    "ToolButton7",  "ToolButton9", "ToolButton11", "ToolButton13",
                                     "ToolButton15", "ToolButton17"};
 
 struct NavItem {
@@ -133,11 +133,13 @@ const NavItem kNavigation[] = {
 }  // namespace
 
 std::string CertificateClientMissingMessage() {
-    return std::string("您的操作系统中未安装岚江CA数字证书客户端软件，请到岚江CA网站下载并安装（网址：") +
+    return std::string(
+               "您的操作系统中未安装岚江CA数字证书客户端软件，请到岚江CA网站下载并安装（网址：") +
            KeyIssuerWebAddress() + "）";
 }
 
-TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : WithFirstShow<QMainWindow>(parent), ui(std::make_unique<Ui::TForm_MainPWMT>()) {
+TForm_MainPWMT::TForm_MainPWMT(QWidget* parent)
+    : WithFirstShow<QMainWindow>(parent), ui(std::make_unique<Ui::TForm_MainPWMT>()) {
     ui->setupUi(this);
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(9);
@@ -146,8 +148,8 @@ TForm_MainPWMT::TForm_MainPWMT(QWidget* parent) : WithFirstShow<QMainWindow>(par
     MaximiseOnScreen(this);
 
     for (int i = 0; i < 10; ++i) {
-        auto* label = new StatusPanelLabel(QString::fromUtf8(kPanels[i].text), kPanels[i].width, kPanels[i].caption,
-                                           ui->StatusBar_Main);
+        auto* label = new StatusPanelLabel(QString::fromUtf8(kPanels[i].text), kPanels[i].width,
+                                           kPanels[i].caption, ui->StatusBar_Main);
         label->setObjectName(QString("StatusPanel%1").arg(i));
         if (kPanels[i].caption) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ui->StatusBar_Main->addWidget(label);
@@ -248,7 +250,8 @@ void TForm_MainPWMT::BuildNavigationBar() {
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setEnabled(false);  // until its window exists
-        if (std::string(item.group) == "RzGroup4") button->setStyleSheet("color: red; font-weight: bold;");
+        if (std::string(item.group) == "RzGroup4")
+            button->setStyleSheet("color: red; font-weight: bold;");
         group->layout()->addWidget(button);
         navigationItems_[button->text()] = button;
     }
@@ -260,10 +263,15 @@ void TForm_MainPWMT::BuildNavigationBar() {
     if (tabs.size() == 5) tabs.at(4)->setStyleSheet("color: red; font-weight: bold;");
 
     SetNavigationAction("单位信息查询", [this] { ShowWebPage("HttpDwxx"); });
-    SetNavigationAction("盖章文件查询", [this] { ShowWebPage("sealFile", "edcList.jsp?unit_no=" + login_.UnitNo); });
-    SetNavigationAction("单位联系方式修改",
-                        [this] { ShowWebPage("sealFile", "LogonQyxxUpdate.jsp?unit_no=" + login_.UnitNo); });
-    SetNavigationAction("工伤生育申报", [this] { SwitchBusiness("HttpGSSY", "ToolButton2", "工伤生育申报", false); });
+    SetNavigationAction("盖章文件查询", [this] {
+        ShowWebPage("sealFile", "edcList.jsp?unit_no=" + login_.UnitNo);
+    });
+    SetNavigationAction("单位联系方式修改", [this] {
+        ShowWebPage("sealFile", "LogonQyxxUpdate.jsp?unit_no=" + login_.UnitNo);
+    });
+    SetNavigationAction("工伤生育申报", [this] {
+        SwitchBusiness("HttpGSSY", "ToolButton2", "工伤生育申报", false);
+    });
     SetNavigationAction("返回社保桌面", [this] { ShowWebPage("InfoURL"); });
     ApplyNavigationByUnit();
 }
@@ -278,7 +286,8 @@ void TForm_MainPWMT::SetNavigationAction(const QString& caption, std::function<v
     if (!item) return;
     item->disconnect(this);
     item->setEnabled(static_cast<bool>(action));
-    if (action) connect(item, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
+    if (action)
+        connect(item, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
 QAction* TForm_MainPWMT::ToolButton(const std::string& name) const {
@@ -298,19 +307,23 @@ void TForm_MainPWMT::Highlight(const std::string& button, int delta) {
 }
 
 void TForm_MainPWMT::SetBrowserMenusEnabled(bool enabled) {
-    for (QAction* a : {ui->N_SaveAs, ui->N_PageSetup, ui->N_Print, ui->N_PrintPreview, ui->N_Stop, ui->N_Refresh})
+    for (QAction* a : {ui->N_SaveAs, ui->N_PageSetup, ui->N_Print, ui->N_PrintPreview, ui->N_Stop,
+                       ui->N_Refresh})
         a->setEnabled(enabled);
 }
 
 void TForm_MainPWMT::ToolButton1Click() {
-    if (login_.CaLoggedIn == "1" || LoginByCaKey()) SwitchBusiness("HttpSheBao", "ToolButton1", "养老服务", true);
+    if (login_.CaLoggedIn == "1" || LoginByCaKey())
+        SwitchBusiness("HttpSheBao", "ToolButton1", "养老服务", true);
 }
 
 QMdiArea* TForm_MainPWMT::MdiArea() const { return ui->MdiArea; }
 QFrame* TForm_MainPWMT::RzSizePanel1() const { return ui->RzSizePanel1; }
 QToolBox* TForm_MainPWMT::RzGroupBar1() const { return ui->RzGroupBar1; }
 QPushButton* TForm_MainPWMT::BitBtn1() const { return ui->BitBtn1; }
-QLabel* TForm_MainPWMT::StatusPanel(int index) const { return (index >= 0 && index < 10) ? panels_[index] : nullptr; }
+QLabel* TForm_MainPWMT::StatusPanel(int index) const {
+    return (index >= 0 && index < 10) ? panels_[index] : nullptr;
+}
 
 void TForm_MainPWMT::SetStatusText(int panel, const QString& text) {
     if (QLabel* l = StatusPanel(panel)) l->setText(text);
@@ -380,7 +393,8 @@ void TForm_MainPWMT::FormShow() {
     bool ended = false;
     try {
         if (!CanLoadPkcs11Module(ConfiguredPkcs11ModulePath())) {
-            CurrentPrompter().Message(PromptIcon::Information, "系统提示", CertificateClientMissingMessage());
+            CurrentPrompter().Message(PromptIcon::Information, "系统提示",
+                                      CertificateClientMissingMessage());
             TerminateApplication();
             ended = true;
         }
@@ -410,7 +424,9 @@ void TForm_MainPWMT::FormShow() {
     if (Form_PWMTLogin) Form_PWMTLogin->hide();
 }
 
-bool TForm_MainPWMT::FormCloseQuery() { return CurrentPrompter().Question("系统提示", kExitQuestion); }
+bool TForm_MainPWMT::FormCloseQuery() {
+    return CurrentPrompter().Question("系统提示", kExitQuestion);
+}
 
 void TForm_MainPWMT::closeEvent(QCloseEvent* e) {
     if (closing_) {
@@ -455,7 +471,8 @@ void TForm_MainPWMT::RebuildWindowMenu() {
         a->setProperty("windowEntry", true);
         a->setCheckable(true);
         a->setChecked(w == ui->MdiArea->activeSubWindow());
-        connect(a, &QAction::triggered, ui->MdiArea, [area = ui->MdiArea, w] { area->setActiveSubWindow(w); });
+        connect(a, &QAction::triggered, ui->MdiArea,
+                [area = ui->MdiArea, w] { area->setActiveSubWindow(w); });
     }
 }
 

@@ -3,7 +3,6 @@
 // and the login state every business window reads through Form_MainPWMT.
 #include <QMainWindow>
 #include <QPointer>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,10 +55,11 @@ public:
     void ToolButton1Click();
 
     // Business switching and portal navigation.
-    bool SwitchBusiness(const std::string& key, const std::string& button, const std::string& caption,
-                        bool withBar);
-    bool SwitchBusinessWithQuery(const std::string& key, const std::string& button, const std::string& query,
-                                 const std::string& caption, bool withBar);
+    bool SwitchBusiness(const std::string& key, const std::string& button,
+                        const std::string& caption, bool withBar);
+    bool SwitchBusinessWithQuery(const std::string& key, const std::string& button,
+                                 const std::string& query, const std::string& caption,
+                                 bool withBar);
     bool ShowWebPage(const std::string& pageKey, const std::string& path = {});
 
     // The highlight of a portal toolbar button: its image index, even for the

@@ -2,7 +2,6 @@
 // What business windows use of the main window without including it: the
 // progress bar and its panel, the portal pages and the navigation items.
 #include <QString>
-
 #include <functional>
 #include <string>
 
@@ -21,6 +20,7 @@ QWidget* MainProgressPanel();
 // nothing without a main window.
 void ShowMainWebPage(const std::string& pageKey);
 // Gives a navigation item of the main window its action.
-void SetMainNavigationAction(TForm_MainPWMT& main, const QString& caption, std::function<void()> action);
+void SetMainNavigationAction(TForm_MainPWMT& main, const QString& caption,
+                             std::function<void()> action);
 
 }  // namespace pwmt

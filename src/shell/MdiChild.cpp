@@ -12,17 +12,20 @@ TMdiChildWindow::TMdiChildWindow(QWidget* parent) : WithFirstShow<QMdiSubWindow>
     FormClose();
     // The area may report a maximised window's activation twice, each time
     // as coming from an inactive state: only a real change counts.
-    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
-        const bool active = now.testFlag(Qt::WindowActive);
-        const bool activated = active && !active_;
-        active_ = active;
-        if (activated) Activated();
-    });
+    connect(this, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates, Qt::WindowStates now) {
+                const bool active = now.testFlag(Qt::WindowActive);
+                const bool activated = active && !active_;
+                active_ = active;
+                if (activated) Activated();
+            });
 }
 
 // The area still reports state changes while the sub-window itself is being
 // destroyed; this part of it is gone by then.
-TMdiChildWindow::~TMdiChildWindow() { disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr); }
+TMdiChildWindow::~TMdiChildWindow() {
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
+}
 
 void TMdiChildWindow::FormClose() { setAttribute(Qt::WA_DeleteOnClose, true); }
 

@@ -12,7 +12,7 @@ namespace pwmt {
 
 class TMdiChildWindow : public WithFirstShow<QMdiSubWindow> {
     Q_OBJECT
-  public:
+public:
     // The window's content is an empty widget that the window owns; a form
     // lays itself out on Content().
     explicit TMdiChildWindow(QWidget* parent = nullptr);
@@ -23,13 +23,13 @@ class TMdiChildWindow : public WithFirstShow<QMdiSubWindow> {
     // The close action is "free": closing the window destroys it.
     void FormClose();
 
-  protected:
+protected:
     // Runs each time the window becomes the active one (not again while it
     // stays active, whatever state changes the area reports on the way).
     virtual void Activated() {}
     void closeEvent(QCloseEvent* e) override;
 
-  private:
+private:
     bool active_ = false;
 };
 

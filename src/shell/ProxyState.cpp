@@ -30,7 +30,8 @@ std::optional<HttpGetProxy> ProxyForDownloads(const ProxyState& state) {
     const std::string text = Trim(state.ProxyPortText);
     if (!text.empty()) {
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-        if (ec != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) return std::nullopt;
+        if (ec != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535)
+            return std::nullopt;
     }
     proxy.Host = state.ProxyHostName;
     proxy.Port = port;
@@ -59,7 +60,8 @@ void FollowInternetSettings() {
     ProxySettings proxy;
     try {
         Registry reg(RegistryRoot::CurrentUser);
-        if (reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", false) &&
+        if (reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                        false) &&
             reg.ValueExists("ProxyEnable") && reg.ReadInteger("ProxyEnable") == 1) {
             proxy = ParseProxyServer(reg.ReadString("ProxyServer"));
             const std::string user = Trim(reg.ReadString("ProxyUsrID"));

@@ -6,10 +6,10 @@
 namespace pwmt {
 
 namespace {
-const char* const kConfigKeys[] = {"InfoURL",    "ExcelURL",  "HttpShouye", "HttpSheBao", "HttpGongshang",
-                                   "HttpGuosui", "HttpDisui", "HttpZhifu",  "HttpZhengshu", "HttpYouju",
-                                   "HttpGSSY",   "Httpqywjcx", "Httpsjbd",  "HttpDwxx",   "AreaCode",
-                                   "URL1"};
+const char* const kConfigKeys[] = {"InfoURL",       "ExcelURL",   "HttpShouye", "HttpSheBao",
+                                   "HttpGongshang", "HttpGuosui", "HttpDisui",  "HttpZhifu",
+                                   "HttpZhengshu",  "HttpYouju",  "HttpGSSY",   "Httpqywjcx",
+                                   "Httpsjbd",      "HttpDwxx",   "AreaCode",   "URL1"};
 }  // namespace
 
 RegionConfig ReadRegionConfig(const std::filesystem::path& file) {
@@ -17,7 +17,8 @@ RegionConfig ReadRegionConfig(const std::filesystem::path& file) {
     RegionConfig result;
     result.ProduceVersion = config.ReadString("Download", "produceVersion", "");
     result.HttpSvr = Trim(config.ReadString("Download", "HttpSvr", ""));
-    for (const char* key : kConfigKeys) result.Values.emplace_back(key, config.ReadString("Download", key, ""));
+    for (const char* key : kConfigKeys)
+        result.Values.emplace_back(key, config.ReadString("Download", key, ""));
     return result;
 }
 

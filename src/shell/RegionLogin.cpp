@@ -4,7 +4,6 @@
 
 #include <QProcess>
 #include <QString>
-
 #include <filesystem>
 #include <fstream>
 
@@ -70,10 +69,11 @@ std::optional<fs::path> FindUpdater() {
 
 const std::vector<Region>& Regions() {
     static const std::vector<Region> regions = {
-        {"岚江省", "lanjiangsheng", "0"}, {"棠陵地区", "tangling", "1"}, {"梧川地区", "wuchuan", "4"},
-        {"岙北地区", "aobei", "8"},       {"汀湾地区", "tingwan", "5"},  {"屿青地区", "yuqing", "6"},
-        {"溪云地区", "xiyun", "9"},       {"埠石地区", "bushi", "7"},    {"沙白地区", "shabai", "3"},
-        {"澜港地区", "langang", "2"},
+        {"岚江省", "lanjiangsheng", "0"}, {"棠陵地区", "tangling", "1"},
+        {"梧川地区", "wuchuan", "4"},     {"岙北地区", "aobei", "8"},
+        {"汀湾地区", "tingwan", "5"},     {"屿青地区", "yuqing", "6"},
+        {"溪云地区", "xiyun", "9"},       {"埠石地区", "bushi", "7"},
+        {"沙白地区", "shabai", "3"},      {"澜港地区", "langang", "2"},
     };
     return regions;
 }
@@ -85,7 +85,8 @@ std::optional<Region> RegionByCaption(const std::string& caption) {
 }
 
 std::string NetworkErrorMessage() {
-    return "网络连接错误，请检查以下情况：  \r\n1.计算机是否接连到互联网；\r\n2.是否正确选择所在地区；\r\n"
+    return "网络连接错误，请检查以下情况：  "
+           "\r\n1.计算机是否接连到互联网；\r\n2.是否正确选择所在地区；\r\n"
            "3.是否正确设置代理服务器。";
 }
 
@@ -119,8 +120,10 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         if (events.SetRegionCode) events.SetRegionCode(region->Code);
 
         IniFile update(ProgramPath("sys/update.ini"));
-        const std::string primary = update.ReadString("Download", "URL", "") + "/pwmt/" + region->Word;
-        const std::string fallback = update.ReadString("Download", "URL1", "") + "/pwmt/" + region->Word;
+        const std::string primary =
+            update.ReadString("Download", "URL", "") + "/pwmt/" + region->Word;
+        const std::string fallback =
+            update.ReadString("Download", "URL1", "") + "/pwmt/" + region->Word;
 
         HttpGetOptions options;
         options.ReadTimeoutMs = 5000;
@@ -152,7 +155,8 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         if (!httpSvr.empty()) {
             const fs::path settingPath = ProgramPath("Sys/Setting.ini");
             struct stat st {};
-            if (::stat(settingPath.c_str(), &st) == 0) ::chmod(settingPath.c_str(), st.st_mode | S_IWUSR);
+            if (::stat(settingPath.c_str(), &st) == 0)
+                ::chmod(settingPath.c_str(), st.st_mode | S_IWUSR);
             IniFile(settingPath).WriteString("BASIC", "HttpSvr", httpSvr);
             for (const auto& [key, value] : values)
                 if (!Trim(value).empty()) update.WriteString("Download", key, Trim(value));
@@ -166,11 +170,13 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         try {
             IniFile(ProgramPath("Sys/Setting.ini")).WriteString("SPOT", "DOWN_DATE", version);
         } catch (const std::exception& e) {
-            CurrentPrompter().Message(PromptIcon::Error, "系统提示", std::string("无法写入更新日期：") + e.what());
+            CurrentPrompter().Message(PromptIcon::Error, "系统提示",
+                                      std::string("无法写入更新日期：") + e.what());
             return DownFileResult::Failed;
         }
-        if (!updater || !QProcess::startDetached(QString::fromStdString(updater->string()), {},
-                                                 QString::fromStdString(ProgramFolder().string()))) {
+        if (!updater ||
+            !QProcess::startDetached(QString::fromStdString(updater->string()), {},
+                                     QString::fromStdString(ProgramFolder().string()))) {
             return DownFileResult::Failed;
         }
         if (events.EndProgram) events.EndProgram();

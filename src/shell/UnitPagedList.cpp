@@ -96,7 +96,8 @@ bool TPagedList::RunPageQuery(const std::string& page, const std::function<void(
     if (variant_.DisableButtonsAtStart) SetButtons(false, false);
     if (EmptyGrid) EmptyGrid();
     std::unique_ptr<TDataTableList> reply =
-        SendLogged(windowClass_, variant_.Action, Fields ? Fields(page) : std::vector<std::string>{}, rtNested);
+        SendLogged(windowClass_, variant_.Action,
+                   Fields ? Fields(page) : std::vector<std::string>{}, rtNested);
     if (onReply) onReply();
 
     const TDataTable* rows = reply->FindTable(variant_.DataTable);

@@ -44,7 +44,7 @@ int& PageNoOf(const std::string& windowClass);
 
 class TPagedList : public QObject {
     Q_OBJECT
-  public:
+public:
     struct Controls {
         QLabel* lblCount = nullptr;
         QLabel* lRowCount = nullptr;
@@ -91,7 +91,7 @@ class TPagedList : public QObject {
     // column becomes (page - 1) * 30 + the row's position on the page.
     static void NumberRowsAcrossPages(AdvStringGrid* grid, int page);
 
-  private:
+private:
     bool RunPageQuery(const std::string& page, const std::function<void()>& onReply);
     void SetButtons(bool last, bool next);
 

@@ -7,7 +7,7 @@
 namespace pwmt {
 
 class TUnitTool {
-  public:
+public:
     // Asks where to save (the suggested name proposed, filtered by its
     // extension), downloads url there and shows "下载成功！". Returns the
     // chosen path, "false" when the user cancelled, and an empty string after

@@ -13,7 +13,7 @@ namespace pwmt {
 
 class TForm_About : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit TForm_About(QWidget* parent = nullptr);
     ~TForm_About() override;
 
@@ -24,10 +24,10 @@ class TForm_About : public QDialog {
     // Opens the key issuer's web address in the user's browser.
     void LinkLabelClick();
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     Ui::TForm_About* ui;
 };
 

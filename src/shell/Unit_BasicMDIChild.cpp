@@ -34,8 +34,8 @@ TForm_BasicMDIChild::TForm_BasicMDIChild(QWidget* parent)
     for (int c = 2; c < 20; ++c) grid->SetColWidth(c, 64);
     grid->SetDefaultRowHeight(21);
 
-    UseFrameParts({ui->Panel_Top, ui->BitBtn_Query, ui->Panel_Bottom, ui->BitBtn_Detail, ui->BitBtn_Quit, ui->TopLayout,
-                   ui->BottomLayout});
+    UseFrameParts({ui->Panel_Top, ui->BitBtn_Query, ui->Panel_Bottom, ui->BitBtn_Detail,
+                   ui->BitBtn_Quit, ui->TopLayout, ui->BottomLayout});
     connect(grid, &AdvStringGrid::ClickCell, this, [this](int row, int col) {
         AdvStringGrid_MainClickCell(ui->AdvStringGrid_Main, row, col);
     });

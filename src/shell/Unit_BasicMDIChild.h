@@ -19,7 +19,7 @@ namespace pwmt {
 
 class TForm_BasicMDIChild : public TListFrameWindow {
     Q_OBJECT
-  public:
+public:
     explicit TForm_BasicMDIChild(QWidget* parent = nullptr);
     ~TForm_BasicMDIChild() override;
 
@@ -30,7 +30,7 @@ class TForm_BasicMDIChild : public TListFrameWindow {
     void AdvStringGrid_MainClickCell(AdvStringGrid* sender, int row, int col);
     void FormResize() {}
 
-  private:
+private:
     std::unique_ptr<Ui::TForm_BasicMDIChild> ui;
 };
 

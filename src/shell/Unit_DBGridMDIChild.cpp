@@ -25,8 +25,8 @@ TForm_DBGridMDIChild::TForm_DBGridMDIChild(QWidget* parent)
     grid->SetColWidth(0, 20);
     grid->SetDefaultRowHeight(21);
 
-    UseFrameParts({ui->Panel_Top, ui->BitBtn_Query, ui->Panel_Bottom, ui->BitBtn_Detail, ui->BitBtn_Quit, ui->TopLayout,
-                   ui->BottomLayout});
+    UseFrameParts({ui->Panel_Top, ui->BitBtn_Query, ui->Panel_Bottom, ui->BitBtn_Detail,
+                   ui->BitBtn_Quit, ui->TopLayout, ui->BottomLayout});
     connect(grid, &AdvStringGrid::ClickCell, this,
             &TForm_DBGridMDIChild::DBAdvStringGrid1ClickCell);
 }

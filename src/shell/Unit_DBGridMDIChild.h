@@ -19,7 +19,7 @@ namespace pwmt {
 
 class TForm_DBGridMDIChild : public TListFrameWindow {
     Q_OBJECT
-  public:
+public:
     explicit TForm_DBGridMDIChild(QWidget* parent = nullptr);
     ~TForm_DBGridMDIChild() override;
 
@@ -27,7 +27,7 @@ class TForm_DBGridMDIChild : public TListFrameWindow {
 
     void DBAdvStringGrid1ClickCell(int row, int col);
 
-  private:
+private:
     std::unique_ptr<Ui::TForm_DBGridMDIChild> ui;
 };
 

@@ -69,10 +69,12 @@ bool IsTrustedSteeringSource(const QString& pageUrl) {
     const QString host = QUrl(pageUrl).host().toLower();
     if (host.isEmpty()) return false;
     auto sameHost = [&](const std::string& address) {
-        return !address.empty() && QUrl(QString::fromStdString(Trim(address))).host().toLower() == host;
+        return !address.empty() &&
+               QUrl(QString::fromStdString(Trim(address))).host().toLower() == host;
     };
     try {
-        if (sameHost(IniFile(ProgramPath("Sys/Setting.ini")).ReadString("BASIC", "HttpSvr", ""))) return true;
+        if (sameHost(IniFile(ProgramPath("Sys/Setting.ini")).ReadString("BASIC", "HttpSvr", "")))
+            return true;
         IniFile update(ProgramPath("sys/update.ini"));
         for (const std::string& key : update.ReadSection("Download")) {
             const std::string upper = UpperAscii(key);
@@ -117,8 +119,10 @@ TForm_Desktop::TForm_Desktop(QWidget* parent) : QWidget(parent), ui(new Ui::TFor
     ui->setupUi(this);
     ui->PageControl1->tabBar()->setMouseTracking(true);
     ui->PageControl1->tabBar()->installEventFilter(this);
-    connect(ui->PageControl1, &QTabWidget::tabCloseRequested, this, &TForm_Desktop::CloseTabByButton);
-    connect(ui->PageControl1, &QTabWidget::tabBarDoubleClicked, this, &TForm_Desktop::TabDoubleClick);
+    connect(ui->PageControl1, &QTabWidget::tabCloseRequested, this,
+            &TForm_Desktop::CloseTabByButton);
+    connect(ui->PageControl1, &QTabWidget::tabBarDoubleClicked, this,
+            &TForm_Desktop::TabDoubleClick);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index >= 0) SetPageHint(TabHint(index));
     });
@@ -141,7 +145,9 @@ WebBrowser* TForm_Desktop::TabBrowser(int index) const {
     QWidget* page = ui->PageControl1->widget(index);
     return page ? page->findChild<WebBrowser*>() : nullptr;
 }
-WebBrowser* TForm_Desktop::ActiveBrowser() const { return TabBrowser(ui->PageControl1->currentIndex()); }
+WebBrowser* TForm_Desktop::ActiveBrowser() const {
+    return TabBrowser(ui->PageControl1->currentIndex());
+}
 
 void TForm_Desktop::SetPageHint(const QString& hint) { ui->PageControl1->setToolTip(hint); }
 
@@ -151,9 +157,10 @@ void TForm_Desktop::FormCreate() {
     LastUrl.clear();
     if (Form_MainPWMT) Form_MainPWMT->SetBrowserMenusEnabled(true);
     if (Form_MainPWMT)
-        connect(Form_MainPWMT->MdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-            if (w && w->widget() == this) FormActivate();
-        });
+        connect(Form_MainPWMT->MdiArea(), &QMdiArea::subWindowActivated, this,
+                [this](QMdiSubWindow* w) {
+                    if (w && w->widget() == this) FormActivate();
+                });
 }
 
 // Only the desktop's first appearance opens the current address: the MDI
@@ -193,7 +200,8 @@ void TForm_Desktop::FormClose() {
     HidePageLoading();
     if (Form_Desktop == this) Form_Desktop = nullptr;
     if (Form_MainPWMT) Form_MainPWMT->SetBrowserMenusEnabled(false);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
@@ -206,7 +214,8 @@ QWidget* TForm_Desktop::AddTab(const QString& caption, const QString& hint, cons
     page->setObjectName(name);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    page->setProperty(kOpener, QVariant::fromValue(QPointer<QWidget>(ui->PageControl1->currentWidget())));
+    page->setProperty(kOpener,
+                      QVariant::fromValue(QPointer<QWidget>(ui->PageControl1->currentWidget())));
     const int index = ui->PageControl1->addTab(page, caption);
     ui->PageControl1->setTabToolTip(index, hint);
     ui->PageControl1->setCurrentIndex(index);
@@ -219,13 +228,16 @@ WebBrowser* TForm_Desktop::AddBrowser(QWidget* page, const QString& origin) {
     browser->setToolTip(QString());
     browser->setProperty(kOrigin, origin);
     page->layout()->addWidget(browser);
-    connect(browser, &WebBrowser::BeforeNavigate, this,
-            [this, browser](const QString& url, bool fromProgram, bool* cancel) {
-                BrowserBeforeNavigate(browser, url, fromProgram, cancel);
-            },
-            Qt::DirectConnection);
-    connect(browser, &WebBrowser::NewWindow, this,
-            [this, browser](WebBrowser** target) { BrowserNewWindow(browser, target); }, Qt::DirectConnection);
+    connect(
+        browser, &WebBrowser::BeforeNavigate, this,
+        [this, browser](const QString& url, bool fromProgram, bool* cancel) {
+            BrowserBeforeNavigate(browser, url, fromProgram, cancel);
+        },
+        Qt::DirectConnection);
+    connect(
+        browser, &WebBrowser::NewWindow, this,
+        [this, browser](WebBrowser** target) { BrowserNewWindow(browser, target); },
+        Qt::DirectConnection);
     connect(browser, &WebBrowser::TitleChange, this,
             [this, browser](const QString& title) { BrowserTitleChange(browser, title); });
     connect(browser, &WebBrowser::DocumentComplete, this, [this] { HidePageLoading(); });
@@ -233,11 +245,13 @@ WebBrowser* TForm_Desktop::AddBrowser(QWidget* page, const QString& origin) {
         HidePageLoading();
         DropDownloadTab(browser);
     });
-    connect(browser, &WebBrowser::TitleChange, page, [page] { page->setProperty(kShowsPage, true); });
+    connect(browser, &WebBrowser::TitleChange, page,
+            [page] { page->setProperty(kShowsPage, true); });
     connect(browser, &WebBrowser::ProgressChange, this, [](int percent) {
         if (Form_MainPWMT) Form_MainPWMT->ProgressBar1()->setValue(percent);
     });
-    connect(browser, &WebBrowser::WindowClosing, this, [this, browser] { BrowserClosing(browser); });
+    connect(browser, &WebBrowser::WindowClosing, this,
+            [this, browser] { BrowserClosing(browser); });
     return browser;
 }
 
@@ -349,8 +363,9 @@ void TForm_Desktop::BrowserNewWindow(WebBrowser* opener, WebBrowser** target) {
         QWidget* page = AddTab("about:blank", "about:blank", name);
         SetPageHint("about:blank");
         // The new window steers with its opener's standing.
-        const QString origin = opener->LocationUrl().isEmpty() ? opener->property(kOrigin).toString()
-                                                               : opener->LocationUrl();
+        const QString origin = opener->LocationUrl().isEmpty()
+                                   ? opener->property(kOrigin).toString()
+                                   : opener->LocationUrl();
         WebBrowser* browser = AddBrowser(page, origin);
         ++tabCounter_;
         *target = browser;
@@ -387,7 +402,8 @@ void TForm_Desktop::BrowserClosing(WebBrowser* browser) {
     HidePageLoading();
 }
 
-void TForm_Desktop::BrowserBeforeNavigate(WebBrowser* browser, const QString& url, bool fromProgram, bool* cancel) {
+void TForm_Desktop::BrowserBeforeNavigate(WebBrowser* browser, const QString& url, bool fromProgram,
+                                          bool* cancel) {
     TForm_MainPWMT* main = Form_MainPWMT;
     if (!main) return;
     QString source = browser->LocationUrl();
@@ -417,14 +433,18 @@ void TForm_Desktop::BrowserBeforeNavigate(WebBrowser* browser, const QString& ur
             if (w.WithQuery) {
                 const auto hash = address.find('#');
                 const auto amp = address.find('&');
-                if (hash != std::string::npos) query = address.substr(hash + 1);
-                else if (amp != std::string::npos) query = address.substr(amp + 1);
+                if (hash != std::string::npos)
+                    query = address.substr(hash + 1);
+                else if (amp != std::string::npos)
+                    query = address.substr(amp + 1);
             }
             QTimer::singleShot(0, main, [m, w, query] {
                 Guarded([&] {
                     if (!m) return;
-                    if (w.WithQuery) m->SwitchBusinessWithQuery(w.Key, w.Button, query, w.Caption, false);
-                    else m->SwitchBusiness(w.Key, w.Button, w.Caption, false);
+                    if (w.WithQuery)
+                        m->SwitchBusinessWithQuery(w.Key, w.Button, query, w.Caption, false);
+                    else
+                        m->SwitchBusiness(w.Key, w.Button, w.Caption, false);
                 });
             });
         }

@@ -4,7 +4,6 @@
 // ("ModalName=..."); the desktop turns those into business switches.
 #include <QPointer>
 #include <QWidget>
-
 #include <string>
 #include <vector>
 
@@ -66,7 +65,8 @@ private:
     void FreeTab(int index);
     int TabOf(const WebBrowser* browser) const;
     void SetPageHint(const QString& hint);
-    void BrowserBeforeNavigate(WebBrowser* browser, const QString& url, bool fromProgram, bool* cancel);
+    void BrowserBeforeNavigate(WebBrowser* browser, const QString& url, bool fromProgram,
+                               bool* cancel);
     void BrowserNewWindow(WebBrowser* browser, WebBrowser** target);
     void BrowserTitleChange(WebBrowser* browser, const QString& title);
     void BrowserClosing(WebBrowser* browser);

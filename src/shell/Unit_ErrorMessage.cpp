@@ -28,10 +28,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type t = event->type();
-        const bool right =
-            ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick) &&
-             static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) ||
-            t == QEvent::ContextMenu;
+        const bool right = ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+                             t == QEvent::MouseButtonDblClick) &&
+                            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) ||
+                           t == QEvent::ContextMenu;
         if (!right || !watched->isWidgetType()) return false;
         for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
             if (qobject_cast<WebBrowser*>(w)) return true;
@@ -102,7 +102,8 @@ QString NoticeToHtml(const std::string& rewrittenNotice) {
         } else if (name == "a" && !inLink) {
             const auto h = href.match(m.captured(3));
             QString target;
-            if (h.hasMatch()) target = Decode(h.captured(1) + h.captured(2) + h.captured(3)).trimmed();
+            if (h.hasMatch())
+                target = Decode(h.captured(1) + h.captured(2) + h.captured(3)).trimmed();
             const QUrl url(target);
             if (url.isValid() && (url.scheme() == "http" || url.scheme() == "https")) {
                 out += "<a href=\"" + QString::fromUtf8(url.toEncoded()).toHtmlEscaped() + "\">";
@@ -116,10 +117,11 @@ QString NoticeToHtml(const std::string& rewrittenNotice) {
     return out;
 }
 
-TForm_ErrorMessage::TForm_ErrorMessage(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_ErrorMessage) {
+TForm_ErrorMessage::TForm_ErrorMessage(QWidget* parent)
+    : QDialog(parent), ui(new Ui::TForm_ErrorMessage) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(362, 206);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->WebBrowser1, &QTextBrowser::anchorClicked, this, &TForm_ErrorMessage::OpenLink);

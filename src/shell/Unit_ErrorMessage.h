@@ -3,7 +3,6 @@
 // line breaks and links) or a plain message, shown modally.
 #include <QDialog>
 #include <QPointer>
-
 #include <string>
 
 namespace Ui {

@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
-#include <QShowEvent>
-#include <QDesktopServices>
 #include <QMetaObject>
+#include <QShowEvent>
 #include <QUrl>
 
 #include "AppControl.h"
@@ -24,7 +24,8 @@ namespace pwmt {
 QPointer<TForm_PWMTLogin> Form_PWMTLogin;
 
 namespace {
-const char kInternetSettings[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+const char kInternetSettings[] =
+    "\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 
@@ -102,7 +103,8 @@ TForm_PWMTLogin::TForm_PWMTLogin(QWidget* parent) : QDialog(parent), ui(new Ui::
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedWidth(400);
-    for (size_t i = 0; i < 9; ++i) ui->cbbLoginArea->addItem(QString::fromUtf8(Regions()[i].Caption));
+    for (size_t i = 0; i < 9; ++i)
+        ui->cbbLoginArea->addItem(QString::fromUtf8(Regions()[i].Caption));
     ui->cbbLoginArea->setCurrentIndex(-1);
     ui->Label11->setText(QString::fromUtf8(KeyIssuerWebAddress()));
     ui->Label12->setText(QString::fromUtf8(KeyIssuerTelephone()));
@@ -142,7 +144,8 @@ void TForm_PWMTLogin::hideEvent(QHideEvent* e) {
 
 void TForm_PWMTLogin::FormShow() {
     if (Form_MainPWMT && !Form_MainPWMT->Login().AreaName.empty()) {
-        int index = ui->cbbLoginArea->findText(QString::fromStdString(Form_MainPWMT->Login().AreaName));
+        int index =
+            ui->cbbLoginArea->findText(QString::fromStdString(Form_MainPWMT->Login().AreaName));
         if (index >= 0) ui->cbbLoginArea->setCurrentIndex(index);
     }
     ui->GroupBox1->hide();
@@ -281,8 +284,10 @@ bool TForm_PWMTLogin::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Enter: label->setStyleSheet("color: red;"); break;
             case QEvent::Leave: label->setStyleSheet("color: black;"); break;
             case QEvent::MouseButtonRelease:
-                if (label == ui->Label10) Label10Click();
-                else Label11Click();
+                if (label == ui->Label10)
+                    Label10Click();
+                else
+                    Label11Click();
                 return true;
             default: break;
         }
@@ -291,9 +296,12 @@ bool TForm_PWMTLogin::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm_PWMTLogin::Label10Click() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ProgramPath("help.chm").string())));
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QString::fromStdString(ProgramPath("help.chm").string())));
 }
 
-void TForm_PWMTLogin::Label11Click() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(KeyIssuerWebAddress()))); }
+void TForm_PWMTLogin::Label11Click() {
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(KeyIssuerWebAddress())));
+}
 
 }  // namespace pwmt

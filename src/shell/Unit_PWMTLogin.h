@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-
 #include <string>
 
 #include "RegionLogin.h"

@@ -22,8 +22,8 @@ std::string PercentEncodeGbk(const std::string& utf8) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : Utf8ToGbk(utf8)) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -78,7 +78,8 @@ void TForm_Print::FormShow() {
     }
 }
 
-std::string TForm_Print::PrintAddress(const std::string& kind, const std::string& edcFilePath) const {
+std::string TForm_Print::PrintAddress(const std::string& kind,
+                                      const std::string& edcFilePath) const {
     std::string unitNo, unitName;
     if (Form_MainPWMT) {
         unitNo = Form_MainPWMT->Login().UnitNo;
@@ -87,13 +88,15 @@ std::string TForm_Print::PrintAddress(const std::string& kind, const std::string
     const auto e = [](const std::string& v) { return PercentEncodeGbk(v); };
     std::string address = ServerPageBaseAddress();
     if (kind == "jsx2") {
-        address += "sbjsxprint2.jsp?dwmc=" + e(unitName) + "&sbbm=" + e(unitNo) + "&nd=" + e(PrintYear);
+        address +=
+            "sbjsxprint2.jsp?dwmc=" + e(unitName) + "&sbbm=" + e(unitNo) + "&nd=" + e(PrintYear);
     } else if (kind == "qrx") {
         const std::string y = BreakdownPickerYear;
-        address += "sbqrxprint.jsp?dwmc=" + e(unitName) + "&sbbm=" + e(unitNo) + "&nd=" + e(PrintYear) +
-                   "&beginDate=" + e(y + "01") + "&endDate=" + e(y + "12");
+        address += "sbqrxprint.jsp?dwmc=" + e(unitName) + "&sbbm=" + e(unitNo) +
+                   "&nd=" + e(PrintYear) + "&beginDate=" + e(y + "01") + "&endDate=" + e(y + "12");
     } else if (kind == "lnjfDetail") {
-        address += "lnjfDetail.jsp?sbh=" + e(DetailIdentityNo) + "&idd=" + e(DetailPersonNo) + "&name=" + e(DetailName);
+        address += "lnjfDetail.jsp?sbh=" + e(DetailIdentityNo) + "&idd=" + e(DetailPersonNo) +
+                   "&name=" + e(DetailName);
     } else if (kind == "jffj") {
         address += "showJffj.jsp?filename=" + e(edcFilePath);
     }
@@ -101,9 +104,12 @@ std::string TForm_Print::PrintAddress(const std::string& kind, const std::string
 }
 
 void TForm_Print::ShowPrintPage(const std::string& kind) {
-    if (kind == "lnjfDetail") setWindowTitle("个人历年缴费明细表");
-    else if (kind == "jffj") setWindowTitle("个人账户记账分解盖章信息");
-    else setWindowTitle("打印");
+    if (kind == "lnjfDetail")
+        setWindowTitle("个人历年缴费明细表");
+    else if (kind == "jffj")
+        setWindowTitle("个人账户记账分解盖章信息");
+    else
+        setWindowTitle("打印");
     if (kind != "jffj") {
         browser_->Navigate(QString::fromStdString(PrintAddress(kind)));
         return;
@@ -112,7 +118,9 @@ void TForm_Print::ShowPrintPage(const std::string& kind) {
     std::string path;
     try {
         auto reply = TASCUtilHttp::SendAndParse(
-            "GET_EDC_FILE_PATH", {"UNIT_NO", Form_MainPWMT ? Form_MainPWMT->Login().UnitNo : "", "YEAR", PrintYear}, rtNested);
+            "GET_EDC_FILE_PATH",
+            {"UNIT_NO", Form_MainPWMT ? Form_MainPWMT->Login().UnitNo : "", "YEAR", PrintYear},
+            rtNested);
         const TDataTable* table = reply->FindTable("EDC_FILE_PATH");
         if (table && table->Count() > 0) path = table->GetRecord(0)->GetValue("EDC_FILE_PATH");
         if (table && path.empty()) {

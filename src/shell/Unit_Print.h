@@ -3,7 +3,6 @@
 // print, page setup and save-as buttons.
 #include <QDialog>
 #include <QPointer>
-
 #include <string>
 
 namespace Ui {

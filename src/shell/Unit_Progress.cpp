@@ -32,7 +32,8 @@ void TForm_Progress::FormShow() {
     ui->pb1->setValue(0);
     timer1_.start();
     // The worker may already be done: close once the modal loop runs.
-    if (stopRequested_) QMetaObject::invokeMethod(this, &TForm_Progress::StopOnUiThread, Qt::QueuedConnection);
+    if (stopRequested_)
+        QMetaObject::invokeMethod(this, &TForm_Progress::StopOnUiThread, Qt::QueuedConnection);
 }
 
 void TForm_Progress::Timer1Timer() {

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
-
 #include <atomic>
 
 namespace Ui {

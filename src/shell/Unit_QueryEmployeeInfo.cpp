@@ -57,7 +57,8 @@ void TForm_QueryEmployeeInfo::Button1Click() {
     const std::string unitNo = login ? Trim(login->UnitNo) : std::string();
     const std::string idd = Trim(ui->EdtIdd->text().toStdString());
     RequestLogged("TForm_QueryEmployeeInfo", kAction, [&] {
-        const auto reply = TUtilHttp::SendAndParse(kAction, {"AAB001", unitNo, "AAC002", idd}, rtPlain);
+        const auto reply =
+            TUtilHttp::SendAndParse(kAction, {"AAB001", unitNo, "AAC002", idd}, rtPlain);
         if (const TDataTable* list = reply->FindTable(kList)) {
             TUtilForm::SetGridByTable(kList, ui->Adv_Employee, list);
             ui->Adv_Employee->AutoSizeColumns();

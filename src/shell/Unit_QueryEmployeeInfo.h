@@ -4,7 +4,6 @@
 // (OK) modal run.
 #include <QDialog>
 #include <QPointer>
-
 #include <memory>
 
 #include "AdvStringGrid.h"
@@ -19,7 +18,7 @@ namespace pwmt {
 
 class TForm_QueryEmployeeInfo : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit TForm_QueryEmployeeInfo(QWidget* parent = nullptr);
     ~TForm_QueryEmployeeInfo() override;
 
@@ -35,7 +34,7 @@ class TForm_QueryEmployeeInfo : public QDialog {
     void Button2Click();
     void Button3Click();
 
-  private:
+private:
     std::unique_ptr<Ui::TForm_QueryEmployeeInfo> ui;
 };
 

@@ -15,7 +15,7 @@ namespace pwmt {
 
 class TForm_SetDownloadDir : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit TForm_SetDownloadDir(QWidget* parent = nullptr);
     ~TForm_SetDownloadDir() override;
 
@@ -32,10 +32,10 @@ class TForm_SetDownloadDir : public QDialog {
     static const char* RegistryKey() { return "Software\\Microsoft\\Internet Explorer"; }
     static const char* RegistryValue() { return "DownLoad Directory"; }
 
-  protected:
+protected:
     void showEvent(QShowEvent* e) override;
 
-  private:
+private:
     Ui::TForm_SetDownloadDir* ui;
 };
 

@@ -48,10 +48,12 @@ TEST(BrowserProxy, TheApplicationProxyFollowsTheInternetSettings) {
     test::FakeAgency agency;
     home.Write("sys/update.ini", "[Download]\r\nURL=" + agency.BaseUrl() + "\r\n");
     home.WriteSettings("");
-    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
+    IniFile(home.File("Sys/Setting.ini"))
+        .WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
     {
         Registry reg;
-        ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+        ASSERT_TRUE(
+            reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
         reg.WriteInteger("ProxyEnable", 1);
         reg.WriteString("ProxyServer", "10.1.2.3:3128");
         reg.WriteString("ProxyUsrID", "");

@@ -17,8 +17,10 @@ public:
         if (const char* v = std::getenv(name)) old_ = v, had_ = true;
     }
     ~EnvGuard() {
-        if (had_) ::setenv(name_, old_.c_str(), 1);
-        else ::unsetenv(name_);
+        if (had_)
+            ::setenv(name_, old_.c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -34,15 +36,18 @@ TEST(SecretStore, WithoutAServiceThePasswordLivesInMemoryOnly) {
     } cases[] = {{nullptr}, {"unix:path=/nonexistent/bus"}};
     for (const auto& c : cases) {
         EnvGuard guard("DBUS_SESSION_BUS_ADDRESS");
-        if (c.bus) ::setenv("DBUS_SESSION_BUS_ADDRESS", c.bus, 1);
-        else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (c.bus)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", c.bus, 1);
+        else
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
         test::TempProgramFolder home;
         LibsecretStore store;
         SetSecretStore(&store);
         {
             Registry reg;
-            ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+            ASSERT_TRUE(reg.OpenKey(
+                "\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
             reg.WriteString("ProxyUsrPwd", "p@ss word");
             EXPECT_EQ(reg.ReadString("ProxyUsrPwd"), "p@ss word");
             EXPECT_FALSE(store.ServiceAvailable());

@@ -35,12 +35,14 @@ TEST(QtTranslations, ChineseDesktopsKeepTheirVariantOthersGetSimplifiedChinese) 
     } cases[] = {
         {QLocale(QLocale::Chinese, QLocale::China), QLocale(QLocale::Chinese, QLocale::China)},
         {QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale(QLocale::Chinese, QLocale::Taiwan)},
-        {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Chinese, QLocale::China)},
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         QLocale(QLocale::Chinese, QLocale::China)},
         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Chinese, QLocale::China)},
         {QLocale::c(), QLocale(QLocale::Chinese, QLocale::China)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(QtTranslationLocale(c.desktop).name(), c.expected.name()) << c.desktop.name().toStdString();
+        EXPECT_EQ(QtTranslationLocale(c.desktop).name(), c.expected.name())
+            << c.desktop.name().toStdString();
 }
 
 TEST(QtTranslations, AQuestionBoxOfTheProgramAnswersWithChineseButtons) {
@@ -52,7 +54,8 @@ TEST(QtTranslations, AQuestionBoxOfTheProgramAnswersWithChineseButtons) {
     test::FakeAgency agency;
     home.Write("sys/update.ini", "[Download]\r\nURL=" + agency.BaseUrl() + "\r\n");
     home.WriteSettings("");
-    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
+    IniFile(home.File("Sys/Setting.ini"))
+        .WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
 
     QString yes, no;
     bool answer = true;
@@ -79,8 +82,10 @@ TEST(QtTranslations, AQuestionBoxOfTheProgramAnswersWithChineseButtons) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     EXPECT_EQ(RunProgram(argc, argv, hooks), 0);
     qputenv("LANG", oldLang);
-    if (oldAll.isNull()) qunsetenv("LC_ALL");
-    else qputenv("LC_ALL", oldAll);
+    if (oldAll.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", oldAll);
 
     // Mnemonics aside ("是(&Y)"), the buttons read 是 and 否.
     EXPECT_TRUE(yes.startsWith(QStringLiteral("是"))) << yes.toStdString();

@@ -24,11 +24,13 @@ TEST(StartUp, CreatesTheLongLivedWindowsInOrderAndShowsTheRegionLogin) {
     test::FakeAgency agency;
     home.Write("sys/update.ini", "[Download]\r\nURL=" + agency.BaseUrl() + "\r\n");
     home.WriteSettings("");
-    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
+    IniFile(home.File("Sys/Setting.ini"))
+        .WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
 
     bool loginShown = false;
     std::string title, mainTitle;
-    bool progressExists = false, mainIsParentOfLogin = false, mainVisible = false, additionsWired = false;
+    bool progressExists = false, mainIsParentOfLogin = false, mainVisible = false,
+         additionsWired = false;
     StartUpHooks hooks;
     hooks.LoginShown = [&] {
         loginShown = true;
@@ -36,7 +38,8 @@ TEST(StartUp, CreatesTheLongLivedWindowsInOrderAndShowsTheRegionLogin) {
         mainTitle = Form_MainPWMT ? Form_MainPWMT->windowTitle().toStdString() : "";
         mainVisible = Form_MainPWMT && Form_MainPWMT->isVisible();
         progressExists = !Form_Progress.isNull();
-        if (QToolButton* item = Form_MainPWMT->NavigationItem("增员")) additionsWired = item->isEnabled();
+        if (QToolButton* item = Form_MainPWMT->NavigationItem("增员"))
+            additionsWired = item->isEnabled();
         mainIsParentOfLogin = Form_PWMTLogin && Form_PWMTLogin->parentWidget() == Form_MainPWMT;
         // The user closes the region login: the program ends.
         Form_PWMTLogin->reject();

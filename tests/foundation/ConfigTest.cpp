@@ -15,7 +15,8 @@ using pwmt::test::TempProgramFolder;
 TEST(IniFile, WindowsSemantics) {
     TempProgramFolder home;
     home.Write("Sys/a.ini",
-               "; comment\r\n[Download]\r\n  url = http://x/ \r\nQuoted=\"  q  \"\r\nDup=first\r\nDup=second\r\n"
+               "; comment\r\n[Download]\r\n  url = http://x/ \r\nQuoted=\"  q  "
+               "\"\r\nDup=first\r\nDup=second\r\n"
                "[download]\r\nOnlyInSecond=1\r\n[Other]\r\nurl=other\r\n");
     IniFile ini(home.File("Sys/a.ini"));
     EXPECT_EQ(ini.ReadString("DOWNLOAD", "URL", "d"), "http://x/");
@@ -100,18 +101,16 @@ TEST(ProgramFolderPaths, BothSysFoldersEveryFileIsFoundWhereItLies) {
         std::filesystem::path expected;
     };
     const Case cases[] = {
-        {"Sys/Setting.ini", upper / "Setting.ini"},
-        {"sys/Setting.ini", upper / "Setting.ini"},
-        {"SYS\\setting.INI", upper / "Setting.ini"},
-        {"Sys/update.ini", lower / "update.ini"},
-        {"sys/update.ini", lower / "update.ini"},
-        {"sys/Update.ini", lower / "update.ini"},
+        {"Sys/Setting.ini", upper / "Setting.ini"},  {"sys/Setting.ini", upper / "Setting.ini"},
+        {"SYS\\setting.INI", upper / "Setting.ini"}, {"Sys/update.ini", lower / "update.ini"},
+        {"sys/update.ini", lower / "update.ini"},    {"sys/Update.ini", lower / "update.ini"},
     };
     for (const Case& c : cases) EXPECT_EQ(ProgramPath(c.asked), c.expected) << c.asked;
 
     // The readers of both spellings.
     EXPECT_EQ(ReadBasicSetting("HttpSvr"), "http://agency/");
-    EXPECT_EQ(TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", ""), "http://down/yl_downfile.jsp");
+    EXPECT_EQ(TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", ""),
+              "http://down/yl_downfile.jsp");
 
     // Writes go to the file a read finds, and no second copy appears.
     IniFile(ProgramPath("Sys/update.ini")).WriteString("Download", "Area", "棠陵地区");
@@ -129,7 +128,8 @@ TEST(ProgramFolderPaths, BothSysFoldersEveryFileIsFoundWhereItLies) {
     EXPECT_EQ(ProgramPath("Sys/history.ini"), made);
     EXPECT_EQ(ProgramPath("SYS/History.ini"), made.parent_path() / "History.ini");
     IniFile(made).WriteString("PWMT_exe", "Date", "2024-01-05");
-    EXPECT_EQ(IniFile(ProgramPath("SYS/HISTORY.INI")).ReadString("PWMT_exe", "Date", ""), "2024-01-05");
+    EXPECT_EQ(IniFile(ProgramPath("SYS/HISTORY.INI")).ReadString("PWMT_exe", "Date", ""),
+              "2024-01-05");
     EXPECT_EQ(TUtilIni::GetIniSetting("history.ini", "PWMT_exe", "Date", ""), "2024-01-05");
 
     // Two copies of one file (a hand-made mess): all spellings agree on one.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "AgencyTest.h"
-
 #include "Clock.h"
 #include "FakeAgency.h"
 #include "RecordFixtures.h"
@@ -33,7 +32,7 @@ std::optional<EASCException> Raised(Getter getter) {
 }
 
 class DataDictionary : public AgencyTest {
-  protected:
+protected:
     void SetUp() override {
         AgencyTest::SetUp();
         TUtilBasicData::FreeDataDictionary();

@@ -105,14 +105,16 @@ TEST(Data, LookupRulesHoldAtEveryWidth) {
         // Duplicate names: a lookup takes the last, SetItem replaces the first;
         // stored names are not trimmed.
         TData<TStringObject> d;
-        for (int i = 0; i < width; ++i) d.SetItem(std::make_unique<TStringObject>("u"), "U" + std::to_string(i));
+        for (int i = 0; i < width; ++i)
+            d.SetItem(std::make_unique<TStringObject>("u"), "U" + std::to_string(i));
         TDataTableList list;
         for (int i = 0; i < width; ++i) list.AddTable(TableWith("T" + std::to_string(i), "first"));
         list.AddTable(TableWith("t3", "second"));
         list.AddTable(TableWith(" S ", "spaced"));
         EXPECT_EQ(list.FindTable("T3")->GetRecord(0)->GetValue("M"), "second");
         EXPECT_EQ(list.FindTable("s"), nullptr);
-        EXPECT_EQ(list.FindTable(" s ")->GetRecord(0)->GetValue("M"), "spaced");  // the untrimmed rule
+        EXPECT_EQ(list.FindTable(" s ")->GetRecord(0)->GetValue("M"),
+                  "spaced");  // the untrimmed rule
         list.SetItem(TableWith("T3", "set"), "t3 ");
         EXPECT_EQ(list.GetTable(3)->GetRecord(0)->GetValue("M"), "set");
         EXPECT_EQ(list.FindTable("T3")->GetRecord(0)->GetValue("M"), "second");

@@ -9,17 +9,19 @@ using pwmt::test::TempProgramFolder;
 
 TEST(ErrorText, WithoutTheFileEveryCodeIsUnknown) {
     TempProgramFolder home;
-    for (const char* code : {"0001", "", "9999"}) EXPECT_EQ(LookupErrorText(code), "ASC-1001:未知错误");
+    for (const char* code : {"0001", "", "9999"})
+        EXPECT_EQ(LookupErrorText(code), "ASC-1001:未知错误");
 }
 
 TEST(ErrorText, LooksUpTheFirstLineContainingTheCode) {
     TempProgramFolder home;
     home.Write("Sys/ErrorCode.dat", "ASC-0001:A\r\nASC-0021:B\r\nASC-1001:C\r\n");
-    struct Case { const char* code; const char* text; } cases[] = {
-        {"0021", "ASC-0021:B"},
-        {"9999", "9999"},
-        {"", "ASC-0001:A"},
-        {"   ", "ASC-1001:未知错误"},  // a blank code that matches no line
+    struct Case {
+        const char* code;
+        const char* text;
+    } cases[] = {
+        {"0021", "ASC-0021:B"}, {"9999", "9999"},
+        {"", "ASC-0001:A"},     {"   ", "ASC-1001:未知错误"},  // a blank code that matches no line
         {"100", "ASC-1001:C"},  // a code matches as a prefix of a longer one
     };
     for (const auto& c : cases) {

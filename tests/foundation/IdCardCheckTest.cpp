@@ -33,7 +33,7 @@ struct IdCase {
 };
 
 class IdNumbers : public ::testing::TestWithParam<IdCase> {
-  protected:
+protected:
     ScriptedPrompter user;
 };
 

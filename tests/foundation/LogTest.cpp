@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,7 +13,9 @@ using pwmt::test::TempProgramFolder;
 
 namespace {
 struct FixedClock {
-    FixedClock() { SetClockForTesting([] { return LocalDateTime{2024, 1, 5, 9, 7, 3}; }); }
+    FixedClock() {
+        SetClockForTesting([] { return LocalDateTime{2024, 1, 5, 9, 7, 3}; });
+    }
     ~FixedClock() { SetClockForTesting({}); }
 };
 }  // namespace
@@ -24,8 +25,8 @@ TEST(ErrorLog, EntriesAreAppendedWithTimeAndCrLf) {
     FixedClock clock;
     home.WriteSettings("http://x/", "Log");
     TASCUtilLog::LogError("TForm_X", "TForm_X", "T", "A");
-    TASCUtilLog::LogException("TForm_Y", "TForm_Y", EResultXMLException("出错了", "0123"), "ASC-0123:text",
-                              "QUERY_AC6C");
+    TASCUtilLog::LogException("TForm_Y", "TForm_Y", EResultXMLException("出错了", "0123"),
+                              "ASC-0123:text", "QUERY_AC6C");
     auto file = home.File("Log/Err20240105log.txt");
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(home.Read("Log/Err20240105log.txt"),
@@ -63,13 +64,16 @@ TEST(ErrorLog, AnEntryIsAlwaysOneLine) {
     TempProgramFolder home;
     FixedClock clock;
     // A server message that tries to start an entry of its own.
-    TASCUtilLog::LogException("TASCUtilHttp", "TASCUtilHttp",
-                              EResultXMLException("bad\r\n[09:00:00] TASCUtilHttp forged entry", "0123"),
-                              "T\tab", "A\x01\x7F");
-    EXPECT_EQ(home.Read("Err20240105log.txt"),
-              "[09:07:03] TASCUtilHttp TASCUtilHttp.A\\x01\\x7F [T\\tab] Exception:EResultXMLException "
-              "Msg:bad\\r\\n[09:00:00] TASCUtilHttp forged entry\r\n");
-    EXPECT_EQ(TLog::EscapeControls("中文 \\ text"), "中文 \\ text");  // only control characters change
+    TASCUtilLog::LogException(
+        "TASCUtilHttp", "TASCUtilHttp",
+        EResultXMLException("bad\r\n[09:00:00] TASCUtilHttp forged entry", "0123"), "T\tab",
+        "A\x01\x7F");
+    EXPECT_EQ(
+        home.Read("Err20240105log.txt"),
+        "[09:07:03] TASCUtilHttp TASCUtilHttp.A\\x01\\x7F [T\\tab] Exception:EResultXMLException "
+        "Msg:bad\\r\\n[09:00:00] TASCUtilHttp forged entry\r\n");
+    EXPECT_EQ(TLog::EscapeControls("中文 \\ text"),
+              "中文 \\ text");  // only control characters change
 }
 
 TEST(ErrorLog, FileAndFoldersAreTheUsersAlone) {
@@ -83,5 +87,6 @@ TEST(ErrorLog, FileAndFoldersAreTheUsersAlone) {
     auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
     EXPECT_EQ(mode(home.File("Logs")), fs::perms::owner_all);
     EXPECT_EQ(mode(home.File("Logs/Err")), fs::perms::owner_all);
-    EXPECT_EQ(mode(home.File("Logs/Err/Err20240105log.txt")), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(home.File("Logs/Err/Err20240105log.txt")),
+              fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "AgencyTest.h"
-
 #include "Clock.h"
 #include "FakeAgency.h"
 #include "ScriptedPrompter.h"
@@ -14,7 +13,7 @@ using namespace pwmt::test;
 
 namespace {
 class MessageBoxes : public AgencyTest {
-  protected:
+protected:
     PromptRecord Last() {
         auto prompts = user.Prompts();
         return prompts.empty() ? PromptRecord{} : prompts.back();

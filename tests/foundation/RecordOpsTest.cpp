@@ -86,7 +86,7 @@ TEST(LookupValue, FirstExactMatchInEitherDirection) {
 }
 
 class RecordFieldByTitle : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
     }

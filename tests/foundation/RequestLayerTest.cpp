@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "AgencyTest.h"
-
 #include "Clock.h"
 #include "FakeAgency.h"
 #include "Registry.h"
@@ -34,7 +33,8 @@ protected:
 TEST_F(RequestLayer, BodyBytesFollowTheFormEncoding) {
     agency.OnAction("X", XmlReply({}));
     TUtilHttp::SendAndParse("X", {"NAME", "姓名 A_1", "REMARK", "a=b", "SIGN", "-._*~+/"}, rtPlain);
-    EXPECT_EQ(agency.LastRequest().Body, "action=X&NAME=%D0%D5%C3%FB+A%5F1&REMARK=a%3Db&SIGN=%2D%2E%5F%2A%7E%2B%2F");
+    EXPECT_EQ(agency.LastRequest().Body,
+              "action=X&NAME=%D0%D5%C3%FB+A%5F1&REMARK=a%3Db&SIGN=%2D%2E%5F%2A%7E%2B%2F");
 }
 
 TEST_F(RequestLayer, RepeatedNameKeepsItsFirstPlaceAndTheLaterValue) {
@@ -85,14 +85,25 @@ TEST_F(RequestLayer, RepliesComeBackAsTablesInBothModes) {
     EXPECT_EQ(list->FindTable("TOTAL_PAGE")->GetRecord(0)->GetValue("TOTAL_PAGE"), "3");
 
     Reply nested;
-    nested.Body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><s>SUCCESS</s><T><ADDR><P>1</P></ADDR></T></r>";
+    nested.Body =
+        "<?xml version=\"1.0\" "
+        "encoding=\"UTF-8\"?><r><s>SUCCESS</s><T><ADDR><P>1</P></ADDR></T></r>";
     agency.OnAction("N", nested);
-    EXPECT_EQ(TUtilHttp::SendAndParseAction("N", rtNested)->FindTable("T")->GetRecord(0)->GetValue("Item_P"), "1");
-    EXPECT_EQ(TUtilHttp::SendAndParseAction("N", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("ADDR"), "1");
+    EXPECT_EQ(TUtilHttp::SendAndParseAction("N", rtNested)
+                  ->FindTable("T")
+                  ->GetRecord(0)
+                  ->GetValue("Item_P"),
+              "1");
+    EXPECT_EQ(
+        TUtilHttp::SendAndParseAction("N", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("ADDR"),
+        "1");
 }
 
 TEST_F(RequestLayer, HttpStatusesMapToCodes) {
-    struct Case { int status; const char* code; } cases[] = {{404, "0003"}, {505, "0004"}, {500, "1001"}};
+    struct Case {
+        int status;
+        const char* code;
+    } cases[] = {{404, "0003"}, {505, "0004"}, {500, "1001"}};
     for (const auto& c : cases) {
         Reply r;
         r.Status = c.status;
@@ -100,8 +111,10 @@ TEST_F(RequestLayer, HttpStatusesMapToCodes) {
         auto e = Failure([] { TUtilHttp::SendAndParseAction("X", rtPlain); });
         EXPECT_EQ(e.Message(), "连接服务器错误！");
         EXPECT_EQ(e.Code(), c.code);
-        EXPECT_NE(Log().find(std::string("TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [") + c.code + "] "),
-                  std::string::npos);
+        EXPECT_NE(
+            Log().find(std::string("TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [") +
+                       c.code + "] "),
+            std::string::npos);
     }
     EXPECT_EQ(user.BusyDepth(), 0);
 }
@@ -111,9 +124,10 @@ TEST_F(RequestLayer, RefusedConnectionHasNoCodeAndLogs0001) {
     auto e = Failure([] { TUtilHttp::SendAndParse("X", {"A", "1"}, rtPlain); });
     EXPECT_EQ(e.Message(), "连接服务器错误！");
     EXPECT_EQ(e.Code(), "");
-    EXPECT_NE(Log().find("[10:00:00] TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [0001] "
-                         "Exception:ESocketError Msg:Socket Error # 10061"),
-              std::string::npos)
+    EXPECT_NE(
+        Log().find("[10:00:00] TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [0001] "
+                   "Exception:ESocketError Msg:Socket Error # 10061"),
+        std::string::npos)
         << Log();
     EXPECT_EQ(user.BusyDepth(), 0);
     EXPECT_GE(user.BusyChanges(), 2);
@@ -124,17 +138,22 @@ TEST_F(RequestLayer, ServerFailureKeepsTheServersMessageAndCode) {
     Reply withMessage;
     withMessage.Body = XmlFailure("0456", "该人员已经存在");
     agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", withMessage);
-    auto e = Failure([] { TUtilHttp::SendAndParse("RECEIVE_ADD_EMPLOYEE_INFO_NEW", {"AAC002", "1"}, rtPlain); });
+    auto e = Failure([] {
+        TUtilHttp::SendAndParse("RECEIVE_ADD_EMPLOYEE_INFO_NEW", {"AAC002", "1"}, rtPlain);
+    });
     EXPECT_STREQ(e.ClassName(), "ESendAndParseXMLException");
     EXPECT_EQ(e.Message(), "该人员已经存在");
     EXPECT_EQ(e.Code(), "0456");
-    EXPECT_NE(Log().find("TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [ASC-0456:人员已存在] "
-                         "Exception:EResultXMLException Msg:该人员已经存在\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        Log().find("TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [ASC-0456:人员已存在] "
+                   "Exception:EResultXMLException Msg:该人员已经存在\r\n"),
+        std::string::npos)
         << Log();
 
     Reply noMessage;
-    noMessage.Body = "<?xml version=\"1.0\" encoding=\"GBK\"?><root><status>FAILED</status><errorcode>0456</errorcode></root>";
+    noMessage.Body =
+        "<?xml version=\"1.0\" "
+        "encoding=\"GBK\"?><root><status>FAILED</status><errorcode>0456</errorcode></root>";
     agency.OnAction("Y", noMessage);
     auto e2 = Failure([] { TUtilHttp::SendAndParseAction("Y", rtNested); });
     EXPECT_EQ(e2.Message(), "");
@@ -194,14 +213,18 @@ TEST_F(RequestLayer, MissingSettingFileFailsTheRequestAfterTheBox) {
 }
 
 TEST(SocketErrorToCode, Table) {
-    struct Case { int n; const char* code; } cases[] = {
-        {10061, "0001"}, {10060, "0002"}, {10065, "0003"}, {404, "0003"}, {505, "0004"}, {10054, "1001"}, {500, "1001"}};
+    struct Case {
+        int n;
+        const char* code;
+    } cases[] = {{10061, "0001"}, {10060, "0002"}, {10065, "0003"}, {404, "0003"},
+                 {505, "0004"},   {10054, "1001"}, {500, "1001"}};
     for (const auto& c : cases) EXPECT_EQ(TUtilHttp::SocketErrorToCode(c.n), c.code) << c.n;
 }
 
 TEST(FormLines, JoiningAndLineEncoding) {
-    EXPECT_EQ(JoinFormLines({EncodeFormLine("action=X"), EncodeFormLine("A=1"), EncodeFormLine("B=")}),
-              "action=X&A=1&B=");
+    EXPECT_EQ(
+        JoinFormLines({EncodeFormLine("action=X"), EncodeFormLine("A=1"), EncodeFormLine("B=")}),
+        "action=X&A=1&B=");
     EXPECT_EQ(JoinFormLines({"  action=X \r\n"}), "action=X");
     EXPECT_EQ(EncodeFormLine("no equals sign"), "=no+equals+sign");
     EXPECT_EQ(EncodeFormLine("REMARK=a=b"), "REMARK=a%3Db");
@@ -211,7 +234,8 @@ TEST(Proxy, TakenFromTheInternetSettingsAtCreation) {
     TempProgramFolder home;
     ScriptedPrompter user;
     Registry reg;
-    ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+    ASSERT_TRUE(
+        reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
 
     TDMHttp none;
     none.DataModuleCreate();  // a fresh profile: no proxy, no box
@@ -273,7 +297,8 @@ TEST_F(RequestLayer, LargeUploadsReachTheAgencyWhole) {
     auto table = std::make_unique<TDataTable>();
     for (int r = 0; r < 40; ++r) {
         auto rec = std::make_unique<TDataRecord>();
-        for (int f = 0; f < 72; ++f) rec->SetValue("F" + std::to_string(f), "广州市 " + std::to_string(r));
+        for (int f = 0; f < 72; ++f)
+            rec->SetValue("F" + std::to_string(f), "广州市 " + std::to_string(r));
         table->AddRecord(std::move(rec));
     }
     payload.AddTable(std::move(table));

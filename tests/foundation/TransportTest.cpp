@@ -1,10 +1,9 @@
 // The transport's limits against a hostile or broken server: stalls end as
 // time-outs, replies are capped, redirects never downgrade, and nothing a
 // body sink throws crosses libcurl.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,7 +28,9 @@ namespace {
 // Short limits, so a stalled server costs a test about a second.
 class ScopedLimits {
 public:
-    explicit ScopedLimits(const TransferLimits& limits) : old_(GetTransferLimits()) { SetTransferLimits(limits); }
+    explicit ScopedLimits(const TransferLimits& limits) : old_(GetTransferLimits()) {
+        SetTransferLimits(limits);
+    }
     ~ScopedLimits() { SetTransferLimits(old_); }
 
 private:
@@ -47,7 +48,8 @@ TransferLimits ShortLimits() {
 Reply Rows(int count) {
     std::vector<XmlElement> rows;
     for (int i = 0; i < count; ++i)
-        rows.push_back({"AC01", {{"AAC001", std::to_string(100000 + i)}, {"AAC003", "a fairly long name"}}});
+        rows.push_back(
+            {"AC01", {{"AAC001", std::to_string(100000 + i)}, {"AAC003", "a fairly long name"}}});
     return XmlReply(rows);
 }
 
@@ -103,7 +105,10 @@ TEST_F(Transport, AStalledServerEndsTheRequestAsATimeOut) {
     }
     // Logged as the time-out it is, each failure on one line of its own.
     const std::string log = Log();
-    EXPECT_EQ(CountOf(log, "[0002] Exception:ESocketError Msg:Socket Error # 10060\\r\\nConnection timed out"), 2u)
+    EXPECT_EQ(
+        CountOf(log,
+                "[0002] Exception:ESocketError Msg:Socket Error # 10060\\r\\nConnection timed out"),
+        2u)
         << log;
     EXPECT_EQ(CountOf(log, "\r\n"), 2u) << log;
     EXPECT_EQ(user.BusyDepth(), 0);
@@ -155,18 +160,20 @@ TEST_F(Transport, AReplyPastTheCapFailsWithItsMessage) {
 TEST_F(Transport, APostFollowsNoRedirectThatChangesItsMethodOrScheme) {
     FakeAgency tls{FakeAgency::UseTls{}};
     TrustTestCertificate();
-    agency.OnPath("/target", [](const RecordedRequest&) { return XmlReply({{"T", {{"F", "moved"}}}}); });
-    tls.OnPath("/target", [](const RecordedRequest&) { return XmlReply({{"T", {{"F", "moved"}}}}); });
+    agency.OnPath("/target", [](const RecordedRequest&) {
+        return XmlReply({{"T", {{"F", "moved"}}}});
+    });
+    tls.OnPath("/target", [](const RecordedRequest&) {
+        return XmlReply({{"T", {{"F", "moved"}}}});
+    });
     struct Case {
         int status;
         std::string location;
         bool followed;
     } cases[] = {
-        {307, agency.BaseUrl() + "/target", true},
-        {308, agency.BaseUrl() + "/target", true},
+        {307, agency.BaseUrl() + "/target", true},  {308, agency.BaseUrl() + "/target", true},
         {301, agency.BaseUrl() + "/target", false},  // would turn into a GET
-        {302, agency.BaseUrl() + "/target", false},
-        {303, agency.BaseUrl() + "/target", false},
+        {302, agency.BaseUrl() + "/target", false}, {303, agency.BaseUrl() + "/target", false},
         {307, tls.BaseUrl() + "/target", false},  // another scheme
     };
     for (const Case& c : cases) {
@@ -199,11 +206,17 @@ TEST_F(Transport, AnHttpsAgencyIsNeverLeftForClearText) {
     home.WriteSettings(tls.EndpointUrl());
     TrustTestCertificate();
     tls.OnAction("X", XmlReply({{"T", {{"F", "direct"}}}}));
-    tls.OnPath("/target", [](const RecordedRequest&) { return XmlReply({{"T", {{"F", "moved"}}}}); });
-    agency.OnPath("/target", [](const RecordedRequest&) { return XmlReply({{"T", {{"F", "clear"}}}}); });
+    tls.OnPath("/target", [](const RecordedRequest&) {
+        return XmlReply({{"T", {{"F", "moved"}}}});
+    });
+    agency.OnPath("/target", [](const RecordedRequest&) {
+        return XmlReply({{"T", {{"F", "clear"}}}});
+    });
 
     // The TLS agency itself answers.
-    EXPECT_EQ(TUtilHttp::SendAndParseAction("X", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("F"), "direct");
+    EXPECT_EQ(
+        TUtilHttp::SendAndParseAction("X", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("F"),
+        "direct");
 
     // Down to http: refused, the form never goes out in clear text.
     tls.OnAction("SAVE", [&](const RecordedRequest&) {
@@ -212,7 +225,9 @@ TEST_F(Transport, AnHttpsAgencyIsNeverLeftForClearText) {
         r.Headers.push_back({"Location", agency.BaseUrl() + "/target"});
         return r;
     });
-    auto e = Failure([] { TUtilHttp::SendAndParse("SAVE", {"AAC002", "440101199001011234"}, rtPlain); });
+    auto e = Failure([] {
+        TUtilHttp::SendAndParse("SAVE", {"AAC002", "440101199001011234"}, rtPlain);
+    });
     EXPECT_EQ(e.Code(), "1001");
     EXPECT_TRUE(agency.Requests().empty());
 
@@ -223,7 +238,9 @@ TEST_F(Transport, AnHttpsAgencyIsNeverLeftForClearText) {
         r.Headers.push_back({"Location", tls.BaseUrl() + "/target"});
         return r;
     });
-    EXPECT_EQ(TUtilHttp::SendAndParseAction("SAVE", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("F"), "moved");
+    EXPECT_EQ(
+        TUtilHttp::SendAndParseAction("SAVE", rtPlain)->FindTable("T")->GetRecord(0)->GetValue("F"),
+        "moved");
 }
 
 TEST_F(Transport, DownloadsFollowRedirectsButNeverDownToHttp) {
@@ -313,7 +330,9 @@ TEST_F(Transport, AServerThatNeverFinishesTheHandshakeHitsTheConnectTimeOut) {
     home.WriteSettings("https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x");
     auto e = Failure([] { TUtilHttp::SendAndParseAction("X", rtPlain); });
     EXPECT_EQ(e.Message(), "连接服务器错误！");
-    EXPECT_NE(Log().find("[0002] Exception:ESocketError Msg:Socket Error # 10060"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("[0002] Exception:ESocketError Msg:Socket Error # 10060"),
+              std::string::npos)
+        << Log();
     ::close(fd);
 }
 

@@ -18,7 +18,9 @@ std::string Doc(const std::string& inner, const std::string& encoding = "UTF-8")
 
 class XmlReader : public ::testing::Test {
 protected:
-    void SetUp() override { SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; }); }
+    void SetUp() override {
+        SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
+    }
     void TearDown() override { SetClockForTesting({}); }
     std::string Log() {
         auto p = home.File("Err20240301log.txt");
@@ -35,8 +37,8 @@ TEST_F(XmlReader, StatusOnlyGivesAnEmptyList) {
 }
 
 TEST_F(XmlReader, RecordsOfOneNameInARowFormOneTable) {
-    auto list = reader.ParseXML(
-        Doc("<status>SUCCESS</status><A><F>1</F></A><A><F>2</F></A><B><F>3</F></B><A><F>4</F></A>"));
+    auto list = reader.ParseXML(Doc(
+        "<status>SUCCESS</status><A><F>1</F></A><A><F>2</F></A><B><F>3</F></B><A><F>4</F></A>"));
     ASSERT_EQ(list->Count(), 3);
     EXPECT_EQ(list->GetName(0), "A");
     EXPECT_EQ(list->GetTable(0)->Count(), 2);
@@ -47,7 +49,8 @@ TEST_F(XmlReader, RecordsOfOneNameInARowFormOneTable) {
 }
 
 TEST_F(XmlReader, EmptyElementsAreSkippedAndEmptyRecordsDropped) {
-    auto list = reader.ParseXML(Doc("<status>SUCCESS</status><A><F1/><F2>v</F2></A><E><X></X><Y/></E>"));
+    auto list =
+        reader.ParseXML(Doc("<status>SUCCESS</status><A><F1/><F2>v</F2></A><E><X></X><Y/></E>"));
     ASSERT_EQ(list->Count(), 1);
     const TDataRecord* r = list->FindTable("A")->GetRecord(0);
     EXPECT_EQ(r->Count(), 1);
@@ -57,7 +60,8 @@ TEST_F(XmlReader, EmptyElementsAreSkippedAndEmptyRecordsDropped) {
 
 TEST_F(XmlReader, NestedFieldsPlainAndNestedMode) {
     const std::string doc =
-        Doc("<status>SUCCESS</status>\n  <R>\n    <ADDR><P>1</P><Q>2</Q></ADDR>\n    <N> x </N>\n  </R>\n");
+        Doc("<status>SUCCESS</status>\n  <R>\n    <ADDR><P>1</P><Q>2</Q></ADDR>\n    <N> x </N>\n  "
+            "</R>\n");
     auto plain = reader.ParseXML(doc);
     const TDataRecord* p = plain->FindTable("R")->GetRecord(0);
     ASSERT_EQ(p->Count(), 2);
@@ -82,7 +86,8 @@ TEST_F(XmlReader, NullValueIsStoredAsRead) {
 
 TEST_F(XmlReader, GbkAndUtf8DeclaredDocumentsReadTheSame) {
     for (const char* enc : {"GBK", "UTF-8", "gb2312"}) {
-        auto list = reader.ParseXML(XmlDocument("SUCCESS", {{"AC01", {{"AAC003", "张三"}, {"AAB004", "某某单位"}}}}, enc));
+        auto list = reader.ParseXML(
+            XmlDocument("SUCCESS", {{"AC01", {{"AAC003", "张三"}, {"AAB004", "某某单位"}}}}, enc));
         const TDataRecord* r = list->FindTable("AC01")->GetRecord(0);
         EXPECT_EQ(r->GetValue("AAC003"), "张三") << enc;
         EXPECT_EQ(r->GetValue("AAB004"), "某某单位") << enc;
@@ -91,7 +96,11 @@ TEST_F(XmlReader, GbkAndUtf8DeclaredDocumentsReadTheSame) {
 
 TEST_F(XmlReader, ServerFailureRaisesWithCodeAndMessageAndIsLogged) {
     home.Write("Sys/ErrorCode.dat", "ASC-0123:服务器说不行\r\n");
-    struct Case { std::string inner; std::string code; std::string message; } cases[] = {
+    struct Case {
+        std::string inner;
+        std::string code;
+        std::string message;
+    } cases[] = {
         {"<status>fail</status><errorcode>0123</errorcode><errmsg>X</errmsg>", "0123", "X"},
         {"<status>FAILED</status><errorcode>0123</errorcode>", "0123", ""},
         {"<status>Fail</status><errmsg>only a message</errmsg>", "", "only a message"},
@@ -114,10 +123,10 @@ TEST_F(XmlReader, ServerFailureRaisesWithCodeAndMessageAndIsLogged) {
 TEST_F(XmlReader, UnreadableRepliesRaise0021) {
     const std::string cases[] = {
         "not xml at all",
-        Doc("<status>SUCCESS</status><A><F>1</F>"),        // not well-formed
-        Doc(""),                                             // no status element
-        Doc("<status/>"),                                    // status without text
-        Doc("<status>FAILED</status><errorcode/>"),          // error code without text
+        Doc("<status>SUCCESS</status><A><F>1</F>"),  // not well-formed
+        Doc(""),                                     // no status element
+        Doc("<status/>"),                            // status without text
+        Doc("<status>FAILED</status><errorcode/>"),  // error code without text
         "",
     };
     for (const auto& body : cases) {
@@ -130,9 +139,12 @@ TEST_F(XmlReader, UnreadableRepliesRaise0021) {
         }
     }
     // Nested field whose inner element has no text.
-    EXPECT_THROW(reader.ParseXMLX(Doc("<status>SUCCESS</status><R><ADDR><P>1</P><Q/></ADDR></R>")), EParseXMLException);
-    EXPECT_NE(Log().find("TParseXMLData TParseXMLData.ParseXMLX [ASC-1001:未知错误] Exception:EXmlReadError"),
-              std::string::npos)
+    EXPECT_THROW(reader.ParseXMLX(Doc("<status>SUCCESS</status><R><ADDR><P>1</P><Q/></ADDR></R>")),
+                 EParseXMLException);
+    EXPECT_NE(
+        Log().find(
+            "TParseXMLData TParseXMLData.ParseXMLX [ASC-1001:未知错误] Exception:EXmlReadError"),
+        std::string::npos)
         << Log();
 }
 
@@ -157,7 +169,8 @@ TEST_F(XmlReader, RepeatedFieldInARecordKeepsItsPlaceAndTakesTheLaterValue) {
 TEST_F(XmlReader, OnlyTheAgencysStatusWordsCount) {
     // Trimmed, any letter case: success.
     for (const char* status : {"SUCCESS", " success ", "\r\n\tSuccess\r\n"}) {
-        auto list = reader.ParseXML(Doc(std::string("<status>") + status + "</status><A><F>1</F></A>"));
+        auto list =
+            reader.ParseXML(Doc(std::string("<status>") + status + "</status><A><F>1</F></A>"));
         EXPECT_EQ(list->FindTable("A")->GetRecord(0)->GetValue("F"), "1") << status;
     }
     EXPECT_THROW(reader.ParseXML(Doc("<status> failed </status>")), EResultXMLException);
@@ -166,7 +179,8 @@ TEST_F(XmlReader, OnlyTheAgencysStatusWordsCount) {
     // page, a maintenance page, another server's status word.
     const std::string cases[] = {
         "<html><body>502 Bad Gateway</body></html>",
-        "<?xml version=\"1.0\"?><html><head><title>系统维护</title></head><body>系统维护中</body></html>",
+        "<?xml "
+        "version=\"1.0\"?><html><head><title>系统维护</title></head><body>系统维护中</body></html>",
         Doc("<status>ERROR</status><A><F>1</F></A>"),
         Doc("<status>OK</status>"),
         Doc("<status>SUCCESSFUL</status>"),
@@ -184,13 +198,17 @@ TEST_F(XmlReader, OnlyTheAgencysStatusWordsCount) {
     }
     // The log shows what came instead, on one line per failure.
     const std::string log = Log();
-    EXPECT_NE(log.find("Unexpected reply status \"502 Bad Gateway\" Reply: <html><body>502 Bad Gateway</body></html>"),
+    EXPECT_NE(log.find("Unexpected reply status \"502 Bad Gateway\" Reply: <html><body>502 Bad "
+                       "Gateway</body></html>"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("<title>系统维护</title>"), std::string::npos) << log;
     size_t lines = 0, entries = 0;
-    for (size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 1)) ++lines;
-    for (size_t at = log.find("[10:00:00] "); at != std::string::npos; at = log.find("[10:00:00] ", at + 1)) ++entries;
+    for (size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 1))
+        ++lines;
+    for (size_t at = log.find("[10:00:00] "); at != std::string::npos;
+         at = log.find("[10:00:00] ", at + 1))
+        ++entries;
     EXPECT_EQ(lines, 11u);  // ten unreadable replies and the failure
     EXPECT_EQ(entries, lines);
 }
@@ -202,7 +220,9 @@ TEST_F(XmlReader, TheLoggedStartOfAReplyIsBoundedAndReadable) {
     EXPECT_THROW(reader.ParseXML(page), EParseXMLException);
     const std::string log = Log();
     EXPECT_TRUE(IsValidUtf8(log));
-    EXPECT_NE(log.find("Reply: <?xml version=\"1.0\" encoding=\"GBK\"?><html><body>xxx"), std::string::npos) << log;
+    EXPECT_NE(log.find("Reply: <?xml version=\"1.0\" encoding=\"GBK\"?><html><body>xxx"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(log.find("服务暂停"), std::string::npos);
     EXPECT_LT(log.size(), 1000u);
 }
@@ -210,7 +230,9 @@ TEST_F(XmlReader, TheLoggedStartOfAReplyIsBoundedAndReadable) {
 TEST_F(XmlReader, ARecordOfFortyThousandFieldsIsReadWhole) {
     // Wide records take the hashed road; the rules stay those of SetValue.
     std::string inner = "<status>SUCCESS</status><R>";
-    for (int i = 0; i < 40000; ++i) inner += "<F" + std::to_string(i) + ">" + std::to_string(i) + "</F" + std::to_string(i) + ">";
+    for (int i = 0; i < 40000; ++i)
+        inner +=
+            "<F" + std::to_string(i) + ">" + std::to_string(i) + "</F" + std::to_string(i) + ">";
     inner += "<f7>again</f7><F39999> last </F39999></R><R><G>narrow</G></R>";
     for (bool nested : {false, true}) {
         auto list = nested ? reader.ParseXMLX(Doc(inner)) : reader.ParseXML(Doc(inner));

@@ -1,11 +1,11 @@
-#include "Base64.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "Base64.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ TEST(Base64, ExactOutputsForKnownInputs) {
         {"\xff\xfe\xfd", "//79"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Base64EncodeToString(reinterpret_cast<const std::uint8_t*>(c.input.data()), c.input.size()),
+        EXPECT_EQ(Base64EncodeToString(reinterpret_cast<const std::uint8_t*>(c.input.data()),
+                                       c.input.size()),
                   c.expected)
             << c.input;
     }
@@ -146,11 +147,11 @@ TEST(Base64, DecoderLeftOversAndEmptyInput) {
     };
     const Case cases[] = {
         {"", {}},
-        {"Q", {}},                   // a single left-over character is dropped
-        {"QQ", {'A'}},               // two give one byte
-        {"QUI", {'A', 'B'}},         // three give two
-        {"QUJD", {'A', 'B', 'C'}},   // four give three
-        {"QUJDR", {'A', 'B', 'C'}},  // then one more is dropped
+        {"Q", {}},                        // a single left-over character is dropped
+        {"QQ", {'A'}},                    // two give one byte
+        {"QUI", {'A', 'B'}},              // three give two
+        {"QUJD", {'A', 'B', 'C'}},        // four give three
+        {"QUJDR", {'A', 'B', 'C'}},       // then one more is dropped
         {"QQ==QQ==", {'A', 0x04, 0x10}},  // "=" is skipped wherever it stands
         {"====\r\n", {}},
     };

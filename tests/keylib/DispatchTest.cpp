@@ -37,10 +37,13 @@ protected:
     CardDispatch card{QORN_KEYLIB_DIR, error};
 };
 
-const Lines kAllFiveProbes = {"KeyDrvA DrvInit USB1", "KeyDrvB DrvInit USB1", "KeyDrvC DrvInit USB1",
-                              "KeyDrvD DrvInit USB1", "KeyDrvE DrvInit USB1"};
+const Lines kAllFiveProbes = {"KeyDrvA DrvInit USB1", "KeyDrvB DrvInit USB1",
+                              "KeyDrvC DrvInit USB1", "KeyDrvD DrvInit USB1",
+                              "KeyDrvE DrvInit USB1"};
 
-Lines FirstProbes(std::size_t n) { return Lines(kAllFiveProbes.begin(), kAllFiveProbes.begin() + n); }
+Lines FirstProbes(std::size_t n) {
+    return Lines(kAllFiveProbes.begin(), kAllFiveProbes.begin() + n);
+}
 
 TEST_F(DispatchTest, ProbesTheFamiliesInOrder) {
     struct Case {
@@ -49,18 +52,15 @@ TEST_F(DispatchTest, ProbesTheFamiliesInOrder) {
         Lines probes;
     };
     Lines readerProbes = kAllFiveProbes;
-    readerProbes.insert(readerProbes.end(), {"MwUsbD mw_init", "MwUsbD mw_reset capacity=32", "KeyDrvF DrvInit"});
+    readerProbes.insert(readerProbes.end(),
+                        {"MwUsbD mw_init", "MwUsbD mw_reset capacity=32", "KeyDrvF DrvInit"});
     Lines noneProbes = kAllFiveProbes;
     noneProbes.push_back("MwUsbD mw_init");
     const Case cases[] = {
-        {"A", Family::Watch, FirstProbes(1)},
-        {"BA", Family::Watch, FirstProbes(1)},
-        {"CB", Family::ZS, FirstProbes(2)},
-        {"C", Family::HB, FirstProbes(3)},
-        {"DEF", Family::HT, FirstProbes(4)},
-        {"EF", Family::FT, FirstProbes(5)},
-        {"F", Family::MW, readerProbes},
-        {"", Family::None, noneProbes},
+        {"A", Family::Watch, FirstProbes(1)}, {"BA", Family::Watch, FirstProbes(1)},
+        {"CB", Family::ZS, FirstProbes(2)},   {"C", Family::HB, FirstProbes(3)},
+        {"DEF", Family::HT, FirstProbes(4)},  {"EF", Family::FT, FirstProbes(5)},
+        {"F", Family::MW, readerProbes},      {"", Family::None, noneProbes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("present: " + c.present);
@@ -121,13 +121,17 @@ TEST_F(DispatchTest, EveryFamilyReadsSignsAndDecryptsInItsOwnForm) {
         ASSERT_TRUE(card.SignWithKey(reinterpret_cast<const std::uint8_t*>(data.data()),
                                      static_cast<int>(data.size()), signature, &signatureLength));
         EVP_MD_CTX* md = EVP_MD_CTX_new();
-        EXPECT_EQ(EVP_DigestVerifyInit(md, nullptr, EVP_sha1(), nullptr, X509_get0_pubkey(pki.holderCert.get())), 1);
-        EXPECT_EQ(EVP_DigestVerify(md, signature, static_cast<std::size_t>(signatureLength),
-                                   reinterpret_cast<const unsigned char*>(data.data()), data.size()),
+        EXPECT_EQ(EVP_DigestVerifyInit(md, nullptr, EVP_sha1(), nullptr,
+                                       X509_get0_pubkey(pki.holderCert.get())),
                   1);
+        EXPECT_EQ(
+            EVP_DigestVerify(md, signature, static_cast<std::size_t>(signatureLength),
+                             reinterpret_cast<const unsigned char*>(data.data()), data.size()),
+            1);
         EVP_MD_CTX_free(md);
 
-        const unsigned char sessionKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        const unsigned char sessionKey[16] = {1, 2,  3,  4,  5,  6,  7,  8,
+                                              9, 10, 11, 12, 13, 14, 15, 16};
         EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(X509_get0_pubkey(pki.holderCert.get()), nullptr);
         unsigned char wrapped[512];
         std::size_t wrappedLength = sizeof wrapped;
@@ -176,8 +180,8 @@ TEST_F(DispatchTest, PinFailureTextsFollowTheCardsStatus) {
     };
     const Case cases[] = {
         {'A', "3", twoLeft, "2"},
-        {'A', "1", text::kPinLocked, "0"},       // 63C0
-        {'A', "0", text::kPinLocked, "0"},       // 6983
+        {'A', "1", text::kPinLocked, "0"},        // 63C0
+        {'A', "0", text::kPinLocked, "0"},        // 6983
         {'A', "x", text::kPinWrongUnknown, "x"},  // a status of no known meaning
         {'C', "3", twoLeft, "2"},
         {'F', "3", twoLeft, "2"},
@@ -204,11 +208,17 @@ TEST(PinStatus, TextForEveryStatusWord) {
     std::snprintf(two, sizeof two, text::kPinWrongTriesLeft, 2);
     std::snprintf(fifteen, sizeof fifteen, text::kPinWrongTriesLeft, 15);
     const std::pair<unsigned, std::string> cases[] = {
-        {0x6983, text::kPinLocked}, {0x63C0, text::kPinLocked},       {0x63C2, two},
-        {0x63CF, fifteen},          {0x63D0, text::kPinWrongUnknown}, {0x6A82, text::kPinWrongUnknown},
-        {0x9000, text::kPinWrongUnknown}, {0, text::kPinWrongUnknown},
+        {0x6983, text::kPinLocked},
+        {0x63C0, text::kPinLocked},
+        {0x63C2, two},
+        {0x63CF, fifteen},
+        {0x63D0, text::kPinWrongUnknown},
+        {0x6A82, text::kPinWrongUnknown},
+        {0x9000, text::kPinWrongUnknown},
+        {0, text::kPinWrongUnknown},
     };
-    for (const auto& [status, expected] : cases) EXPECT_EQ(CardDispatch::TextForStatus(status), expected) << status;
+    for (const auto& [status, expected] : cases)
+        EXPECT_EQ(CardDispatch::TextForStatus(status), expected) << status;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "EnvelopeFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "EnvelopeFormat.h"
 
 namespace {
 
@@ -10,8 +10,8 @@ using qorn::EnvelopeFields;
 using qorn::SplitEnvelope;
 
 TEST(EnvelopeFormat, SplitsThreeFieldsWhoseLengthsCountLineBreaks) {
-    const std::string envelope = qorn::FormatField("QUJD\r\nRA==") + qorn::FormatField("eHl6") +
-                                 qorn::FormatField("");
+    const std::string envelope =
+        qorn::FormatField("QUJD\r\nRA==") + qorn::FormatField("eHl6") + qorn::FormatField("");
     EXPECT_EQ(envelope, "10:QUJD\r\nRA==4:eHl60:");
     EnvelopeFields f;
     ASSERT_TRUE(SplitEnvelope(envelope, f));

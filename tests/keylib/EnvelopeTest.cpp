@@ -42,16 +42,21 @@ TEST_F(EnvelopeTest, InteroperatesBothWaysWithAPlainOpenSslPeer) {
         WriteFile(Path("payload"), payload);
 
         // Ours to the server: the peer opens it with the server's key.
-        ASSERT_EQ(api.Encrypt(Path("payload").c_str(), Path("to-server").c_str(), ServerCert().c_str()), 0)
+        ASSERT_EQ(
+            api.Encrypt(Path("payload").c_str(), Path("to-server").c_str(), ServerCert().c_str()),
+            0)
             << Error();
         EXPECT_EQ(Error(), "");
-        const auto opened = peer.Open(ReadFile(Path("to-server")), pki.serverKey.get(), pki.holderCert.get());
+        const auto opened =
+            peer.Open(ReadFile(Path("to-server")), pki.serverKey.get(), pki.holderCert.get());
         ASSERT_TRUE(opened.has_value());
         EXPECT_TRUE(*opened == payload);
 
         // The server's to us.
-        WriteFile(Path("from-server"), peer.Seal(payload, pki.holderCert.get(), pki.serverKey.get()));
-        ASSERT_EQ(api.Decrypt(Path("from-server").c_str(), Path("out").c_str(), ServerCert().c_str()), 0)
+        WriteFile(Path("from-server"),
+                  peer.Seal(payload, pki.holderCert.get(), pki.serverKey.get()));
+        ASSERT_EQ(
+            api.Decrypt(Path("from-server").c_str(), Path("out").c_str(), ServerCert().c_str()), 0)
             << Error();
         EXPECT_TRUE(ReadFile(Path("out")) == payload);
     }
@@ -67,7 +72,7 @@ TEST_F(EnvelopeTest, EnvelopeFieldsFollowTheFormat) {
     EXPECT_EQ(fields.field[0].size(), 344u + 8u);  // 256 bytes: 4 full lines and a tail
     EXPECT_EQ(fields.field[1].size(), 82u);        // 58 bytes: 76, CR LF, 4
     EXPECT_EQ(fields.field[1].substr(76, 2), "\r\n");
-    EXPECT_EQ(fields.field[2].size(), 344u + 8u);  // a 2048-bit signature
+    EXPECT_EQ(fields.field[2].size(), 344u + 8u);             // a 2048-bit signature
     EXPECT_EQ(envelope.size(), 4 + 352 + 3 + 82 + 4 + 352u);  // nothing after field 3
     EXPECT_NE(envelope.back(), '\n');
 }
@@ -78,9 +83,11 @@ TEST_F(EnvelopeTest, EnvelopeIvComesFromTheSettings) {
     const Peer defaulted{kDefaultIv};
     WriteFile(Path("payload"), "some payload");
     ASSERT_EQ(api.Encrypt(Path("payload").c_str(), Path("env").c_str(), ServerCert().c_str()), 0);
-    EXPECT_EQ(configured.Open(ReadFile(Path("env")), pki.serverKey.get(), pki.holderCert.get()).value_or(""),
+    EXPECT_EQ(configured.Open(ReadFile(Path("env")), pki.serverKey.get(), pki.holderCert.get())
+                  .value_or(""),
               "some payload");
-    EXPECT_FALSE(defaulted.Open(ReadFile(Path("env")), pki.serverKey.get(), pki.holderCert.get()).has_value());
+    EXPECT_FALSE(defaulted.Open(ReadFile(Path("env")), pki.serverKey.get(), pki.holderCert.get())
+                     .has_value());
 }
 
 TEST_F(EnvelopeTest, InvalidEnvelopeIvSettingIsReported) {
@@ -112,10 +119,13 @@ public:
     // Helpers for the rows.
     void Write(const std::string& path, const std::string& data) { WriteFile(path, data); }
     std::string At(const std::string& name) const { return Path(name); }
-    std::array<std::string, 3> ServerFields(const std::string& payload, const Peer& peer = Peer{kDefaultIv}) {
+    std::array<std::string, 3> ServerFields(const std::string& payload,
+                                            const Peer& peer = Peer{kDefaultIv}) {
         return peer.SealFields(payload, pki.holderCert.get(), pki.serverKey.get());
     }
-    std::string ServerEnvelope(const std::string& payload) { return Peer::Join(ServerFields(payload)); }
+    std::string ServerEnvelope(const std::string& payload) {
+        return Peer::Join(ServerFields(payload));
+    }
     const TestPki& Pki() const { return pki; }
     void RunRow(const Row& row, bool olderOutput);
 };
@@ -123,7 +133,8 @@ public:
 void EnvelopeFailureTest::RunRow(const Row& row, bool olderOutput) {
     SCOPED_TRACE(std::string(row.name) + (olderOutput ? " (older output present)" : ""));
     std::filesystem::create_directories(Path("work"));
-    Files f{Path("work/source"), Path("work/envelope"), Path("work/output"), Path("work/server.cer")};
+    Files f{Path("work/source"), Path("work/envelope"), Path("work/output"),
+            Path("work/server.cer")};
     WriteFile(f.source, "the payload");
     WriteFile(f.cert, CertFileText(pki.serverCertDer));
     WriteFile(Path("work/from-server"), ServerEnvelope("the payload"));
@@ -174,12 +185,16 @@ TEST_F(EnvelopeFailureTest, EveryStepFailsWithItsTextAndNoOutput) {
     };
     const std::vector<Row> rows = {
         // Sealing.
-        {"certificate file missing", true, [](T&, Files& f) { f.cert += ".none"; }, text::kCannotOpenServerCert},
+        {"certificate file missing", true, [](T&, Files& f) { f.cert += ".none"; },
+         text::kCannotOpenServerCert},
         {"certificate file of 5120 bytes", true,
-         [](T& t, Files& f) { t.Write(f.cert, std::string(5120, 'A')); }, text::kCannotOpenServerCert},
-        {"source missing", true, [](T&, Files& f) { f.source += ".none"; }, text::kCannotOpenDataFile},
+         [](T& t, Files& f) { t.Write(f.cert, std::string(5120, 'A')); },
+         text::kCannotOpenServerCert},
+        {"source missing", true, [](T&, Files& f) { f.source += ".none"; },
+         text::kCannotOpenDataFile},
         {"source empty", true, [](T& t, Files& f) { t.Write(f.source, ""); }, text::kSourceEmpty},
-        {"source is a folder", true, [](T& t, Files& f) { f.source = t.At("work"); }, text::kCannotReadDataFile},
+        {"source is a folder", true, [](T& t, Files& f) { f.source = t.At("work"); },
+         text::kCannotReadDataFile},
         {"certificate text is no certificate", true,
          [](T& t, Files& f) { t.Write(f.cert, "bm8gY2VydGlmaWNhdGU="); }, text::kServerCertParse},
         {"certificate with an EC key", true, [&](T& t, Files& f) { t.Write(f.cert, ecCert(t)); },
@@ -187,24 +202,31 @@ TEST_F(EnvelopeFailureTest, EveryStepFailsWithItsTextAndNoOutput) {
         {"RSA key too small for the session key", true,
          [](T& t, Files& f) {
              const auto tiny = MakeTinyRsaPublicKey(200);
-             t.Write(f.cert, CertFileText(CertDer(
-                                 MakeCertificate(tiny.get(), t.Pki().serverKey.get(), "tiny").get())));
+             t.Write(f.cert,
+                     CertFileText(CertDer(
+                         MakeCertificate(tiny.get(), t.Pki().serverKey.get(), "tiny").get())));
          },
          text::kRsaEncryptFailed},
         {"no session", true, [](T&, Files& f) { f.closeSession = true; }, text::kSignFailed},
-        {"envelope folder missing", true, [](T& t, Files& f) { f.envelope = t.At("work/none/env"); },
-         text::kCannotWriteDataFile},
+        {"envelope folder missing", true,
+         [](T& t, Files& f) { f.envelope = t.At("work/none/env"); }, text::kCannotWriteDataFile},
         // Opening.
-        {"certificate file missing", false, [](T&, Files& f) { f.cert += ".none"; }, text::kCannotOpenServerCert},
+        {"certificate file missing", false, [](T&, Files& f) { f.cert += ".none"; },
+         text::kCannotOpenServerCert},
         {"certificate file of 5120 bytes", false,
-         [](T& t, Files& f) { t.Write(f.cert, std::string(5120, 'A')); }, text::kCannotReadServerCert},
-        {"envelope missing", false, [](T&, Files& f) { f.envelope += ".none"; }, text::kCannotOpenDataFile},
-        {"envelope is a folder", false, [](T& t, Files& f) { f.envelope = t.At("work"); }, text::kCannotReadDataFile},
-        {"no colon", false, [](T& t, Files& f) { t.Write(f.envelope, "QUJDRA=="); }, text::kBadFormat},
+         [](T& t, Files& f) { t.Write(f.cert, std::string(5120, 'A')); },
+         text::kCannotReadServerCert},
+        {"envelope missing", false, [](T&, Files& f) { f.envelope += ".none"; },
+         text::kCannotOpenDataFile},
+        {"envelope is a folder", false, [](T& t, Files& f) { f.envelope = t.At("work"); },
+         text::kCannotReadDataFile},
+        {"no colon", false, [](T& t, Files& f) { t.Write(f.envelope, "QUJDRA=="); },
+         text::kBadFormat},
         {"length not digits", false, [](T& t, Files& f) { t.Write(f.envelope, "1a:QUJD1:Q1:Q"); },
          text::kBadFormat},
         {"length text of 128 characters", false,
-         [](T& t, Files& f) { t.Write(f.envelope, std::string(128, '0') + ":"); }, text::kBadFormat},
+         [](T& t, Files& f) { t.Write(f.envelope, std::string(128, '0') + ":"); },
+         text::kBadFormat},
         {"field runs past the end", false,
          [](T& t, Files& f) {
              auto fields = t.ServerFields("x");
@@ -219,7 +241,9 @@ TEST_F(EnvelopeFailureTest, EveryStepFailsWithItsTextAndNoOutput) {
          },
          text::kPrivateDecryptFailed},
         {"payload under another IV", false,
-         [](T& t, Files& f) { t.Write(f.envelope, Peer::Join(t.ServerFields("x", Peer{{9, 9, 9, 9, 9, 9, 9, 9}}))); },
+         [](T& t, Files& f) {
+             t.Write(f.envelope, Peer::Join(t.ServerFields("x", Peer{{9, 9, 9, 9, 9, 9, 9, 9}})));
+         },
          text::kDecryptFailed},
         {"deciphered field 2 shorter than the magic", false,
          [](T& t, Files& f) {
@@ -238,7 +262,9 @@ TEST_F(EnvelopeFailureTest, EveryStepFailsWithItsTextAndNoOutput) {
         {"certificate text is no certificate", false,
          [](T& t, Files& f) { t.Write(f.cert, "bm8gY2VydGlmaWNhdGU="); }, text::kNotCertificate},
         {"certificate whose key cannot be read", false,
-         [](T& t, Files& f) { t.Write(f.cert, CertFileText(PatchedRsaOid(t.Pki().serverCertDer))); },
+         [](T& t, Files& f) {
+             t.Write(f.cert, CertFileText(PatchedRsaOid(t.Pki().serverCertDer)));
+         },
          text::kNoPublicKey},
         {"certificate with an EC key", false, [&](T& t, Files& f) { t.Write(f.cert, ecCert(t)); },
          text::kNotRsaKey},

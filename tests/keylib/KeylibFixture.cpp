@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -20,8 +20,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-const char* const kFiles[] = {"libqornszxfapi.so", "libMwUsbD.so",  "libKeyDrvA.so", "libKeyDrvB.so",
-                              "libKeyDrvC.so",     "libKeyDrvD.so", "libKeyDrvE.so", "libKeyDrvF.so"};
+const char* const kFiles[] = {"libqornszxfapi.so", "libMwUsbD.so",  "libKeyDrvA.so",
+                              "libKeyDrvB.so",     "libKeyDrvC.so", "libKeyDrvD.so",
+                              "libKeyDrvE.so",     "libKeyDrvF.so"};
 
 }  // namespace
 
@@ -109,11 +110,13 @@ void KeylibTest::Script(const std::vector<std::string>& answers) const {
 }
 
 std::vector<std::string> KeylibTest::PinentryLog() const {
-    return Exists(Path("pinentry-log")) ? Lines(ReadFile(Path("pinentry-log"))) : std::vector<std::string>{};
+    return Exists(Path("pinentry-log")) ? Lines(ReadFile(Path("pinentry-log")))
+                                        : std::vector<std::string>{};
 }
 
 std::vector<std::string> KeylibTest::DriverLog() const {
-    return Exists(Path("driver-log")) ? Lines(ReadFile(Path("driver-log"))) : std::vector<std::string>{};
+    return Exists(Path("driver-log")) ? Lines(ReadFile(Path("driver-log")))
+                                      : std::vector<std::string>{};
 }
 
 void KeylibTest::ClearLogs() const {
@@ -131,7 +134,8 @@ std::string KeylibTest::Error() const {
 
 std::vector<std::string> KeylibTest::FolderEntries(const std::string& folder) const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }

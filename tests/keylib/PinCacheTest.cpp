@@ -42,9 +42,10 @@ public:
         fchmod(mapFd_, mode);
         EXPECT_EQ(ftruncate(mutexFd_, sizeof(pthread_mutex_t)), 0);
         EXPECT_EQ(ftruncate(mapFd_, 64), 0);
-        mutex_ = static_cast<pthread_mutex_t*>(
-            mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED, mutexFd_, 0));
-        record_ = static_cast<std::uint8_t*>(mmap(nullptr, 64, PROT_READ | PROT_WRITE, MAP_SHARED, mapFd_, 0));
+        mutex_ = static_cast<pthread_mutex_t*>(mmap(
+            nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED, mutexFd_, 0));
+        record_ = static_cast<std::uint8_t*>(
+            mmap(nullptr, 64, PROT_READ | PROT_WRITE, MAP_SHARED, mapFd_, 0));
         pthread_mutexattr_t attr;
         pthread_mutexattr_init(&attr);
         pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
@@ -63,7 +64,9 @@ public:
         shm_unlink(kPinCacheMutexName);
         shm_unlink(kPinCacheMapName);
     }
-    void Store(const std::string& pin, std::uint32_t time) { SealPinRecord(TestKey(), time, pin, record_); }
+    void Store(const std::string& pin, std::uint32_t time) {
+        SealPinRecord(TestKey(), time, pin, record_);
+    }
     std::string Pin(std::uint32_t* time = nullptr) const {
         Secret pin;
         std::uint32_t t = 0;
@@ -71,7 +74,9 @@ public:
         if (time) *time = t;
         return pin.str();
     }
-    std::string Raw() const { return std::string(reinterpret_cast<const char*>(record_), kPinCacheRecordSize); }
+    std::string Raw() const {
+        return std::string(reinterpret_cast<const char*>(record_), kPinCacheRecordSize);
+    }
     void Zero() { std::memset(record_, 0, 64); }
     void Chown(uid_t uid) {
         EXPECT_EQ(fchown(mutexFd_, uid, uid), 0);

@@ -39,9 +39,11 @@ std::string BlowfishCfb(const std::string& in, const std::uint8_t key[16],
     Check(EVP_CipherInit_ex2(ctx, cipher, key, iv.data(), encrypt ? 1 : 0, nullptr) == 1, "init");
     Check(EVP_CIPHER_CTX_get_key_length(ctx) == 16, "key length");
     Check(EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n1,
-                           reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size())) == 1,
+                           reinterpret_cast<const unsigned char*>(in.data()),
+                           static_cast<int>(in.size())) == 1,
           "update");
-    Check(EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) == 1, "final");
+    Check(EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) == 1,
+          "final");
     out.resize(static_cast<std::size_t>(n1 + n2));
     EVP_CIPHER_CTX_free(ctx);
     EVP_CIPHER_free(cipher);
@@ -190,12 +192,13 @@ std::array<std::string, 3> Peer::SealFields(const std::string& payload, X509* re
 
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(X509_get0_pubkey(recipient), nullptr);
     std::size_t wrappedLength = 0;
-    Check(EVP_PKEY_encrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+    Check(EVP_PKEY_encrypt_init(ctx) == 1 &&
+              EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
               EVP_PKEY_encrypt(ctx, nullptr, &wrappedLength, key, sizeof key) == 1,
           "wrap size");
     std::string wrapped(wrappedLength, '\0');
-    Check(EVP_PKEY_encrypt(ctx, reinterpret_cast<unsigned char*>(wrapped.data()), &wrappedLength, key,
-                           sizeof key) == 1,
+    Check(EVP_PKEY_encrypt(ctx, reinterpret_cast<unsigned char*>(wrapped.data()), &wrappedLength,
+                           key, sizeof key) == 1,
           "wrap");
     wrapped.resize(wrappedLength);
     EVP_PKEY_CTX_free(ctx);
@@ -204,12 +207,14 @@ std::array<std::string, 3> Peer::SealFields(const std::string& payload, X509* re
     std::size_t signatureLength = 0;
     Check(EVP_DigestSignInit(md, nullptr, EVP_sha1(), nullptr, signer) == 1 &&
               EVP_DigestSign(md, nullptr, &signatureLength,
-                             reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) == 1,
+                             reinterpret_cast<const unsigned char*>(payload.data()),
+                             payload.size()) == 1,
           "sign size");
     std::string signature(signatureLength, '\0');
-    Check(EVP_DigestSign(md, reinterpret_cast<unsigned char*>(signature.data()), &signatureLength,
-                         reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) == 1,
-          "sign");
+    Check(
+        EVP_DigestSign(md, reinterpret_cast<unsigned char*>(signature.data()), &signatureLength,
+                       reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) == 1,
+        "sign");
     signature.resize(signatureLength);
     EVP_MD_CTX_free(md);
 
@@ -238,9 +243,11 @@ std::optional<std::string> Peer::Open(const std::string& envelope, EVP_PKEY* rec
     std::string key(EVP_PKEY_get_size(recipient), '\0');
     std::size_t keyLength = key.size();
     const bool unwrapped =
-        EVP_PKEY_decrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+        EVP_PKEY_decrypt_init(ctx) == 1 &&
+        EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
         EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(key.data()), &keyLength,
-                         reinterpret_cast<const unsigned char*>(wrapped->data()), wrapped->size()) == 1;
+                         reinterpret_cast<const unsigned char*>(wrapped->data()),
+                         wrapped->size()) == 1;
     EVP_PKEY_CTX_free(ctx);
     if (!unwrapped || keyLength != 16) return std::nullopt;
     const std::string plain =
@@ -251,8 +258,9 @@ std::optional<std::string> Peer::Open(const std::string& envelope, EVP_PKEY* rec
     EVP_MD_CTX* md = EVP_MD_CTX_new();
     const bool verified =
         EVP_DigestVerifyInit(md, nullptr, EVP_sha1(), nullptr, X509_get0_pubkey(signer)) == 1 &&
-        EVP_DigestVerify(md, reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
-                         reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) == 1;
+        EVP_DigestVerify(md, reinterpret_cast<const unsigned char*>(signature->data()),
+                         signature->size(), reinterpret_cast<const unsigned char*>(payload.data()),
+                         payload.size()) == 1;
     EVP_MD_CTX_free(md);
     if (!verified) return std::nullopt;
     return payload;

@@ -39,12 +39,13 @@ std::set<std::string> ExportedSymbols(const std::string& path) {
     for (int i = 0; i < ehdr->e_shnum; ++i) {
         if (sections[i].sh_type != SHT_DYNSYM) continue;
         const char* strings = image.data() + sections[sections[i].sh_link].sh_offset;
-        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(image.data() + sections[i].sh_offset);
+        const auto* symbols =
+            reinterpret_cast<const Elf64_Sym*>(image.data() + sections[i].sh_offset);
         const std::size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
         for (std::size_t s = 1; s < count; ++s) {
             const unsigned bind = ELF64_ST_BIND(symbols[s].st_info);
-            if (symbols[s].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK ||
-                                                     bind == STB_GNU_UNIQUE))
+            if (symbols[s].st_shndx != SHN_UNDEF &&
+                (bind == STB_GLOBAL || bind == STB_WEAK || bind == STB_GNU_UNIQUE))
                 names.insert(strings + symbols[s].st_name);
         }
     }
@@ -73,9 +74,11 @@ TEST_F(KeylibTest, SessionStateMachine) {
     EXPECT_EQ(api.Encrypt(Path("src").c_str(), Path("env").c_str(), Path("server.cer").c_str()), 1);
     EXPECT_EQ(Error(), text::kSignFailed);
     const Peer peer{{0x71, 0x6F, 0x72, 0x6E, 0x73, 0x7A, 0x78, 0x66}};
-    WriteFile(Path("from-server"), peer.Seal("x", TestPki::Get().holderCert.get(),
-                                             TestPki::Get().serverKey.get()));
-    EXPECT_EQ(api.Decrypt(Path("from-server").c_str(), Path("out").c_str(), Path("server.cer").c_str()), 1);
+    WriteFile(Path("from-server"),
+              peer.Seal("x", TestPki::Get().holderCert.get(), TestPki::Get().serverKey.get()));
+    EXPECT_EQ(
+        api.Decrypt(Path("from-server").c_str(), Path("out").c_str(), Path("server.cer").c_str()),
+        1);
     EXPECT_EQ(Error(), "");
     EXPECT_FALSE(Exists(Path("cert.txt")) || Exists(Path("env")) || Exists(Path("out")));
     EXPECT_EQ(api.GetErrorInfo(buffer), 0);
@@ -89,7 +92,9 @@ TEST_F(KeylibTest, SessionStateMachine) {
     EXPECT_EQ(Error(), text::kCannotConnect);
     EXPECT_EQ(api.GetUserCert(Path("cert.txt").c_str()), 0);
     EXPECT_EQ(Error(), "");
-    EXPECT_EQ(api.Decrypt(Path("from-server").c_str(), Path("out").c_str(), Path("server.cer").c_str()), 0);
+    EXPECT_EQ(
+        api.Decrypt(Path("from-server").c_str(), Path("out").c_str(), Path("server.cer").c_str()),
+        0);
     EXPECT_EQ(ReadFile(Path("out")), "x") << Error();
 
     // Close twice: the second does nothing.
@@ -123,7 +128,8 @@ TEST_F(KeylibTest, DriversComeFromTheLibrarysOwnFolder) {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* out) {
             const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.find("KeyDrv") != std::string::npos || name.find("MwUsbD") != std::string::npos)
+            if (name.find("KeyDrv") != std::string::npos ||
+                name.find("MwUsbD") != std::string::npos)
                 static_cast<std::vector<std::string>*>(out)->push_back(name);
             return 0;
         },
@@ -157,7 +163,8 @@ TEST_F(KeylibTest, UserCertificateIsWrittenAsBase64WithLineBreaks) {
     WriteFile(Path("cert.txt"), std::string(10000, 'o'));  // replaced whole
     ASSERT_EQ(api.GetUserCert(Path("cert.txt").c_str()), 0);
     const std::string text = ReadFile(Path("cert.txt"));
-    EXPECT_EQ(text, Base64EncodeToString(reinterpret_cast<const std::uint8_t*>(der.data()), der.size()));
+    EXPECT_EQ(text,
+              Base64EncodeToString(reinterpret_cast<const std::uint8_t*>(der.data()), der.size()));
     EXPECT_EQ(text.substr(76, 2), "\r\n");
     const auto decoded = Base64DecodeToBytes(text.data(), text.size());
     EXPECT_EQ(std::string(decoded.begin(), decoded.end()), der);
@@ -198,9 +205,14 @@ TEST_F(KeylibTest, WrongWrongRightOpensWithTheTriesShown) {
     ASSERT_EQ(api.OpenKey(0), 0);
     EXPECT_EQ(Error(), "");
     EXPECT_EQ(Tries('A'), 1);
-    EXPECT_EQ(PinentryLog(),
-              Concat({PinDialogLines(), {"GETPIN"}, ErrorBoxLines(TriesLeft(2)), PinDialogLines(),
-                      {"GETPIN"}, ErrorBoxLines(TriesLeft(1)), PinDialogLines(), {"GETPIN", "BYE"}}));
+    EXPECT_EQ(PinentryLog(), Concat({PinDialogLines(),
+                                     {"GETPIN"},
+                                     ErrorBoxLines(TriesLeft(2)),
+                                     PinDialogLines(),
+                                     {"GETPIN"},
+                                     ErrorBoxLines(TriesLeft(1)),
+                                     PinDialogLines(),
+                                     {"GETPIN", "BYE"}}));
 }
 
 TEST_F(KeylibTest, CancelClosesTheSession) {
@@ -222,7 +234,8 @@ TEST_F(KeylibTest, EmptyOrTooLongPinAsksAgainWithoutUsingATry) {
     Script({"empty", "pin 1234567", "pin 中文中文中文中", "pin 1234"});
     ASSERT_EQ(api.OpenKey(0), 0);
     EXPECT_EQ(Tries('E'), 3);
-    EXPECT_EQ(PinentryLog(), Concat({PinDialogLines(), {"GETPIN", "GETPIN", "GETPIN", "GETPIN", "BYE"}}));
+    EXPECT_EQ(PinentryLog(),
+              Concat({PinDialogLines(), {"GETPIN", "GETPIN", "GETPIN", "GETPIN", "BYE"}}));
 }
 
 TEST_F(KeylibTest, LockedKeyShowsTheLockedText) {
@@ -232,9 +245,14 @@ TEST_F(KeylibTest, LockedKeyShowsTheLockedText) {
     EXPECT_EQ(api.OpenKey(0), 1);
     EXPECT_EQ(Tries('A'), 0);
     // 63C0 after the last try, 6983 from then on even for the right PIN.
-    EXPECT_EQ(PinentryLog(),
-              Concat({PinDialogLines(), {"GETPIN"}, ErrorBoxLines(text::kPinLocked), PinDialogLines(),
-                      {"GETPIN"}, ErrorBoxLines(text::kPinLocked), PinDialogLines(), {"GETPIN", "BYE"}}));
+    EXPECT_EQ(PinentryLog(), Concat({PinDialogLines(),
+                                     {"GETPIN"},
+                                     ErrorBoxLines(text::kPinLocked),
+                                     PinDialogLines(),
+                                     {"GETPIN"},
+                                     ErrorBoxLines(text::kPinLocked),
+                                     PinDialogLines(),
+                                     {"GETPIN", "BYE"}}));
     EXPECT_EQ(Error(), text::kPinCancelled);
 }
 
@@ -244,12 +262,16 @@ TEST_F(KeylibTest, ReaderFamilyReadsTheStatusWithoutSpendingATry) {
     Script({"pin 1111", "pin 1234"});
     ASSERT_EQ(api.OpenKey(0), 0);
     EXPECT_EQ(Tries('F'), 2);  // one wrong PIN, one try
-    EXPECT_EQ(PinentryLog(),
-              Concat({PinDialogLines(), {"GETPIN"}, ErrorBoxLines(TriesLeft(2)), PinDialogLines(),
-                      {"GETPIN", "BYE"}}));
+    EXPECT_EQ(PinentryLog(), Concat({PinDialogLines(),
+                                     {"GETPIN"},
+                                     ErrorBoxLines(TriesLeft(2)),
+                                     PinDialogLines(),
+                                     {"GETPIN", "BYE"}}));
     const Lines log = DriverLog();
-    const auto verifyWithPin = std::count(log.begin(), log.end(), "MwUsbD mw_protocol VERIFY length=4");
-    const auto verifyStatus = std::count(log.begin(), log.end(), "MwUsbD mw_protocol VERIFY status");
+    const auto verifyWithPin =
+        std::count(log.begin(), log.end(), "MwUsbD mw_protocol VERIFY length=4");
+    const auto verifyStatus =
+        std::count(log.begin(), log.end(), "MwUsbD mw_protocol VERIFY status");
     EXPECT_EQ(verifyWithPin, 2);
     EXPECT_EQ(verifyStatus, 1);
     ClearLogs();

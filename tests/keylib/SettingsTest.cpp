@@ -1,9 +1,9 @@
-#include "ErrorText.h"
-#include "Settings.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "ErrorText.h"
+#include "Settings.h"
 
 namespace {
 

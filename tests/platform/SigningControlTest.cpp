@@ -1,7 +1,6 @@
 // The signing control against SoftHSM2 tokens made by the test.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <p11-kit/pkcs11.h>
 
 #include <optional>
@@ -40,7 +39,8 @@ protected:
     }
 
     // One signing as a window does it; the signature checked with OpenSSL.
-    static void SignOnce(TSBQoRNEnAndSign& control, const SoftHsmToken& token, const std::string& text) {
+    static void SignOnce(TSBQoRNEnAndSign& control, const SoftHsmToken& token,
+                         const std::string& text) {
         ASSERT_TRUE(control.OpenCert());
         ASSERT_TRUE(control.ReadCert());
         EXPECT_EQ(control.GetCert(), token.CertBase64());
@@ -57,7 +57,8 @@ protected:
         SoftHsm() {
             void* lib = ::dlopen(kSoftHsmModule, RTLD_NOW | RTLD_NOLOAD);
             if (!lib) return;
-            auto getList = reinterpret_cast<CK_C_GetFunctionList>(::dlsym(lib, "C_GetFunctionList"));
+            auto getList =
+                reinterpret_cast<CK_C_GetFunctionList>(::dlsym(lib, "C_GetFunctionList"));
             if (getList) getList(&f);
             ::dlclose(lib);
             if (f) own = f->C_Initialize(nullptr) == CKR_OK;
@@ -73,7 +74,9 @@ protected:
         EXPECT_EQ(f->C_GetSlotList(CK_TRUE, slots, &count), CKR_OK);
         for (CK_ULONG i = 0; i < count; ++i) {
             CK_TOKEN_INFO info{};
-            if (f->C_GetTokenInfo(slots[i], &info) == CKR_OK && (info.flags & CKF_TOKEN_INITIALIZED)) return slots[i];
+            if (f->C_GetTokenInfo(slots[i], &info) == CKR_OK &&
+                (info.flags & CKF_TOKEN_INITIALIZED))
+                return slots[i];
         }
         ADD_FAILURE() << "no token";
         return 0;
@@ -91,13 +94,17 @@ protected:
         SoftHsm f;
         ASSERT_NE(f.f, nullptr);
         CK_SESSION_HANDLE s;
-        ASSERT_EQ(f->C_OpenSession(TokenSlot(f), CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &s), CKR_OK);
+        ASSERT_EQ(f->C_OpenSession(TokenSlot(f), CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr,
+                                   nullptr, &s),
+                  CKR_OK);
         CK_SESSION_INFO info{};
         f->C_GetSessionInfo(s, &info);
         const bool ownLogin = info.state == CKS_RW_PUBLIC_SESSION;
         if (ownLogin) {
             std::string p = pin;
-            ASSERT_EQ(f->C_Login(s, CKU_USER, reinterpret_cast<CK_UTF8CHAR_PTR>(p.data()), p.size()), CKR_OK);
+            ASSERT_EQ(
+                f->C_Login(s, CKU_USER, reinterpret_cast<CK_UTF8CHAR_PTR>(p.data()), p.size()),
+                CKR_OK);
         }
         CK_OBJECT_CLASS cls = CKO_PRIVATE_KEY;
         CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls}};
@@ -116,7 +123,9 @@ protected:
     static bool TokenLoggedIn() {
         SoftHsm f;
         CK_SESSION_HANDLE s;
-        if (!f.f || f->C_OpenSession(TokenSlot(f), CKF_SERIAL_SESSION, nullptr, nullptr, &s) != CKR_OK) return false;
+        if (!f.f ||
+            f->C_OpenSession(TokenSlot(f), CKF_SERIAL_SESSION, nullptr, nullptr, &s) != CKR_OK)
+            return false;
         CK_SESSION_INFO info{};
         f->C_GetSessionInfo(s, &info);
         f->C_CloseSession(s);
@@ -145,7 +154,8 @@ TEST_F(SigningControl, SignsTheGbkBytesAndTheSignatureVerifiesWithOpenSsl) {
         // A second text in the same session: the signature follows the text.
         ASSERT_TRUE(control->SignData("challenge-2"));
         EXPECT_NE(control->GetSignedData(), signature);
-        EXPECT_TRUE(VerifyGbkSignature(control->GetCert(), "challenge-2", control->GetSignedData()));
+        EXPECT_TRUE(
+            VerifyGbkSignature(control->GetCert(), "challenge-2", control->GetSignedData()));
         EXPECT_TRUE(control->CloseKey());
         EXPECT_TRUE(control->CloseKey());  // twice is harmless
     }
@@ -206,7 +216,8 @@ TEST_F(SigningControl, RefusalsLeaveTheKeyClosed) {
 }
 
 TEST_F(SigningControl, MissingModuleRaisesOnlyForTheLogin) {
-    for (const std::string& path : {home.File("none.so").string(), std::string("/usr/lib/x86_64-linux-gnu/libc.so.6")}) {
+    for (const std::string& path :
+         {home.File("none.so").string(), std::string("/usr/lib/x86_64-linux-gnu/libc.so.6")}) {
         SCOPED_TRACE(path);
         UseModule(path);
         auto control = Control({});

@@ -32,8 +32,9 @@ Reply Page(const std::string& html) {
 TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
     FakeAgency server;
     server.OnPath("/a.html", [](const RecordedRequest&) {
-        return Page("<html><head><title>页面甲</title></head><body>"
-                    "<script>function go(u){location.href=u;}</script></body></html>");
+        return Page(
+            "<html><head><title>页面甲</title></head><body>"
+            "<script>function go(u){location.href=u;}</script></body></html>");
     });
     server.OnPath("/b.html", [](const RecordedRequest&) { return Page("<title>B</title>"); });
     const QString base = QString::fromStdString(server.BaseUrl());
@@ -56,11 +57,12 @@ TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
 
     QStringList seen;
     QList<bool> fromProgram;
-    QObject::connect(browser, &WebBrowser::BeforeNavigate, [&](const QString& url, bool program, bool* cancel) {
-        seen << url;
-        fromProgram << program;
-        if (url.contains("ModalName=")) *cancel = true;
-    });
+    QObject::connect(browser, &WebBrowser::BeforeNavigate,
+                     [&](const QString& url, bool program, bool* cancel) {
+                         seen << url;
+                         fromProgram << program;
+                         if (url.contains("ModalName=")) *cancel = true;
+                     });
     QString title;
     QObject::connect(browser, &WebBrowser::TitleChange, [&](const QString& t) { title = t; });
     int completed = 0;
@@ -127,7 +129,8 @@ TEST(EngineBrowser, PagesGoThroughTheApplicationProxy) {
     }
     EXPECT_EQ(title, "经代理");
     bool sawPage = false;
-    for (const RecordedRequest& r : proxy.Requests()) sawPage = sawPage || r.Path == "http://portal.invalid/p.html";
+    for (const RecordedRequest& r : proxy.Requests())
+        sawPage = sawPage || r.Path == "http://portal.invalid/p.html";
     EXPECT_TRUE(sawPage);
     SetBrowserProxy({});
 }

@@ -102,13 +102,15 @@ TEST_F(BusinessSwitch, LeavingThePensionServiceAsksWithTheServersWarning) {
 
 TEST_F(BusinessSwitch, OtherServicesAskOnlyAwayFromHomeWithTabsOpen) {
     ASSERT_TRUE(main->SwitchBusiness("HttpShouye", "ToolButton15", "首页", false));
-    ASSERT_TRUE(main->SwitchBusiness("HttpGuosui", "ToolButton5", "国税服务", false));  // from home: no question
+    ASSERT_TRUE(main->SwitchBusiness("HttpGuosui", "ToolButton5", "国税服务",
+                                     false));  // from home: no question
     user.ExpectQuestion(false, kFull);
     EXPECT_FALSE(main->SwitchBusiness("HttpDisui", "ToolButton7", "地税服务", false));
     EXPECT_EQ(main->CurrentButton, "ToolButton5");
     EXPECT_EQ(Form_Desktop->windowTitle(), "国税服务");
     user.ExpectQuestion(false, kFull);
-    main->findChild<QAction*>("ToolButton1")->trigger();  // the pension entry asks too (with the bar)
+    main->findChild<QAction*>("ToolButton1")
+        ->trigger();  // the pension entry asks too (with the bar)
     EXPECT_EQ(main->CurrentButton, "ToolButton5");
     EXPECT_EQ(main->NavigationWidth(), 0);  // declined: the panel stays closed
     EXPECT_EQ(user.Prompts().size(), 2u);
@@ -132,8 +134,9 @@ TEST_F(BusinessSwitch, EnteringThePensionServiceKeepsOnlyTheFirstTab) {
 }
 
 TEST_F(BusinessSwitch, TheLoginNoticeShowsWhenEnteringThePensionService) {
-    agency.OnAction("LOGIN_BY_CA_KEY", LoginReply("SUCCESS", "100200300", "棠陵测试单位", "2",
-                                                  "请于月底前申报[br]详见[a href=\"http://127.0.0.1/n\"]通知[/a]"));
+    agency.OnAction("LOGIN_BY_CA_KEY",
+                    LoginReply("SUCCESS", "100200300", "棠陵测试单位", "2",
+                               "请于月底前申报[br]详见[a href=\"http://127.0.0.1/n\"]通知[/a]"));
     ASSERT_TRUE(main->SwitchBusiness("HttpShouye", "ToolButton15", "首页", false));
     QString text, html;
     onNextModal([&](QWidget* w) {
@@ -174,7 +177,8 @@ TEST_F(BusinessSwitch, ServerPagesOpenOnceAndAreRefreshedAfterwards) {
 }
 
 TEST_F(BusinessSwitch, NavigationItemsWithoutTheirWindowsAreDisabled) {
-    for (const char* caption : {"增员", "减员", "退休人员查询", "个人账户记账分解", "在职人员花名册"}) {
+    for (const char* caption :
+         {"增员", "减员", "退休人员查询", "个人账户记账分解", "在职人员花名册"}) {
         ASSERT_NE(main->NavigationItem(caption), nullptr) << caption;
         EXPECT_FALSE(main->NavigationItem(caption)->isEnabled()) << caption;
     }
@@ -188,7 +192,8 @@ TEST_F(BusinessSwitch, NavigationItemsWithoutTheirWindowsAreDisabled) {
 
 TEST_F(BusinessSwitch, BrowserMenusActOnTheActiveTab) {
     ASSERT_TRUE(main->SwitchBusiness("HttpShouye", "ToolButton15", "首页", false));
-    for (const char* name : {"N_SaveAs", "N_PageSetup", "N_Print", "N_PrintPreview", "N_Stop", "N_Refresh"})
+    for (const char* name :
+         {"N_SaveAs", "N_PageSetup", "N_Print", "N_PrintPreview", "N_Stop", "N_Refresh"})
         main->findChild<QAction*>(name)->trigger();
     FakeBrowser* b = Tab(0);
     EXPECT_EQ(b->SavesAs + b->PageSetups + b->Prints + b->Previews + b->Stops + b->Refreshes, 6);

@@ -3,8 +3,8 @@
 #include <QTextBrowser>
 
 #include "IniFile.h"
-#include "MainWindowTestAccess.h"
 #include "LoginFixture.h"
+#include "MainWindowTestAccess.h"
 #include "SoftHsmToken.h"
 #include "Unit_Desktop.h"
 #include "Unit_ErrorMessage.h"
@@ -20,22 +20,39 @@ TEST_F(CertificateLogin, EveryStopPathTellsTheUserClosesTheKeyAndFetchesNothingM
     struct Case {
         const char* name;
         std::function<void(FakeAgency&, ScriptedSigningControl&)> arrange;
-        const char* message;                  // information box, or nullptr
-        std::vector<std::string> actions;     // requests sent
-        bool unitFilled = false;              // the reply's unit stays in the state
+        const char* message;               // information box, or nullptr
+        std::vector<std::string> actions;  // requests sent
+        bool unitFilled = false;           // the reply's unit stays in the state
     };
     const std::vector<std::string> both = {"GET_QORN_GEN_RANDOM", "LOGIN_BY_CA_KEY"};
     const Case cases[] = {
-        {"no challenge", [](FakeAgency& a, ScriptedSigningControl&) { a.OnAction("GET_QORN_GEN_RANDOM", XmlReply({})); },
-         "取不到QORN随机数！", {"GET_QORN_GEN_RANDOM"}},
-        {"no client", [](FakeAgency&, ScriptedSigningControl& k) { k.OpenThrows = true; }, "未安装客户端程序!", {"GET_QORN_GEN_RANDOM"}},
-        {"key not opened", [](FakeAgency&, ScriptedSigningControl& k) { k.OpenResult = false; }, nullptr, {"GET_QORN_GEN_RANDOM"}},
-        {"signature refused", [](FakeAgency&, ScriptedSigningControl& k) { k.SignResult = false; }, "对数据签名失败！", {"GET_QORN_GEN_RANDOM"}},
+        {"no challenge",
+         [](FakeAgency& a, ScriptedSigningControl&) {
+             a.OnAction("GET_QORN_GEN_RANDOM", XmlReply({}));
+         },
+         "取不到QORN随机数！",
+         {"GET_QORN_GEN_RANDOM"}},
+        {"no client",
+         [](FakeAgency&, ScriptedSigningControl& k) { k.OpenThrows = true; },
+         "未安装客户端程序!",
+         {"GET_QORN_GEN_RANDOM"}},
+        {"key not opened",
+         [](FakeAgency&, ScriptedSigningControl& k) { k.OpenResult = false; },
+         nullptr,
+         {"GET_QORN_GEN_RANDOM"}},
+        {"signature refused",
+         [](FakeAgency&, ScriptedSigningControl& k) { k.SignResult = false; },
+         "对数据签名失败！",
+         {"GET_QORN_GEN_RANDOM"}},
         {"no result table",
-         [](FakeAgency& a, ScriptedSigningControl&) { a.OnAction("LOGIN_BY_CA_KEY", XmlReply({{"UNIT_NO", {{"UNIT_NO", "100"}}}})); },
+         [](FakeAgency& a, ScriptedSigningControl&) {
+             a.OnAction("LOGIN_BY_CA_KEY", XmlReply({{"UNIT_NO", {{"UNIT_NO", "100"}}}}));
+         },
          "单位编号可能和证书不匹配！", both},
         {"unit of another region",
-         [](FakeAgency& a, ScriptedSigningControl&) { a.OnAction("LOGIN_BY_CA_KEY", LoginReply("SUCCESS", "200300400", "外区单位")); },
+         [](FakeAgency& a, ScriptedSigningControl&) {
+             a.OnAction("LOGIN_BY_CA_KEY", LoginReply("SUCCESS", "200300400", "外区单位"));
+         },
          "您所选择\"所在地区\"错误，请确认！", both, true},
     };
     for (const Case& c : cases) {
@@ -58,8 +75,9 @@ TEST_F(CertificateLogin, EveryStopPathTellsTheUserClosesTheKeyAndFetchesNothingM
 TEST_F(CertificateLogin, TheKeyIsUsedInTheLoginOrderWithTheChallenge) {
     agency.OnAction("GET_QORN_GEN_RANDOM", XmlReply({{"RANDOM", {{"RANDOM", "  ABC123  "}}}}));
     ASSERT_TRUE(main->LoginByCaKey());
-    EXPECT_EQ(key->Calls, (std::vector<std::string>{"OpenKeyForLogin", "ReadCert", "GetCert", "SignData:ABC123",
-                                                    "GetSignedData", "CloseKey"}));
+    EXPECT_EQ(key->Calls,
+              (std::vector<std::string>{"OpenKeyForLogin", "ReadCert", "GetCert", "SignData:ABC123",
+                                        "GetSignedData", "CloseKey"}));
     const auto login = agency.Requests().at(1);
     EXPECT_EQ(login.Action, "LOGIN_BY_CA_KEY");
     const auto fields = login.Fields();
@@ -112,19 +130,28 @@ TEST_F(CertificateLogin, AFailedLoginRequestShowsTheServerMessageAsPlainTextInTh
 }
 
 TEST_F(CertificateLogin, SuccessFillsTheLoginStateAndFetchesTheFollowUpsInOrder) {
-    agency.OnAction("LOGIN_BY_CA_KEY", LoginReply(" success ", " 100200300 ", " 棠陵测试单位 ", "1", "通知"));
-    agency.OnAction("GET_SYSTEN_DATE", XmlReply({{"SYSDATE", {{"SYSDATE", "2026-03-04 05:06:07"}}}}));
-    agency.OnAction("QUERY_JFJS_FOR_GSSY",
-                    XmlReply({{"JFJS_LIST", {{"GSMIN", "1000"}, {"GSMAX", "5000.5"}, {"SYMIN", "1100"}, {"SYMAX", "6000"}}},
-                              {"JFJS_LIST", {{"GSMIN", "1200"}, {"GSMAX", ""}, {"SYMIN", "1300"}, {"SYMAX", "7000"}}}}));
+    agency.OnAction("LOGIN_BY_CA_KEY",
+                    LoginReply(" success ", " 100200300 ", " 棠陵测试单位 ", "1", "通知"));
+    agency.OnAction("GET_SYSTEN_DATE",
+                    XmlReply({{"SYSDATE", {{"SYSDATE", "2026-03-04 05:06:07"}}}}));
+    agency.OnAction(
+        "QUERY_JFJS_FOR_GSSY",
+        XmlReply({{"JFJS_LIST",
+                   {{"GSMIN", "1000"}, {"GSMAX", "5000.5"}, {"SYMIN", "1100"}, {"SYMAX", "6000"}}},
+                  {"JFJS_LIST",
+                   {{"GSMIN", "1200"}, {"GSMAX", ""}, {"SYMIN", "1300"}, {"SYMAX", "7000"}}}}));
     agency.OnAction("GET_PROPERTIES_VALUE", [](const RecordedRequest& r) {
         const std::string k = r.Fields().at("KEY");
-        return XmlReply({{"VALUE", {{"VALUE", k == "HAVETOSGSSY" ? " TRUE " : k == "HAVESELECTED" ? "False" : "true"}}}});
+        return XmlReply({{"VALUE",
+                          {{"VALUE", k == "HAVETOSGSSY"    ? " TRUE "
+                                     : k == "HAVESELECTED" ? "False"
+                                                           : "true"}}}});
     });
     main->Login().BreakdownYear = "2025";
     ASSERT_TRUE(main->LoginByCaKey());
 
-    std::vector<std::string> expected = {"GET_QORN_GEN_RANDOM", "LOGIN_BY_CA_KEY", "GET_SYSTEM_STATUS"};
+    std::vector<std::string> expected = {"GET_QORN_GEN_RANDOM", "LOGIN_BY_CA_KEY",
+                                         "GET_SYSTEM_STATUS"};
     expected.insert(expected.end(), kFollowUps.begin(), kFollowUps.end());
     EXPECT_EQ(Actions(), expected);
     const auto requests = agency.Requests();
@@ -175,8 +202,13 @@ TEST_F(CertificateLogin, EachFollowUpMayFailAloneWithoutStoppingTheOthers) {
         {"GET_SYSTEN_DATE", [](auto& m) { EXPECT_EQ(m.ServerDateText, ""); }},
         {"QUERY_AB5B_FOR_GSSY", [](auto& m) { EXPECT_FALSE(m.HasInjuryInsurance); }},
         {"QUERY_ONLY_FOR_GSSY", [](auto& m) { EXPECT_FALSE(m.OnlyGssy); }},
-        {"QUERY_JFJS_FOR_GSSY", [](auto& m) { EXPECT_EQ(m.InjuryBaseMax, 777); }},  // kept from before
-        {"GET_PROPERTIES_VALUE", [](auto& m) { EXPECT_TRUE(m.HaveSelected); EXPECT_FALSE(m.HaveToSgssy); }},
+        {"QUERY_JFJS_FOR_GSSY",
+         [](auto& m) { EXPECT_EQ(m.InjuryBaseMax, 777); }},  // kept from before
+        {"GET_PROPERTIES_VALUE",
+         [](auto& m) {
+             EXPECT_TRUE(m.HaveSelected);
+             EXPECT_FALSE(m.HaveToSgssy);
+         }},
         {"GET_EDC_DQ", [](auto& m) { EXPECT_EQ(m.EdcDq, "old"); }},
     };
     for (const Case& c : cases) {
@@ -191,7 +223,8 @@ TEST_F(CertificateLogin, EachFollowUpMayFailAloneWithoutStoppingTheOthers) {
         main->Login().InjuryBaseMax = 777;
         main->Login().EdcDq = "old";
         EXPECT_TRUE(main->LoginByCaKey());
-        std::vector<std::string> expected = {"GET_QORN_GEN_RANDOM", "LOGIN_BY_CA_KEY", "GET_SYSTEM_STATUS"};
+        std::vector<std::string> expected = {"GET_QORN_GEN_RANDOM", "LOGIN_BY_CA_KEY",
+                                             "GET_SYSTEM_STATUS"};
         expected.insert(expected.end(), kFollowUps.begin(), kFollowUps.end());
         EXPECT_EQ(Actions(), expected);
         c.check(main->Login());
@@ -262,9 +295,8 @@ TEST_F(CertificateLogin, ARealKeyLogsInAtTheLocalAgency) {
     agency::InstallLoginActions(agency, options);  // the real signature check
     IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
     SoftHsmToken token;
-    main->SBQoRNEnAndSign1 = CreatePkcs11SigningControl([&](const std::string&) {
-        return std::optional<std::string>(token.Settings().UserPin);
-    });
+    main->SBQoRNEnAndSign1 = CreatePkcs11SigningControl(
+        [&](const std::string&) { return std::optional<std::string>(token.Settings().UserPin); });
     EXPECT_TRUE(main->LoginByCaKey());
     EXPECT_EQ(main->Login().UnitNo, "100000001");
     EXPECT_EQ(main->Login().UnitName, "测试单位");

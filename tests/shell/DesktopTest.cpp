@@ -63,7 +63,8 @@ TEST_F(Desktop, TheHomeSwitchOpensTheHomePageInTheFirstTab) {
     EXPECT_EQ(Tab(0)->Navigated, QStringList{QString::fromStdString(Ini("HttpShouye"))});
     EXPECT_EQ(Form_Desktop->LastUrl, Ini("HttpShouye"));
     EXPECT_EQ(Form_Desktop->TabHint(0).toStdString(), Ini("HttpShouye"));
-    EXPECT_EQ(Tabs()->tabText(0), TForm_Desktop::AddressCaption(QString::fromStdString(Ini("HttpShouye"))));
+    EXPECT_EQ(Tabs()->tabText(0),
+              TForm_Desktop::AddressCaption(QString::fromStdString(Ini("HttpShouye"))));
     EXPECT_TRUE(main->findChild<QAction*>("N_Print")->isEnabled());
     EXPECT_EQ(CurrentBusiness, "首页");
     EXPECT_EQ(main->ImageIndex("ToolButton15"), 17);
@@ -71,10 +72,10 @@ TEST_F(Desktop, TheHomeSwitchOpensTheHomePageInTheFirstTab) {
 
 TEST_F(Desktop, PagesSteerTheClientThroughServiceWords) {
     struct Case {
-        const char* suffix;             // after the agency's address
-        const char* button;             // CurrentButton afterwards
-        const char* caption;            // desktop caption afterwards
-        std::string url;                // CurrentUrl afterwards
+        const char* suffix;   // after the agency's address
+        const char* button;   // CurrentButton afterwards
+        const char* caption;  // desktop caption afterwards
+        std::string url;      // CurrentUrl afterwards
     };
     const std::string gssy = Ini("HttpGSSY");
     const Case cases[] = {
@@ -106,7 +107,8 @@ TEST_F(Desktop, PagesSteerTheClientThroughServiceWords) {
 }
 
 TEST_F(Desktop, TheIndustryPortalOpensOutsideAndChangesNothing) {
-    EXPECT_TRUE(Tab(0)->PageNavigates(QString::fromStdString(agency.BaseUrl()) + "/x?ModalName=Gongshang"));
+    EXPECT_TRUE(
+        Tab(0)->PageNavigates(QString::fromStdString(agency.BaseUrl()) + "/x?ModalName=Gongshang"));
     ASSERT_TRUE(waitUntil([&] { return !catcher.opened.isEmpty(); }));
     EXPECT_EQ(catcher.opened, QStringList{QString::fromStdString(Ini("HttpGongshang"))});
     EXPECT_EQ(main->CurrentButton, "ToolButton15");
@@ -115,7 +117,8 @@ TEST_F(Desktop, TheIndustryPortalOpensOutsideAndChangesNothing) {
 }
 
 TEST_F(Desktop, ThePensionWordRunsTheKeyLoginFirstAndIsNotFollowed) {
-    const QString url = QString::fromStdString(agency.BaseUrl()) + "/sbsb/index.jsp?ModalName=SheBao&ModalName=Guosui";
+    const QString url = QString::fromStdString(agency.BaseUrl()) +
+                        "/sbsb/index.jsp?ModalName=SheBao&ModalName=Guosui";
     EXPECT_TRUE(Tab(0)->PageNavigates(url));
     ASSERT_TRUE(waitUntil([&] { return main->CurrentButton == "ToolButton1"; }));
     EXPECT_EQ(main->Login().CaLoggedIn, "1");
@@ -158,7 +161,8 @@ TEST_F(Desktop, CaptionsAreCutByDisplayWidthOnCharacterBoundaries) {
     EXPECT_EQ(TForm_Desktop::AddressCaption("http://a.b"), "http://a.b");
     EXPECT_EQ(TForm_Desktop::AddressCaption("http://a.bc"), "http://a.b...");
     EXPECT_EQ(TForm_Desktop::AddressCaption("http://中文"), "http://中...");
-    EXPECT_EQ(TForm_Desktop::TitleCaption("一二三四五六七八九十甲乙丙丁戊"), "一二三四五六七八九十...");
+    EXPECT_EQ(TForm_Desktop::TitleCaption("一二三四五六七八九十甲乙丙丁戊"),
+              "一二三四五六七八九十...");
     EXPECT_EQ(TForm_Desktop::TitleCaption("abcde"), "abcde" + QString(30, ' '));
     EXPECT_EQ(TForm_Desktop::TitleCaption("中文"), "中文" + QString(32, ' '));
     EXPECT_EQ(TForm_Desktop::TitleCaption("0123456789012345678中"), "0123456789012345678中...");
@@ -194,8 +198,8 @@ TEST_F(Desktop, FormShowReopensOnlyAfterLastUrlIsCleared) {
     // A mouse release on a tab clears LastUrl.
     QTabBar* bar = Tabs()->tabBar();
     const QPointF at = bar->tabRect(0).center();
-    QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &release);
     EXPECT_EQ(Form_Desktop->LastUrl, "");
     Form_Desktop->FormShow();
@@ -229,7 +233,8 @@ TEST_F(Desktop, NewWindowsOpenAsTabsAndKeepTheirOpenersStanding) {
     ASSERT_EQ(Tabs()->count(), 2);
     EXPECT_EQ(Tabs()->tabText(1), "about:blank");
     EXPECT_EQ(Tabs()->currentIndex(), 1);
-    EXPECT_TRUE(opened->PageNavigates(QString::fromStdString(agency.BaseUrl()) + "/p?ModalName=Disui"));
+    EXPECT_TRUE(
+        opened->PageNavigates(QString::fromStdString(agency.BaseUrl()) + "/p?ModalName=Disui"));
     ASSERT_TRUE(waitUntil([&] { return main->CurrentButton == "ToolButton7"; }));
 }
 
@@ -257,11 +262,11 @@ TEST_F(Desktop, ClosingTheDesktopDisablesTheBrowserMenus) {
     EXPECT_FALSE(main->findChild<QAction*>("N_Refresh")->isEnabled());
 }
 
-
 // Business windows opened, stacked and closed over the desktop do not make
 // it fetch its page again.
 TEST_F(Desktop, FollowingThePensionLinkThenOpeningWindowsKeepsOneTab) {
-    const QString url = QString::fromStdString(agency.BaseUrl()) + "/sbsb/index.jsp?ModalName=SheBao";
+    const QString url =
+        QString::fromStdString(agency.BaseUrl()) + "/sbsb/index.jsp?ModalName=SheBao";
     EXPECT_TRUE(Tab(0)->PageNavigates(url));
     ASSERT_TRUE(waitUntil([&] { return main->CurrentButton == "ToolButton1"; }));
     Settle();

@@ -23,7 +23,7 @@ namespace {
 
 // The scripted user, also keeping the filter each save dialog was given.
 class FilterRecorder : public ScriptedPrompter {
-  public:
+public:
     std::optional<std::string> SaveFileName(const std::string& caption, const std::string& folder,
                                             const std::string& fileName,
                                             const std::string& filter) override {
@@ -34,7 +34,7 @@ class FilterRecorder : public ScriptedPrompter {
 };
 
 class Download : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         SetProxyState({});
         agency.OnPath("/files/a.xls", [](const RecordedRequest&) {

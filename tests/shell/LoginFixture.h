@@ -16,7 +16,8 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         home.WriteSettings(agency.EndpointUrl());
-        home.Write("sys/update.ini", agency::RegionConfiguration("tangling", options) + "Area=棠陵地区\r\n");
+        home.Write("sys/update.ini",
+                   agency::RegionConfiguration("tangling", options) + "Area=棠陵地区\r\n");
         Reset();
     }
     // A fresh main window and agency answers (for tables of cases).
@@ -39,8 +40,9 @@ protected:
         CurrentBusiness.clear();
         ShellFixture::TearDown();
     }
-    static Reply LoginReply(const std::string& result, const std::string& unitNo, const std::string& unitName,
-                            const std::string& msgCode = "", const std::string& msgText = "") {
+    static Reply LoginReply(const std::string& result, const std::string& unitNo,
+                            const std::string& unitName, const std::string& msgCode = "",
+                            const std::string& msgText = "") {
         return XmlReply({{"RESULT_INFO", {{"RESULT_INFO", result}}},
                          {"UNIT_NO", {{"UNIT_NO", unitNo}}},
                          {"UNIT_NAME", {{"UNIT_NAME", unitName}}},

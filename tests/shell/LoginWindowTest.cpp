@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "AppControl.h"
-#include "Registry.h"
 #include "LayoutChecks.h"
+#include "Registry.h"
 #include "ShellFixture.h"
 
 using namespace pwmt;
@@ -82,7 +82,8 @@ TEST_F(LoginWindow, ProxyFieldsComeFromTheInternetSettings) {
     for (const auto& c : cases) {
         window->hide();  // hiding saves the fields, so it comes before the new values
         Registry reg;
-        ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+        ASSERT_TRUE(
+            reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
         reg.WriteInteger("ProxyEnable", 1);
         reg.WriteString("ProxyServer", c.server);
         reg.WriteString("ProxyUsrID", "clerk");
@@ -99,7 +100,8 @@ TEST_F(LoginWindow, ProxyFieldsComeFromTheInternetSettings) {
 
 TEST_F(LoginWindow, MissingProxyEnableLeavesTheBoxUnticked) {
     Registry reg;
-    ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
+    ASSERT_TRUE(
+        reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", true));
     reg.WriteString("ProxyServer", "proxy.lan:8080");
     window->show();
     EXPECT_FALSE(window->CheckBox1()->isChecked());
@@ -115,8 +117,9 @@ TEST_F(LoginWindow, TickedProxyIsUsedByTheDownloadsAndSaved) {
         const std::string path = agency.BaseUrl() + "/pwmt/tangling" + suffix;
         proxy.OnPath(path, [o, suffix](const RecordedRequest&) {
             Reply r;
-            r.Body = std::string(suffix) == "/Update.ini" ? agency::UpdateManifest(o)
-                                                         : agency::RegionConfiguration("tangling", o);
+            r.Body = std::string(suffix) == "/Update.ini"
+                         ? agency::UpdateManifest(o)
+                         : agency::RegionConfiguration("tangling", o);
             return r;
         });
     }
@@ -141,7 +144,8 @@ TEST_F(LoginWindow, TickedProxyIsUsedByTheDownloadsAndSaved) {
 
     window->hide();  // saves the proxy
     Registry reg;
-    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"));
+    ASSERT_TRUE(
+        reg.OpenKeyReadOnly("\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"));
     EXPECT_EQ(reg.ReadInteger("ProxyEnable"), 1);
     EXPECT_EQ(reg.ReadString("ProxyServer"), "127.0.0.1:" + std::to_string(proxy.Port()));
     EXPECT_EQ(reg.ReadString("ProxyUsrPwd"), "secret");

@@ -1,12 +1,12 @@
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QScreen>
 
 #include "LayoutChecks.h"
-#include "ShellFixture.h"
 #include "MainWindowTestAccess.h"
+#include "ShellFixture.h"
 #include "Unit_About.h"
 #include "Unit_Progress.h"
 #include "Unit_QueryEmployeeInfo.h"
@@ -37,7 +37,13 @@ protected:
         });
     }
     bool FirstShowDone() {
-        return waitUntil([&] { return terminated > 0 || homeOpened || (Form_PWMTLogin && !Form_PWMTLogin->isVisible() && user.Prompts().size() > 0); }, 10000);
+        return waitUntil(
+            [&] {
+                return terminated > 0 || homeOpened ||
+                       (Form_PWMTLogin && !Form_PWMTLogin->isVisible() &&
+                        user.Prompts().size() > 0);
+            },
+            10000);
     }
     TForm_MainPWMT* main = nullptr;
     int homeOpened = 0;
@@ -49,12 +55,15 @@ TEST_F(MainWindow, CreationLeavesTheLoginStateAtItsDefaults) {
     EXPECT_EQ(main->Login().CaLoggedIn, "0");
     EXPECT_FALSE(main->BitBtn1()->isVisible());
     EXPECT_EQ(main->RzSizePanel1()->maximumWidth(), 0);
-    const char* captions[] = {"提示：", "系统处于未登录状态", "单位编号：", "", "单位名称：", "", "登录时间：", "", "所属地区：", ""};
+    const char* captions[] = {
+        "提示：", "系统处于未登录状态", "单位编号：", "",           "单位名称：",
+        "",       "登录时间：",         "",           "所属地区：", ""};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(main->StatusPanel(i)->text(), captions[i]) << i;
 }
 
 TEST_F(MainWindow, MissingCertificateClientEndsTheProgram) {
-    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", home.File("none.so").string());
+    IniFile(home.File("Sys/Setting.ini"))
+        .WriteString("KEY", "Pkcs11Module", home.File("none.so").string());
     user.ExpectMessage();
     main->show();
     ASSERT_TRUE(waitUntil([&] { return terminated > 0; }));
@@ -198,8 +207,9 @@ TEST_F(MainWindow, EditLabelsAreTheirEditsBuddies) {
         const char* edit;
     };
     const Case cases[] = {
-        {&login, "Label2", "cbbLoginArea"}, {&login, "Label4", "edtIp"},     {&login, "Label5", "edtPort"},
-        {&login, "Label6", "edtUser"},      {&login, "Label7", "edtPassword"}, {&picker, "Label1", "EdtIdd"},
+        {&login, "Label2", "cbbLoginArea"}, {&login, "Label4", "edtIp"},
+        {&login, "Label5", "edtPort"},      {&login, "Label6", "edtUser"},
+        {&login, "Label7", "edtPassword"},  {&picker, "Label1", "EdtIdd"},
         {&folder, "Label1", "edtPath"},
     };
     for (const Case& c : cases) {
@@ -230,8 +240,10 @@ TEST_F(MainWindow, SmallWindowsShowTheirTextsWholeAndCentredOnTheMainWindow) {
             ExpectNothingClipped(modal);
             at = modal->frameGeometry();
             // The progress window ends only by its worker's stop.
-            if (auto* p = qobject_cast<TForm_Progress*>(modal)) p->RequestStop();
-            else static_cast<QDialog*>(modal)->reject();
+            if (auto* p = qobject_cast<TForm_Progress*>(modal))
+                p->RequestStop();
+            else
+                static_cast<QDialog*>(modal)->reject();
         });
         w->exec();
         // Centred on the main window (the offscreen screen's own centre is

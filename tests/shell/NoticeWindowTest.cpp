@@ -20,8 +20,10 @@ protected:
     std::pair<QString, QString> Show(const std::string& notice, bool plain = false) {
         auto* w = new TForm_ErrorMessage(main);
         Form_ErrorMessage = w;
-        if (plain) w->SetPlainMessage(notice);
-        else w->NoticeText = notice;
+        if (plain)
+            w->SetPlainMessage(notice);
+        else
+            w->NoticeText = notice;
         std::pair<QString, QString> shown;
         onNextModal([&](QWidget* m) {
             auto* n = static_cast<TForm_ErrorMessage*>(m);
@@ -116,8 +118,8 @@ TEST_F(NoticeWindow, AfterTheFirstNoticeRightClicksInBrowsersAreSwallowed) {
     // Widgets outside browsers keep their right clicks.
     QWidget other;
     other.installEventFilter(&counter);
-    QMouseEvent e(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::RightButton, Qt::RightButton,
-                  Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::RightButton,
+                  Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&other, &e);
     EXPECT_EQ(counter.presses, before + 2);
 }

@@ -50,7 +50,7 @@ struct Step {
 };
 
 class PagedList : public ShellFixture {
-  protected:
+protected:
     void SetUp() override {
         ShellFixture::SetUp();
         home.WriteSettings(agency.EndpointUrl());

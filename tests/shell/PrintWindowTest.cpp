@@ -46,9 +46,12 @@ TEST_F(PrintWindow, AddressesCarryEveryValuePercentEncodedAsGbk) {
     };
     const Case cases[] = {
         {"jsx2", base + "sbjsxprint2.jsp?dwmc=" + name + "&sbbm=100%20200&nd=2025", "打印"},
-        {"qrx", base + "sbqrxprint.jsp?dwmc=" + name + "&sbbm=100%20200&nd=2025&beginDate=202401&endDate=202412",
+        {"qrx",
+         base + "sbqrxprint.jsp?dwmc=" + name +
+             "&sbbm=100%20200&nd=2025&beginDate=202401&endDate=202412",
          "打印"},
-        {"lnjfDetail", base + "lnjfDetail.jsp?sbh=11010119900101123X&idd=P%26001&name=%D5%C5%C8%FD", "个人历年缴费明细表"},
+        {"lnjfDetail", base + "lnjfDetail.jsp?sbh=11010119900101123X&idd=P%26001&name=%D5%C5%C8%FD",
+         "个人历年缴费明细表"},
         {"other", base, "打印"},
     };
     for (const Case& c : cases) {
@@ -76,7 +79,8 @@ TEST_F(PrintWindow, TheSealedDocumentIsLookedUpFirst) {
     EXPECT_EQ(request.Fields().at("UNIT_NO"), "100 200");
     EXPECT_EQ(request.Fields().at("YEAR"), "2025");
     EXPECT_EQ(Browser(w)->Navigated,
-              QStringList{QString::fromStdString(base + "showJffj.jsp?filename=edc%2F2025%20%B7%D6%BD%E2%261.pdf")});
+              QStringList{QString::fromStdString(
+                  base + "showJffj.jsp?filename=edc%2F2025%20%B7%D6%BD%E2%261.pdf")});
     EXPECT_TRUE(w->Panel1()->isHidden());  // no print buttons for this kind
     EXPECT_EQ(w->windowTitle(), "个人账户记账分解盖章信息");
     delete w;
@@ -85,7 +89,8 @@ TEST_F(PrintWindow, TheSealedDocumentIsLookedUpFirst) {
     EdcReply(XmlReply({}));
     w = Make("jffj", "2025");
     w->ShowPrintPage("jffj");
-    EXPECT_EQ(Browser(w)->Navigated, QStringList{QString::fromStdString(base + "showJffj.jsp?filename=")});
+    EXPECT_EQ(Browser(w)->Navigated,
+              QStringList{QString::fromStdString(base + "showJffj.jsp?filename=")});
     delete w;
 
     // An empty path: the user is told and nothing is shown.
@@ -142,7 +147,6 @@ TEST_F(PrintWindow, ButtonsDriveTheBrowserAndAClosingPageClosesTheWindow) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
 }
-
 
 // The window opens maximised on its screen, also where no window manager
 // maximises it (it takes the screen's available area itself).

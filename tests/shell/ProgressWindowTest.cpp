@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
-
 #include <atomic>
 #include <thread>
 
@@ -51,7 +50,8 @@ TEST(ProgressWindow, AWorkerEndingDuringTheShowClosesItAndASecondShowRestarts) {
         progress.Arm();
         stepped = false;
         std::thread worker([&] {
-            for (int i = 0; i < 3000 && !stepped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < 3000 && !stepped; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             progress.RequestStop();
         });
         int shownAt = -1;

@@ -57,8 +57,9 @@ TEST_F(RegionLogin, PrimaryFailingFallsOverToUrl1) {
     agency::RegionServerOptions o;
     o.AgencyBase = fallback.BaseUrl();
     agency::InstallRegionServer(fallback, o);
-    home.Write("sys/update.ini", "[Download]\r\nURL=http://127.0.0.1:" + std::to_string(FakeAgency::ClosedPort()) +
-                                     "\r\nURL1=" + fallback.BaseUrl() + "\r\n");
+    home.Write("sys/update.ini",
+               "[Download]\r\nURL=http://127.0.0.1:" + std::to_string(FakeAgency::ClosedPort()) +
+                   "\r\nURL1=" + fallback.BaseUrl() + "\r\n");
     EXPECT_EQ(Run(), DownFileResult::Success);
     EXPECT_EQ(Setting("BASIC", "HttpSvr"), fallback.EndpointUrl());
     EXPECT_EQ(fallback.Requests().size(), 2u);
@@ -73,7 +74,8 @@ TEST_F(RegionLogin, BothServersFailingShowTheNetworkMessage) {
     EXPECT_EQ(p.Caption, "系统提示");
     EXPECT_EQ(p.Icon, PromptIcon::Error);
     EXPECT_EQ(p.Text,
-              "网络连接错误，请检查以下情况：  \r\n1.计算机是否接连到互联网；\r\n2.是否正确选择所在地区；\r\n"
+              "网络连接错误，请检查以下情况：  "
+              "\r\n1.计算机是否接连到互联网；\r\n2.是否正确选择所在地区；\r\n"
               "3.是否正确设置代理服务器。");
     EXPECT_EQ(timerStops, 1);
     EXPECT_EQ(Setting("BASIC", "HttpSvr"), "");
@@ -94,7 +96,8 @@ TEST_F(RegionLogin, AStalledPrimaryTimesOutAndTheFallbackAnswers) {
         r.StallAfter = stallAt.load();
         return r;
     });
-    home.Write("sys/update.ini", "[Download]\r\nURL=" + stalled.BaseUrl() + "\r\nURL1=" + agency.BaseUrl() + "\r\n");
+    home.Write("sys/update.ini",
+               "[Download]\r\nURL=" + stalled.BaseUrl() + "\r\nURL1=" + agency.BaseUrl() + "\r\n");
     for (size_t at : {size_t{0}, configuration.size() / 2}) {
         SCOPED_TRACE(at);
         stallAt = at;
@@ -102,7 +105,8 @@ TEST_F(RegionLogin, AStalledPrimaryTimesOutAndTheFallbackAnswers) {
         EXPECT_EQ(Run(), DownFileResult::Success);
         EXPECT_EQ(agency.Requests().size(), 2u);  // both files from URL1
         EXPECT_FALSE(std::filesystem::exists(home.File("netupdate.ini")));
-        home.Write("sys/update.ini", "[Download]\r\nURL=" + stalled.BaseUrl() + "\r\nURL1=" + agency.BaseUrl() + "\r\n");
+        home.Write("sys/update.ini", "[Download]\r\nURL=" + stalled.BaseUrl() +
+                                         "\r\nURL1=" + agency.BaseUrl() + "\r\n");
     }
     SetTransferLimits(old);
 }
@@ -180,10 +184,12 @@ TEST_F(RegionLogin, HasNewVersionComparesManifestWithHistory) {
         {nullptr, "", 0},
         {"[A]\r\nName=PWMT.exe\r\nDate=2024-05-01\r\n", "[PWMT_exe]\r\nDate=2024-05-01\r\n", 0},
         {"[A]\r\nName=PWMT.exe\r\nDate=2024-05-02\r\n", "[PWMT_exe]\r\nDate=2024-05-01\r\n", 1},
-        {"[A]\r\nName=PWMT.exe\r\nDate=2024-05-02\r\n", "[PWMT.exe]\r\nDate=2099-01-01\r\n", 1},  // dots become _
-        {"[A]\r\nName=new.dll\r\nDate=2000-01-02\r\n", "", 1},                                      // vs 2000-01-01
+        {"[A]\r\nName=PWMT.exe\r\nDate=2024-05-02\r\n", "[PWMT.exe]\r\nDate=2099-01-01\r\n",
+         1},                                                    // dots become _
+        {"[A]\r\nName=new.dll\r\nDate=2000-01-02\r\n", "", 1},  // vs 2000-01-01
         {"[A]\r\nName=new.dll\r\nDate=2000-01-01\r\n", "", 0},
-        {"[A]\r\nName=  \r\nDate=2001-01-01\r\n", "[null]\r\nDate=2001-01-01\r\n", 0},          // blank name is "null"
+        {"[A]\r\nName=  \r\nDate=2001-01-01\r\n", "[null]\r\nDate=2001-01-01\r\n",
+         0},  // blank name is "null"
         {"[A]\r\nName=a\r\nDate=1999\r\n[B]\r\nName=b\r\nDate=2030\r\n", "", 1},
     };
     for (const auto& c : cases) {

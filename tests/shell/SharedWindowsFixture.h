@@ -20,7 +20,7 @@ namespace pwmt::test {
 // What a business window adds: its field, its grid titles, its action and
 // variant, its request fields in its own order, and its 查询.
 class TForm_TestStaffList : public TForm_BasicMDIChild {
-  public:
+public:
     static PagedListVariant DefaultVariant() {
         PagedListVariant v;
         v.Action = "QUERY_TEST_STAFF";
@@ -49,7 +49,8 @@ class TForm_TestStaffList : public TForm_BasicMDIChild {
         BottomLayout()->insertWidget(0, TPagedList::CreatePageBar(Panel_Bottom(), controls));
         Paged = new TPagedList(this, "TForm_TestStaffList", std::move(variant), controls, grid);
         Paged->Fields = [this](const std::string& page) {
-            const std::string unit = Form_MainPWMT ? Trim(Form_MainPWMT->Login().UnitNo) : std::string();
+            const std::string unit =
+                Form_MainPWMT ? Trim(Form_MainPWMT->Login().UnitNo) : std::string();
             return std::vector<std::string>{
                 "UNIT_NO",          unit, "IDD", Trim(EdtIdd->text().toStdString()),
                 Paged->PageField(), page};

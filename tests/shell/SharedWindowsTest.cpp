@@ -1,8 +1,8 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QInputDialog>
-#include <QTextBrowser>
 #include <QMdiArea>
+#include <QTextBrowser>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +27,7 @@ using namespace pwmt::test;
 namespace {
 
 class SharedWindows : public ShellFixture {
-  protected:
+protected:
     void SetUp() override {
         ShellFixture::SetUp();
         home.WriteSettings(agency.EndpointUrl());
@@ -141,7 +141,7 @@ TEST_F(SharedWindows, QuitFreesTheWindowAndTheNextUseMakesANewOne) {
 // --- person picker --------------------------------------------------------
 
 class PersonPicker : public SharedWindows {
-  protected:
+protected:
     TForm_QueryEmployeeInfo* Open(const QString& idd) {
         if (!Form_QueryEmployeeInfo) Form_QueryEmployeeInfo = new TForm_QueryEmployeeInfo();
         Form_QueryEmployeeInfo->EdtIdd()->setText(idd);
@@ -237,9 +237,9 @@ TEST_F(PersonPicker, FailedSearchIsLoggedAndRaisedWithItsCode) {
 
 class UrlCatcher : public QObject {
     Q_OBJECT
-  public:
+public:
     QList<QUrl> Urls;
-  public slots:
+public slots:
     void Open(const QUrl& url) { Urls << url; }
 };
 
@@ -275,7 +275,7 @@ TEST_F(SharedWindows, AboutBoxShowsTheVersionOpensTheLinkAndIsFreedOnClose) {
 // --- download folder --------------------------------------------------------
 
 class DownloadFolder : public SharedWindows {
-  protected:
+protected:
     void CreateKey(const std::string& path) {
         Registry reg;
         ASSERT_TRUE(reg.OpenKey(TForm_SetDownloadDir::RegistryKey(), true));
@@ -406,7 +406,8 @@ TEST_F(SharedWindows, KeyPinBoxHandsThePinToTheBufferAndKeepsNoText) {
                 labelText = label->text();
                 EXPECT_EQ(label->buddy(), edit);
             }
-            QObject::connect(edit, &QLineEdit::textChanged, [&](const QString& t) { lastText = t; });
+            QObject::connect(edit, &QLineEdit::textChanged,
+                             [&](const QString& t) { lastText = t; });
             for (QChar ch : c.typed) edit->insert(QString(ch));  // typed one by one
             auto* buttons = w->findChild<QDialogButtonBox*>();
             ASSERT_NE(buttons, nullptr);

@@ -3,7 +3,6 @@
 // signing control and a scripted browser (no Chromium).
 #include <QPointer>
 #include <QStringList>
-
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <atomic>
 #include <filesystem>
 
@@ -31,7 +30,8 @@ protected:
         home.Write("sys/update.ini", "[Download]\r\nURL=" + agency.BaseUrl() + "\r\nURL1=\r\n");
         home.WriteSettings("");
         // The p11-kit proxy stands for the certificate client.
-        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
+        IniFile(home.File("Sys/Setting.ini"))
+            .WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
         SetProxyState({});
         CreateDMHttp();
     }

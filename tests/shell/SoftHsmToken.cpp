@@ -23,12 +23,15 @@ namespace pwmt::test {
 namespace {
 
 void Check(CK_RV rv, const char* what) {
-    if (rv != CKR_OK) throw std::runtime_error(std::string("SoftHSM: ") + what + " failed: " + std::to_string(rv));
+    if (rv != CKR_OK)
+        throw std::runtime_error(std::string("SoftHSM: ") + what +
+                                 " failed: " + std::to_string(rv));
 }
 
 std::vector<unsigned char> Bn(EVP_PKEY* key, const char* name) {
     BIGNUM* bn = nullptr;
-    if (EVP_PKEY_get_bn_param(key, name, &bn) != 1) throw std::runtime_error(std::string("key param ") + name);
+    if (EVP_PKEY_get_bn_param(key, name, &bn) != 1)
+        throw std::runtime_error(std::string("key param ") + name);
     std::vector<unsigned char> out(static_cast<size_t>(BN_num_bytes(bn)));
     BN_bn2bin(bn, out.data());
     BN_free(bn);
@@ -37,17 +40,20 @@ std::vector<unsigned char> Bn(EVP_PKEY* key, const char* name) {
 
 std::string B64(const unsigned char* data, size_t n) {
     std::string out(4 * ((n + 2) / 3) + 1, '\0');
-    out.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(n))));
+    out.resize(static_cast<size_t>(
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(n))));
     return out;
 }
 
 std::string UnB64(const std::string& text) {
     std::string out(text.size(), '\0');
     int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
     if (n < 0) return {};
     size_t pad = 0;
-    if (!text.empty() && text.back() == '=') pad = (text.size() > 1 && text[text.size() - 2] == '=') ? 2 : 1;
+    if (!text.empty() && text.back() == '=')
+        pad = (text.size() > 1 && text[text.size() - 2] == '=') ? 2 : 1;
     out.resize(static_cast<size_t>(n) - pad);
     return out;
 }
@@ -64,8 +70,9 @@ SoftHsmToken::SoftHsmToken(Options options) : options_(std::move(options)) {
     folder_ = std::filesystem::temp_directory_path() /
               ("pwmt-token-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(folder_ / "tokens");
-    std::ofstream(folder_ / "softhsm2.conf") << "directories.tokendir = " << (folder_ / "tokens").string()
-                                             << "\nobjectstore.backend = file\nlog.level = ERROR\nslots.removable = false\n";
+    std::ofstream(folder_ / "softhsm2.conf")
+        << "directories.tokendir = " << (folder_ / "tokens").string()
+        << "\nobjectstore.backend = file\nlog.level = ERROR\nslots.removable = false\n";
     if (const char* old = std::getenv("SOFTHSM2_CONF")) {
         hadConf_ = true;
         oldConf_ = old;
@@ -76,8 +83,10 @@ SoftHsmToken::SoftHsmToken(Options options) : options_(std::move(options)) {
 
 SoftHsmToken::~SoftHsmToken() {
     EndKeyLogins();  // the token goes away
-    if (hadConf_) ::setenv("SOFTHSM2_CONF", oldConf_.c_str(), 1);
-    else ::unsetenv("SOFTHSM2_CONF");
+    if (hadConf_)
+        ::setenv("SOFTHSM2_CONF", oldConf_.c_str(), 1);
+    else
+        ::unsetenv("SOFTHSM2_CONF");
     EVP_PKEY_free(key_);
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
@@ -97,7 +106,8 @@ void SoftHsmToken::Create() {
     X509_set_pubkey(cert, key_);
     X509_NAME* name = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(options_.CommonName.c_str()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(options_.CommonName.c_str()),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key_, EVP_sha256());
     unsigned char* der = nullptr;
@@ -131,7 +141,8 @@ void SoftHsmToken::Create() {
     std::fill(std::begin(label), std::end(label), ' ');
     std::copy_n(options_.Label.begin(), std::min<size_t>(32, options_.Label.size()), label);
     std::string so = "so-pin-1234";
-    Check(f->C_InitToken(slots[0], reinterpret_cast<CK_UTF8CHAR_PTR>(so.data()), so.size(), label), "C_InitToken");
+    Check(f->C_InitToken(slots[0], reinterpret_cast<CK_UTF8CHAR_PTR>(so.data()), so.size(), label),
+          "C_InitToken");
     // The slot of the new token may be renumbered.
     Check(f->C_GetSlotList(CK_TRUE, nullptr, &count), "C_GetSlotList");
     slots.resize(count);
@@ -142,12 +153,16 @@ void SoftHsmToken::Create() {
         if (f->C_GetTokenInfo(s, &info) == CKR_OK && (info.flags & CKF_TOKEN_INITIALIZED)) slot = s;
     }
     CK_SESSION_HANDLE session;
-    Check(f->C_OpenSession(slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session), "C_OpenSession");
-    Check(f->C_Login(session, CKU_SO, reinterpret_cast<CK_UTF8CHAR_PTR>(so.data()), so.size()), "SO login");
+    Check(f->C_OpenSession(slot, CKF_SERIAL_SESSION | CKF_RW_SESSION, nullptr, nullptr, &session),
+          "C_OpenSession");
+    Check(f->C_Login(session, CKU_SO, reinterpret_cast<CK_UTF8CHAR_PTR>(so.data()), so.size()),
+          "SO login");
     std::string pin = options_.UserPin;
-    Check(f->C_InitPIN(session, reinterpret_cast<CK_UTF8CHAR_PTR>(pin.data()), pin.size()), "C_InitPIN");
+    Check(f->C_InitPIN(session, reinterpret_cast<CK_UTF8CHAR_PTR>(pin.data()), pin.size()),
+          "C_InitPIN");
     f->C_Logout(session);
-    Check(f->C_Login(session, CKU_USER, reinterpret_cast<CK_UTF8CHAR_PTR>(pin.data()), pin.size()), "user login");
+    Check(f->C_Login(session, CKU_USER, reinterpret_cast<CK_UTF8CHAR_PTR>(pin.data()), pin.size()),
+          "user login");
 
     CK_BBOOL yes = CK_TRUE;
     unsigned char id[] = {0x01, 0x42};
@@ -156,16 +171,25 @@ void SoftHsmToken::Create() {
         CK_KEY_TYPE type = CKK_RSA;
         auto n = Bn(key_, OSSL_PKEY_PARAM_RSA_N), e = Bn(key_, OSSL_PKEY_PARAM_RSA_E),
              d = Bn(key_, OSSL_PKEY_PARAM_RSA_D), p = Bn(key_, OSSL_PKEY_PARAM_RSA_FACTOR1),
-             q = Bn(key_, OSSL_PKEY_PARAM_RSA_FACTOR2), dp = Bn(key_, OSSL_PKEY_PARAM_RSA_EXPONENT1),
-             dq = Bn(key_, OSSL_PKEY_PARAM_RSA_EXPONENT2), qi = Bn(key_, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
+             q = Bn(key_, OSSL_PKEY_PARAM_RSA_FACTOR2),
+             dp = Bn(key_, OSSL_PKEY_PARAM_RSA_EXPONENT1),
+             dq = Bn(key_, OSSL_PKEY_PARAM_RSA_EXPONENT2),
+             qi = Bn(key_, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
         CK_ATTRIBUTE t[] = {
-            {CKA_CLASS, &cls, sizeof cls},           {CKA_KEY_TYPE, &type, sizeof type},
-            {CKA_TOKEN, &yes, sizeof yes},           {CKA_PRIVATE, &yes, sizeof yes},
-            {CKA_SIGN, &yes, sizeof yes},            {CKA_ID, id, sizeof id},
-            {CKA_MODULUS, n.data(), n.size()},       {CKA_PUBLIC_EXPONENT, e.data(), e.size()},
-            {CKA_PRIVATE_EXPONENT, d.data(), d.size()}, {CKA_PRIME_1, p.data(), p.size()},
-            {CKA_PRIME_2, q.data(), q.size()},       {CKA_EXPONENT_1, dp.data(), dp.size()},
-            {CKA_EXPONENT_2, dq.data(), dq.size()},  {CKA_COEFFICIENT, qi.data(), qi.size()},
+            {CKA_CLASS, &cls, sizeof cls},
+            {CKA_KEY_TYPE, &type, sizeof type},
+            {CKA_TOKEN, &yes, sizeof yes},
+            {CKA_PRIVATE, &yes, sizeof yes},
+            {CKA_SIGN, &yes, sizeof yes},
+            {CKA_ID, id, sizeof id},
+            {CKA_MODULUS, n.data(), n.size()},
+            {CKA_PUBLIC_EXPONENT, e.data(), e.size()},
+            {CKA_PRIVATE_EXPONENT, d.data(), d.size()},
+            {CKA_PRIME_1, p.data(), p.size()},
+            {CKA_PRIME_2, q.data(), q.size()},
+            {CKA_EXPONENT_1, dp.data(), dp.size()},
+            {CKA_EXPONENT_2, dq.data(), dq.size()},
+            {CKA_COEFFICIENT, qi.data(), qi.size()},
         };
         CK_OBJECT_HANDLE h;
         Check(f->C_CreateObject(session, t, sizeof t / sizeof t[0], &h), "create private key");
@@ -188,7 +212,8 @@ void SoftHsmToken::Create() {
     f->C_CloseSession(session);
 }
 
-bool VerifyGbkSignature(const std::string& certBase64, const std::string& text, const std::string& signatureBase64) {
+bool VerifyGbkSignature(const std::string& certBase64, const std::string& text,
+                        const std::string& signatureBase64) {
     const std::string der = UnB64(certBase64);
     const std::string sig = UnB64(signatureBase64);
     if (der.empty() || sig.empty()) return false;
@@ -197,9 +222,10 @@ bool VerifyGbkSignature(const std::string& certBase64, const std::string& text, 
     if (!cert) return false;
     const std::string gbk = Utf8ToGbk(text);
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(cert)) == 1 &&
-              EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                               reinterpret_cast<const unsigned char*>(gbk.data()), gbk.size()) == 1;
+    bool ok =
+        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(cert)) == 1 &&
+        EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+                         reinterpret_cast<const unsigned char*>(gbk.data()), gbk.size()) == 1;
     EVP_MD_CTX_free(ctx);
     X509_free(cert);
     return ok;

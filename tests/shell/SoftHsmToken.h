@@ -18,8 +18,8 @@ public:
         std::string Label = "PWMT测试证书";
         std::string UserPin = "123456";
         std::string CommonName = "测试单位";
-        bool WithKey = true;          // false: only the certificate
-        bool Initialise = true;       // false: no token at all
+        bool WithKey = true;     // false: only the certificate
+        bool Initialise = true;  // false: no token at all
     };
     SoftHsmToken();
     explicit SoftHsmToken(Options options);
@@ -48,6 +48,7 @@ private:
 
 // Verifies a Base64 RSA-SHA256 signature of the GBK bytes of a UTF-8 text
 // against a Base64 DER certificate, with nothing but OpenSSL.
-bool VerifyGbkSignature(const std::string& certBase64, const std::string& text, const std::string& signatureBase64);
+bool VerifyGbkSignature(const std::string& certBase64, const std::string& text,
+                        const std::string& signatureBase64);
 
 }  // namespace pwmt::test

@@ -3,11 +3,11 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -45,7 +45,8 @@ std::map<std::string, std::string> DecodePairs(const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t amp = text.find('&', start);
-        std::string pair = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        std::string pair =
+            text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         size_t eq = pair.find('=');
         if (eq != std::string::npos && !fields.count(pair.substr(0, eq)))
             fields[pair.substr(0, eq)] = GbkToUtf8(FormDecode(pair.substr(eq + 1)));
@@ -58,7 +59,9 @@ std::map<std::string, std::string> DecodePairs(const std::string& text) {
 
 std::map<std::string, std::string> RecordedRequest::Fields() const { return DecodePairs(Body); }
 
-std::map<std::string, std::string> RecordedRequest::QueryFields() const { return DecodePairs(Query); }
+std::map<std::string, std::string> RecordedRequest::QueryFields() const {
+    return DecodePairs(Query);
+}
 
 namespace {
 std::string Escape(const std::string& s) {
@@ -81,7 +84,8 @@ std::string Encode(const std::string& utf8, const std::string& encoding) {
 std::string ActionOf(const std::string& body) {
     if (body.rfind("action=", 0) != 0) return "";
     size_t end = body.find('&');
-    return GbkToUtf8(FormDecode(body.substr(7, end == std::string::npos ? std::string::npos : end - 7)));
+    return GbkToUtf8(
+        FormDecode(body.substr(7, end == std::string::npos ? std::string::npos : end - 7)));
 }
 }  // namespace
 
@@ -91,17 +95,19 @@ std::string XmlDocument(const std::string& status, const std::vector<XmlElement>
                       Escape(status) + "</status>\n";
     for (const auto& [name, record] : elements) {
         xml += "<" + name + ">";
-        for (const auto& [field, value] : record) xml += "<" + field + ">" + Escape(value) + "</" + field + ">";
+        for (const auto& [field, value] : record)
+            xml += "<" + field + ">" + Escape(value) + "</" + field + ">";
         xml += "</" + name + ">\n";
     }
     xml += "</root>\n";
     return Encode(xml, encoding);
 }
 
-std::string XmlFailure(const std::string& code, const std::string& message, const std::string& encoding) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<root><status>FAILED</status>" +
-                      "<errorcode>" + Escape(code) + "</errorcode><errmsg>" + Escape(message) +
-                      "</errmsg></root>";
+std::string XmlFailure(const std::string& code, const std::string& message,
+                       const std::string& encoding) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"" + encoding +
+                      "\"?>\n<root><status>FAILED</status>" + "<errorcode>" + Escape(code) +
+                      "</errorcode><errmsg>" + Escape(message) + "</errmsg></root>";
     return Encode(xml, encoding);
 }
 
@@ -132,8 +138,8 @@ struct TestTlsFiles {
         X509_gmtime_adj(X509_getm_notAfter(x), 3600L * 24 * 30);
         X509_set_pubkey(x, pkey);
         X509_NAME* name = X509_get_subject_name(x);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                                   -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(x, name);
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
@@ -181,16 +187,19 @@ bool FakeAgency::Wait(std::chrono::milliseconds d) {
 
 FakeAgency::FakeAgency(int port, bool tls) : tls_(tls) {
     if (tls) {
-        server_ = std::make_unique<httplib::SSLServer>(TlsFiles().cert.c_str(), TlsFiles().key.c_str());
+        server_ =
+            std::make_unique<httplib::SSLServer>(TlsFiles().cert.c_str(), TlsFiles().key.c_str());
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
-    auto handle = [this](const httplib::Request& req, httplib::Response& res, const std::string& body) {
+    auto handle = [this](const httplib::Request& req, httplib::Response& res,
+                         const std::string& body) {
         RecordedRequest rec;
         rec.Method = req.method;
         rec.Version = req.version;
         rec.Path = req.path;
-        if (size_t q = req.target.find('?'); q != std::string::npos) rec.Query = req.target.substr(q + 1);
+        if (size_t q = req.target.find('?'); q != std::string::npos)
+            rec.Query = req.target.substr(q + 1);
         rec.Body = body;
         rec.Action = ActionOf(body);
         for (const auto& [k, v] : req.headers) rec.Headers.emplace(LowerAscii(k), v);
@@ -233,7 +242,9 @@ FakeAgency::FakeAgency(int port, bool tls) : tls_(tls) {
                 return sink.write(content->data() + offset, piece);
             });
     };
-    server_->Get(".*", [handle](const httplib::Request& req, httplib::Response& res) { handle(req, res, req.body); });
+    server_->Get(".*", [handle](const httplib::Request& req, httplib::Response& res) {
+        handle(req, res, req.body);
+    });
     // The body is read here rather than by the library, which refuses form
     // bodies over 8 KiB (a 40-record upload is larger).
     server_->Post(".*", [handle](const httplib::Request& req, httplib::Response& res,

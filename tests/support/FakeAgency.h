@@ -22,9 +22,9 @@ struct RecordedRequest {
     std::string Method;
     std::string Version;  // e.g. HTTP/1.0
     std::string Path;
-    std::string Query;    // raw query string of the target, without "?"
-    std::string Body;     // raw bytes as sent
-    std::string Action;   // from the first form line, when there is one
+    std::string Query;                                // raw query string of the target, without "?"
+    std::string Body;                                 // raw bytes as sent
+    std::string Action;                               // from the first form line, when there is one
     std::multimap<std::string, std::string> Headers;  // names lower-cased
     std::string Header(const std::string& lowerName) const;
     bool HasHeader(const std::string& lowerName) const { return Headers.count(lowerName) > 0; }
@@ -80,8 +80,8 @@ public:
     FakeAgency& operator=(const FakeAgency&) = delete;
 
     int Port() const { return port_; }
-    std::string BaseUrl() const;                 // http(s)://127.0.0.1:port
-    std::string EndpointUrl() const;             // the request endpoint (HttpSvr)
+    std::string BaseUrl() const;      // http(s)://127.0.0.1:port
+    std::string EndpointUrl() const;  // the request endpoint (HttpSvr)
     static const char* EndpointPath() { return "/sbsb/DelphiXmlChannel"; }
 
     // Answers for one action at the endpoint; unknown actions get a FAILED reply.

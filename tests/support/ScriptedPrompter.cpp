@@ -50,7 +50,8 @@ int ScriptedPrompter::BusyChanges() const {
     return busyChanges_;
 }
 
-ScriptedPrompter::Expectation ScriptedPrompter::Take(const std::string& kind, const std::string& caption,
+ScriptedPrompter::Expectation ScriptedPrompter::Take(const std::string& kind,
+                                                     const std::string& caption,
                                                      const std::string& text, PromptIcon icon) {
     std::lock_guard lock(mutex_);
     prompts_.push_back({kind, icon, caption, text});
@@ -61,28 +62,33 @@ ScriptedPrompter::Expectation ScriptedPrompter::Take(const std::string& kind, co
     Expectation e = expected_.front();
     expected_.pop_front();
     if (e.Kind != kind) {
-        ADD_FAILURE() << "expected a " << e.Kind << " prompt, got " << kind << " [" << caption << "] " << text;
+        ADD_FAILURE() << "expected a " << e.Kind << " prompt, got " << kind << " [" << caption
+                      << "] " << text;
     } else if (!e.TextContains.empty() && text.find(e.TextContains) == std::string::npos) {
         ADD_FAILURE() << "prompt text \"" << text << "\" lacks \"" << e.TextContains << "\"";
     }
     return e;
 }
 
-void ScriptedPrompter::Message(PromptIcon icon, const std::string& caption, const std::string& text) {
+void ScriptedPrompter::Message(PromptIcon icon, const std::string& caption,
+                               const std::string& text) {
     Take("message", caption, text, icon);
 }
 bool ScriptedPrompter::Question(const std::string& caption, const std::string& text) {
     return Take("question", caption, text, PromptIcon::Question).Answer;
 }
-std::optional<std::string> ScriptedPrompter::SaveFileName(const std::string& caption, const std::string&,
-                                                          const std::string& fileName, const std::string&) {
+std::optional<std::string> ScriptedPrompter::SaveFileName(const std::string& caption,
+                                                          const std::string&,
+                                                          const std::string& fileName,
+                                                          const std::string&) {
     return Take("save", caption, fileName, PromptIcon::None).Path;
 }
-std::optional<std::string> ScriptedPrompter::OpenFileName(const std::string& caption, const std::string&,
-                                                          const std::string&) {
+std::optional<std::string> ScriptedPrompter::OpenFileName(const std::string& caption,
+                                                          const std::string&, const std::string&) {
     return Take("open", caption, "", PromptIcon::None).Path;
 }
-std::optional<std::string> ScriptedPrompter::FolderName(const std::string& caption, const std::string&) {
+std::optional<std::string> ScriptedPrompter::FolderName(const std::string& caption,
+                                                        const std::string&) {
     return Take("folder", caption, "", PromptIcon::None).Path;
 }
 void ScriptedPrompter::SetBusyCursor(bool busy) {

@@ -20,7 +20,7 @@ struct PromptRecord {
 
 class ScriptedPrompter : public Prompter {
 public:
-    ScriptedPrompter();   // installs itself
+    ScriptedPrompter();            // installs itself
     ~ScriptedPrompter() override;  // restores the previous prompter; fails on unused expectations
 
     void ExpectMessage(std::string textContains = {});
@@ -30,16 +30,18 @@ public:
     void ExpectFolder(std::optional<std::string> path);
 
     std::vector<PromptRecord> Prompts() const;
-    int BusyDepth() const;       // hourglass: on minus off
+    int BusyDepth() const;  // hourglass: on minus off
     int BusyChanges() const;
 
     void Message(PromptIcon icon, const std::string& caption, const std::string& text) override;
     bool Question(const std::string& caption, const std::string& text) override;
     std::optional<std::string> SaveFileName(const std::string& caption, const std::string& folder,
-                                            const std::string& fileName, const std::string& filter) override;
+                                            const std::string& fileName,
+                                            const std::string& filter) override;
     std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                             const std::string& filter) override;
-    std::optional<std::string> FolderName(const std::string& caption, const std::string& folder) override;
+    std::optional<std::string> FolderName(const std::string& caption,
+                                          const std::string& folder) override;
     void SetBusyCursor(bool busy) override;
 
 private:

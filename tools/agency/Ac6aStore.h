@@ -44,7 +44,7 @@ struct Ac6aDeclaration {
 };
 
 class Ac6aStore {
-  public:
+public:
     explicit Ac6aStore(std::chrono::milliseconds decisionDelay = std::chrono::seconds(10))
         : delay_(decisionDelay) {}
 
@@ -68,7 +68,7 @@ class Ac6aStore {
 
     void SetDecisionDelay(std::chrono::milliseconds delay);
 
-  private:
+private:
     void Decide(Ac6aDeclaration& d) const;
     Ac6aDeclaration* FindLocked(const std::string& serial);
     std::mutex mutex_;

@@ -36,7 +36,8 @@ using pwmt::test::XmlElement;
 using pwmt::test::XmlRecord;
 using Clock = std::chrono::steady_clock;
 
-const std::set<std::string> kSignatureFields = {"XXLX", "textCert", "textOriginData", "textSignData", "SignDate"};
+const std::set<std::string> kSignatureFields = {"XXLX", "textCert", "textOriginData",
+                                                "textSignData", "SignDate"};
 
 // One form field as sent: name, UTF-8 value, and the value's GBK bytes.
 struct FormField {
@@ -50,7 +51,8 @@ std::vector<FormField> FormFields(const std::string& body) {
     size_t start = 0;
     while (start <= body.size()) {
         const size_t amp = body.find('&', start);
-        const std::string pair = body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const std::string pair =
+            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const size_t eq = pair.find('=');
         if (eq != std::string::npos) {
             FormField f;
@@ -94,7 +96,8 @@ std::string Base64Decode(const std::string& text) {
     if (clean.empty() || clean.size() % 4 != 0) return {};
     std::string out(clean.size() / 4 * 3, '\0');
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+                                  reinterpret_cast<const unsigned char*>(clean.data()),
+                                  static_cast<int>(clean.size()));
     if (n < 0) return {};
     size_t pad = 0;
     if (clean.back() == '=') ++pad;
@@ -105,7 +108,8 @@ std::string Base64Decode(const std::string& text) {
 
 // RSA PKCS#1 v1.5 with SHA-256 over the GBK bytes of the text, checked
 // against the certificate sent with it.
-bool SignatureValid(const std::string& certBase64, const std::string& gbkText, const std::string& signatureBase64) {
+bool SignatureValid(const std::string& certBase64, const std::string& gbkText,
+                    const std::string& signatureBase64) {
     const std::string der = Base64Decode(certBase64);
     const std::string signature = Base64Decode(signatureBase64);
     if (der.empty() || signature.empty()) return false;
@@ -117,8 +121,9 @@ bool SignatureValid(const std::string& certBase64, const std::string& gbkText, c
     if (key) {
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
         ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-             EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                              reinterpret_cast<const unsigned char*>(gbkText.data()), gbkText.size()) == 1;
+             EVP_DigestVerify(
+                 ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                 reinterpret_cast<const unsigned char*>(gbkText.data()), gbkText.size()) == 1;
         EVP_MD_CTX_free(ctx);
         EVP_PKEY_free(key);
     }
@@ -134,9 +139,10 @@ Reply Failure(const std::string& code, const std::string& message) {
 }
 
 // Fields a saved addition keeps, in the order the list returns them.
-const char* const kAdditionFields[] = {"AAB001", "AAC001", "AAC002", "AAC003", "BAEAF2", "BAEAF1", "BAEAP2",
-                                       "BAEAP1", "BAEAP4", "BAEAP3", "BAEAP6", "BAEAP5", "BAEAP8", "BAEAP7",
-                                       "BAEAD0", "AAB034", "BAEAQ6", "BAEA87", "BAEA89"};
+const char* const kAdditionFields[] = {"AAB001", "AAC001", "AAC002", "AAC003", "BAEAF2",
+                                       "BAEAF1", "BAEAP2", "BAEAP1", "BAEAP4", "BAEAP3",
+                                       "BAEAP6", "BAEAP5", "BAEAP8", "BAEAP7", "BAEAD0",
+                                       "AAB034", "BAEAQ6", "BAEA87", "BAEA89"};
 
 struct Declaration {
     std::map<std::string, std::string> Fields;
@@ -175,8 +181,10 @@ public:
             const bool onlySignature = std::all_of(r.begin(), r.end(), [](const auto& f) {
                 return kSignatureFields.count(f.first) > 0;
             });
-            if (onlySignature) signature = &r;
-            else data.push_back(r);
+            if (onlySignature)
+                signature = &r;
+            else
+                data.push_back(r);
         }
         if (data.empty()) return Failure("2001", "没有上传任何数据！");
         if (data.size() > 40) return Failure("2002", "单次上传记录数不能超过40条！");
@@ -245,7 +253,8 @@ public:
         std::lock_guard lock(mutex_);
         for (const auto& r : records) {
             const Declaration* d = Find(Get(r, "BAEBA7"));
-            if (!d || d->Status != "2") return Failure("2005", "流水号[" + Get(r, "BAEBA7") + "]不能提交！");
+            if (!d || d->Status != "2")
+                return Failure("2005", "流水号[" + Get(r, "BAEBA7") + "]不能提交！");
         }
         for (const auto& r : records) {
             Declaration* d = Find(Get(r, "BAEBA7"));
@@ -270,16 +279,21 @@ public:
         const std::string status = Get(r, "CSTATUS") == "9" ? "" : Get(r, "CSTATUS");
         std::ostringstream out;
         std::lock_guard lock(mutex_);
-        out << (sealed ? "增员信息表（电子签章）\r\n" : "") << "单位编号\t单位名称\t个人编号\t身份证号码\t姓名\t增员时间\r\n";
+        out << (sealed ? "增员信息表（电子签章）\r\n" : "")
+            << "单位编号\t单位名称\t个人编号\t身份证号码\t姓名\t增员时间\r\n";
         for (Declaration& d : declarations_) {
             Approve(d);
-            if (!Matches(d, unit, Get(r, "EM_IDD"), Get(r, "EM_NAME"), Get(r, "BEGINDATE"), Get(r, "ENDDATE"), status))
+            if (!Matches(d, unit, Get(r, "EM_IDD"), Get(r, "EM_NAME"), Get(r, "BEGINDATE"),
+                         Get(r, "ENDDATE"), status))
                 continue;
-            out << d.Fields["AAB001"] << '\t' << Get(r, "UNIT_NAME") << '\t' << d.Fields["AAC001"] << '\t'
-                << d.Fields["AAC002"] << '\t' << d.Fields["AAC003"] << '\t' << d.Fields["BAEAD0"] << "\r\n";
+            out << d.Fields["AAB001"] << '\t' << Get(r, "UNIT_NAME") << '\t' << d.Fields["AAC001"]
+                << '\t' << d.Fields["AAC002"] << '\t' << d.Fields["AAC003"] << '\t'
+                << d.Fields["BAEAD0"] << "\r\n";
         }
-        if (sealed) out << "\r\n[签章]" << Get(r, "DATA_TYPE") << "/" << Get(r, "SIGN_TYPE") << "\r\n";
-        const std::string name = "ZY_" + unit + "_" + std::to_string(++lastFile_) + (sealed ? ".edc" : ".csv");
+        if (sealed)
+            out << "\r\n[签章]" << Get(r, "DATA_TYPE") << "/" << Get(r, "SIGN_TYPE") << "\r\n";
+        const std::string name =
+            "ZY_" + unit + "_" + std::to_string(++lastFile_) + (sealed ? ".edc" : ".csv");
         PublishDownload(sealed ? "edc" : "xls", name, Utf8ToGbk(out.str()));
         return pwmt::test::XmlReply({{"FILENAME", {{"FILENAME", name}}}});
     }
@@ -298,18 +312,21 @@ private:
     }
     static XmlRecord Person(const std::string& no, const std::string& id, const std::string& name,
                             const std::string& since) {
-        return {{"AAB001", "1000000001"}, {"AAC001", no}, {"AAC002", id}, {"AAC003", name}, {"BAEAF2", since},
-                {"BAEAF1", "参保缴费"}, {"BAEAP1", "参保缴费"}, {"BAEAP3", "未参保"}, {"BAEAP5", "未参保"},
+        return {{"AAB001", "1000000001"}, {"AAC001", no},       {"AAC002", id},
+                {"AAC003", name},         {"BAEAF2", since},    {"BAEAF1", "参保缴费"},
+                {"BAEAP1", "参保缴费"},   {"BAEAP3", "未参保"}, {"BAEAP5", "未参保"},
                 {"BAEAP7", "参保缴费"}};
     }
 
     std::optional<Reply> CheckSignature(const Record& sig, const std::vector<Record>& data) const {
         auto origin = sig.find("textOriginData");
-        if (origin == sig.end() || !SignatureValid(Get(sig, "textCert"), origin->second.Raw, Get(sig, "textSignData")))
+        if (origin == sig.end() ||
+            !SignatureValid(Get(sig, "textCert"), origin->second.Raw, Get(sig, "textSignData")))
             return Failure("2006", "数字签名验证失败！");
         // The text signed must name every person sent.
         for (const auto& r : data)
-            if (origin->second.Value.find("身份证号码：" + Get(r, "AAC002") + "||") == std::string::npos)
+            if (origin->second.Value.find("身份证号码：" + Get(r, "AAC002") + "||") ==
+                std::string::npos)
                 return Failure("2007", "签名原文与上传数据不符！");
         return std::nullopt;
     }
@@ -331,13 +348,15 @@ private:
         return out;
     }
 
-    static bool Matches(Declaration& d, const std::string& unit, const std::string& ids, const std::string& name,
-                        const std::string& begin, const std::string& end, const std::string& status) {
+    static bool Matches(Declaration& d, const std::string& unit, const std::string& ids,
+                        const std::string& name, const std::string& begin, const std::string& end,
+                        const std::string& status) {
         if (d.Fields["AAB001"] != unit) return false;
         if (!ids.empty()) {
             bool found = false;
             std::stringstream list(ids);
-            for (std::string id; std::getline(list, id, ',');) found = found || Trim(id) == d.Fields["AAC002"];
+            for (std::string id; std::getline(list, id, ',');)
+                found = found || Trim(id) == d.Fields["AAC002"];
             if (!found) return false;
         }
         if (!name.empty() && d.Fields["AAC003"] != name) return false;
@@ -374,16 +393,24 @@ private:
 
 void InstallAdditions(FakeAgency& agency, const RegionServerOptions&) {
     auto state = std::make_shared<AdditionsAgency>(std::chrono::seconds(10));
-    agency.OnAction("QUERY_ADD_EMPLOYEE_INFO_NEW", [state](const RecordedRequest& r) { return state->Lookup(r); });
+    agency.OnAction("QUERY_ADD_EMPLOYEE_INFO_NEW",
+                    [state](const RecordedRequest& r) { return state->Lookup(r); });
     agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW",
                     [state](const RecordedRequest& r) { return state->Receive(r, false); });
-    agency.OnAction("UPDATE_NEW_EMPLOYEE_INFO", [state](const RecordedRequest& r) { return state->Receive(r, true); });
-    agency.OnAction("QUERY_AC6C", [state](const RecordedRequest& r) { return state->Query(r, false); });
-    agency.OnAction("QUERY_AC6C_LS", [state](const RecordedRequest& r) { return state->Query(r, true); });
-    agency.OnAction("DELETE_NEW_EMPLOYEE_INFO", [state](const RecordedRequest& r) { return state->Delete(r); });
-    agency.OnAction("SUBMIT_AC6C_LS", [state](const RecordedRequest& r) { return state->Submit(r); });
-    agency.OnAction("CREATE_ZY_FILE", [state](const RecordedRequest& r) { return state->Export(r, true); });
-    agency.OnAction("EXP_ZY_DATA", [state](const RecordedRequest& r) { return state->Export(r, false); });
+    agency.OnAction("UPDATE_NEW_EMPLOYEE_INFO",
+                    [state](const RecordedRequest& r) { return state->Receive(r, true); });
+    agency.OnAction("QUERY_AC6C",
+                    [state](const RecordedRequest& r) { return state->Query(r, false); });
+    agency.OnAction("QUERY_AC6C_LS",
+                    [state](const RecordedRequest& r) { return state->Query(r, true); });
+    agency.OnAction("DELETE_NEW_EMPLOYEE_INFO",
+                    [state](const RecordedRequest& r) { return state->Delete(r); });
+    agency.OnAction("SUBMIT_AC6C_LS",
+                    [state](const RecordedRequest& r) { return state->Submit(r); });
+    agency.OnAction("CREATE_ZY_FILE",
+                    [state](const RecordedRequest& r) { return state->Export(r, true); });
+    agency.OnAction("EXP_ZY_DATA",
+                    [state](const RecordedRequest& r) { return state->Export(r, false); });
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ std::vector<std::map<std::string, std::string>> CheckRecords(const std::string& 
     size_t start = 0;
     while (start <= body.size()) {
         const size_t amp = body.find('&', start);
-        const std::string pair = body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const std::string pair =
+            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const size_t eq = pair.find('=');
         if (eq != std::string::npos) {
             const std::string name = pwmt::test::FormDecode(pair.substr(0, eq));
@@ -71,8 +72,10 @@ Reply Check(const RecordedRequest& request) {
         const std::string unit = r.count("DWBH") ? r.at("DWBH") : "";
         const std::string id = UpperAscii(r.count("IDD") ? r.at("IDD") : "");
         std::string error;
-        if (!WellFormedId(id)) error = "身份证号码格式不正确！";
-        else if (!seen.insert(id).second) error = "导入文件中身份证号码重复！";
+        if (!WellFormedId(id))
+            error = "身份证号码格式不正确！";
+        else if (!seen.insert(id).second)
+            error = "导入文件中身份证号码重复！";
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, "%04d", ++n % 10000);
         rows.push_back({"RESULT_LIST",
@@ -98,8 +101,9 @@ std::string AdditionsTemplate() {
     WorkbookWriter w(path.string());
     w.SetCell(1, 1, "新增参保人员批量导入表");
     w.SetCell(2, 1, "单位编号：");
-    const char* titles[] = {"序号", "身份证号码", "个人编号", "姓名", "性别", "出生日期",
-                            "增员时间", "养老参保日期", "备注", "工伤缴费基数", "生育缴费基数"};
+    const char* titles[] = {"序号", "身份证号码",   "个人编号",    "姓名",
+                            "性别", "出生日期",     "增员时间",    "养老参保日期",
+                            "备注", "工伤缴费基数", "生育缴费基数"};
     for (int c = 0; c < 11; ++c) w.SetCell(4, c + 1, titles[c]);
     w.SetColumnTextFormat(2);
     w.SetColumnWidth(2, 20);
@@ -123,6 +127,7 @@ void InstallAdditionsTemplate(FakeAgency&, const RegionServerOptions&) {
 }  // namespace
 
 static bool registered = pwmt::agency::RegisterInstaller("batch-import", &InstallBatchImport);
-static bool templateRegistered = pwmt::agency::RegisterInstaller("zz-batch-import-template", &InstallAdditionsTemplate);
+static bool templateRegistered =
+    pwmt::agency::RegisterInstaller("zz-batch-import-template", &InstallAdditionsTemplate);
 
 }  // namespace pwmt::agency

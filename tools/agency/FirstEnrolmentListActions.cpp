@@ -137,7 +137,7 @@ Reply Submit(Ac6aStore& store, const RecordedRequest& req) {
 }
 
 class Exports {
-  public:
+public:
     Reply Export(Ac6aStore& store, const RecordedRequest& req, bool sealed) {
         const Form f = ReadForm(req.Body);
         if (f["BAEA86"] != kFirstEnrolment) return AgencyFailure("2008", "申报类型不正确！");
@@ -170,7 +170,7 @@ class Exports {
         return pwmt::test::XmlReply({{"FILENAME", {{"FILENAME", name}}}});
     }
 
-  private:
+private:
     std::mutex mutex_;
     int lastFile_ = 0;
 };

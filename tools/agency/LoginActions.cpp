@@ -1,20 +1,21 @@
 // The certificate login and the portal as the local agency answers them:
 // challenges, signature check against the certificate sent, the data
 // dictionary, the login follow-ups, and a few portal and print pages.
+#include "LoginActions.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <set>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "AgencyRegistry.h"
-#include "LoginActions.h"
 #include "TextUtil.h"
 
 namespace pwmt::agency {
@@ -35,7 +36,8 @@ std::string UnBase64(const std::string& text) {
     if (clean.empty() || clean.size() % 4) return {};
     std::string out(clean.size(), '\0');
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+                                  reinterpret_cast<const unsigned char*>(clean.data()),
+                                  static_cast<int>(clean.size()));
     if (n < 0) return {};
     size_t pad = clean.back() == '=' ? (clean[clean.size() - 2] == '=' ? 2 : 1) : 0;
     out.resize(static_cast<size_t>(n) - pad);
@@ -49,7 +51,8 @@ struct Certificate {
 };
 
 // Checks the signature of the GBK bytes of the text against the certificate.
-Certificate VerifyLogin(const std::string& certBase64, const std::string& text, const std::string& signatureBase64) {
+Certificate VerifyLogin(const std::string& certBase64, const std::string& text,
+                        const std::string& signatureBase64) {
     Certificate result;
     const std::string der = UnBase64(certBase64);
     const std::string sig = UnBase64(signatureBase64);
@@ -59,17 +62,20 @@ Certificate VerifyLogin(const std::string& certBase64, const std::string& text, 
     if (!cert) return result;
     const std::string gbk = Utf8ToGbk(text);
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    result.valid = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(cert)) == 1 &&
-                   EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                                    reinterpret_cast<const unsigned char*>(gbk.data()), gbk.size()) == 1;
+    result.valid =
+        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, X509_get0_pubkey(cert)) == 1 &&
+        EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+                         reinterpret_cast<const unsigned char*>(gbk.data()), gbk.size()) == 1;
     EVP_MD_CTX_free(ctx);
     auto entry = [&](int nid) {
         X509_NAME* name = X509_get_subject_name(cert);
         const int i = X509_NAME_get_index_by_NID(name, nid, -1);
         if (i < 0) return std::string();
         unsigned char* utf8 = nullptr;
-        const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
-        std::string s = n > 0 ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(n)) : std::string();
+        const int n =
+            ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, i)));
+        std::string s = n > 0 ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(n))
+                              : std::string();
         OPENSSL_free(utf8);
         return s;
     };
@@ -90,8 +96,9 @@ std::string Now() {
 
 Reply Html(const std::string& body) {
     Reply r;
-    r.Body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + body.substr(0, body.find('|')) +
-             "</title></head><body>" + body.substr(body.find('|') + 1) + "</body></html>";
+    r.Body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+             body.substr(0, body.find('|')) + "</title></head><body>" +
+             body.substr(body.find('|') + 1) + "</body></html>";
     r.ContentType = "text/html; charset=utf-8";
     return r;
 }
@@ -104,32 +111,68 @@ Reply SystemStatus() {
         const char* desc;
     };
     static const Code codes[] = {
-        {"AAC004", "1", "男"},       {"AAC004", "2", "女"},         {"AAC005", "01", "汉族"},
-        {"AAC005", "02", "蒙古族"},  {"AAC011", "21", "大学本科"},  {"AAC011", "31", "大学专科"},
-        {"AAC012", "1", "干部"},     {"AAC012", "2", "工人"},       {"BAEAF7", "1", "是"},
-        {"BAEAF7", "0", "否"},       {"AAC013", "1", "合同制"},     {"AAC013", "2", "临时工"},
-        {"AAC014", "1", "正高级"},   {"AAC014", "2", "副高级"},     {"AAC015", "1", "高级技师"},
-        {"AAC015", "2", "技师"},     {"AAC020", "1", "一般职务"},   {"AAC020", "2", "中层"},
-        {"AAC009", "10", "非农业户口"}, {"AAC009", "20", "农业户口"}, {"AAC017", "10", "未婚"},
-        {"AAC017", "20", "已婚"},    {"BAEAF1", "1", "参保缴费"},   {"BAEAF1", "0", "未参保"},
-        {"AAC008", "1", "参保缴费"}, {"AAC008", "2", "暂停缴费"},   {"AAB033", "1", "自收"},
-        {"AAB033", "2", "代收"},     {"BIAA05", "1", "新参保"},     {"BIAA05", "2", "转入"},
-        {"BAEAI3", "1", "在职"},     {"BAEAI3", "2", "退休"},       {"AAE161", "1", "调出"},
-        {"AAE161", "2", "死亡"},     {"AIC161", "1", "正常退休"},   {"AIC161", "2", "提前退休"},
-        {"BAEAN0", "1", "本地"},     {"BAEAN0", "2", "外地"},       {"AAE116", "1", "正常发放"},
-        {"AAE116", "2", "暂停发放"}, {"AAE143", "1", "正常"},       {"AAE143", "2", "补缴"},
+        {"AAC004", "1", "男"},
+        {"AAC004", "2", "女"},
+        {"AAC005", "01", "汉族"},
+        {"AAC005", "02", "蒙古族"},
+        {"AAC011", "21", "大学本科"},
+        {"AAC011", "31", "大学专科"},
+        {"AAC012", "1", "干部"},
+        {"AAC012", "2", "工人"},
+        {"BAEAF7", "1", "是"},
+        {"BAEAF7", "0", "否"},
+        {"AAC013", "1", "合同制"},
+        {"AAC013", "2", "临时工"},
+        {"AAC014", "1", "正高级"},
+        {"AAC014", "2", "副高级"},
+        {"AAC015", "1", "高级技师"},
+        {"AAC015", "2", "技师"},
+        {"AAC020", "1", "一般职务"},
+        {"AAC020", "2", "中层"},
+        {"AAC009", "10", "非农业户口"},
+        {"AAC009", "20", "农业户口"},
+        {"AAC017", "10", "未婚"},
+        {"AAC017", "20", "已婚"},
+        {"BAEAF1", "1", "参保缴费"},
+        {"BAEAF1", "0", "未参保"},
+        {"AAC008", "1", "参保缴费"},
+        {"AAC008", "2", "暂停缴费"},
+        {"AAB033", "1", "自收"},
+        {"AAB033", "2", "代收"},
+        {"BIAA05", "1", "新参保"},
+        {"BIAA05", "2", "转入"},
+        {"BAEAI3", "1", "在职"},
+        {"BAEAI3", "2", "退休"},
+        {"AAE161", "1", "调出"},
+        {"AAE161", "2", "死亡"},
+        {"AIC161", "1", "正常退休"},
+        {"AIC161", "2", "提前退休"},
+        {"BAEAN0", "1", "本地"},
+        {"BAEAN0", "2", "外地"},
+        {"AAE116", "1", "正常发放"},
+        {"AAE116", "2", "暂停发放"},
+        {"AAE143", "1", "正常"},
+        {"AAE143", "2", "补缴"},
         // The texts the first-enrolment windows pick by name.
-        {"AAC013", "11", "城镇合同制职工"}, {"AAC020", "999", "无"},   {"AAC009", "001", "城镇（非农业户口）"},
-        {"AAC009", "002", "农村（农业户口）"}, {"BAEAF7", "004", "农民工"}, {"AAC012", "002", "农民"},
-        {"AAC008", "001", "在职"},   {"AAB033", "003", "税务征收"}, {"BIAA05", "857100", "棠陵市本级"},
+        {"AAC013", "11", "城镇合同制职工"},
+        {"AAC020", "999", "无"},
+        {"AAC009", "001", "城镇（非农业户口）"},
+        {"AAC009", "002", "农村（农业户口）"},
+        {"BAEAF7", "004", "农民工"},
+        {"AAC012", "002", "农民"},
+        {"AAC008", "001", "在职"},
+        {"AAB033", "003", "税务征收"},
+        {"BIAA05", "857100", "棠陵市本级"},
     };
     std::vector<XmlElement> rows;
     for (const Code& c : codes)
-        rows.push_back({"SJZD_LIST", {{"STATUS_TYPE", c.type}, {"STATUS_CODE", c.code}, {"STATUS_DESC", c.desc}}});
+        rows.push_back(
+            {"SJZD_LIST",
+             {{"STATUS_TYPE", c.type}, {"STATUS_CODE", c.code}, {"STATUS_DESC", c.desc}}});
     return XmlReply(rows);
 }
 
-const char* const kRegionWords[] = {"lanjiangsheng", "tangling", "wuchuan", "aobei", "tingwan",
+const char* const kRegionWords[] = {"lanjiangsheng", "tangling", "wuchuan", "aobei",  "tingwan",
                                     "yuqing",        "xiyun",    "bushi",   "shabai", "langang"};
 
 std::string ServiceLinks() {
@@ -188,20 +231,26 @@ void InstallLoginActions(FakeAgency& agency, const RegionServerOptions&) {
             return r;
         }
         const std::string unitNo = cert.serialNumber.empty() ? "100000001" : cert.serialNumber;
-        return XmlReply({{"RESULT_INFO", {{"RESULT_INFO", "SUCCESS"}}},
-                         {"UNIT_NO", {{"UNIT_NO", unitNo}}},
-                         {"UNIT_NAME", {{"UNIT_NAME", cert.commonName.empty() ? "测试单位" : cert.commonName}}},
-                         {"MSG_CODE", {{"MSG_CODE", "1"}}},
-                         {"MSG_TEXT", {{"MSG_TEXT", "欢迎使用捷申宝！[br]本地测试环境，数据不会上报。"}}}});
+        return XmlReply(
+            {{"RESULT_INFO", {{"RESULT_INFO", "SUCCESS"}}},
+             {"UNIT_NO", {{"UNIT_NO", unitNo}}},
+             {"UNIT_NAME", {{"UNIT_NAME", cert.commonName.empty() ? "测试单位" : cert.commonName}}},
+             {"MSG_CODE", {{"MSG_CODE", "1"}}},
+             {"MSG_TEXT", {{"MSG_TEXT", "欢迎使用捷申宝！[br]本地测试环境，数据不会上报。"}}}});
     });
 
     agency.OnAction("GET_SYSTEM_STATUS", [](const RecordedRequest&) { return SystemStatus(); });
-    agency.OnAction("GET_SYSTEN_DATE", [](const RecordedRequest&) { return XmlReply({{"SYSDATE", {{"SYSDATE", Now()}}}}); });
-    agency.OnAction("QUERY_AB5B_FOR_GSSY", XmlReply({{"AB5B_LIST", {{"AAB051", "001"}, {"AAE140", "004"}}},
-                                                     {"AB5B_LIST", {{"AAB051", "001"}, {"AAE140", "005"}}}}));
+    agency.OnAction("GET_SYSTEN_DATE", [](const RecordedRequest&) {
+        return XmlReply({{"SYSDATE", {{"SYSDATE", Now()}}}});
+    });
+    agency.OnAction("QUERY_AB5B_FOR_GSSY",
+                    XmlReply({{"AB5B_LIST", {{"AAB051", "001"}, {"AAE140", "004"}}},
+                              {"AB5B_LIST", {{"AAB051", "001"}, {"AAE140", "005"}}}}));
     agency.OnAction("QUERY_ONLY_FOR_GSSY", XmlReply({{"ONLYGSSY", {{"ONLYGSSY", ""}}}}));
-    agency.OnAction("QUERY_JFJS_FOR_GSSY",
-                    XmlReply({{"JFJS_LIST", {{"GSMIN", "1800"}, {"GSMAX", "9000"}, {"SYMIN", "1800"}, {"SYMAX", "9000"}}}}));
+    agency.OnAction(
+        "QUERY_JFJS_FOR_GSSY",
+        XmlReply({{"JFJS_LIST",
+                   {{"GSMIN", "1800"}, {"GSMAX", "9000"}, {"SYMIN", "1800"}, {"SYMAX", "9000"}}}}));
     agency.OnAction("GET_PROPERTIES_VALUE", [](const RecordedRequest& request) {
         const auto fields = request.Fields();
         auto it = fields.find("KEY");
@@ -215,7 +264,8 @@ void InstallLoginActions(FakeAgency& agency, const RegionServerOptions&) {
     // the windows use their own texts.
     agency.OnAction("GET_MESSAGE", [](const RecordedRequest& request) {
         static const std::map<std::string, std::string> messages = {
-            {"YL_OTHER_SM_001", "本单位承诺：以上申报内容真实、准确、完整，如有虚假，愿承担相应的法律责任。"},
+            {"YL_OTHER_SM_001",
+             "本单位承诺：以上申报内容真实、准确、完整，如有虚假，愿承担相应的法律责任。"},
         };
         const auto fields = request.Fields();
         auto code = fields.find("MSGCODE");
@@ -228,35 +278,49 @@ void InstallLoginActions(FakeAgency& agency, const RegionServerOptions&) {
         const auto fields = request.Fields();
         auto it = fields.find("YEAR");
         const std::string year = it == fields.end() ? "" : it->second;
-        return XmlReply({{"EDC_FILE_PATH", {{"EDC_FILE_PATH", year.empty() ? "" : "edc/jffj_" + year + ".pdf"}}}});
+        return XmlReply({{"EDC_FILE_PATH",
+                          {{"EDC_FILE_PATH", year.empty() ? "" : "edc/jffj_" + year + ".pdf"}}}});
     });
 
     // Portal pages.
     for (const char* word : kRegionWords)
-        agency.OnPath(std::string("/portal/") + word + "/index.html",
-                      [](const RecordedRequest&) { return Html("首页|<h1>捷申宝首页</h1>" + ServiceLinks()); });
-    agency.OnPath("/sbsb/index.jsp",
-                  [](const RecordedRequest&) { return Html("养老网上服务|<h1>养老网上服务</h1>" + ServiceLinks()); });
+        agency.OnPath(std::string("/portal/") + word + "/index.html", [](const RecordedRequest&) {
+            return Html("首页|<h1>捷申宝首页</h1>" + ServiceLinks());
+        });
+    agency.OnPath("/sbsb/index.jsp", [](const RecordedRequest&) {
+        return Html("养老网上服务|<h1>养老网上服务</h1>" + ServiceLinks());
+    });
     const std::pair<const char*, const char*> portals[] = {
-        {"/portal/gongshang.html", "工商网上服务"}, {"/portal/guosui.html", "国税网上服务"},
-        {"/portal/disui.html", "地税网上服务"},     {"/portal/zhifu.html", "证书费用网上支付"},
-        {"/portal/zhengshu.html", "CA证书服务"},    {"/portal/youju.html", "企业电子邮局"},
-        {"/portal/dwxx.html", "单位信息查询"},      {"/gssy/index.jsp", "工伤生育申报"},
+        {"/portal/gongshang.html", "工商网上服务"},
+        {"/portal/guosui.html", "国税网上服务"},
+        {"/portal/disui.html", "地税网上服务"},
+        {"/portal/zhifu.html", "证书费用网上支付"},
+        {"/portal/zhengshu.html", "CA证书服务"},
+        {"/portal/youju.html", "企业电子邮局"},
+        {"/portal/dwxx.html", "单位信息查询"},
+        {"/gssy/index.jsp", "工伤生育申报"},
         {"/info/", "社保信息"},
     };
     for (const auto& [path, title] : portals) {
         const std::string t = title;
-        agency.OnPath(path, [t](const RecordedRequest&) { return Html(t + "|<h1>" + t + "</h1>" + ServiceLinks()); });
+        agency.OnPath(path, [t](const RecordedRequest&) {
+            return Html(t + "|<h1>" + t + "</h1>" + ServiceLinks());
+        });
     }
     const std::pair<const char*, const char*> prints[] = {
-        {"/sbsb/sbjsxprint2.jsp", "记账分解告知书"}, {"/sbsb/sbqrxprint.jsp", "记账分解确认书"},
-        {"/sbsb/lnjfDetail.jsp", "个人历年缴费明细表"}, {"/sbsb/showJffj.jsp", "个人账户记账分解盖章信息"},
-        {"/sbsb/edcList.jsp", "盖章文件查询"},       {"/sbsb/LogonQyxxUpdate.jsp", "单位联系方式修改"},
+        {"/sbsb/sbjsxprint2.jsp", "记账分解告知书"},
+        {"/sbsb/sbqrxprint.jsp", "记账分解确认书"},
+        {"/sbsb/lnjfDetail.jsp", "个人历年缴费明细表"},
+        {"/sbsb/showJffj.jsp", "个人账户记账分解盖章信息"},
+        {"/sbsb/edcList.jsp", "盖章文件查询"},
+        {"/sbsb/LogonQyxxUpdate.jsp", "单位联系方式修改"},
     };
     for (const auto& [path, title] : prints) {
         const std::string t = title;
         agency.OnPath(path, [t](const RecordedRequest&) {
-            return Html(t + "|<h1>" + t + "</h1><p>本地测试页面。</p><p><a href=\"javascript:window.close()\">关闭</a></p>");
+            return Html(
+                t + "|<h1>" + t +
+                "</h1><p>本地测试页面。</p><p><a href=\"javascript:window.close()\">关闭</a></p>");
         });
     }
 }

@@ -3,7 +3,7 @@
 namespace pwmt::agency {
 
 namespace {
-const char* const kWords[] = {"lanjiangsheng", "tangling", "wuchuan", "aobei", "tingwan",
+const char* const kWords[] = {"lanjiangsheng", "tangling", "wuchuan", "aobei",  "tingwan",
                               "yuqing",        "xiyun",    "bushi",   "shabai", "langang"};
 }
 
@@ -33,19 +33,21 @@ std::string RegionConfiguration(const std::string& regionWord, const RegionServe
 
 std::string UpdateManifest(const RegionServerOptions& o) {
     std::string ini;
-    for (const auto& [name, date] : o.Modules) ini += "[" + name + "]\r\nName=" + name + "\r\nDate=" + date + "\r\n";
+    for (const auto& [name, date] : o.Modules)
+        ini += "[" + name + "]\r\nName=" + name + "\r\nDate=" + date + "\r\n";
     return ini;
 }
 
 void InstallRegionServer(pwmt::test::FakeAgency& agency, const RegionServerOptions& options) {
     for (const char* word : kWords) {
         const std::string base = std::string("/pwmt/") + word;
-        agency.OnPath(base + "/netupdate.html", [word, options](const pwmt::test::RecordedRequest&) {
-            pwmt::test::Reply r;
-            r.Body = RegionConfiguration(word, options);
-            r.ContentType = "text/html";
-            return r;
-        });
+        agency.OnPath(base + "/netupdate.html",
+                      [word, options](const pwmt::test::RecordedRequest&) {
+                          pwmt::test::Reply r;
+                          r.Body = RegionConfiguration(word, options);
+                          r.ContentType = "text/html";
+                          return r;
+                      });
         agency.OnPath(base + "/Update.ini", [options](const pwmt::test::RecordedRequest&) {
             pwmt::test::Reply r;
             r.Body = UpdateManifest(options);

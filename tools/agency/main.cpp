@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "FakeAgency.h"
 #include "AgencyRegistry.h"
+#include "FakeAgency.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
     int port = 0;
     std::string portFile;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--port") && i + 1 < argc) port = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--port-file") && i + 1 < argc) portFile = argv[++i];
+        if (!std::strcmp(argv[i], "--port") && i + 1 < argc)
+            port = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--port-file") && i + 1 < argc)
+            portFile = argv[++i];
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -37,7 +37,8 @@ public:
     // A row that holds a declaration (the empty grid keeps one blank row).
     bool IsDataRow(int row) const {
         return row >= 1 && row < grid_.RowCount() &&
-               (!Trim((*this)(row, "身份证号码")).empty() || !Trim((*this)(row, "社保处理状态")).empty());
+               (!Trim((*this)(row, "身份证号码")).empty() ||
+                !Trim((*this)(row, "社保处理状态")).empty());
     }
 
 private:
@@ -83,8 +84,8 @@ void DeclareList(MemTable& t) {
     t.AddField("xh", 10);
     for (int i = 1; i <= 18; ++i) t.AddField("shbzm" + std::to_string(i), 1);
     const std::pair<const char*, int> fields[] = {
-        {"xm", 16},   {"cjgzny", 10}, {"cbny", 10},  {"jlgzny", 10}, {"zjyy", 16},  {"grsf", 10},
-        {"ygxs", 20}, {"whcd", 10},   {"fyzk", 10},  {"hkxz", 20},   {"hkszd", 20}, {"bz", 50},
+        {"xm", 16},   {"cjgzny", 10}, {"cbny", 10},   {"jlgzny", 10}, {"zjyy", 16},  {"grsf", 10},
+        {"ygxs", 20}, {"whcd", 10},   {"fyzk", 10},   {"hkxz", 20},   {"hkszd", 20}, {"bz", 50},
         {"gsjs", 20}, {"shbzm", 20},  {"reason", 20}, {"sbjgbz", 20}, {"csny", 10}};
     for (const auto& [name, size] : fields) t.AddField(name, size);
     t.CreateDataSet();
@@ -94,22 +95,24 @@ void DeclareList(MemTable& t) {
 void DeclareForms(MemTable& t) {
     t.Close();
     for (int i = 1; i <= 18; ++i) t.AddField("shbzm" + std::to_string(i), 1);
-    const std::pair<const char*, int> head[] = {{"aab004", 100}, {"aab001", 20}, {"aac002", 18}, {"baea74", 12},
-                                                {"aac003", 20},  {"aac006", 10}, {"aac007", 10}, {"baeaf2", 10}};
+    const std::pair<const char*, int> head[] = {{"aab004", 100}, {"aab001", 20}, {"aac002", 18},
+                                                {"baea74", 12},  {"aac003", 20}, {"aac006", 10},
+                                                {"aac007", 10},  {"baeaf2", 10}};
     for (const auto& [name, size] : head) t.AddField(name, size);
     for (int i = 1; i <= 8; ++i) t.AddField("aac013_" + std::to_string(i), 50);
     t.AddField("baeai6", 10);
     t.AddField("aae006", 100);
     t.AddField("aae005", 20);
-    for (const char* f : {"baeaj0", "baeaj0_1", "baeaj1", "baeaj1_1", "baeaj6", "baeaj7", "baeaj8", "baeaj9", "baeak0",
-                          "baeak1", "baeak2"})
+    for (const char* f : {"baeaj0", "baeaj0_1", "baeaj1", "baeaj1_1", "baeaj6", "baeaj7", "baeaj8",
+                          "baeaj9", "baeak0", "baeak1", "baeak2"})
         t.AddField(f, 10);
     for (int i = 3; i <= 9; ++i) t.AddField("baeax" + std::to_string(i), 10);
     const std::pair<const char*, int> rest[] = {
-        {"shbzm", 20},  {"biaa05", 6},  {"aac004", 10}, {"aac005", 10}, {"baeaj3", 10},  {"aac017", 10},
-        {"aac009", 20}, {"baea94", 6},  {"aac012", 20}, {"aab033", 10}, {"baeaf7", 10},  {"aac020", 20},
-        {"aac014", 20}, {"aac015", 20}, {"aac011", 20}, {"baeaj4", 10}, {"baeaj5", 10},  {"baeax1", 10},
-        {"baeax2", 10}, {"baeaj00", 10}, {"baeaj11", 10}, {"aae007", 6}, {"aac010", 50}, {"baea92", 6}};
+        {"shbzm", 20},   {"biaa05", 6},  {"aac004", 10}, {"aac005", 10}, {"baeaj3", 10},
+        {"aac017", 10},  {"aac009", 20}, {"baea94", 6},  {"aac012", 20}, {"aab033", 10},
+        {"baeaf7", 10},  {"aac020", 20}, {"aac014", 20}, {"aac015", 20}, {"aac011", 20},
+        {"baeaj4", 10},  {"baeaj5", 10}, {"baeax1", 10}, {"baeax2", 10}, {"baeaj00", 10},
+        {"baeaj11", 10}, {"aae007", 6},  {"aac010", 50}, {"baea92", 6}};
     for (const auto& [name, size] : rest) t.AddField(name, size);
     t.CreateDataSet();
     t.EmptyDataSet();
@@ -117,7 +120,8 @@ void DeclareForms(MemTable& t) {
 
 // Months as whole years and the months left; both empty for a value that is
 // not a whole number.
-void SplitMonths(MemTable& t, int r, const std::string& months, const char* yearsField, const char* restField) {
+void SplitMonths(MemTable& t, int r, const std::string& months, const char* yearsField,
+                 const char* restField) {
     if (months.empty()) return;
     long long n = 0;
     auto res = std::from_chars(months.data(), months.data() + months.size(), n);
@@ -151,7 +155,8 @@ bool PrepareDeclarationList(ReportEngine& engine, const AdvStringGrid& grid, con
     for (int row = 1; row < grid.RowCount(); ++row) {
         if (!cell.IsDataRow(row)) continue;
         const std::string status = Trim(cell(row, "社保处理状态"));
-        const bool take = unit7 ? (status != "未提交" && status != "审核不通过") : status == "审核通过";
+        const bool take =
+            unit7 ? (status != "未提交" && status != "审核不通过") : status == "审核通过";
         if (!take) continue;
         const int r = t.Append();
         t.SetValue(r, "xh", std::to_string(++printed));
@@ -196,7 +201,8 @@ bool PrepareDeclarationList(ReportEngine& engine, const AdvStringGrid& grid, con
     return true;
 }
 
-bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid, const FormPrintValues& values) {
+bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid,
+                              const FormPrintValues& values) {
     const auto& login = Login();
     const Titled cell(grid);
     const int current = grid.Row();
@@ -219,18 +225,22 @@ bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid, c
         t.SetValue(r, "aac006", YearMonth(cell(row, "出生日期"), "年", "月"));
         t.SetValue(r, "baeai6", YearMonthCompact(cell(row, "建立个帐年月"), "年", "月"));
         const std::pair<const char*, const char*> same[] = {
-            {"aae006", "通讯地址"},     {"aae005", "联系电话"},        {"aae007", "邮政编码"},
-            {"aac004", "性别"},            {"aac005", "民族"},
-            {"baeaj3", "建帐前个人缴费部分"}, {"aac017", "婚姻状态"},  {"aac009", "户口性质"},
-            {"baea94", "居委会编码"},   {"aac012", "个人身份"},        {"aab033", "缴费方式"},
-            {"baeaf7", "职工岗位"},     {"aac020", "行政职务级别"},    {"aac014", "专业技术职称"},
-            {"aac015", "工人技术等级"}, {"aac011", "文化程度"},        {"baeaj4", "1989年缴费基数"},
-            {"baeaj5", "1990年缴费基数"}, {"baeax1", "1989年缴费月数"}, {"baeax2", "1990年缴费月数"},
-            {"aac010", "户口所在地"},   {"baea92", "街道编码"}};
+            {"aae006", "通讯地址"},       {"aae005", "联系电话"},
+            {"aae007", "邮政编码"},       {"aac004", "性别"},
+            {"aac005", "民族"},           {"baeaj3", "建帐前个人缴费部分"},
+            {"aac017", "婚姻状态"},       {"aac009", "户口性质"},
+            {"baea94", "居委会编码"},     {"aac012", "个人身份"},
+            {"aab033", "缴费方式"},       {"baeaf7", "职工岗位"},
+            {"aac020", "行政职务级别"},   {"aac014", "专业技术职称"},
+            {"aac015", "工人技术等级"},   {"aac011", "文化程度"},
+            {"baeaj4", "1989年缴费基数"}, {"baeaj5", "1990年缴费基数"},
+            {"baeax1", "1989年缴费月数"}, {"baeax2", "1990年缴费月数"},
+            {"aac010", "户口所在地"},     {"baea92", "街道编码"}};
         for (const auto& [field, title] : same) t.SetValue(r, field, cell(row, title));
         const std::string region = cell(row, "地区编号");
         t.SetValue(r, "biaa05", values.Region ? values.Region(region) : region);
-        const char* bases[] = {"baeaj6", "baeaj7", "baeaj8", "baeaj9", "baeak0", "baeak1", "baeak2"};
+        const char* bases[] = {"baeaj6", "baeaj7", "baeaj8", "baeaj9",
+                               "baeak0", "baeak1", "baeak2"};
         for (int y = 0; y < 7; ++y) {
             const std::string year = std::to_string(1991 + y);
             t.SetValue(r, bases[y], cell(row, year + "年缴费基数"));
@@ -244,8 +254,9 @@ bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid, c
         SplitMonths(t, r, deemed, "baeaj1", "baeaj1_1");
         const std::string form = Trim(cell(row, "用工形式"));
         const std::pair<const char*, const char*> marks[] = {
-            {"aac013_1", "原固定职工"},   {"aac013_2", "全民带集体混岗工"}, {"aac013_3", "集体固定工"},
-            {"aac013_4", "城镇合同制职工"}, {"aac013_5", "农村合同制工人"}, {"aac013_6", "其他"},
+            {"aac013_1", "原固定职工"},     {"aac013_2", "全民带集体混岗工"},
+            {"aac013_3", "集体固定工"},     {"aac013_4", "城镇合同制职工"},
+            {"aac013_5", "农村合同制工人"}, {"aac013_6", "其他"},
             {"aac013_8", "个体工商户"}};
         for (const auto& [field, text] : marks) t.SetValue(r, field, form == text ? "√" : "");
     }
@@ -256,13 +267,15 @@ bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid, c
     engine.SetParam("qymc", login.UnitName);
     SetUnitCodes(engine, unitNo);
     engine.SetParam("sbbm", unitNo);
-    const std::string today = login.ServerDateTime.date().toString(QStringLiteral("yyyy年MM月dd日")).toStdString();
+    const std::string today =
+        login.ServerDateTime.date().toString(QStringLiteral("yyyy年MM月dd日")).toStdString();
     engine.SetParam("cbdwjbsj", today);
     engine.SetParam("sbjbsj", today);
     return true;
 }
 
-void PrintDeclarationList(const AdvStringGrid& grid, const QDate& endDate, const ListPrintValues& values) {
+void PrintDeclarationList(const AdvStringGrid& grid, const QDate& endDate,
+                          const ListPrintValues& values) {
     ReportEngine engine;
     if (PrepareDeclarationList(engine, grid, endDate, values)) engine.Execute(grid.window());
 }

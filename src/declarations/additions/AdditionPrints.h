@@ -3,7 +3,6 @@
 // the rows the agency has passed (one line per person, padded to whole pages
 // of 8), and "登记表打印", one registration form per data row.
 #include <QDate>
-
 #include <functional>
 #include <string>
 
@@ -34,10 +33,12 @@ struct FormPrintValues {
 // print (the user has been told). The login state gives the unit.
 bool PrepareDeclarationList(ReportEngine& engine, const AdvStringGrid& grid, const QDate& endDate,
                             const ListPrintValues& values = {});
-bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid, const FormPrintValues& values = {});
+bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid,
+                              const FormPrintValues& values = {});
 
 // The buttons: prepare, then run the report (output options, preview...).
-void PrintDeclarationList(const AdvStringGrid& grid, const QDate& endDate, const ListPrintValues& values = {});
+void PrintDeclarationList(const AdvStringGrid& grid, const QDate& endDate,
+                          const ListPrintValues& values = {});
 void PrintRegistrationForms(const AdvStringGrid& grid, const FormPrintValues& values = {});
 
 }  // namespace pwmt

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <algorithm>
 
 #include "AdditionPrints.h"
@@ -57,33 +56,75 @@ const ListDescription& TForm_AddEmployeeDetial::Columns() {
     auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
     static const ListDescription d{
         "AC6C_LIST",
-        {{""}, {"序号"}, {"单位编号"}, {"身份证号码"}, {"姓名"}, {"个人编号"}, date("增员时间", "BAEAD0", false),
-         date("养老参保日期", "BAEAF2", false), flag("养老参保标志", "BAEAF1", false),
+        {{""},
+         {"序号"},
+         {"单位编号"},
+         {"身份证号码"},
+         {"姓名"},
+         {"个人编号"},
+         date("增员时间", "BAEAD0", false),
+         date("养老参保日期", "BAEAF2", false),
+         flag("养老参保标志", "BAEAF1", false),
          {"社保处理状态", K::Status, "BAEA88"},
          // Hidden from here on: filled, read by 修改 and the prints.
-         date("增员时间", "BAEAD0", true), hidden("社保机构代码"), hidden("流水号"), date("失业参保日期", "BAEAP2", true),
-         flag("失业参保标志", "BAEAP1", true), date("工伤参保日期", "BAEAP4", true), flag("工伤参保标志", "BAEAP3", true),
-         date("生育参保日期", "BAEAP6", true), flag("生育参保标志", "BAEAP5", true), date("医疗参保日期", "BAEAP8", true),
-         flag("医疗参保标志", "BAEAP7", true), hidden("异常处理原因"), hidden("未通过原因"),
-         date("参加工作时间", "AAC007", true), hidden("来单位时间"),
+         date("增员时间", "BAEAD0", true),
+         hidden("社保机构代码"),
+         hidden("流水号"),
+         date("失业参保日期", "BAEAP2", true),
+         flag("失业参保标志", "BAEAP1", true),
+         date("工伤参保日期", "BAEAP4", true),
+         flag("工伤参保标志", "BAEAP3", true),
+         date("生育参保日期", "BAEAP6", true),
+         flag("生育参保标志", "BAEAP5", true),
+         date("医疗参保日期", "BAEAP8", true),
+         flag("医疗参保标志", "BAEAP7", true),
+         hidden("异常处理原因"),
+         hidden("未通过原因"),
+         date("参加工作时间", "AAC007", true),
+         hidden("来单位时间"),
          code("个人身份", "AAC012", &TUtilBasicData::SystemStatu_AAC012),
          code("职工岗位", "BAEAF7", &TUtilBasicData::SystemStatu_BAEAF7),
          code("用工形式", "AAC013", &TUtilBasicData::SystemStatu_AAC013),
          code("专业技术职称", "AAC014", &TUtilBasicData::SystemStatu_AAC014),
          code("工人技术等级", "AAC015", &TUtilBasicData::SystemStatu_AAC015),
          code("行政职务级别", "AAC020", &TUtilBasicData::SystemStatu_AAC020),
-         code("户口性质", "AAC009", &TUtilBasicData::SystemStatu_AAC009), hidden("户口所在地"),
-         code("婚姻状态", "AAC017", &TUtilBasicData::SystemStatu_AAC017), hidden("建立个帐年月"),
-         code("文化程度", "AAC011", &TUtilBasicData::SystemStatu_AAC011), hidden("出生日期"), hidden("保险手册号"),
-         hidden("建帐前累计缴费月数"), hidden("建帐前视同缴费月数"), hidden("1991年缴费基数"),
-         hidden("1992年缴费基数"), hidden("1993年缴费基数"), hidden("1994年缴费基数"), hidden("1995年缴费基数"),
-         hidden("1996年缴费基数"), hidden("1997年缴费基数"), hidden("1991年缴费月数"), hidden("1992年缴费月数"),
-         hidden("1993年缴费月数"), hidden("1994年缴费月数"), hidden("1995年缴费月数"), hidden("1996年缴费月数"),
-         hidden("1997年缴费月数"), hidden("通讯地址"), hidden("联系电话"), hidden("邮政编码"), hidden("地区编号"),
+         code("户口性质", "AAC009", &TUtilBasicData::SystemStatu_AAC009),
+         hidden("户口所在地"),
+         code("婚姻状态", "AAC017", &TUtilBasicData::SystemStatu_AAC017),
+         hidden("建立个帐年月"),
+         code("文化程度", "AAC011", &TUtilBasicData::SystemStatu_AAC011),
+         hidden("出生日期"),
+         hidden("保险手册号"),
+         hidden("建帐前累计缴费月数"),
+         hidden("建帐前视同缴费月数"),
+         hidden("1991年缴费基数"),
+         hidden("1992年缴费基数"),
+         hidden("1993年缴费基数"),
+         hidden("1994年缴费基数"),
+         hidden("1995年缴费基数"),
+         hidden("1996年缴费基数"),
+         hidden("1997年缴费基数"),
+         hidden("1991年缴费月数"),
+         hidden("1992年缴费月数"),
+         hidden("1993年缴费月数"),
+         hidden("1994年缴费月数"),
+         hidden("1995年缴费月数"),
+         hidden("1996年缴费月数"),
+         hidden("1997年缴费月数"),
+         hidden("通讯地址"),
+         hidden("联系电话"),
+         hidden("邮政编码"),
+         hidden("地区编号"),
          code("性别", "AAC004", &TUtilBasicData::SystemStatu_AAC004),
-         code("民族", "AAC005", &TUtilBasicData::SystemStatu_AAC005), hidden("建帐前个人缴费部分"),
-         hidden("居委会编码"), hidden("街道编码"), code("缴费方式", "AAB033", &TUtilBasicData::SystemStatu_AAB033),
-         hidden("1989年缴费基数"), hidden("1990年缴费基数"), hidden("1989年缴费月数"), hidden("1990年缴费月数")},
+         code("民族", "AAC005", &TUtilBasicData::SystemStatu_AAC005),
+         hidden("建帐前个人缴费部分"),
+         hidden("居委会编码"),
+         hidden("街道编码"),
+         code("缴费方式", "AAB033", &TUtilBasicData::SystemStatu_AAB033),
+         hidden("1989年缴费基数"),
+         hidden("1990年缴费基数"),
+         hidden("1989年缴费月数"),
+         hidden("1990年缴费月数")},
         true};
     return d;
 }
@@ -105,26 +146,32 @@ const SealedExportDescription& TForm_AddEmployeeDetial::ExportDescription() {
 }
 
 TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
-    : TDeclarationListWindow(kClass, Columns(), parent), ui(std::make_unique<Ui::TForm_AddEmployeeDetial>()) {
+    : TDeclarationListWindow(kClass, Columns(), parent),
+      ui(std::make_unique<Ui::TForm_AddEmployeeDetial>()) {
     auto form = std::make_unique<QWidget>();
     ui->setupUi(form.get());
-    AdoptForm(std::move(form), ui->GroupBox_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons, ui->Label_Note);
+    AdoptForm(std::move(form), ui->GroupBox_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons,
+              ui->Label_Note);
     CreateSigningControl();
     PrepareDateEdit(ui->dtpBDate);
     PrepareDateEdit(ui->dtpEDate);
 
     connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_AddEmployeeDetial::CheckBox1Click);
-    connect(Grid(), &AdvStringGrid::ClickCell, this, &TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell);
+    connect(Grid(), &AdvStringGrid::ClickCell, this,
+            &TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell);
     connect(ui->btnAdd, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnAddClick);
     connect(ui->btnModify, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnModifyClick);
     connect(ui->btnDelete, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnDeleteClick);
     connect(ui->btnSubmit, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnSubmitClick);
     connect(ui->btnSeal, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnSealClick);
     connect(ui->btnOut, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnOutClick);
-    connect(ui->btnBatchAdd, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnBatchAddClick);
+    connect(ui->btnBatchAdd, &QPushButton::clicked, this,
+            &TForm_AddEmployeeDetial::btnBatchAddClick);
     connect(ui->btnPrint, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnPrintClick);
-    connect(ui->btnRegPrint, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnRegPrintClick);
-    ListenFor(DeclarationKind::Addition, [this](const DeclarationChange& change) { Refresh(change); });
+    connect(ui->btnRegPrint, &QPushButton::clicked, this,
+            &TForm_AddEmployeeDetial::btnRegPrintClick);
+    ListenFor(DeclarationKind::Addition,
+              [this](const DeclarationChange& change) { Refresh(change); });
 }
 
 TForm_AddEmployeeDetial::~TForm_AddEmployeeDetial() = default;
@@ -143,25 +190,24 @@ void TForm_AddEmployeeDetial::FirstShow() {
 // filter; after a submission the query on screen.
 void TForm_AddEmployeeDetial::Refresh(const DeclarationChange& change) {
     switch (change.Event) {
-    case DeclarationEvent::EntrySaved:
-    case DeclarationEvent::EntryModified:
-        QueryDeclarationList(change.UnitNo, "", "", declaration_status::kUnsubmitted, ui->CheckBox1->isChecked());
-        break;
-    case DeclarationEvent::Imported:
-        try {
-            QueryDeclarationList(Text(ui->edtUnit_Code), "", "", declaration_status::kUnsubmitted,
+        case DeclarationEvent::EntrySaved:
+        case DeclarationEvent::EntryModified:
+            QueryDeclarationList(change.UnitNo, "", "", declaration_status::kUnsubmitted,
                                  ui->CheckBox1->isChecked());
-        } catch (const std::exception&) {
-            // The declarations are on the server; the list shows them next time.
-        }
-        break;
-    case DeclarationEvent::Submitted:
-        try {
-            BitBtn_QueryClick();
-        } catch (const std::exception&) {
-            // The submission stands; a list that cannot refresh now will on its next query.
-        }
-        break;
+            break;
+        case DeclarationEvent::Imported:
+            try {
+                QueryDeclarationList(Text(ui->edtUnit_Code), "", "",
+                                     declaration_status::kUnsubmitted, ui->CheckBox1->isChecked());
+            } catch (const std::exception&) {
+                // The declarations are on the server; the list shows them next time.
+            }
+            break;
+        case DeclarationEvent::Submitted: try { BitBtn_QueryClick();
+            } catch (const std::exception&) {
+                // The submission stands; a list that cannot refresh now will on its next query.
+            }
+            break;
     }
 }
 
@@ -182,21 +228,24 @@ void TForm_AddEmployeeDetial::FormActivate() {
     ui->edtUnit_Code->setText(QString::fromStdString(LoginState().UnitNo));
     HideDescribedColumns();
     StoreFilters();
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter, ui->CheckBox1->isChecked());
+    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter,
+                         ui->CheckBox1->isChecked());
 }
 
-bool TForm_AddEmployeeDetial::QueryDeclarationList(const std::string& unitNo, const std::string& idFilter,
-                                                   const std::string& nameFilter, const std::string& status,
-                                                   bool dateFlag) {
+bool TForm_AddEmployeeDetial::QueryDeclarationList(const std::string& unitNo,
+                                                   const std::string& idFilter,
+                                                   const std::string& nameFilter,
+                                                   const std::string& status, bool dateFlag) {
     const std::string begin = dateFlag ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string();
     const std::string end = dateFlag ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string();
-    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE", begin, "ENDDATE", end,
-                          "CHECK", status});
+    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE",
+                          begin, "ENDDATE", end, "CHECK", status});
 }
 
 void TForm_AddEmployeeDetial::BitBtn_QueryClick() {
     StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter, ui->CheckBox1->isChecked()))
+    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter,
+                              ui->CheckBox1->isChecked()))
         TUtilSystem::ShowInfo("没有检索到满足条件的数据！");
 }
 
@@ -213,7 +262,8 @@ void TForm_AddEmployeeDetial::btnAddClick() {
     const TLoginState& login = LoginState();
     AdditionRecord seed;
     seed.UnitNo = Trim(login.UnitNo);
-    seed.AddDate = seed.PensionDate = ServerDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    seed.AddDate = seed.PensionDate =
+        ServerDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     seed.AgencyCode = NewAgencyCode(login.UnitNo);
     if (!Form_EditAddEmpleyeeInfo) Form_EditAddEmpleyeeInfo = new TForm_EditAddEmpleyeeInfo(this);
     Form_EditAddEmpleyeeInfo->OpenNew(seed);
@@ -223,7 +273,8 @@ void TForm_AddEmployeeDetial::btnAddClick() {
 void TForm_AddEmployeeDetial::btnModifyClick() {
     if (!HasDataRow(Grid())) return;
     const std::string status = Trim(CurrentCell("社保处理状态"));
-    if (status == declaration_status::kApprovedText || status == declaration_status::kSubmittedText ||
+    if (status == declaration_status::kApprovedText ||
+        status == declaration_status::kSubmittedText ||
         status == declaration_status::kRejectedText) {
         TUtilSystem::ShowInfo("已提交或已审核的不能修改！");
         return;
@@ -263,56 +314,63 @@ void TForm_AddEmployeeDetial::btnDeleteClick() {
     const bool insured = login.HasInjuryInsurance || login.HasMaternityInsurance;
     SendLogged(kClass, kDelete,
                {"BAEBA7", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"), "AAC002",
-                CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001", CurrentCell("单位编号"), "XGBZ",
-                insured ? "1" : "0"},
+                CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001",
+                CurrentCell("单位编号"), "XGBZ", insured ? "1" : "0"},
                rtNested);
-    QueryDeclarationList(Text(ui->edtUnit_Code), "", "", StatusFilter(), ui->CheckBox1->isChecked());
+    QueryDeclarationList(Text(ui->edtUnit_Code), "", "", StatusFilter(),
+                         ui->CheckBox1->isChecked());
     TUtilSystem::ShowInfo("删除数据成功！");
 }
 
 void TForm_AddEmployeeDetial::btnSubmitClick() { OpenSendAddEmployeeInfo(); }
 
 void TForm_AddEmployeeDetial::btnBatchAddClick() {
-    if (!Form_BatchImportAddEmData) Form_BatchImportAddEmData = new TForm_BatchImportAddEmData(this);
+    if (!Form_BatchImportAddEmData)
+        Form_BatchImportAddEmData = new TForm_BatchImportAddEmData(this);
     Form_BatchImportAddEmData->exec();
     delete Form_BatchImportAddEmData.data();
 }
 
-void TForm_AddEmployeeDetial::btnPrintClick() { PrintDeclarationList(*Grid(), ui->dtpEDate->date()); }
+void TForm_AddEmployeeDetial::btnPrintClick() {
+    PrintDeclarationList(*Grid(), ui->dtpEDate->date());
+}
 
 void TForm_AddEmployeeDetial::btnRegPrintClick() { PrintRegistrationForms(*Grid()); }
 
 std::vector<std::string> TForm_AddEmployeeDetial::FilterPairs() const {
     const bool dates = ui->CheckBox1->isChecked();
-    return {"UNIT_NO", g_unitFilter,
+    return {"UNIT_NO",   g_unitFilter,
             "UNIT_NAME", LoginState().UnitName,
-            "EM_NAME", g_nameFilter,
-            "EM_IDD", g_idFilter,
-            "CSTATUS", ExportStatus(),
+            "EM_NAME",   g_nameFilter,
+            "EM_IDD",    g_idFilter,
+            "CSTATUS",   ExportStatus(),
             "BEGINDATE", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string(),
-            "ENDDATE", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
+            "ENDDATE",   dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
 }
 
 void TForm_AddEmployeeDetial::btnSealClick() {
     StoreFilters();
     const bool dates = ui->CheckBox1->isChecked();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, declaration_status::kApproved, dates)) {
+    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, declaration_status::kApproved,
+                              dates)) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
     std::string ids = g_idFilter;
     std::replace(ids.begin(), ids.end(), ',', '|');
-    SealedExport(ExportDescription(),
-                 {{"身份证号码：", ids},
-                  {"姓名：", g_nameFilter},
-                  {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
-                  {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
-                 FilterPairs());
+    SealedExport(
+        ExportDescription(),
+        {{"身份证号码：", ids},
+         {"姓名：", g_nameFilter},
+         {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
+         {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
+        FilterPairs());
 }
 
 void TForm_AddEmployeeDetial::btnOutClick() {
     StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ExportStatus(), ui->CheckBox1->isChecked())) {
+    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ExportStatus(),
+                              ui->CheckBox1->isChecked())) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }

@@ -4,7 +4,6 @@
 // re-edit, deletion, batch import, submission, plain and sealed export,
 // the printed list and registration forms.
 #include <QPointer>
-
 #include <memory>
 #include <string>
 
@@ -27,8 +26,9 @@ public:
 
     // "QUERY_AC6C" into the grid, codes shown as texts, rows coloured by
     // status; false when the reply holds no list.
-    bool QueryDeclarationList(const std::string& unitNo, const std::string& idFilter, const std::string& nameFilter,
-                              const std::string& status, bool dateFlag);
+    bool QueryDeclarationList(const std::string& unitNo, const std::string& idFilter,
+                              const std::string& nameFilter, const std::string& status,
+                              bool dateFlag);
     // The status code of "审核标志".
     std::string StatusFilter() const;
 

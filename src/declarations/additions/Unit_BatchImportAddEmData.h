@@ -47,11 +47,11 @@ enum : int {
 
 class TForm_BatchImportAddEmData : public TBatchImportWindow {
     Q_OBJECT
-  public:
+public:
     explicit TForm_BatchImportAddEmData(QWidget* parent = nullptr);
     ~TForm_BatchImportAddEmData() override;
 
-  protected:
+protected:
     bool HeaderOk(const WorkbookReader& book) const override;
     void ReadRow(const WorkbookReader& book, int sheetRow, int gridRow) override;
     // The person as the agency knows them; false for a record of another person.
@@ -59,7 +59,7 @@ class TForm_BatchImportAddEmData : public TBatchImportWindow {
     std::string OwnChecks(int row) override;
     std::unique_ptr<TDataRecord> UploadRecord(int row, bool injury, bool maternity) override;
 
-  private:
+private:
     // The addition record of an accepted grid row.
     AdditionRecord RowRecord(int row, bool injury, bool maternity, const std::string& unitNo) const;
 

@@ -63,29 +63,38 @@ struct TForm_EditAddEmpleyeeInfo::Insurance {
 };
 
 TForm_EditAddEmpleyeeInfo::TForm_EditAddEmpleyeeInfo(QWidget* parent)
-    : WithFirstShow<QDialog>(parent), ui(std::make_unique<Ui::TForm_EditAddEmpleyeeInfo>()),
+    : WithFirstShow<QDialog>(parent),
+      ui(std::make_unique<Ui::TForm_EditAddEmpleyeeInfo>()),
       signer_(NewSigningControl()) {
     ui->setupUi(this);
-    for (QDateEdit* d : {ui->DbDateYl, ui->DbDateSy, ui->DbDateGs, ui->DbDateBear, ui->DbDateMedic, ui->DbDateAdd}) {
+    for (QDateEdit* d : {ui->DbDateYl, ui->DbDateSy, ui->DbDateGs, ui->DbDateBear, ui->DbDateMedic,
+                         ui->DbDateAdd}) {
         PrepareDateEdit(d);
         SetDateBlank(d);
     }
-    for (QComboBox* box : {ui->DbCbxYlBs, ui->DbCbxSyBs, ui->DbCbxGsBs, ui->DbCbxBearBs, ui->DbcbxMedicBs})
-        TUtilForm::FillRzComboBox(box, TUtilBasicData::SystemStatu_BAEAF1(), "SJZD_LIST", "状态描述", "状态代码");
+    for (QComboBox* box :
+         {ui->DbCbxYlBs, ui->DbCbxSyBs, ui->DbCbxGsBs, ui->DbCbxBearBs, ui->DbcbxMedicBs})
+        TUtilForm::FillRzComboBox(box, TUtilBasicData::SystemStatu_BAEAF1(), "SJZD_LIST",
+                                  "状态描述", "状态代码");
     KeyPressFilter::Install(ui->edtGsjs, &TUtilForm::DecimalKeyPress);
     KeyPressFilter::Install(ui->edtSyjs, &TUtilForm::DecimalKeyPress);
     ui->edtIDD->installEventFilter(this);
 
     const TLoginState& login = LoginState();
-    const Insurance injury{ui->cbGs, login.HasInjuryInsurance, ui->DbCbxGsBs, ui->edtGsjs, kInjuryRule};
-    const Insurance maternity{ui->cbSy, login.HasMaternityInsurance, ui->DbCbxBearBs, ui->edtSyjs, kMaternityRule};
+    const Insurance injury{ui->cbGs, login.HasInjuryInsurance, ui->DbCbxGsBs, ui->edtGsjs,
+                           kInjuryRule};
+    const Insurance maternity{ui->cbSy, login.HasMaternityInsurance, ui->DbCbxBearBs, ui->edtSyjs,
+                              kMaternityRule};
     connect(ui->cbGs, &QCheckBox::toggled, this, [this, injury] { InsuranceClick(injury); });
     connect(ui->cbSy, &QCheckBox::toggled, this, [this, maternity] { InsuranceClick(maternity); });
     // A flag box of injury or maternity follows its tick box.
-    for (auto [flag, box] : {std::pair{ui->DbCbxGsBs, ui->cbGs}, std::pair{ui->DbCbxBearBs, ui->cbSy}}) {
+    for (auto [flag, box] :
+         {std::pair{ui->DbCbxGsBs, ui->cbGs}, std::pair{ui->DbCbxBearBs, ui->cbSy}}) {
         connect(flag, &QComboBox::activated, this, [flag, box] {
-            if (box->isChecked()) SelectText(flag, kInsured);
-            else flag->setCurrentIndex(-1);
+            if (box->isChecked())
+                SelectText(flag, kInsured);
+            else
+                flag->setCurrentIndex(-1);
         });
     }
     connect(ui->edtIDD, &QLineEdit::textEdited, this, &TForm_EditAddEmpleyeeInfo::IdEdited);
@@ -142,7 +151,8 @@ int TForm_EditAddEmpleyeeInfo::OpenModify(const ModifiedAddition& row) {
 
 void TForm_EditAddEmpleyeeInfo::FirstShow() {
     const TLoginState& login = LoginState();
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->edtUnitNo, ui->edtSbjgCode, ui->edtIDD, ui->DbCbxYlBs})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->edtUnitNo, ui->edtSbjgCode, ui->edtIDD, ui->DbCbxYlBs})
         MarkRequired(w);
     SelectText(ui->DbCbxYlBs, kInsured);
 
@@ -154,10 +164,11 @@ void TForm_EditAddEmpleyeeInfo::FirstShow() {
         ui->cbSy->setChecked(Trim(modify_.MaternityFlagText) == kInsured);
     }
     ApplyFlagsFromBoxes();
-    ui->Labelgs->setText(ui->Labelgs->text() +
-                         QString::fromStdString(BaseRangeText(login.InjuryBaseMin, login.InjuryBaseMax)));
-    ui->Labelsy->setText(ui->Labelsy->text() +
-                         QString::fromStdString(BaseRangeText(login.MaternityBaseMin, login.MaternityBaseMax)));
+    ui->Labelgs->setText(ui->Labelgs->text() + QString::fromStdString(BaseRangeText(
+                                                   login.InjuryBaseMin, login.InjuryBaseMax)));
+    ui->Labelsy->setText(
+        ui->Labelsy->text() +
+        QString::fromStdString(BaseRangeText(login.MaternityBaseMin, login.MaternityBaseMax)));
 }
 
 void TForm_EditAddEmpleyeeInfo::ApplyFlagsFromBoxes() {
@@ -189,7 +200,8 @@ bool TForm_EditAddEmpleyeeInfo::eventFilter(QObject* watched, QEvent* event) {
             // Leaving the field for another control of this window, not a
             // message box or another window taking the focus.
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !Text(ui->edtIDD).empty())
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                !Text(ui->edtIDD).empty())
                 edtIDDExit();
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -209,7 +221,8 @@ void TForm_EditAddEmpleyeeInfo::edtIDDExit() {
         TUtilSystem::ShowInfo("身份证号码必须是15位或者18位！");
         return;
     }
-    std::unique_ptr<TDataTableList> reply = SendLogged(kClass, kLookup, {"DWBH", Text(ui->edtUnitNo), "SFZ", id}, rtPlain);
+    std::unique_ptr<TDataTableList> reply =
+        SendLogged(kClass, kLookup, {"DWBH", Text(ui->edtUnitNo), "SFZ", id}, rtPlain);
     TDataTable* persons = reply->FindTable("AC1A_LIST");
     // A list without records names no person.
     if (persons && persons->Count() == 0) persons = nullptr;
@@ -228,7 +241,8 @@ void TForm_EditAddEmpleyeeInfo::edtIDDExit() {
         SelectText(ui->DbcbxMedicBs, p.GetValue("BAEAP7"));
         personFromLookup_ = true;
     } else if (persons) {
-        if (!Form_QueryEmployeeToPsnr) Form_QueryEmployeeToPsnr = new TForm_QueryEmployeeToPsnr(this);
+        if (!Form_QueryEmployeeToPsnr)
+            Form_QueryEmployeeToPsnr = new TForm_QueryEmployeeToPsnr(this);
         Form_QueryEmployeeToPsnr->Edt_Idd()->setText(QString::fromStdString(id));
         Form_QueryEmployeeToPsnr->Button1Click();
         ui->edtGsjs->setFocus(Qt::OtherFocusReason);
@@ -248,8 +262,10 @@ void TForm_EditAddEmpleyeeInfo::edtIDDExit() {
 void TForm_EditAddEmpleyeeInfo::ClearPerson() {
     ui->edtPsnlNo->clear();
     ui->edtName->clear();
-    for (QComboBox* box : {ui->DbCbxSyBs, ui->DbCbxGsBs, ui->DbCbxBearBs, ui->DbcbxMedicBs}) box->setCurrentIndex(-1);
-    for (QDateEdit* d : {ui->DbDateSy, ui->DbDateGs, ui->DbDateBear, ui->DbDateMedic}) SetDateBlank(d);
+    for (QComboBox* box : {ui->DbCbxSyBs, ui->DbCbxGsBs, ui->DbCbxBearBs, ui->DbcbxMedicBs})
+        box->setCurrentIndex(-1);
+    for (QDateEdit* d : {ui->DbDateSy, ui->DbDateGs, ui->DbDateBear, ui->DbDateMedic})
+        SetDateBlank(d);
     personFromLookup_ = false;
 }
 
@@ -299,9 +315,10 @@ void TForm_EditAddEmpleyeeInfo::btnOKClick() {
     // The declaration is on the server: a list that fails to refresh must not
     // make the clerk believe it was not saved.
     try {
-        DeclarationChanges::Announce({DeclarationKind::Addition,
-                                      modify ? DeclarationEvent::EntryModified : DeclarationEvent::EntrySaved,
-                                      Text(ui->edtUnitNo)});
+        DeclarationChanges::Announce(
+            {DeclarationKind::Addition,
+             modify ? DeclarationEvent::EntryModified : DeclarationEvent::EntrySaved,
+             Text(ui->edtUnitNo)});
     } catch (const std::exception& e) {
         TUtilLog::LogError(kClass, kClass, e.what(), "QUERY_AC6C");
     }
@@ -323,32 +340,38 @@ bool TForm_EditAddEmpleyeeInfo::ValidateInput() {
     if (Text(ui->edtUnitNo).empty()) return stop("单位编号不能为空！");
     if (Text(ui->edtIDD).empty()) return stop("身份证号码不能为空！", ui->edtIDD);
     if (Text(ui->edtPsnlNo).empty()) return stop("个人编号不能为空！");
-    if (Trim(ui->DbCbxYlBs->currentText().toStdString()).empty()) return stop("养老标志不能为空！", ui->DbCbxYlBs);
+    if (Trim(ui->DbCbxYlBs->currentText().toStdString()).empty())
+        return stop("养老标志不能为空！", ui->DbCbxYlBs);
 
     const bool injury = ui->cbGs->isChecked();
     const bool maternity = ui->cbSy->isChecked();
     // A base that is no number stops the save with the conversion error.
     auto checkBase = [&](QLineEdit* base, double min, double max, const BaseTexts& texts) {
         switch (CheckContributionBase(base->text().toStdString(), min, max)) {
-        case BaseVerdict::Ok: return true;
-        case BaseVerdict::Blank: return stop(texts.Blank, base);
-        case BaseVerdict::NotNumber: StrToFloatStrict(base->text().toStdString()); return false;
-        case BaseVerdict::Outside: return stop(texts.Outside, base);
+            case BaseVerdict::Ok: return true;
+            case BaseVerdict::Blank: return stop(texts.Blank, base);
+            case BaseVerdict::NotNumber: StrToFloatStrict(base->text().toStdString()); return false;
+            case BaseVerdict::Outside: return stop(texts.Outside, base);
         }
         return false;
     };
     if (injury) {
-        if (!checkBase(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts)) return false;
+        if (!checkBase(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts))
+            return false;
         if (login.HasMaternityInsurance && !maternity) return stop(kMaternityRequiredText);
     }
     if (maternity) {
-        if (!checkBase(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax, kMaternityBaseTexts)) return false;
+        if (!checkBase(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax,
+                       kMaternityBaseTexts))
+            return false;
         if (login.HasInjuryInsurance && !injury) return stop(kInjuryRequiredText);
     }
-    if (BasesMustMatchButDiffer(login.HaveToSgssyJs, injury, maternity, Text(ui->edtGsjs), Text(ui->edtSyjs)))
+    if (BasesMustMatchButDiffer(login.HaveToSgssyJs, injury, maternity, Text(ui->edtGsjs),
+                                Text(ui->edtSyjs)))
         return stop(kSameBasesText, ui->edtGsjs);
     const QDate today = ServerDate();
-    if (DateEditText(ui->DbDateAdd, "yyyyMMdd") > today.toString(QStringLiteral("yyyyMMdd")).toStdString() &&
+    if (DateEditText(ui->DbDateAdd, "yyyyMMdd") >
+            today.toString(QStringLiteral("yyyyMMdd")).toStdString() &&
         TUtilSystem::ShowQuestion("当前的增员时间超过今天的日期,是否继续?") != mrYes) {
         ui->DbDateAdd->setFocus(Qt::OtherFocusReason);
         return false;
@@ -358,8 +381,9 @@ bool TForm_EditAddEmpleyeeInfo::ValidateInput() {
 
 AdditionRecord TForm_EditAddEmpleyeeInfo::BuildRecord() const {
     auto code = [](const QComboBox* box) {
-        return Trim(box->currentText().toStdString()).empty() ? std::string()
-                                                               : TUtilForm::ComboItemCode(box, box->currentIndex());
+        return Trim(box->currentText().toStdString()).empty()
+                   ? std::string()
+                   : TUtilForm::ComboItemCode(box, box->currentIndex());
     };
     const bool either = ui->cbGs->isChecked() || ui->cbSy->isChecked();
     AdditionRecord r;
@@ -393,8 +417,9 @@ bool TForm_EditAddEmpleyeeInfo::SignAndSend(AdditionRecord record) {
     KeySession key(*signer_);
     if (!key.Open()) return false;
     std::unique_ptr<TDataRecord> wire = record.ToWire(AdditionRecord::Road::Entry);
-    const std::string text = SignedText::Head(today, record.UnitNo) +
-                             SignedText::PersonPart(xxlx::kAddition, record.PersonalNo, record.IdNumber, either, modify);
+    const std::string text =
+        SignedText::Head(today, record.UnitNo) +
+        SignedText::PersonPart(xxlx::kAddition, record.PersonalNo, record.IdNumber, either, modify);
     std::optional<SignatureRecord> signature = key.Sign(xxlx::kAddition, text, today);
     if (!signature) return false;
     signature->AppendTo(*wire);

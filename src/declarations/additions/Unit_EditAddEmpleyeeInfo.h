@@ -5,7 +5,6 @@
 // the save is signed with the key.
 #include <QDialog>
 #include <QPointer>
-
 #include <memory>
 #include <string>
 

@@ -25,8 +25,9 @@ TForm_QueryEmployeeToPsnr::TForm_QueryEmployeeToPsnr(QWidget* parent)
     ui->setupUi(this);
     AdvStringGrid* grid = ui->Adv_Employee;
     grid->SetFixedRows(1);
-    SetGridTitles(grid, {"", "序号", "单位编号", "个人编号", "公民身份号码", "姓名", "养老参保日期", "养老参保标志",
-                         "失业参保标志", "工伤参保标志", "生育参保标志", "医疗参保标志"});
+    SetGridTitles(grid,
+                  {"", "序号", "单位编号", "个人编号", "公民身份号码", "姓名", "养老参保日期",
+                   "养老参保标志", "失业参保标志", "工伤参保标志", "生育参保标志", "医疗参保标志"});
     grid->SetFixedCols(2);
     grid->SetColWidth(0, 20);
     grid->SetRowCount(2);

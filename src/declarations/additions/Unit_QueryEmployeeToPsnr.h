@@ -3,7 +3,6 @@
 // number, for the entry window to pick one. Created once and kept.
 #include <QDialog>
 #include <QPointer>
-
 #include <memory>
 
 #include "AdvStringGrid.h"

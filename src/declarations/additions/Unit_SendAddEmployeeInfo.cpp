@@ -29,20 +29,37 @@ const ListDescription& TForm_SendAddEmployeeInfo::Columns() {
         return ListColumn{title, K::Date, field, nullptr, hidden};
     };
     auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
-    static const ListDescription d{
-        "AC6C_LIST",
-        {{""}, {"序号"}, {"选择", K::Tick}, {"单位编号"}, {"个人编号"}, {"身份证号码"}, {"姓名"},
-         date("增员时间", "BAEAD0", false), date("养老参保日期", "BAEAF2", false), flag("养老参保标志", "BAEAF1"),
-         date("失业参保日期", "BAEAP2", true), flag("失业参保标志", "BAEAP1"), date("工伤参保日期", "BAEAP4", true),
-         flag("工伤参保标志", "BAEAP3"), date("生育参保日期", "BAEAP6", true), flag("生育参保标志", "BAEAP5"),
-         date("医疗参保日期", "BAEAP8", true), flag("医疗参保标志", "BAEAP7"), hidden("数据状态"), hidden("传送日期"),
-         hidden("流水号"), hidden("XGBZ"), {"社保机构代码"}},
-        false};
+    static const ListDescription d{"AC6C_LIST",
+                                   {{""},
+                                    {"序号"},
+                                    {"选择", K::Tick},
+                                    {"单位编号"},
+                                    {"个人编号"},
+                                    {"身份证号码"},
+                                    {"姓名"},
+                                    date("增员时间", "BAEAD0", false),
+                                    date("养老参保日期", "BAEAF2", false),
+                                    flag("养老参保标志", "BAEAF1"),
+                                    date("失业参保日期", "BAEAP2", true),
+                                    flag("失业参保标志", "BAEAP1"),
+                                    date("工伤参保日期", "BAEAP4", true),
+                                    flag("工伤参保标志", "BAEAP3"),
+                                    date("生育参保日期", "BAEAP6", true),
+                                    flag("生育参保标志", "BAEAP5"),
+                                    date("医疗参保日期", "BAEAP8", true),
+                                    flag("医疗参保标志", "BAEAP7"),
+                                    hidden("数据状态"),
+                                    hidden("传送日期"),
+                                    hidden("流水号"),
+                                    hidden("XGBZ"),
+                                    {"社保机构代码"}},
+                                   false};
     return d;
 }
 
 TForm_SendAddEmployeeInfo::TForm_SendAddEmployeeInfo(QWidget* parent)
-    : TDeclarationSubmitWindow(kClass, Columns(), parent), ui(std::make_unique<Ui::TForm_SendAddEmployeeInfo>()) {
+    : TDeclarationSubmitWindow(kClass, Columns(), parent),
+      ui(std::make_unique<Ui::TForm_SendAddEmployeeInfo>()) {
     auto form = std::make_unique<QWidget>();
     ui->setupUi(form.get());
     AdoptForm(std::move(form), ui->Panel_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons);
@@ -59,7 +76,8 @@ void TForm_SendAddEmployeeInfo::FirstShow() {
     QuerySubmittable(unit, "", "");
 }
 
-bool TForm_SendAddEmployeeInfo::QuerySubmittable(const std::string& unitNo, const std::string& idFilter,
+bool TForm_SendAddEmployeeInfo::QuerySubmittable(const std::string& unitNo,
+                                                 const std::string& idFilter,
                                                  const std::string& nameFilter) {
     return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter});
 }
@@ -81,9 +99,12 @@ void TForm_SendAddEmployeeInfo::btnSubmitClick() {
     if (!SubmitTicked(s)) return;
     TUtilSystem::ShowInfo("提交数据成功！");
     QuerySubmittable(Text(ui->EdtUnitCode), Text(ui->EdtEmIdd), Text(ui->EdtEmName));
-    DeclarationChanges::Announce({DeclarationKind::Addition, DeclarationEvent::Submitted, Text(ui->EdtUnitCode)});
+    DeclarationChanges::Announce(
+        {DeclarationKind::Addition, DeclarationEvent::Submitted, Text(ui->EdtUnitCode)});
 }
 
-TForm_SendAddEmployeeInfo* OpenSendAddEmployeeInfo() { return OpenMdiChild(Form_SendAddEmployeeInfo); }
+TForm_SendAddEmployeeInfo* OpenSendAddEmployeeInfo() {
+    return OpenMdiChild(Form_SendAddEmployeeInfo);
+}
 
 }  // namespace pwmt

@@ -2,7 +2,6 @@
 // "提交增员信息": the unit's unsubmitted additions with a tick box each; the
 // ticked ones are submitted by serial number, at most 40 per request.
 #include <QPointer>
-
 #include <memory>
 #include <string>
 
@@ -23,7 +22,8 @@ public:
     static const ListDescription& Columns();
 
     // "QUERY_AC6C_LS" into the grid, every row ticked; false without a list.
-    bool QuerySubmittable(const std::string& unitNo, const std::string& idFilter, const std::string& nameFilter);
+    bool QuerySubmittable(const std::string& unitNo, const std::string& idFilter,
+                          const std::string& nameFilter);
 
     void BitBtn_QueryClick() override;
     void btnSubmitClick();

@@ -33,7 +33,7 @@ namespace {
 
 // The main window's progress bar, 0 to 100.
 class MainProgress {
-  public:
+public:
     MainProgress() : bar_(MainProgressBar()) {
         if (!bar_) return;
         bar_->setRange(0, 100);
@@ -47,13 +47,13 @@ class MainProgress {
         if (bar_) bar_->setValue(bar_->maximum());
     }
 
-  private:
+private:
     QPointer<QProgressBar> bar_;
 };
 
 // The bar's panel shown for the length of an upload.
 class ShownProgressPanel {
-  public:
+public:
     ShownProgressPanel() : panel_(MainProgressPanel()) {
         if (!panel_) return;
         wasVisible_ = panel_->isVisible();
@@ -65,7 +65,7 @@ class ShownProgressPanel {
     ShownProgressPanel(const ShownProgressPanel&) = delete;
     ShownProgressPanel& operator=(const ShownProgressPanel&) = delete;
 
-  private:
+private:
     QPointer<QWidget> panel_;
     bool wasVisible_ = false;
 };
@@ -214,7 +214,8 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
     }
     std::unique_ptr<WorkbookReader> book;
     try {
-        book = std::make_unique<WorkbookReader>(path, WorkbookBounds{kWorkbookMaxRows, d_.LastColumn});
+        book =
+            std::make_unique<WorkbookReader>(path, WorkbookBounds{kWorkbookMaxRows, d_.LastColumn});
     } catch (const WorkbookError&) {
         TUtilSystem::ShowInfo(kCannotOpenWorkbookText);
         return false;
@@ -299,17 +300,10 @@ std::string TBatchImportWindow::BaseChecks(int row, int injuryColumn, int matern
     std::string out;
     auto check = [&](int column, double min, double max, const BaseTexts& texts) {
         switch (CheckContributionBase(Cell(column, row), min, max)) {
-            case BaseVerdict::Ok:
-                break;
-            case BaseVerdict::Blank:
-                out += texts.Blank;
-                break;
-            case BaseVerdict::NotNumber:
-                out += texts.NotNumber;
-                break;
-            case BaseVerdict::Outside:
-                out += texts.Outside + BaseRangeText(min, max) + "!";
-                break;
+            case BaseVerdict::Ok: break;
+            case BaseVerdict::Blank: out += texts.Blank; break;
+            case BaseVerdict::NotNumber: out += texts.NotNumber; break;
+            case BaseVerdict::Outside: out += texts.Outside + BaseRangeText(min, max) + "!"; break;
         }
     };
     if (login.HasInjuryInsurance && injury)

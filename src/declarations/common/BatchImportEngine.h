@@ -50,15 +50,15 @@ struct BatchImportDescription {
     DeclarationKind Kind;      // announced after an upload
     const char* TemplateWord;  // yl_downfile.jsp?t=pl&&n=<word>
     const char* LinkText;
-    const char* OutdatedText;         // before the link when the header check fails
-    const char* ErrorWorkbookName;    // proposed by the error export
-    std::vector<std::string> Titles;  // row 0, column 0 untitled
-    int HiddenFrom, HiddenTo;         // the code columns
-    int IdColumn;                     // sent as IDD
-    int ResultColumn;                 // 检测结果: a non-blank one rejects the row
-    std::vector<int> ErrorColumns;    // the grid columns of the error workbook, in order
-    int FirstDataRow;                 // sheet row of the first person
-    int EndColumn;                    // reading stops at the first row blank here
+    const char* OutdatedText;              // before the link when the header check fails
+    const char* ErrorWorkbookName;         // proposed by the error export
+    std::vector<std::string> Titles;       // row 0, column 0 untitled
+    int HiddenFrom, HiddenTo;              // the code columns
+    int IdColumn;                          // sent as IDD
+    int ResultColumn;                      // 检测结果: a non-blank one rejects the row
+    std::vector<int> ErrorColumns;         // the grid columns of the error workbook, in order
+    int FirstDataRow;                      // sheet row of the first person
+    int EndColumn;                         // reading stops at the first row blank here
     int LastColumn = kWorkbookMaxColumns;  // nothing right of it is read from the sheet
 };
 
@@ -84,7 +84,7 @@ struct BatchImportForm {
 
 class TBatchImportWindow : public WithFirstShow<QDialog> {
     Q_OBJECT
-  public:
+public:
     ~TBatchImportWindow() override;
 
     void btnSelectClick();
@@ -97,7 +97,7 @@ class TBatchImportWindow : public WithFirstShow<QDialog> {
     // The template link in the notice window.
     void lblDownloadClick();
 
-  protected:
+protected:
     // memory: where the box states of the last reading are kept; nullptr
     // keeps them in the window.
     TBatchImportWindow(const BatchImportDescription& description, RememberedBoxes* memory,
@@ -129,7 +129,7 @@ class TBatchImportWindow : public WithFirstShow<QDialog> {
     const BatchImportForm& Form() const { return form_; }
     int DataRows() const;
 
-  private:
+private:
     bool ReadWorkbook(const std::string& path);
     void CheckRows();
     bool ImportAllowed() const;

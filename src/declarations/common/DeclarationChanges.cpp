@@ -15,7 +15,8 @@ void DeclarationChanges::Listen(QObject* owner, Listener listener) {
 
 void DeclarationChanges::Announce(const DeclarationChange& change) {
     auto& all = Listeners();
-    all.erase(std::remove_if(all.begin(), all.end(), [](const Entry& e) { return !e.Owner; }), all.end());
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Entry& e) { return !e.Owner; }),
+              all.end());
     // A listener may connect or close windows: call over a copy.
     const std::vector<Entry> now = all;
     for (const Entry& e : now)

@@ -8,7 +8,6 @@
 // after a save is reported like the save's own failures).
 #include <QObject>
 #include <QPointer>
-
 #include <functional>
 #include <string>
 #include <vector>

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-
 #include <algorithm>
 #include <set>
 
@@ -63,15 +62,19 @@ QScrollArea* FilterStrip(QWidget* filters) {
     filters->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     filters->setMinimumWidth(filters->sizeHint().width());
     strip->setWidget(filters);
-    strip->setFixedHeight(filters->sizeHint().height() + strip->horizontalScrollBar()->sizeHint().height());
+    strip->setFixedHeight(filters->sizeHint().height() +
+                          strip->horizontalScrollBar()->sizeHint().height());
     strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return strip;
 }
 
 }  // namespace
 
-TDeclarationListWindow::TDeclarationListWindow(std::string windowClass, ListDescription description, QWidget* parent)
-    : TForm_DBGridMDIChild(parent), windowClass_(std::move(windowClass)), description_(std::move(description)) {}
+TDeclarationListWindow::TDeclarationListWindow(std::string windowClass, ListDescription description,
+                                               QWidget* parent)
+    : TForm_DBGridMDIChild(parent),
+      windowClass_(std::move(windowClass)),
+      description_(std::move(description)) {}
 
 TDeclarationListWindow::~TDeclarationListWindow() = default;
 
@@ -79,13 +82,14 @@ void TDeclarationListWindow::CreateSigningControl() {
     if (!signer_) signer_ = NewSigningControl();
 }
 
-void TDeclarationListWindow::AdoptForm(std::unique_ptr<QWidget> form, QWidget* filters, AdvStringGrid* grid,
-                                       QWidget* buttons, QWidget* note) {
+void TDeclarationListWindow::AdoptForm(std::unique_ptr<QWidget> form, QWidget* filters,
+                                       AdvStringGrid* grid, QWidget* buttons, QWidget* note) {
     form_ = std::move(form);
     setWindowTitle(form_->windowTitle());
     PairLabels(filters);
     TopLayout()->insertWidget(0, FilterStrip(filters), 1);
-    Panel_Top()->setFixedHeight(std::max(Panel_Top()->minimumHeight(), Panel_Top()->sizeHint().height()));
+    Panel_Top()->setFixedHeight(
+        std::max(Panel_Top()->minimumHeight(), Panel_Top()->sizeHint().height()));
     DBAdvStringGrid1()->hide();
     DBAdvStringGrid1()->parentWidget()->layout()->addWidget(grid);
     BitBtn_Detail()->hide();
@@ -115,13 +119,16 @@ void TDeclarationListWindow::HideDescribedColumns() {
             grid_->HideColumn(static_cast<int>(c));
 }
 
-void TDeclarationListWindow::ListenFor(DeclarationKind kind, std::function<void(const DeclarationChange&)> handler) {
-    DeclarationChanges::Listen(this, [kind, handler = std::move(handler)](const DeclarationChange& change) {
-        if (change.Kind == kind) handler(change);
-    });
+void TDeclarationListWindow::ListenFor(DeclarationKind kind,
+                                       std::function<void(const DeclarationChange&)> handler) {
+    DeclarationChanges::Listen(
+        this, [kind, handler = std::move(handler)](const DeclarationChange& change) {
+            if (change.Kind == kind) handler(change);
+        });
 }
 
-bool TDeclarationListWindow::Query(const std::string& action, const std::vector<std::string>& pairs) {
+bool TDeclarationListWindow::Query(const std::string& action,
+                                   const std::vector<std::string>& pairs) {
     TUtilForm::ResetGrid(grid_);
     const std::unique_ptr<TDataTableList> reply = SendLogged(windowClass_, action, pairs, rtNested);
     TDataTable* list = reply->FindTable(description_.ListName);
@@ -135,7 +142,8 @@ bool TDeclarationListWindow::Query(const std::string& action, const std::vector<
             if (!*c.Field || !done.insert(c.Field).second) continue;
             if (c.Kind == ColumnKind::Date) TUtilForm::FormatDateField(list, c.Field);
             if (c.Kind == ColumnKind::Code)
-                TUtilForm::TranslateCodes(c.Dictionary(), list, "STATUS_DESC", "STATUS_CODE", c.Field);
+                TUtilForm::TranslateCodes(c.Dictionary(), list, "STATUS_DESC", "STATUS_CODE",
+                                          c.Field);
         }
     });
     TranslateDeclarationStatus(list);
@@ -144,12 +152,15 @@ bool TDeclarationListWindow::Query(const std::string& action, const std::vector<
     grid_->AutoSizeColumns();
     if (description_.ColourByStatus) {
         for (size_t c = 0; c < description_.Columns.size(); ++c)
-            if (description_.Columns[c].Kind == ColumnKind::Status) ColourRowsByStatus(grid_, static_cast<int>(c));
+            if (description_.Columns[c].Kind == ColumnKind::Status)
+                ColourRowsByStatus(grid_, static_cast<int>(c));
     }
     return true;
 }
 
-int TDeclarationListWindow::Column(const std::string& title) const { return TitleColumn(grid_, title); }
+int TDeclarationListWindow::Column(const std::string& title) const {
+    return TitleColumn(grid_, title);
+}
 
 std::string TDeclarationListWindow::CurrentCell(const std::string& title) const {
     return CellByTitle(grid_, title, grid_->Row());
@@ -157,12 +168,12 @@ std::string TDeclarationListWindow::CurrentCell(const std::string& title) const 
 
 int TDeclarationListWindow::DataRows() const { return DataRowCount(grid_); }
 
-std::vector<std::string> TDeclarationListWindow::ExportPairs(const SealedExportDescription& d,
-                                                             const std::vector<std::string>& filterPairs) const {
+std::vector<std::string> TDeclarationListWindow::ExportPairs(
+    const SealedExportDescription& d, const std::vector<std::string>& filterPairs) const {
     std::vector<std::string> pairs = WithPairsAfterStatus(filterPairs, d);
-    pairs.insert(pairs.end(), {"SIGN_ORIGIN_CHAR", signing_.OriginText, "SIGN_DATA", signing_.SignData, "CERT_CODE",
-                               signing_.CertCode, "DATA_TYPE", d.DataType, "SIGN_TYPE", d.SignType, "REMARK", "",
-                               "FILE_NAME", ""});
+    pairs.insert(pairs.end(), {"SIGN_ORIGIN_CHAR", signing_.OriginText, "SIGN_DATA",
+                               signing_.SignData, "CERT_CODE", signing_.CertCode, "DATA_TYPE",
+                               d.DataType, "SIGN_TYPE", d.SignType, "REMARK", "", "FILE_NAME", ""});
     return pairs;
 }
 
@@ -175,7 +186,9 @@ void TDeclarationListWindow::SealedExport(const SealedExportDescription& d,
     }
     const std::string origin =
         BuildOriginText(ExportStatement(d.CityStatement), ServerDate(), d.DocumentKind, conditions);
-    if (TUtilSystem::ShowServerQuestion(export_text::kStatementCode, BuiltInStatement(d.CityStatement)) != mrYes) return;
+    if (TUtilSystem::ShowServerQuestion(export_text::kStatementCode,
+                                        BuiltInStatement(d.CityStatement)) != mrYes)
+        return;
     CreateSigningControl();
     if (!SignExportOrigin(*signer_, origin, signing_)) return;
     RunExport(Job(d, true, filterPairs), export_text::kSealLabel);
@@ -201,8 +214,8 @@ ExportJob TDeclarationListWindow::Job(const SealedExportDescription& d, bool sea
     return job;
 }
 
-TDeclarationSubmitWindow::TDeclarationSubmitWindow(std::string windowClass, ListDescription description,
-                                                   QWidget* parent)
+TDeclarationSubmitWindow::TDeclarationSubmitWindow(std::string windowClass,
+                                                   ListDescription description, QWidget* parent)
     : TDeclarationListWindow(std::move(windowClass), std::move(description), parent) {
     const auto& cols = Description().Columns;
     for (size_t c = 0; c < cols.size(); ++c)
@@ -215,12 +228,14 @@ void TDeclarationSubmitWindow::UseSelectAll(QCheckBox* selectAll) {
     connect(Grid(), &AdvStringGrid::CheckBoxClick, this, [this](int col, int row, bool) {
         if (col == selectCol_) checkClickRow_ = row;
     });
-    connect(Grid(), &AdvStringGrid::ClickCell, this, &TDeclarationSubmitWindow::AdvStringGrid_MainClickCell);
+    connect(Grid(), &AdvStringGrid::ClickCell, this,
+            &TDeclarationSubmitWindow::AdvStringGrid_MainClickCell);
 }
 
 void TDeclarationSubmitWindow::AfterFill() {
     AdvStringGrid* grid = Grid();
-    for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) grid->AddCheckBox(selectCol_, row, true);
+    for (int row = grid->FixedRows(); row < grid->RowCount(); ++row)
+        grid->AddCheckBox(selectCol_, row, true);
     if (selectAll_) selectAll_->setChecked(true);
 }
 
@@ -239,7 +254,8 @@ void TDeclarationSubmitWindow::AdvStringGrid_MainClickCell(int row, int col) {
     checkClickRow_ = -1;
     if (col != selectCol_ || row < Grid()->FixedRows() || row == toggledByGrid) return;
     bool state = false;
-    if (Grid()->GetCheckBoxState(selectCol_, row, state)) Grid()->SetCheckBoxState(selectCol_, row, !state);
+    if (Grid()->GetCheckBoxState(selectCol_, row, state))
+        Grid()->SetCheckBoxState(selectCol_, row, !state);
 }
 
 bool TDeclarationSubmitWindow::SubmitTicked(const Submission& s) {

@@ -11,7 +11,6 @@
 // per row, select-all, and the submission of the ticked rows in requests of
 // at most 40.
 #include <QPointer>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,13 +38,13 @@ enum class ColumnKind {
 struct ListColumn {
     const char* Title;
     ColumnKind Kind = ColumnKind::Text;
-    const char* Field = "";                // the reply's field (for Date, Code, Status)
+    const char* Field = "";                 // the reply's field (for Date, Code, Status)
     TDataTable* (*Dictionary)() = nullptr;  // Code: the dictionary table
     bool Hidden = false;                    // filled and read, not shown
 };
 
 struct ListDescription {
-    std::string ListName;  // the reply's table, also the entity list of the titles
+    std::string ListName;             // the reply's table, also the entity list of the titles
     std::vector<ListColumn> Columns;  // from column 0 (the row marker)
     bool ColourByStatus = false;
 };
@@ -78,8 +77,8 @@ protected:
     // the strip is wider than the window), its grid replaces the frame's,
     // its buttons go before 退出 and the note, when given, below them. Labels
     // of the filters become the buddies of the edits after them.
-    void AdoptForm(std::unique_ptr<QWidget> form, QWidget* filters, AdvStringGrid* grid, QWidget* buttons,
-                   QWidget* note = nullptr);
+    void AdoptForm(std::unique_ptr<QWidget> form, QWidget* filters, AdvStringGrid* grid,
+                   QWidget* buttons, QWidget* note = nullptr);
     void HideDescribedColumns();
     // Called after each fill (a submit window ticks its rows here).
     virtual void AfterFill() {}
@@ -96,14 +95,16 @@ protected:
     // window's own pairs; the signing values and the description's follow.
     // The sealed one checks the row limit, asks the statement question and
     // signs the origin text first.
-    void SealedExport(const SealedExportDescription& d, const std::vector<OriginCondition>& conditions,
+    void SealedExport(const SealedExportDescription& d,
+                      const std::vector<OriginCondition>& conditions,
                       const std::vector<std::string>& filterPairs);
     void PlainExport(const SealedExportDescription& d, const std::vector<std::string>& filterPairs);
 
 private:
     std::vector<std::string> ExportPairs(const SealedExportDescription& d,
                                          const std::vector<std::string>& filterPairs) const;
-    ExportJob Job(const SealedExportDescription& d, bool sealed, const std::vector<std::string>& filterPairs) const;
+    ExportJob Job(const SealedExportDescription& d, bool sealed,
+                  const std::vector<std::string>& filterPairs) const;
 
     std::string windowClass_;
     ListDescription description_;
@@ -129,13 +130,13 @@ protected:
     void AfterNoList() override;
 
     struct Submission {
-        const char* Action;          // e.g. "SUBMIT_AC6C_LS"
-        const char* TableName;       // the payload's table
-        const char* QuestionCode;    // the server-worded question
-        const char* QuestionText;    // its built-in text
-        const char* SerialField;     // e.g. "BAEBA7"
-        const char* SerialTitle;     // the column holding it
-        std::string ChangeMark;      // XGBZ
+        const char* Action;        // e.g. "SUBMIT_AC6C_LS"
+        const char* TableName;     // the payload's table
+        const char* QuestionCode;  // the server-worded question
+        const char* QuestionText;  // its built-in text
+        const char* SerialField;   // e.g. "BAEBA7"
+        const char* SerialTitle;   // the column holding it
+        std::string ChangeMark;    // XGBZ
     };
     // Asks, then sends the ticked rows 40 at a time; false when nothing was
     // sent (the user has been told why, or said no).

@@ -2,7 +2,6 @@
 // The server status of a declaration (field BAEA88): its shown text, its
 // row colour in the lists, and whether the clerk may still change it.
 #include <QColor>
-
 #include <string>
 
 namespace pwmt {
@@ -29,7 +28,9 @@ std::string DeclarationStatusCode(const std::string& text);
 // Rewrites BAEA88 of every record from code to text.
 void TranslateDeclarationStatus(TDataTable* records);
 // Only an unsubmitted declaration may be changed, deleted or submitted.
-inline bool MayChangeDeclaration(const std::string& code) { return code == declaration_status::kUnsubmitted; }
+inline bool MayChangeDeclaration(const std::string& code) {
+    return code == declaration_status::kUnsubmitted;
+}
 
 // Row colour of a shown status text; invalid (the grid's own) for 审核通过
 // and anything unknown.

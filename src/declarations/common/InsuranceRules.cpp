@@ -14,7 +14,8 @@ const InsuranceRule kInjuryRule{"养老增员，工伤也要增员。如有其�
                                 "本单位未参加工伤保险。如有其它需要请到社保窗口申报！"};
 const InsuranceRule kMaternityRule{"养老增员，生育也要增员。如有其它需要请到社保窗口申报！",
                                    "本单位未参加生育保险或生育保险已转到医保！"};
-const BaseTexts kInjuryBaseTexts{"工伤缴费基数不能为空！", "工伤缴费基数必须是数字！", "工伤缴费基数不在规定范围！"};
+const BaseTexts kInjuryBaseTexts{"工伤缴费基数不能为空！", "工伤缴费基数必须是数字！",
+                                 "工伤缴费基数不在规定范围！"};
 const BaseTexts kMaternityBaseTexts{"生育缴费基数不能为空！", "生育缴费基数必须是数字！",
                                     "生育缴费基数不在规定范围！"};
 
@@ -25,12 +26,14 @@ std::optional<BoxCorrection> InsuranceBoxCorrection(bool ticked, bool unitHas, b
     return std::nullopt;
 }
 
-InsuranceBoxes PresetInsurance(bool hasInjury, bool hasMaternity, bool mustDeclare, bool preselect) {
+InsuranceBoxes PresetInsurance(bool hasInjury, bool hasMaternity, bool mustDeclare,
+                               bool preselect) {
     if (!mustDeclare && !preselect) return {false, false};
     return {hasInjury, hasMaternity};
 }
 
-const char* MissingPartnerText(bool injuryTicked, bool maternityTicked, bool hasInjury, bool hasMaternity) {
+const char* MissingPartnerText(bool injuryTicked, bool maternityTicked, bool hasInjury,
+                               bool hasMaternity) {
     if (injuryTicked && hasMaternity && !maternityTicked) return kMaternityRequiredText;
     if (maternityTicked && hasInjury && !injuryTicked) return kInjuryRequiredText;
     return nullptr;
@@ -52,8 +55,8 @@ std::string BaseRangeText(double min, double max) {
     return "(" + ShortestDecimal(min) + "--" + ShortestDecimal(max) + ")";
 }
 
-bool BasesMustMatchButDiffer(bool equalBases, bool injuryTicked, bool maternityTicked, const std::string& injuryBase,
-                             const std::string& maternityBase) {
+bool BasesMustMatchButDiffer(bool equalBases, bool injuryTicked, bool maternityTicked,
+                             const std::string& injuryBase, const std::string& maternityBase) {
     return equalBases && injuryTicked && maternityTicked && Trim(injuryBase) != Trim(maternityBase);
 }
 
@@ -75,7 +78,8 @@ void PresetInsuranceBoxes(QCheckBox* injury, QCheckBox* maternity) {
     injury->setChecked(login.HasInjuryInsurance);
     maternity->setChecked(login.HasMaternityInsurance);
     const InsuranceBoxes boxes =
-        PresetInsurance(login.HasInjuryInsurance, login.HasMaternityInsurance, login.HaveToSgssy, login.HaveSelected);
+        PresetInsurance(login.HasInjuryInsurance, login.HasMaternityInsurance, login.HaveToSgssy,
+                        login.HaveSelected);
     if (!boxes.Injury) injury->setChecked(false);
     if (!boxes.Maternity) maternity->setChecked(false);
 }

@@ -41,7 +41,8 @@ InsuranceBoxes PresetInsurance(bool hasInjury, bool hasMaternity, bool mustDecla
 
 // One insurance ticked while the unit has the other one too and it is not
 // ticked: the message that asks for the other; nullptr when fine.
-const char* MissingPartnerText(bool injuryTicked, bool maternityTicked, bool hasInjury, bool hasMaternity);
+const char* MissingPartnerText(bool injuryTicked, bool maternityTicked, bool hasInjury,
+                               bool hasMaternity);
 
 // A contribution base against its bounds, with a tolerance of 0.001.
 enum class BaseVerdict { Ok, Blank, NotNumber, Outside };
@@ -59,8 +60,8 @@ std::string BaseRangeText(double min, double max);
 
 // With equalBases (HaveToSgssyJs) and both insurances ticked the two bases,
 // trimmed, must be the same text (not the same value).
-bool BasesMustMatchButDiffer(bool equalBases, bool injuryTicked, bool maternityTicked, const std::string& injuryBase,
-                             const std::string& maternityBase);
+bool BasesMustMatchButDiffer(bool equalBases, bool injuryTicked, bool maternityTicked,
+                             const std::string& injuryBase, const std::string& maternityBase);
 
 // The tick boxes of the windows: the rule applied after each change (the box
 // set back quietly and the user told why), and the boxes as a window opens,

@@ -19,33 +19,79 @@ struct FieldRow {
 // no AAC001, the changes have no BAEA87 and no XGBZ.
 const FieldRow kRows[] = {
     {"BAEA86", "1", ""},  // replaced by the kind's code
-    {"BAEA88", "2", "2"},  {"AAB001", "", ""},         {"AAC001", nullptr, ""},
-    {"AAC002", "", ""},    {"AAC003", "", ""},         {"AAC004", "", ""},
-    {"AAC012", "", ""},    {"AAC005", "", ""},         {"AAC011", "", ""},
-    {"AAC017", "", ""},    {"BAEA97", "0", "0"},       {"BAEAF7", "", ""},
-    {"AAC013", "", ""},    {"AAC014", "999", ""},      {"AAC015", "999", ""},
-    {"AAC020", "999", ""}, {"AAC009", "", ""},         {"AAC010", "", ""},
-    {"AAE007", "", ""},    {"AAE005", "", ""},         {"AAE006", "", ""},
-    {"BAEA74", "", ""},    {"AAC006", "", ""},         {"AAC007", "", ""},
-    {"BAEA78", "", ""},    {"AAB034", "", ""},         {"BAEAF2", "", ""},
-    {"BICA01", "0", "0"},  {"BIAA05", "", ""},         {"BAEAF1", "", ""},
-    {"BAEAP1", "", ""},    {"BAEAP3", "000", ""},      {"BAEAP5", "000", ""},
-    {"BAEAP7", "", ""},    {"AAC008", "", ""},         {"AAB033", "", ""},
-    {"BAEAE2", "0", "0"},  {"BAEAI3", "", ""},         {"BAEAI4", "0", "0"},
-    {"BAEAI5", "", ""},    {"BAEAI6", "", ""},         {"BAEAJ0", "0", "0"},
-    {"BAEAJ1", "0", "0"},  {"BAEAJ2", "0", "0"},       {"BAEAQ1", "0", "0"},
-    {"BAEAJ3", "0", "0"},  {"BAEAJ4", "", "0"},  // the first enrolment's injury base
-    {"BAEAJ5", "", "0"},                         // the first enrolment's maternity base
-    {"BAEAJ6", "0", "0"},  {"BAEAJ7", "0", "0"},       {"BAEAJ8", "0", "0"},
-    {"BAEAJ9", "0", "0"},  {"BAEAK0", "0", "0"},       {"BAEAK1", "0", "0"},
-    {"BAEAK2", "0", "0"},  {"BAEAX1", "0", "0"},       {"BAEAX2", "0", "0"},
-    {"BAEAX3", "0", "0"},  {"BAEAX4", "0", "0"},       {"BAEAX5", "0", "0"},
-    {"BAEAX6", "0", "0"},  {"BAEAX7", "0", "0"},       {"BAEAX8", "0", "0"},
-    {"BAEAX9", "0", "0"},  {"BAEA87", "001", nullptr},  // "000" only for a declared non-farmer
-                                                        // worker
-    {"BAEA85", "", ""},    {"BAEA92", "00", ""},        // the changes carry it from the list row
-    {"BAEA94", "00", ""},  {"BAEAP9", "", ""},         {"BAEAQ6", "0", "0"},
-    {"BAEBA6", "", ""},    {"XGBZ", "0", nullptr},
+    {"BAEA88", "2", "2"},
+    {"AAB001", "", ""},
+    {"AAC001", nullptr, ""},
+    {"AAC002", "", ""},
+    {"AAC003", "", ""},
+    {"AAC004", "", ""},
+    {"AAC012", "", ""},
+    {"AAC005", "", ""},
+    {"AAC011", "", ""},
+    {"AAC017", "", ""},
+    {"BAEA97", "0", "0"},
+    {"BAEAF7", "", ""},
+    {"AAC013", "", ""},
+    {"AAC014", "999", ""},
+    {"AAC015", "999", ""},
+    {"AAC020", "999", ""},
+    {"AAC009", "", ""},
+    {"AAC010", "", ""},
+    {"AAE007", "", ""},
+    {"AAE005", "", ""},
+    {"AAE006", "", ""},
+    {"BAEA74", "", ""},
+    {"AAC006", "", ""},
+    {"AAC007", "", ""},
+    {"BAEA78", "", ""},
+    {"AAB034", "", ""},
+    {"BAEAF2", "", ""},
+    {"BICA01", "0", "0"},
+    {"BIAA05", "", ""},
+    {"BAEAF1", "", ""},
+    {"BAEAP1", "", ""},
+    {"BAEAP3", "000", ""},
+    {"BAEAP5", "000", ""},
+    {"BAEAP7", "", ""},
+    {"AAC008", "", ""},
+    {"AAB033", "", ""},
+    {"BAEAE2", "0", "0"},
+    {"BAEAI3", "", ""},
+    {"BAEAI4", "0", "0"},
+    {"BAEAI5", "", ""},
+    {"BAEAI6", "", ""},
+    {"BAEAJ0", "0", "0"},
+    {"BAEAJ1", "0", "0"},
+    {"BAEAJ2", "0", "0"},
+    {"BAEAQ1", "0", "0"},
+    {"BAEAJ3", "0", "0"},
+    {"BAEAJ4", "", "0"},  // the first enrolment's injury base
+    {"BAEAJ5", "", "0"},  // the first enrolment's maternity base
+    {"BAEAJ6", "0", "0"},
+    {"BAEAJ7", "0", "0"},
+    {"BAEAJ8", "0", "0"},
+    {"BAEAJ9", "0", "0"},
+    {"BAEAK0", "0", "0"},
+    {"BAEAK1", "0", "0"},
+    {"BAEAK2", "0", "0"},
+    {"BAEAX1", "0", "0"},
+    {"BAEAX2", "0", "0"},
+    {"BAEAX3", "0", "0"},
+    {"BAEAX4", "0", "0"},
+    {"BAEAX5", "0", "0"},
+    {"BAEAX6", "0", "0"},
+    {"BAEAX7", "0", "0"},
+    {"BAEAX8", "0", "0"},
+    {"BAEAX9", "0", "0"},
+    {"BAEA87", "001", nullptr},  // "000" only for a declared non-farmer
+                                 // worker
+    {"BAEA85", "", ""},
+    {"BAEA92", "00", ""},  // the changes carry it from the list row
+    {"BAEA94", "00", ""},
+    {"BAEAP9", "", ""},
+    {"BAEAQ6", "0", "0"},
+    {"BAEBA6", "", ""},
+    {"XGBZ", "0", nullptr},
 };
 
 bool IsFirst(PersonDeclarationKind kind) { return kind == PersonDeclarationKind::FirstEnrolment; }
@@ -71,12 +117,9 @@ std::vector<std::string> BuildFields(PersonDeclarationKind kind) {
 
 std::string PersonDeclarationKindCode(PersonDeclarationKind kind) {
     switch (kind) {
-        case PersonDeclarationKind::FirstEnrolment:
-            return "1";
-        case PersonDeclarationKind::ChangeActive:
-            return "2";
-        case PersonDeclarationKind::ChangeRetiree:
-            return "3";
+        case PersonDeclarationKind::FirstEnrolment: return "1";
+        case PersonDeclarationKind::ChangeActive: return "2";
+        case PersonDeclarationKind::ChangeRetiree: return "3";
     }
     return "1";
 }

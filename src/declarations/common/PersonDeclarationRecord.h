@@ -16,7 +16,7 @@ namespace pwmt {
 enum class PersonDeclarationKind { FirstEnrolment, ChangeActive, ChangeRetiree };
 
 class PersonDeclarationRecord {
-  public:
+public:
     explicit PersonDeclarationRecord(
         PersonDeclarationKind kind = PersonDeclarationKind::FirstEnrolment);
 
@@ -39,7 +39,7 @@ class PersonDeclarationRecord {
     // Every field in send order with its value.
     std::unique_ptr<TDataRecord> ToWire() const;
 
-  private:
+private:
     int IndexOf(const std::string& field) const;
     PersonDeclarationKind kind_;
     std::vector<std::string> values_;

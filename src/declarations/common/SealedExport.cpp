@@ -7,7 +7,6 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
-
 #include <memory>
 #include <mutex>
 
@@ -56,18 +55,19 @@ void OnUiThread(const std::function<void()>& fn) {
 }  // namespace
 
 std::string BuiltInStatement(bool withCity) {
-    const char* second = withCity
-                             ? "    参保企业通过网上申报系统所获取的社保证明文件，仅在办理棠陵市相关政务活动"
-                             : "    参保企业通过网上申报系统所获取的社保证明文件，仅在办理相关政务活动";
+    const char* second =
+        withCity ? "    参保企业通过网上申报系统所获取的社保证明文件，仅在办理棠陵市相关政务活动"
+                 : "    参保企业通过网上申报系统所获取的社保证明文件，仅在办理相关政务活动";
     return std::string("申明") + kLfCr + second + kLfCr +
-           "中使用，请参保企业妥善保管文件中的信息，如因保管不善造成信息泄露，由参保企业自行" + kLfCr +
-           "承但责任。" + kLfCr;
+           "中使用，请参保企业妥善保管文件中的信息，如因保管不善造成信息泄露，由参保企业自行" +
+           kLfCr + "承但责任。" + kLfCr;
 }
 
 std::string ExportStatement(bool withCity) {
     std::unique_ptr<TDataTableList> reply;
     try {
-        reply = TASCUtilHttp::SendAndParse("GET_MESSAGE", {"MSGCODE", export_text::kStatementCode}, rtNested);
+        reply = TASCUtilHttp::SendAndParse("GET_MESSAGE", {"MSGCODE", export_text::kStatementCode},
+                                           rtNested);
     } catch (const std::exception&) {
         // The request layer has logged it.
         return BuiltInStatement(withCity);
@@ -78,9 +78,11 @@ std::string ExportStatement(bool withCity) {
 }
 
 std::string BuildOriginText(const std::string& statement, const QDate& serverDate,
-                            const std::string& documentKind, const std::vector<OriginCondition>& conditions) {
+                            const std::string& documentKind,
+                            const std::vector<OriginCondition>& conditions) {
     std::string text = statement;
-    text += kLfCr + std::string(28, ' ') + serverDate.toString(QStringLiteral("yyyy年MM月dd日")).toStdString();
+    text += kLfCr + std::string(28, ' ') +
+            serverDate.toString(QStringLiteral("yyyy年MM月dd日")).toStdString();
     text += std::string(kLfCr) + "[业务类型]" + "\r" + documentKind;
     text += std::string(kLfCr) + "[查询条件]" + "\r";
     for (size_t i = 0; i < conditions.size(); ++i) {
@@ -90,7 +92,8 @@ std::string BuildOriginText(const std::string& statement, const QDate& serverDat
     return text;
 }
 
-bool SignExportOrigin(TSBQoRNEnAndSign& control, const std::string& originText, ExportSigning& stored) {
+bool SignExportOrigin(TSBQoRNEnAndSign& control, const std::string& originText,
+                      ExportSigning& stored) {
     KeySession key(control);
     if (!key.Open()) return false;
     stored.CertCode = key.Cert();
@@ -159,7 +162,8 @@ bool SealedReaderPresent(const std::string& path) {
     if (machine.OpenKeyReadOnly(export_text::kSealedReaderKey)) return true;
     const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
     // Any viewer of bytes would do for a generic type: not a reader.
-    if (!type.isValid() || type.isDefault() || type.name() == QLatin1String("text/plain")) return false;
+    if (!type.isValid() || type.isDefault() || type.name() == QLatin1String("text/plain"))
+        return false;
     return !DesktopDefaultApplication(type.name().toStdString()).empty();
 }
 
@@ -176,7 +180,8 @@ void Tcounter::run() {
 void Tcounter::Body() {
     std::string fileName;
     try {
-        std::unique_ptr<TDataTableList> reply = TASCUtilHttp::SendAndParse(job_.Action, job_.Pairs, rtNested);
+        std::unique_ptr<TDataTableList> reply =
+            TASCUtilHttp::SendAndParse(job_.Action, job_.Pairs, rtNested);
         const TDataTable* table = reply->FindTable("FILENAME");
         if (table && table->Count() > 0) fileName = table->GetRecord(0)->GetValue("FILENAME");
     } catch (const EASCException& e) {
@@ -185,8 +190,10 @@ void Tcounter::Body() {
         return;
     }
 
-    const std::string address = DownloadServerAddress(job_.ExcelUrl, job_.Sealed ? "edc" : "xls", fileName);
-    const std::string saved = TUnitTool::DownloadFile(address, job_.FilePrefix + ServerFileBaseName(fileName));
+    const std::string address =
+        DownloadServerAddress(job_.ExcelUrl, job_.Sealed ? "edc" : "xls", fileName);
+    const std::string saved =
+        TUnitTool::DownloadFile(address, job_.FilePrefix + ServerFileBaseName(fileName));
     if (!job_.Sealed || !job_.OfferOpen || saved.empty() || saved == "false") return;
 
     if (TUtilSystem::ShowQuestion(export_text::kOpenQuestion) != mrYes) return;
@@ -220,6 +227,8 @@ void WaitForExport(std::unique_ptr<Tcounter> worker, const std::string& label) {
     while (!worker->wait(10)) QCoreApplication::processEvents();
 }
 
-void RunExport(ExportJob job, const std::string& label) { WaitForExport(StartExportWorker(std::move(job)), label); }
+void RunExport(ExportJob job, const std::string& label) {
+    WaitForExport(StartExportWorker(std::move(job)), label);
+}
 
 }  // namespace pwmt

@@ -5,7 +5,6 @@
 // in the progress window meanwhile. Each window describes what varies.
 #include <QDate>
 #include <QThread>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +21,7 @@ struct SealedExportDescription {
     std::string SignType;      // SIGN_TYPE
     std::string DocumentKind;  // "[业务类型]" of the origin text
     bool CityStatement = true;
-    std::string FilePrefix;    // suggested local name = prefix + server name
+    std::string FilePrefix;  // suggested local name = prefix + server name
     bool OfferOpen = true;
     std::string ReaderMissingText;
     int RowLimit = 2048;
@@ -60,7 +59,8 @@ struct OriginCondition {
 // statement, LF CR, 28 blanks and the date, LF CR "[业务类型]" CR kind,
 // LF CR "[查询条件]" CR and the conditions joined by CR.
 std::string BuildOriginText(const std::string& statement, const QDate& serverDate,
-                            const std::string& documentKind, const std::vector<OriginCondition>& conditions);
+                            const std::string& documentKind,
+                            const std::vector<OriginCondition>& conditions);
 
 // The three signing values a window keeps from its last sealed export.
 struct ExportSigning {
@@ -70,7 +70,8 @@ struct ExportSigning {
 };
 // Opens the key, signs the trimmed origin text and stores the values; the
 // key is closed on every path. False (already reported) stops the export.
-bool SignExportOrigin(TSBQoRNEnAndSign& control, const std::string& originText, ExportSigning& stored);
+bool SignExportOrigin(TSBQoRNEnAndSign& control, const std::string& originText,
+                      ExportSigning& stored);
 
 // Everything the worker needs, taken on the user-interface thread before it
 // starts.

@@ -63,8 +63,8 @@ bool KeySession::Open() {
     return true;
 }
 
-std::optional<SignatureRecord> KeySession::Sign(const std::string& infoType, const std::string& text,
-                                                const QDate& serverDate) {
+std::optional<SignatureRecord> KeySession::Sign(const std::string& infoType,
+                                                const std::string& text, const QDate& serverDate) {
     // Signed once, sent as signed: the origin text is never rebuilt.
     const std::string origin = Trim(text);
     if (!control_.SignData(origin)) {
@@ -117,7 +117,9 @@ SignedBatchUpload::SignedBatchUpload(KeySession& key, std::string action, std::s
       infoType_(std::move(infoType)),
       windowClass_(std::move(windowClass)),
       serverDate_(serverDate),
-      batcher_([this](const TDataTable& records, const std::string& parts) { return SendOne(records, parts); }) {}
+      batcher_([this](const TDataTable& records, const std::string& parts) {
+          return SendOne(records, parts);
+      }) {}
 
 bool SignedBatchUpload::SendOne(const TDataTable& records, const std::string& parts) {
     const std::string unitNo = records.GetRecord(records.Count() - 1)->GetValue("AAB001");
@@ -133,7 +135,8 @@ bool SignedBatchUpload::SendOne(const TDataTable& records, const std::string& pa
     return true;
 }
 
-void SendUpload(const std::string& windowClass, const std::string& action, const TDataTableList& payload) {
+void SendUpload(const std::string& windowClass, const std::string& action,
+                const TDataTableList& payload) {
     // Upload replies are not read: no exception means the server took it.
     SendListLogged(windowClass, action, payload, rtPlain);
 }

@@ -4,7 +4,6 @@
 // five signature fields that travel with the data, the text the key signs,
 // and the cutting of a batch into requests of at most 40 records.
 #include <QDate>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,7 +60,8 @@ public:
     // "个人编号：<AAC001>||身份证号码：<AAC002>||<word>是|否||", and in the
     // modify mode of the single saves a second "<word>是||".
     static std::string PersonPart(const std::string& infoType, const std::string& personalNo,
-                                  const std::string& idNumber, bool insured, bool modifyMode = false);
+                                  const std::string& idNumber, bool insured,
+                                  bool modifyMode = false);
 };
 
 // The signing sequence of one operation. Open() runs OpenCert, ReadCert and
@@ -138,6 +138,7 @@ private:
 
 // Sends a payload with SendAndParseList (reply type 0); the reply is not read.
 // A failure is logged under the window class and the action and raised again.
-void SendUpload(const std::string& windowClass, const std::string& action, const TDataTableList& payload);
+void SendUpload(const std::string& windowClass, const std::string& action,
+                const TDataTableList& payload);
 
 }  // namespace pwmt

@@ -1,2 +1,4 @@
 #pragma once
-namespace pwmt { void OpenFirstEnrolmentBatchImport(); }
+namespace pwmt {
+void OpenFirstEnrolmentBatchImport();
+}

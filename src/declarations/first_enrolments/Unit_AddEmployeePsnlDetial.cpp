@@ -227,9 +227,7 @@ void TForm_AddEmployeePsnlDetial::Refresh(const DeclarationChange& change) {
                 // The declarations are on the server; the list shows them next time.
             }
             break;
-        case DeclarationEvent::Submitted:
-            try {
-                BitBtn_QueryClick();
+        case DeclarationEvent::Submitted: try { BitBtn_QueryClick();
             } catch (const std::exception&) {
                 // The submission stands; a list that cannot refresh now will on its next query.
             }

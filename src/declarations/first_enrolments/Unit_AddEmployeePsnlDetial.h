@@ -20,7 +20,7 @@ class TDataRecord;
 
 class TForm_AddEmployeePsnlDetial : public TDeclarationListWindow {
     Q_OBJECT
-  public:
+public:
     explicit TForm_AddEmployeePsnlDetial(QWidget* parent = nullptr);
     ~TForm_AddEmployeePsnlDetial() override;
 
@@ -52,11 +52,11 @@ class TForm_AddEmployeePsnlDetial : public TDeclarationListWindow {
     void btnSealClick();
     void btnOutClick();
 
-  protected:
+protected:
     void FirstShow() override;
     void Activated() override;
 
-  private:
+private:
     void OpeningFilters();
     std::vector<std::string> FilterPairs() const;
     void StoreFilters();

@@ -490,15 +490,10 @@ bool TForm_AddEmployeePsnlInfo::Validate() {
     // A base that is no number stops the save with the conversion error.
     auto checkBase = [&](QLineEdit* base, double min, double max, const BaseTexts& texts) {
         switch (CheckContributionBase(base->text().toStdString(), min, max)) {
-            case BaseVerdict::Ok:
-                return true;
-            case BaseVerdict::Blank:
-                return stop(texts.Blank, base);
-            case BaseVerdict::NotNumber:
-                StrToFloatStrict(base->text().toStdString());
-                return false;
-            case BaseVerdict::Outside:
-                return stop(texts.Outside, base);
+            case BaseVerdict::Ok: return true;
+            case BaseVerdict::Blank: return stop(texts.Blank, base);
+            case BaseVerdict::NotNumber: StrToFloatStrict(base->text().toStdString()); return false;
+            case BaseVerdict::Outside: return stop(texts.Outside, base);
         }
         return false;
     };

@@ -25,7 +25,7 @@ namespace pwmt {
 
 class TForm_AddEmployeePsnlInfo : public WithFirstShow<QDialog> {
     Q_OBJECT
-  public:
+public:
     explicit TForm_AddEmployeePsnlInfo(QWidget* parent = nullptr);
     ~TForm_AddEmployeePsnlInfo() override;
 
@@ -44,11 +44,11 @@ class TForm_AddEmployeePsnlInfo : public WithFirstShow<QDialog> {
     // 保存: checks, signs and saves.
     void BitBtn1Click();
 
-  protected:
+protected:
     void FirstShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     struct Insurance;
     void ApplyRegionRules();
     void InsuranceClick(const Insurance& ins);

@@ -64,11 +64,11 @@ enum : int {
 
 class TForm_BatchImportNewAddEmData : public TBatchImportWindow {
     Q_OBJECT
-  public:
+public:
     explicit TForm_BatchImportNewAddEmData(QWidget* parent = nullptr);
     ~TForm_BatchImportNewAddEmData() override;
 
-  protected:
+protected:
     // Only region "0" asks for the pension-date column of the current template.
     bool HeaderOk(const WorkbookReader& book) const override;
     void ReadRow(const WorkbookReader& book, int sheetRow, int gridRow) override;
@@ -76,7 +76,7 @@ class TForm_BatchImportNewAddEmData : public TBatchImportWindow {
     std::string OwnChecks(int row) override;
     std::unique_ptr<TDataRecord> UploadRecord(int row, bool injury, bool maternity) override;
 
-  private:
+private:
     // The declaration of an accepted grid row.
     PersonDeclarationRecord RowRecord(int row, bool injury, bool maternity) const;
 

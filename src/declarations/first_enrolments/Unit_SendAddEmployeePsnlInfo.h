@@ -16,7 +16,7 @@ namespace pwmt {
 
 class TForm_SendAddEmployeePsnlInfo : public TDeclarationSubmitWindow {
     Q_OBJECT
-  public:
+public:
     explicit TForm_SendAddEmployeePsnlInfo(QWidget* parent = nullptr);
     ~TForm_SendAddEmployeePsnlInfo() override;
 
@@ -29,10 +29,10 @@ class TForm_SendAddEmployeePsnlInfo : public TDeclarationSubmitWindow {
     void BitBtn_QueryClick() override;
     void btnSubmitClick();
 
-  protected:
+protected:
     void FirstShow() override;
 
-  private:
+private:
     std::unique_ptr<Ui::TForm_SendAddEmployeePsnlInfo> ui;
 };
 

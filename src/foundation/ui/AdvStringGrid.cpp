@@ -13,10 +13,10 @@ namespace pwmt {
 namespace {
 // Fixed columns look like the title row and never show as selected.
 class FixedColumnDelegate : public QStyledItemDelegate {
-  public:
+public:
     explicit FixedColumnDelegate(AdvStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-  protected:
+protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.column() < grid_->FixedCols()) {
@@ -25,7 +25,7 @@ class FixedColumnDelegate : public QStyledItemDelegate {
         }
     }
 
-  private:
+private:
     AdvStringGrid* grid_;
 };
 }  // namespace

@@ -12,7 +12,7 @@ namespace pwmt {
 
 class AdvStringGrid : public QTableWidget {
     Q_OBJECT
-  public:
+public:
     explicit AdvStringGrid(QWidget* parent = nullptr);
 
     std::string Cells(int col, int row) const;
@@ -80,13 +80,13 @@ class AdvStringGrid : public QTableWidget {
     // off while the guard lives and the view is told of the whole change once
     // at its end. Set the row and column counts before taking it.
     class BulkUpdate {
-      public:
+    public:
         explicit BulkUpdate(AdvStringGrid* grid);
         ~BulkUpdate();
         BulkUpdate(const BulkUpdate&) = delete;
         BulkUpdate& operator=(const BulkUpdate&) = delete;
 
-      private:
+    private:
         AdvStringGrid* grid_;
         bool ownUpdatesOff_, sorting_, blocked_;
     };
@@ -94,13 +94,13 @@ class AdvStringGrid : public QTableWidget {
     // an existing item (row and col must be valid, the cell must be empty).
     void PutNewCell(int col, int row, const QString& text);
 
-  signals:
+signals:
     // A click on any cell, the title row included (row, column as in Cells).
     void ClickCell(int row, int col);
     // The user ticked or unticked a check box.
     void CheckBoxClick(int col, int row, bool state);
 
-  private:
+private:
     int QtRow(int row) const { return row - fixedRows_; }
     QTableWidgetItem* ItemAt(int col, int row) const;
     QTableWidgetItem* EnsureItem(int col, int row);
@@ -115,7 +115,7 @@ class AdvStringGrid : public QTableWidget {
 // The data-aware variant used by the list windows: the same grid.
 class DBAdvStringGrid : public AdvStringGrid {
     Q_OBJECT
-  public:
+public:
     using AdvStringGrid::AdvStringGrid;
 };
 

@@ -2,7 +2,6 @@
 // Date edits that may stand blank (a blank edit is its minimum date), read
 // and set as "yyyy-MM-dd" texts.
 #include <QDateEdit>
-
 #include <string>
 
 namespace pwmt {

@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
-
 #include <functional>
 
 namespace pwmt {
@@ -60,11 +59,12 @@ void QtPrompter::Message(PromptIcon icon, const std::string& caption, const std:
 }
 
 namespace {
-bool AskYesNo(const std::string& caption, const std::string& text, QMessageBox::StandardButton defaultButton) {
+bool AskYesNo(const std::string& caption, const std::string& text,
+              QMessageBox::StandardButton defaultButton) {
     bool yes = false;
     RunOnUiThread([&] {
-        QMessageBox box(QMessageBox::Question, Q(caption), DisplayLineBreaks(text), QMessageBox::Yes | QMessageBox::No,
-                        QApplication::activeWindow());
+        QMessageBox box(QMessageBox::Question, Q(caption), DisplayLineBreaks(text),
+                        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(defaultButton);
         box.setEscapeButton(QMessageBox::No);  // Escape and closing the box answer No
@@ -82,31 +82,38 @@ bool QtPrompter::QuestionDefaultNo(const std::string& caption, const std::string
     return AskYesNo(caption, text, QMessageBox::No);
 }
 
-std::optional<std::string> QtPrompter::SaveFileName(const std::string& caption, const std::string& folder,
-                                                    const std::string& fileName, const std::string& filter) {
-    std::optional<std::string> result;
-    RunOnUiThread([&] {
-        QString start = folder.empty() ? Q(fileName) : Q(folder) + "/" + Q(fileName);
-        QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(caption), start, Q(filter));
-        if (!chosen.isEmpty()) result = chosen.toStdString();
-    });
-    return result;
-}
-
-std::optional<std::string> QtPrompter::OpenFileName(const std::string& caption, const std::string& folder,
+std::optional<std::string> QtPrompter::SaveFileName(const std::string& caption,
+                                                    const std::string& folder,
+                                                    const std::string& fileName,
                                                     const std::string& filter) {
     std::optional<std::string> result;
     RunOnUiThread([&] {
-        QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(caption), Q(folder), Q(filter));
+        QString start = folder.empty() ? Q(fileName) : Q(folder) + "/" + Q(fileName);
+        QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(caption),
+                                                      start, Q(filter));
         if (!chosen.isEmpty()) result = chosen.toStdString();
     });
     return result;
 }
 
-std::optional<std::string> QtPrompter::FolderName(const std::string& caption, const std::string& folder) {
+std::optional<std::string> QtPrompter::OpenFileName(const std::string& caption,
+                                                    const std::string& folder,
+                                                    const std::string& filter) {
     std::optional<std::string> result;
     RunOnUiThread([&] {
-        QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(caption), Q(folder));
+        QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(caption),
+                                                      Q(folder), Q(filter));
+        if (!chosen.isEmpty()) result = chosen.toStdString();
+    });
+    return result;
+}
+
+std::optional<std::string> QtPrompter::FolderName(const std::string& caption,
+                                                  const std::string& folder) {
+    std::optional<std::string> result;
+    RunOnUiThread([&] {
+        QString chosen =
+            QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(caption), Q(folder));
         if (!chosen.isEmpty()) result = chosen.toStdString();
     });
     return result;
@@ -114,11 +121,15 @@ std::optional<std::string> QtPrompter::FolderName(const std::string& caption, co
 
 void QtPrompter::SetBusyCursor(bool busy) {
     auto apply = [busy] {
-        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-        else if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
     };
-    if (OnUiThread()) apply();
-    else QMetaObject::invokeMethod(qApp, apply, Qt::QueuedConnection);
+    if (OnUiThread())
+        apply();
+    else
+        QMetaObject::invokeMethod(qApp, apply, Qt::QueuedConnection);
 }
 
 }  // namespace pwmt

@@ -2,10 +2,9 @@
 // The Prompter of the running program: Qt message boxes and file dialogs on
 // the user-interface thread. A call from a worker thread is carried over to
 // the user-interface thread and waits there for the answer.
+#include <QString>
 #include <functional>
 #include <string>
-
-#include <QString>
 
 #include "Prompter.h"
 
@@ -17,10 +16,12 @@ public:
     bool Question(const std::string& caption, const std::string& text) override;
     bool QuestionDefaultNo(const std::string& caption, const std::string& text) override;
     std::optional<std::string> SaveFileName(const std::string& caption, const std::string& folder,
-                                            const std::string& fileName, const std::string& filter) override;
+                                            const std::string& fileName,
+                                            const std::string& filter) override;
     std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                             const std::string& filter) override;
-    std::optional<std::string> FolderName(const std::string& caption, const std::string& folder) override;
+    std::optional<std::string> FolderName(const std::string& caption,
+                                          const std::string& folder) override;
     void SetBusyCursor(bool busy) override;
 };
 

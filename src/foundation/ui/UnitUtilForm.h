@@ -13,7 +13,7 @@
 namespace pwmt {
 
 class TUtilForm : public TUtilFormCore {
-  public:
+public:
     // Fills the grid by its column titles (row 0) mapped within listName:
     // one row per record, column 1 numbered when the grid has two fixed
     // columns, hidden columns filled too, unknown titles left empty.
@@ -53,15 +53,15 @@ void SelectGridRows(DBAdvStringGrid* grid, int row, int col);
 // filter suppresses never reaches the edit.
 class KeyPressFilter : public QObject {
     Q_OBJECT
-  public:
+public:
     using Filter = void (*)(QWidget* edit, QChar& key);
     // The filter object is owned by the edit.
     static KeyPressFilter* Install(QWidget* edit, Filter filter);
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     KeyPressFilter(QWidget* edit, Filter filter);
     Filter filter_;
 };

@@ -6,19 +6,16 @@
 //   cert.der  the DER certificate        key.pem  the RSA private key (PEM)
 //   pin       the PIN as text            tries    remaining tries, decimal, written back
 // QORN_DRIVER_LOG, when set, names a file that gets one line per driver call (never a PIN).
-#include "KeyDrv.h"
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -26,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "KeyDrv.h"
 
 #define QORN_DRV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -71,7 +70,8 @@ bool ReadFile(const std::string& path, std::string& out) {
 }
 
 std::string_view TrimLineEnd(std::string_view s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -80,7 +80,8 @@ int ReadTries(const std::string& folder) {
     std::string text;
     if (!ReadFile(folder + "/tries", text)) return -1;
     const std::string t(TrimLineEnd(text));
-    if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789") != std::string::npos) return -1;
+    if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
     return std::atoi(t.c_str());
 }
 
@@ -239,7 +240,8 @@ int DoDecrypt(const unsigned char* input, int length, unsigned char* output, int
         return 0;
     std::vector<unsigned char> plain(static_cast<std::size_t>(EVP_PKEY_get_size(key.get())));
     std::size_t size = plain.size();
-    if (EVP_PKEY_decrypt(ctx.get(), plain.data(), &size, input, static_cast<std::size_t>(length)) != 1 ||
+    if (EVP_PKEY_decrypt(ctx.get(), plain.data(), &size, input, static_cast<std::size_t>(length)) !=
+            1 ||
         size > static_cast<std::size_t>(*outputLength))
         return 0;
     std::memcpy(output, plain.data(), size);

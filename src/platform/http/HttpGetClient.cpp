@@ -1,7 +1,6 @@
 #include "HttpGetClient.h"
 
 #include <curl/curl.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +19,8 @@ class FileSink : public TransferSink {
 public:
     explicit FileSink(FILE* f) : f_(f) {}
     void Append(const char* data, size_t size) override {
-        if (std::fwrite(data, 1, size, f_) != size) throw EHttpClientError("Cannot write the downloaded file");
+        if (std::fwrite(data, 1, size, f_) != size)
+            throw EHttpClientError("Cannot write the downloaded file");
     }
     void Restart() override {
         std::fflush(f_);
@@ -101,7 +101,8 @@ std::string HttpGetClient::Get(const std::string& url, const HttpGetOptions& opt
     return body;
 }
 
-void HttpGetClient::GetToFile(const std::string& url, const fs::path& target, const HttpGetOptions& options) {
+void HttpGetClient::GetToFile(const std::string& url, const fs::path& target,
+                              const HttpGetOptions& options) {
     fs::path tmp = target;
     tmp += ".part";
     FILE* f = std::fopen(tmp.c_str(), "wb");

@@ -19,8 +19,8 @@ struct HttpGetProxy {
 // Every transfer also keeps the program's limits (GetTransferLimits): the
 // tighter time-out wins, and a body read into memory is capped.
 struct HttpGetOptions {
-    long ReadTimeoutMs = 0;     // no byte for this long: timed out; 0: the program's limit
-    long ConnectTimeoutMs = 0;  // 0: the program's limit
+    long ReadTimeoutMs = 0;       // no byte for this long: timed out; 0: the program's limit
+    long ConnectTimeoutMs = 0;    // 0: the program's limit
     bool FollowRedirects = true;  // never from https to http
     HttpGetProxy Proxy;
 };
@@ -36,7 +36,8 @@ public:
     // Writes the body to a temporary file beside target (target + ".part")
     // and renames it into place on success: a failed download leaves no
     // partial file. The body is not capped (it goes to disk).
-    void GetToFile(const std::string& url, const std::filesystem::path& target, const HttpGetOptions& options);
+    void GetToFile(const std::string& url, const std::filesystem::path& target,
+                   const HttpGetOptions& options);
 
 private:
     struct Impl;

@@ -32,7 +32,8 @@ void MemTable::Close() {
 }
 
 void MemTable::AddField(const std::string& field, int size) {
-    if (created_) throw ReportError("table " + name_ + " is open; close it before declaring fields");
+    if (created_)
+        throw ReportError("table " + name_ + " is open; close it before declaring fields");
     if (FieldIndex(field) >= 0) throw ReportError("field " + field + " declared twice in " + name_);
     fields_.emplace_back(field, size);
 }
@@ -59,7 +60,8 @@ int MemTable::FieldIndex(const std::string& field) const {
 void MemTable::SetValue(int record, const std::string& field, const std::string& value) {
     const int f = FieldIndex(field);
     if (f < 0) throw ReportError("field " + field + " not found in " + name_);
-    if (record < 0 || record >= RecordCount()) throw ReportError("no record " + std::to_string(record));
+    if (record < 0 || record >= RecordCount())
+        throw ReportError("no record " + std::to_string(record));
     records_[static_cast<size_t>(record)][static_cast<size_t>(f)] =
         CutToGbkBytes(value, fields_[static_cast<size_t>(f)].second);
 }
@@ -67,7 +69,8 @@ void MemTable::SetValue(int record, const std::string& field, const std::string&
 const std::string& MemTable::Value(int record, const std::string& field) const {
     const int f = FieldIndex(field);
     if (f < 0) throw ReportError("field " + field + " not found in " + name_);
-    if (record < 0 || record >= RecordCount()) throw ReportError("no record " + std::to_string(record));
+    if (record < 0 || record >= RecordCount())
+        throw ReportError("no record " + std::to_string(record));
     return records_[static_cast<size_t>(record)][static_cast<size_t>(f)];
 }
 

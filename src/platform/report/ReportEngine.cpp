@@ -6,19 +6,19 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
-#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QScreen>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -60,7 +60,8 @@ std::string ReportEngine::Param(const std::string& name) const {
 const MemTable* ReportEngine::Data() const {
     if (selected_.dataset.empty()) return nullptr;
     auto it = tables_.find(selected_.dataset);
-    if (it == tables_.end()) throw ReportError("report " + selected_.name + " needs table " + selected_.dataset);
+    if (it == tables_.end())
+        throw ReportError("report " + selected_.name + " needs table " + selected_.dataset);
     return it->second.get();
 }
 
@@ -101,7 +102,8 @@ std::string Expand(const std::string& text, const MemTable* data, int record,
             auto it = params.find(key.substr(6));
             if (it != params.end()) out += it->second;
         } else {
-            if (!data || !data->HasField(key)) throw ReportError("report reads a field it has not: " + key);
+            if (!data || !data->HasField(key))
+                throw ReportError("report reads a field it has not: " + key);
             if (record >= 0 && record < data->RecordCount()) out += data->Value(record, key);
         }
     }
@@ -127,10 +129,13 @@ void ReportEngine::Paint(QPagedPaintDevice& device) const {
     const MemTable* data = Data();
     const int pages = PageCount();
     QPainter painter;
-    if (!painter.begin(&device)) throw ReportError("cannot open the output of report " + selected_.name);
+    if (!painter.begin(&device))
+        throw ReportError("cannot open the output of report " + selected_.name);
     const double k = device.logicalDpiX() / 25.4;  // device units per millimetre
     const double m = selected_.margin;
-    auto rect = [&](double x, double y, double w, double h) { return QRectF((x + m) * k, (y + m) * k, w * k, h * k); };
+    auto rect = [&](double x, double y, double w, double h) {
+        return QRectF((x + m) * k, (y + m) * k, w * k, h * k);
+    };
     auto font = [&](double size, bool bold) {
         QFont f(QString::fromStdString(selected_.font));
         f.setPointSizeF(size > 0 ? size : selected_.size);
@@ -148,22 +153,22 @@ void ReportEngine::Paint(QPagedPaintDevice& device) const {
         for (const auto& it : selected_.page) {
             painter.setPen(pen(it.lineWidth));
             switch (it.kind) {
-            case ReportItem::Kind::Line:
-                painter.drawLine(QPointF((it.x + m) * k, (it.y + m) * k), QPointF((it.w + m) * k, (it.h + m) * k));
-                break;
-            case ReportItem::Kind::Box:
-                painter.drawRect(rect(it.x, it.y, it.w, it.h));
-                break;
-            case ReportItem::Kind::Text: {
-                const QRectF r = rect(it.x, it.y, it.w, it.h);
-                if (it.border) painter.drawRect(r);
-                painter.setFont(font(it.size, it.bold));
-                const auto text = Expand(it.text, data, formRecord, params_, page, pages);
-                painter.drawText(r.adjusted(0.5 * k, 0, -0.5 * k, 0),
-                                 QtAlign(it.align, it.valign) | (it.wrap ? Qt::TextWordWrap : 0),
-                                 QString::fromStdString(text));
-                break;
-            }
+                case ReportItem::Kind::Line:
+                    painter.drawLine(QPointF((it.x + m) * k, (it.y + m) * k),
+                                     QPointF((it.w + m) * k, (it.h + m) * k));
+                    break;
+                case ReportItem::Kind::Box: painter.drawRect(rect(it.x, it.y, it.w, it.h)); break;
+                case ReportItem::Kind::Text: {
+                    const QRectF r = rect(it.x, it.y, it.w, it.h);
+                    if (it.border) painter.drawRect(r);
+                    painter.setFont(font(it.size, it.bold));
+                    const auto text = Expand(it.text, data, formRecord, params_, page, pages);
+                    painter.drawText(
+                        r.adjusted(0.5 * k, 0, -0.5 * k, 0),
+                        QtAlign(it.align, it.valign) | (it.wrap ? Qt::TextWordWrap : 0),
+                        QString::fromStdString(text));
+                    break;
+                }
             }
         }
         if (selected_.hasTable && !selected_.formMode) {
@@ -174,7 +179,8 @@ void ReportEngine::Paint(QPagedPaintDevice& device) const {
             for (const auto& c : selected_.columns) {
                 const QRectF r = rect(x, y, c.w, selected_.headerHeight);
                 painter.drawRect(r);
-                painter.drawText(r.adjusted(0.3 * k, 0, -0.3 * k, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                painter.drawText(r.adjusted(0.3 * k, 0, -0.3 * k, 0),
+                                 Qt::AlignCenter | Qt::TextWordWrap,
                                  QString::fromStdString(c.title));
                 x += c.w;
             }
@@ -189,7 +195,8 @@ void ReportEngine::Paint(QPagedPaintDevice& device) const {
                     const QRectF r = rect(x, ry, c.w, selected_.rowHeight);
                     painter.drawRect(r);
                     const auto text = Expand(c.text, data, record, params_, page, pages);
-                    painter.drawText(r.adjusted(0.5 * k, 0, -0.5 * k, 0), QtAlign(c.align, 0) | Qt::TextWordWrap,
+                    painter.drawText(r.adjusted(0.5 * k, 0, -0.5 * k, 0),
+                                     QtAlign(c.align, 0) | Qt::TextWordWrap,
                                      QString::fromStdString(text));
                     x += c.w;
                 }
@@ -205,18 +212,20 @@ void ReportEngine::RenderPdf(const std::string& path) const {
     QPdfWriter writer(QString::fromStdString(path));
     writer.setTitle(QString::fromStdString(selected_.name));
     writer.setCreator(QStringLiteral("PWMT"));
-    writer.setPageLayout(QPageLayout(PaperSize(selected_.paper),
-                                     selected_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(PaperSize(selected_.paper),
+                    selected_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
     Paint(writer);
 }
 
 void ReportEngine::Render(QPrinter& printer) const {
     if (!hasReport_) throw ReportError("no report selected");
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(PaperSize(selected_.paper),
-                                      selected_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(
+        QPageLayout(PaperSize(selected_.paper),
+                    selected_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
     Paint(printer);
 }
 
@@ -225,13 +234,16 @@ void ShowPreviewMaximised(QPrintPreviewDialog& view) {
     // manager maximises it; pages as wide as the window, so a list is read
     // without zooming.
     const QWidget* anchor = view.parentWidget() ? view.parentWidget()->window() : nullptr;
-    QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen =
+        anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (screen) view.setGeometry(screen->availableGeometry());
     view.setWindowState(view.windowState() | Qt::WindowMaximized);
     // Through the toolbar's own action where there is one, so its buttons
     // show the mode in force.
-    if (auto* fitWidth = view.findChild<QAction*>(QStringLiteral("fitWidthAction"))) fitWidth->trigger();
-    else if (auto* pages = view.findChild<QPrintPreviewWidget*>()) pages->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    if (auto* fitWidth = view.findChild<QAction*>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    else if (auto* pages = view.findChild<QPrintPreviewWidget*>())
+        pages->setZoomMode(QPrintPreviewWidget::FitToWidth);
 }
 
 bool ReportEngine::Execute(QWidget* parent) {
@@ -251,7 +263,8 @@ bool ReportEngine::Execute(QWidget* parent) {
     fileName->setObjectName(QStringLiteral("edtFileName"));
     fileName->setText(QString::fromStdString(selected_.name) + QStringLiteral(".pdf"));
     // Room for the whole proposed name.
-    fileName->setMinimumWidth(fileName->fontMetrics().horizontalAdvance(fileName->text() + QStringLiteral("MMMM")));
+    fileName->setMinimumWidth(
+        fileName->fontMetrics().horizontalAdvance(fileName->text() + QStringLiteral("MMMM")));
     auto* browse = new QPushButton(QStringLiteral("..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         const QString chosen = QFileDialog::getSaveFileName(&dialog, QString(), fileName->text(),
@@ -301,7 +314,8 @@ bool ReportEngine::Execute(QWidget* parent) {
     }
     QPrintPreviewDialog view(&output, parent);
     view.setWindowTitle(QStringLiteral("Report Preview"));
-    QObject::connect(&view, &QPrintPreviewDialog::paintRequested, &view, [this](QPrinter* p) { Render(*p); });
+    QObject::connect(&view, &QPrintPreviewDialog::paintRequested, &view,
+                     [this](QPrinter* p) { Render(*p); });
     ShowPreviewMaximised(view);
     view.exec();
     return true;

@@ -34,7 +34,9 @@ int Align(const QXmlStreamAttributes& a, const char* name, int fallback) {
 }
 
 std::string Str(const QXmlStreamAttributes& a, const char* name, const std::string& fallback = {}) {
-    return a.hasAttribute(QLatin1String(name)) ? a.value(QLatin1String(name)).toString().toStdString() : fallback;
+    return a.hasAttribute(QLatin1String(name))
+               ? a.value(QLatin1String(name)).toString().toStdString()
+               : fallback;
 }
 
 }  // namespace
@@ -77,7 +79,8 @@ ReportTemplate LoadReportTemplate(const std::string& path) {
             // Checked as a number first: converting one beyond int is undefined.
             const double rowsPerPage = Num(a, "rows-per-page", 20);
             if (!(rowsPerPage >= 1 && rowsPerPage <= kMaxRowsPerPage))
-                throw ReportError("rows-per-page must be from 1 to " + std::to_string(kMaxRowsPerPage));
+                throw ReportError("rows-per-page must be from 1 to " +
+                                  std::to_string(kMaxRowsPerPage));
             t.rowsPerPage = static_cast<int>(rowsPerPage);
             t.tableSize = Num(a, "size", 0);
         } else if (inTable && name == QLatin1String("Column")) {
@@ -92,10 +95,13 @@ ReportTemplate LoadReportTemplate(const std::string& path) {
             ReportItem it;
             if (name == QLatin1String("Line")) {
                 it.kind = ReportItem::Kind::Line;
-                it.x = Num(a, "x1", 0), it.y = Num(a, "y1", 0), it.w = Num(a, "x2", 0), it.h = Num(a, "y2", 0);
+                it.x = Num(a, "x1", 0), it.y = Num(a, "y1", 0), it.w = Num(a, "x2", 0),
+                it.h = Num(a, "y2", 0);
             } else {
-                it.kind = name == QLatin1String("Box") ? ReportItem::Kind::Box : ReportItem::Kind::Text;
-                it.x = Num(a, "x", 0), it.y = Num(a, "y", 0), it.w = Num(a, "w", 0), it.h = Num(a, "h", 0);
+                it.kind =
+                    name == QLatin1String("Box") ? ReportItem::Kind::Box : ReportItem::Kind::Text;
+                it.x = Num(a, "x", 0), it.y = Num(a, "y", 0), it.w = Num(a, "w", 0),
+                it.h = Num(a, "h", 0);
             }
             it.lineWidth = Num(a, "width", 0.2);
             it.size = Num(a, "size", 0);
@@ -109,7 +115,8 @@ ReportTemplate LoadReportTemplate(const std::string& path) {
         }
     }
     if (xml.hasError())
-        throw ReportError("report file " + path + " is malformed: " + xml.errorString().toStdString());
+        throw ReportError("report file " + path +
+                          " is malformed: " + xml.errorString().toStdString());
     if (!seenReport) throw ReportError("report file " + path + " has no Report element");
     return t;
 }

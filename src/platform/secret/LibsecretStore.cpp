@@ -8,10 +8,18 @@ namespace pwmt {
 
 namespace {
 const SecretSchema* Schema() {
-    static const SecretSchema schema = {"cn.pwmt.Registry",
-                                        SECRET_SCHEMA_NONE,
-                                        {{"value", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {
+        "cn.pwmt.Registry",
+        SECRET_SCHEMA_NONE,
+        {{"value", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 }  // namespace
@@ -32,7 +40,8 @@ std::optional<std::string> LibsecretStore::Load(const std::string& id) {
     std::lock_guard lock(mutex_);
     if (UseService()) {
         GError* error = nullptr;
-        gchar* value = secret_password_lookup_sync(Schema(), nullptr, &error, "value", id.c_str(), nullptr);
+        gchar* value =
+            secret_password_lookup_sync(Schema(), nullptr, &error, "value", id.c_str(), nullptr);
         if (!error) {
             if (!value) return std::nullopt;
             std::string result = value;
@@ -51,8 +60,8 @@ void LibsecretStore::Store(const std::string& id, const std::string& secret) {
     std::lock_guard lock(mutex_);
     if (UseService()) {
         GError* error = nullptr;
-        secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, "捷申宝 proxy password", secret.c_str(),
-                                   nullptr, &error, "value", id.c_str(), nullptr);
+        secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, "捷申宝 proxy password",
+                                   secret.c_str(), nullptr, &error, "value", id.c_str(), nullptr);
         if (!error) return;
         g_error_free(error);
         serviceFailed_ = true;

@@ -1,12 +1,10 @@
 // The signing control over a PKCS#11 module.
 #include <dlfcn.h>
-
+#include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
-#include <openssl/bn.h>
-
 #include <p11-kit/pkcs11.h>
 
 #include <algorithm>
@@ -110,7 +108,8 @@ std::vector<KeptLogin>& KeptLogins() {
 
 bool SessionLoggedIn(CK_FUNCTION_LIST_PTR f, CK_SESSION_HANDLE session, CK_SLOT_ID slot) {
     CK_SESSION_INFO info{};
-    return session != CK_INVALID_HANDLE && f->C_GetSessionInfo(session, &info) == CKR_OK && info.slotID == slot &&
+    return session != CK_INVALID_HANDLE && f->C_GetSessionInfo(session, &info) == CKR_OK &&
+           info.slotID == slot &&
            (info.state == CKS_RO_USER_FUNCTIONS || info.state == CKS_RW_USER_FUNCTIONS);
 }
 
@@ -177,9 +176,10 @@ public:
         auto* data = reinterpret_cast<CK_BYTE_PTR>(const_cast<char*>(bytes.data()));
         CK_ULONG len = 0;
         std::vector<unsigned char> sig;
-        const bool signedOk = f->C_SignInit(session_, &mech, key_) == CKR_OK &&
-                              f->C_Sign(session_, data, bytes.size(), nullptr, &len) == CKR_OK && len > 0 &&
-                              (sig.resize(len), f->C_Sign(session_, data, bytes.size(), sig.data(), &len) == CKR_OK);
+        const bool signedOk =
+            f->C_SignInit(session_, &mech, key_) == CKR_OK &&
+            f->C_Sign(session_, data, bytes.size(), nullptr, &len) == CKR_OK && len > 0 &&
+            (sig.resize(len), f->C_Sign(session_, data, bytes.size(), sig.data(), &len) == CKR_OK);
         if (!signedOk) {
             // Whatever went wrong, the next operation starts with the PIN again.
             ForgetLogin(module_, slot_, true, session_);
@@ -221,7 +221,8 @@ private:
         if (f->C_FindObjectsInit(session_, tmpl, count) != CKR_OK) return found;
         CK_OBJECT_HANDLE h[16];
         CK_ULONG n = 0;
-        while (f->C_FindObjects(session_, h, 16, &n) == CKR_OK && n > 0) found.insert(found.end(), h, h + n);
+        while (f->C_FindObjects(session_, h, 16, &n) == CKR_OK && n > 0)
+            found.insert(found.end(), h, h + n);
         f->C_FindObjectsFinal(session_);
         return found;
     }
@@ -229,7 +230,8 @@ private:
     std::vector<unsigned char> Attribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) {
         CK_ATTRIBUTE a{type, nullptr, 0};
         auto* f = module_->functions;
-        if (f->C_GetAttributeValue(session_, object, &a, 1) != CKR_OK || a.ulValueLen == CK_UNAVAILABLE_INFORMATION)
+        if (f->C_GetAttributeValue(session_, object, &a, 1) != CKR_OK ||
+            a.ulValueLen == CK_UNAVAILABLE_INFORMATION)
             return {};
         std::vector<unsigned char> value(a.ulValueLen);
         a.pValue = value.data();
@@ -241,7 +243,8 @@ private:
     std::vector<CK_OBJECT_HANDLE> Certificates() {
         CK_OBJECT_CLASS cls = CKO_CERTIFICATE;
         CK_CERTIFICATE_TYPE type = CKC_X_509;
-        CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_CERTIFICATE_TYPE, &type, sizeof type}};
+        CK_ATTRIBUTE t[] = {{CKA_CLASS, &cls, sizeof cls},
+                            {CKA_CERTIFICATE_TYPE, &type, sizeof type}};
         return Find(t, 2);
     }
     std::vector<CK_OBJECT_HANDLE> PrivateKeys() {
@@ -263,7 +266,8 @@ private:
         slots.resize(count);
         for (CK_SLOT_ID slot : slots) {
             CK_TOKEN_INFO info{};
-            if (f->C_GetTokenInfo(slot, &info) != CKR_OK || !(info.flags & CKF_TOKEN_INITIALIZED)) continue;
+            if (f->C_GetTokenInfo(slot, &info) != CKR_OK || !(info.flags & CKF_TOKEN_INITIALIZED))
+                continue;
             if (f->C_OpenSession(slot, CKF_SERIAL_SESSION, nullptr, nullptr, &session_) != CKR_OK) {
                 session_ = CK_INVALID_HANDLE;
                 continue;
@@ -277,7 +281,8 @@ private:
             f->C_CloseSession(session_);
             session_ = CK_INVALID_HANDLE;
         }
-        CurrentPrompter().Message(PromptIcon::Warning, signing_text::kCaption, signing_text::kNoToken);
+        CurrentPrompter().Message(PromptIcon::Warning, signing_text::kCaption,
+                                  signing_text::kNoToken);
         return false;
     }
 
@@ -298,7 +303,8 @@ private:
                 pin.Clear();
             }
             if (rv != CKR_OK && rv != CKR_USER_ALREADY_LOGGED_IN) {
-                const char* text = rv == CKR_PIN_LOCKED ? signing_text::kPinLocked : signing_text::kWrongPin;
+                const char* text =
+                    rv == CKR_PIN_LOCKED ? signing_text::kPinLocked : signing_text::kWrongPin;
                 CurrentPrompter().Message(PromptIcon::Warning, signing_text::kCaption, text);
                 return false;
             }
@@ -320,7 +326,8 @@ private:
                 }
             }
         }
-        CurrentPrompter().Message(PromptIcon::Warning, signing_text::kCaption, signing_text::kNoPrivateKey);
+        CurrentPrompter().Message(PromptIcon::Warning, signing_text::kCaption,
+                                  signing_text::kNoPrivateKey);
         return false;
     }
 
@@ -345,7 +352,8 @@ private:
         auto* f = module_->functions;
         KeptLogin k{module_, slot_, CK_INVALID_HANDLE, {}};
         std::copy(std::begin(info.serialNumber), std::end(info.serialNumber), k.serial.begin());
-        if (f->C_OpenSession(slot_, CKF_SERIAL_SESSION, nullptr, nullptr, &k.session) != CKR_OK) return;
+        if (f->C_OpenSession(slot_, CKF_SERIAL_SESSION, nullptr, nullptr, &k.session) != CKR_OK)
+            return;
         if (!AcquireModule(*module_)) {
             f->C_CloseSession(k.session);
             return;

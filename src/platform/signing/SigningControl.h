@@ -75,12 +75,12 @@ public:
     PinRequest() = default;
     PinRequest(std::nullptr_t) {}
     template <class F>
-        requires std::is_invocable_r_v<bool, F&, const std::string&, PinBuffer&>
-    PinRequest(F fill) : fill_(std::move(fill)) {}
+    requires std::is_invocable_r_v<bool, F&, const std::string&, PinBuffer&> PinRequest(F fill)
+        : fill_(std::move(fill)) {}
     template <class F>
-        requires(!std::is_invocable_v<F&, const std::string&, PinBuffer&> &&
-                 std::is_invocable_r_v<std::optional<std::string>, F&, const std::string&>)
-    PinRequest(F answer)
+    requires(!std::is_invocable_v<F&, const std::string&, PinBuffer&> &&
+             std::is_invocable_r_v<std::optional<std::string>, F&, const std::string&>)
+        PinRequest(F answer)
         : fill_([answer = std::move(answer)](const std::string& label, PinBuffer& pin) mutable {
               std::optional<std::string> text = answer(label);
               if (!text) return false;
@@ -90,7 +90,9 @@ public:
           }) {}
 
     explicit operator bool() const { return static_cast<bool>(fill_); }
-    bool operator()(const std::string& tokenLabel, PinBuffer& pin) const { return fill_(tokenLabel, pin); }
+    bool operator()(const std::string& tokenLabel, PinBuffer& pin) const {
+        return fill_(tokenLabel, pin);
+    }
 
 private:
     Fill fill_;

@@ -2,18 +2,17 @@
 // first browser (see CreateEngineBrowser).
 #include <QEventLoop>
 #include <QNetworkProxy>
-#include <QRegularExpression>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-
 #include <filesystem>
 
 #include "Prompter.h"
@@ -27,7 +26,8 @@ class EngineBrowser;
 
 class EnginePage final : public QWebEnginePage {
 public:
-    EnginePage(EngineBrowser* browser, QObject* parent) : QWebEnginePage(parent), browser_(browser) {}
+    EnginePage(EngineBrowser* browser, QObject* parent)
+        : QWebEnginePage(parent), browser_(browser) {}
     bool programNavigation = false;
 
 protected:
@@ -47,12 +47,16 @@ public:
         page_ = new EnginePage(this, view_);
         view_->setPage(page_);
         layout->addWidget(view_);
-        connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) { emit DocumentComplete(LocationUrl()); });
-        connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& t) { emit TitleChange(t); });
-        connect(page_, &QWebEnginePage::loadProgress, this, [this](int p) { emit ProgressChange(p); });
+        connect(page_, &QWebEnginePage::loadFinished, this,
+                [this](bool) { emit DocumentComplete(LocationUrl()); });
+        connect(page_, &QWebEnginePage::titleChanged, this,
+                [this](const QString& t) { emit TitleChange(t); });
+        connect(page_, &QWebEnginePage::loadProgress, this,
+                [this](int p) { emit ProgressChange(p); });
         // Reported from the event loop: the handler may free this browser.
-        connect(page_, &QWebEnginePage::windowCloseRequested, this, [this] { emit WindowClosing(); },
-                Qt::QueuedConnection);
+        connect(
+            page_, &QWebEnginePage::windowCloseRequested, this, [this] { emit WindowClosing(); },
+            Qt::QueuedConnection);
         connect(view_, &QWebEngineView::printFinished, this, [this](bool) { printing_ = false; });
         WatchDownloads(page_->profile());
     }
@@ -99,7 +103,8 @@ public:
                                                    "网页，全部 (*.mhtml);;网页，仅 HTML (*.html)");
         if (!path) return;
         const QString file = QString::fromStdString(*path);
-        const auto format = file.endsWith(".html", Qt::CaseInsensitive) || file.endsWith(".htm", Qt::CaseInsensitive)
+        const auto format = file.endsWith(".html", Qt::CaseInsensitive) ||
+                                    file.endsWith(".htm", Qt::CaseInsensitive)
                                 ? QWebEngineDownloadRequest::SingleHtmlSaveFormat
                                 : QWebEngineDownloadRequest::MimeHtmlSaveFormat;
         page_->save(file, format);
@@ -108,25 +113,29 @@ public:
 private:
     // Downloads of this browser's pages go where the user says.
     void WatchDownloads(QWebEngineProfile* profile) {
-        connect(profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* d) {
-            if (d->page() != page_ || d->isSavePageDownload()) {
-                if (d->isSavePageDownload() && d->page() == page_)
-                    connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this, [this] { emit DownloadComplete(); });
-                return;
-            }
-            auto path = CurrentPrompter().SaveFileName("另存为", d->downloadDirectory().toStdString(),
-                                                       d->downloadFileName().toStdString(), "");
-            if (!path) {
-                d->cancel();
-                emit DownloadComplete();
-                return;
-            }
-            const std::filesystem::path chosen(*path);
-            d->setDownloadDirectory(QString::fromStdString(chosen.parent_path().string()));
-            d->setDownloadFileName(QString::fromStdString(chosen.filename().string()));
-            connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this, [this] { emit DownloadComplete(); });
-            d->accept();
-        });
+        connect(profile, &QWebEngineProfile::downloadRequested, this,
+                [this](QWebEngineDownloadRequest* d) {
+                    if (d->page() != page_ || d->isSavePageDownload()) {
+                        if (d->isSavePageDownload() && d->page() == page_)
+                            connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this,
+                                    [this] { emit DownloadComplete(); });
+                        return;
+                    }
+                    auto path = CurrentPrompter().SaveFileName(
+                        "另存为", d->downloadDirectory().toStdString(),
+                        d->downloadFileName().toStdString(), "");
+                    if (!path) {
+                        d->cancel();
+                        emit DownloadComplete();
+                        return;
+                    }
+                    const std::filesystem::path chosen(*path);
+                    d->setDownloadDirectory(QString::fromStdString(chosen.parent_path().string()));
+                    d->setDownloadFileName(QString::fromStdString(chosen.filename().string()));
+                    connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this,
+                            [this] { emit DownloadComplete(); });
+                    d->accept();
+                });
     }
 
     QWebEngineView* view_ = nullptr;
@@ -165,7 +174,8 @@ extern "C" Q_DECL_EXPORT void pwmt_set_application_proxy(const pwmt::BrowserProx
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         return;
     }
-    QNetworkProxy p(QNetworkProxy::HttpProxy, QString::fromStdString(proxy->Host), static_cast<quint16>(proxy->Port));
+    QNetworkProxy p(QNetworkProxy::HttpProxy, QString::fromStdString(proxy->Host),
+                    static_cast<quint16>(proxy->Port));
     if (!proxy->UserName.empty()) {
         p.setUser(QString::fromStdString(proxy->UserName));
         p.setPassword(QString::fromStdString(proxy->Password));

@@ -6,7 +6,6 @@
 #include <QLibrary>
 #include <QStringList>
 #include <QtGlobal>
-
 #include <mutex>
 
 namespace pwmt {
@@ -33,10 +32,11 @@ ProxyShare& Share() {
 
 // The engine module: beside the program, else where the build put it.
 CreateFunction EngineEntry() {
-    static CreateFunction entry = [] () -> CreateFunction {
+    static CreateFunction entry = []() -> CreateFunction {
         QStringList candidates;
         if (QCoreApplication::instance())
-            candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PWMT_BROWSER_MODULE_NAME));
+            candidates << QDir(QCoreApplication::applicationDirPath())
+                              .filePath(QStringLiteral(PWMT_BROWSER_MODULE_NAME));
         candidates << QStringLiteral(PWMT_BROWSER_MODULE_BUILT);
         QString errors;
         for (const QString& file : candidates) {
@@ -44,8 +44,10 @@ CreateFunction EngineEntry() {
             QLibrary library(file);
             // Kept loaded for the run: its browsers live until the program ends.
             library.setLoadHints(QLibrary::PreventUnloadHint);
-            auto fn = reinterpret_cast<CreateFunction>(library.resolve("pwmt_create_engine_browser"));
-            auto proxy = reinterpret_cast<ProxyFunction>(library.resolve("pwmt_set_application_proxy"));
+            auto fn =
+                reinterpret_cast<CreateFunction>(library.resolve("pwmt_create_engine_browser"));
+            auto proxy =
+                reinterpret_cast<ProxyFunction>(library.resolve("pwmt_set_application_proxy"));
             if (fn && proxy) {
                 // The first page already goes through the program's proxy.
                 std::lock_guard lock(Share().mutex);

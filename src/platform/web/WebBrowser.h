@@ -6,7 +6,6 @@
 // browser in its place.
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <string>
 

@@ -16,7 +16,8 @@ WorkbookReader::WorkbookReader(const std::string& path, WorkbookBounds bounds) {
     if (in.gcount() == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4) {
         source_ = OpenXlsxSource(path, bounds_);
     } else if (in.gcount() == 4 && static_cast<unsigned char>(magic[0]) == 0xD0 &&
-               static_cast<unsigned char>(magic[1]) == 0xCF && static_cast<unsigned char>(magic[2]) == 0x11 &&
+               static_cast<unsigned char>(magic[1]) == 0xCF &&
+               static_cast<unsigned char>(magic[2]) == 0x11 &&
                static_cast<unsigned char>(magic[3]) == 0xE0) {
         source_ = OpenXlsSource(path, bounds_);
     } else {
@@ -36,7 +37,8 @@ std::string WorkbookReader::SheetName(int sheet) const {
 }
 
 void WorkbookReader::SelectSheet(int sheet) {
-    if (sheet < 1 || sheet > SheetCount()) throw WorkbookError("no worksheet " + std::to_string(sheet));
+    if (sheet < 1 || sheet > SheetCount())
+        throw WorkbookError("no worksheet " + std::to_string(sheet));
     Cells cells;
     source_->Load(sheet - 1, cells);
     cells_ = std::move(cells);

@@ -17,9 +17,12 @@ public:
     virtual void Load(int index, Cells& cells) = 0;
 };
 
-std::unique_ptr<WorkbookReader::Source> OpenXlsSource(const std::string& path, const WorkbookBounds& bounds);
-std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path, const WorkbookBounds& bounds);
+std::unique_ptr<WorkbookReader::Source> OpenXlsSource(const std::string& path,
+                                                      const WorkbookBounds& bounds);
+std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path,
+                                                       const WorkbookBounds& bounds);
 // The same from the bytes of an .xlsx file (the fuzz target reads them so).
-std::unique_ptr<WorkbookReader::Source> OpenXlsxSourceFromMemory(std::string bytes, const WorkbookBounds& bounds);
+std::unique_ptr<WorkbookReader::Source> OpenXlsxSourceFromMemory(std::string bytes,
+                                                                 const WorkbookBounds& bounds);
 
 }  // namespace pwmt

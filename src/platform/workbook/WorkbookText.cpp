@@ -60,7 +60,8 @@ std::string SerialDateText(double serial, bool date1904) {
     long long secs = seconds % 86400;
     char buf[40];
     char time[16];
-    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", secs / 3600, secs / 60 % 60, secs % 60);
+    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", secs / 3600, secs / 60 % 60,
+                  secs % 60);
     if (days == 0 && !date1904) return time;
     // 1900 system: day 1 is 1900-01-01 and Excel counts a 29 February 1900
     // that never was, so serials from 61 on count from 1899-12-30.
@@ -118,7 +119,8 @@ bool ParseCellRef(const std::string& ref, int& row, int& column) {
     long col = 0;
     while (i < ref.size() && ref[i] == '$') ++i;
     const size_t letters = i;
-    while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+    while (i < ref.size() &&
+           ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
         col = col * 26 + ((ref[i] | 0x20) - 'a' + 1);
         if (col > 16384) return false;
         ++i;
@@ -127,7 +129,8 @@ bool ParseCellRef(const std::string& ref, int& row, int& column) {
     while (i < ref.size() && ref[i] == '$') ++i;
     int r = 0;
     auto res = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
-    if (res.ec != std::errc{} || res.ptr != ref.data() + ref.size() || r < 1 || r > 1048576) return false;
+    if (res.ec != std::errc{} || res.ptr != ref.data() + ref.size() || r < 1 || r > 1048576)
+        return false;
     row = r;
     column = static_cast<int>(col);
     return true;

@@ -97,7 +97,8 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
         if (row < 1 || column < 1 || row > static_cast<uint32_t>(bounds.LastRow) ||
             column > static_cast<uint32_t>(bounds.LastColumn))
             throw WorkbookError("the .xls reader's answer holds a cell outside the sheet");
-        if (!text.empty()) answer.Cells[{static_cast<int>(row), static_cast<int>(column)}] = std::string(text);
+        if (!text.empty())
+            answer.Cells[{static_cast<int>(row), static_cast<int>(column)}] = std::string(text);
     }
     if (in.Take(kTrailer.size()) != kTrailer || !in.AtEnd())
         throw WorkbookError("the .xls reader's answer does not end as it should");
@@ -138,7 +139,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     ::close(fds[1]);
     if (spawned != 0) {
         ::close(fds[0]);
-        throw WorkbookError("cannot start the .xls reader " + program + ": " + std::strerror(spawned));
+        throw WorkbookError("cannot start the .xls reader " + program + ": " +
+                            std::strerror(spawned));
     }
 
     using Clock = std::chrono::steady_clock;
@@ -186,7 +188,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
         if (r == pid) break;
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return result;  // reaped elsewhere: neither exited nor known
-        if (msLeft() <= 0) {  // stdout closed but the program goes on
+        if (msLeft() <= 0) {       // stdout closed but the program goes on
             ::kill(pid, SIGKILL);
             killed = true;
             result.TimedOut = true;
@@ -215,22 +217,21 @@ std::string ProgramPath() {
 }
 
 Answer ReadSheet(const std::string& path, int sheet, const WorkbookBounds& bounds) {
-    const std::vector<std::string> args = {path, std::to_string(sheet), std::to_string(bounds.LastRow),
-                                           std::to_string(bounds.LastColumn), std::to_string(kWorkbookMaxCells)};
+    const std::vector<std::string> args = {
+        path, std::to_string(sheet), std::to_string(bounds.LastRow),
+        std::to_string(bounds.LastColumn), std::to_string(kWorkbookMaxCells)};
     const RunResult run = Run(ProgramPath(), args, kTimeLimitMs, kMaxAnswerBytes);
     if (run.TimedOut) throw WorkbookError("the .xls reader took too long on " + path);
     if (run.TooLarge) throw WorkbookError("the .xls reader's answer is too large for " + path);
     if (run.Signal != 0) throw WorkbookError("the .xls reader crashed on " + path);
     if (!run.Exited) throw WorkbookError("the .xls reader ended unseen on " + path);
     switch (run.ExitCode) {
-    case kOk:
-        return Decode(run.Output, bounds, kWorkbookMaxCells);
-    case kTooManyCells:
-        throw WorkbookError("the worksheet has too many cells: " + path);
-    case kUnreadable:
-        throw WorkbookError("not a readable .xls file: " + path);
-    default:
-        throw WorkbookError("the .xls reader failed (" + std::to_string(run.ExitCode) + ") on " + path);
+        case kOk: return Decode(run.Output, bounds, kWorkbookMaxCells);
+        case kTooManyCells: throw WorkbookError("the worksheet has too many cells: " + path);
+        case kUnreadable: throw WorkbookError("not a readable .xls file: " + path);
+        default:
+            throw WorkbookError("the .xls reader failed (" + std::to_string(run.ExitCode) +
+                                ") on " + path);
     }
 }
 

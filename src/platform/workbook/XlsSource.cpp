@@ -10,7 +10,8 @@ namespace {
 
 class XlsSource : public WorkbookReader::Source {
 public:
-    XlsSource(std::string path, const WorkbookBounds& bounds) : path_(std::move(path)), bounds_(bounds) {
+    XlsSource(std::string path, const WorkbookBounds& bounds)
+        : path_(std::move(path)), bounds_(bounds) {
         // The first run gives the sheet names and sheet 1, which is read next.
         xls_helper::Answer first = xls_helper::ReadSheet(path_, 0, bounds_);
         names_ = std::move(first.Names);
@@ -37,7 +38,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader::Source> OpenXlsSource(const std::string& path, const WorkbookBounds& bounds) {
+std::unique_ptr<WorkbookReader::Source> OpenXlsSource(const std::string& path,
+                                                      const WorkbookBounds& bounds) {
     return std::make_unique<XlsSource>(path, bounds);
 }
 

@@ -57,8 +57,8 @@ bool IsElement(xmlTextReaderPtr r) { return xmlTextReaderNodeType(r) == XML_READ
 bool IsEnd(xmlTextReaderPtr r) { return xmlTextReaderNodeType(r) == XML_READER_TYPE_END_ELEMENT; }
 bool IsText(xmlTextReaderPtr r) {
     int t = xmlTextReaderNodeType(r);
-    return t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA || t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
-           t == XML_READER_TYPE_WHITESPACE;
+    return t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA ||
+           t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || t == XML_READER_TYPE_WHITESPACE;
 }
 std::string Value(xmlTextReaderPtr r) {
     const xmlChar* v = xmlTextReaderConstValue(r);
@@ -73,8 +73,9 @@ public:
         file_ = zip_fopen(zip, name.c_str(), ZIP_FL_NOCASE);
         if (!file_) throw WorkbookError("workbook part missing: " + name);
         // No network, no entity expansion, no DTD loading.
-        r_ = xmlReaderForIO(&Reader::Read, nullptr, this, nullptr, nullptr,
-                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+        r_ = xmlReaderForIO(
+            &Reader::Read, nullptr, this, nullptr, nullptr,
+            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
         if (!r_) {
             zip_fclose(file_);
             throw WorkbookError("unreadable workbook part");
@@ -135,8 +136,10 @@ public:
     }
 
     void Load(int index, WorkbookReader::Cells& cells) override {
-        if (index < 0 || index >= static_cast<int>(sheets_.size())) throw WorkbookError("no such worksheet");
-        if (!HasPart(sheets_[static_cast<size_t>(index)].second)) throw WorkbookError("worksheet part missing");
+        if (index < 0 || index >= static_cast<int>(sheets_.size()))
+            throw WorkbookError("no such worksheet");
+        if (!HasPart(sheets_[static_cast<size_t>(index)].second))
+            throw WorkbookError("worksheet part missing");
         Reader rd(zip_, PartName(sheets_[static_cast<size_t>(index)].second));
         auto* r = rd.get();
         int row = 0, column = 0;
@@ -159,7 +162,8 @@ public:
                 } else if (name == "c") {
                     // Every cell counts, wanted or not: a few hundred KB on
                     // disk can name millions of them.
-                    if (++seen > kWorkbookMaxCells) throw WorkbookError("worksheet with too many cells");
+                    if (++seen > kWorkbookMaxCells)
+                        throw WorkbookError("worksheet with too many cells");
                     int cr = 0, cc = 0;
                     if (workbook_detail::ParseCellRef(Attr(r, "r"), cr, cc)) {
                         row = cr;
@@ -169,7 +173,8 @@ public:
                     } else {
                         column = kWorkbookMaxColumns + 1;  // past the sheet: never stored
                     }
-                    const bool wanted = row > 0 && column > 0 && row <= bounds_.LastRow && column <= bounds_.LastColumn;
+                    const bool wanted = row > 0 && column > 0 && row <= bounds_.LastRow &&
+                                        column <= bounds_.LastColumn;
                     inCell = wanted && !xmlTextReaderIsEmptyElement(r);
                     if (inCell) {
                         type = Attr(r, "t");
@@ -188,10 +193,14 @@ public:
                 }
             } else if (node == XML_READER_TYPE_END_ELEMENT) {
                 const std::string_view name = ConstLocalName(r);
-                if (name == "v") inV = false;
-                else if (name == "t") inT = false;
-                else if (name == "rPh") inPhonetic = false;
-                else if (name == "is") inIs = false;
+                if (name == "v")
+                    inV = false;
+                else if (name == "t")
+                    inT = false;
+                else if (name == "rPh")
+                    inPhonetic = false;
+                else if (name == "is")
+                    inIs = false;
                 else if (name == "c" && inCell) {
                     inCell = false;
                     inV = inIs = inT = inPhonetic = false;
@@ -199,8 +208,10 @@ public:
                     if (!text.empty()) cells[{row, column}] = std::move(text);
                 }
             } else if (IsText(r)) {
-                if (inV) value += Value(r);
-                else if (inT && !inPhonetic) inlineText += Value(r);
+                if (inV)
+                    value += Value(r);
+                else if (inT && !inPhonetic)
+                    inlineText += Value(r);
             }
         }
     }
@@ -221,7 +232,8 @@ private:
             Reader rd(zip_, "xl/_rels/workbook.xml.rels");
             while (rd.Next()) {
                 if (IsElement(rd.get()) && LocalName(rd.get()) == "Relationship") {
-                    if (targets.size() >= kMaxEntries) throw WorkbookError("workbook with too many parts");
+                    if (targets.size() >= kMaxEntries)
+                        throw WorkbookError("workbook with too many parts");
                     targets[Attr(rd.get(), "Id")] = Attr(rd.get(), "Target");
                 }
             }
@@ -237,7 +249,8 @@ private:
                 std::string target = targets[AttrLocal(rd.get(), "id")];
                 if (target.empty()) continue;
                 if (target[0] != '/') target = "xl/" + target;
-                if (sheets_.size() >= kMaxEntries) throw WorkbookError("workbook with too many sheets");
+                if (sheets_.size() >= kMaxEntries)
+                    throw WorkbookError("workbook with too many sheets");
                 sheets_.emplace_back(Attr(rd.get(), "name"), target);
             }
         }
@@ -270,8 +283,10 @@ private:
             } else if (IsText(r)) {
                 if (inT && !inPhonetic) current += Value(r);
             } else if (IsEnd(r)) {
-                if (name == "t") inT = false;
-                else if (name == "rPh") inPhonetic = false;
+                if (name == "t")
+                    inT = false;
+                else if (name == "rPh")
+                    inPhonetic = false;
                 else if (name == "si") {
                     strings_.push_back(current);
                     inSi = false;
@@ -299,7 +314,8 @@ private:
                 } else if (inCellXfs && name == "xf") {
                     int id = ToInt(Attr(r, "numFmtId"), 0);
                     auto it = codes.find(id);
-                    dateStyles_.push_back(workbook_detail::IsDateFormat(id, it == codes.end() ? "" : it->second));
+                    dateStyles_.push_back(
+                        workbook_detail::IsDateFormat(id, it == codes.end() ? "" : it->second));
                 }
             } else if (IsEnd(r) && name == "cellXfs") {
                 inCellXfs = false;
@@ -307,11 +323,13 @@ private:
         }
     }
 
-    std::string CellText(const std::string& type, const std::string& value, const std::string& inlineText,
-                         int style) const {
+    std::string CellText(const std::string& type, const std::string& value,
+                         const std::string& inlineText, int style) const {
         if (type == "s") {
             int i = ToInt(value);
-            return i >= 0 && i < static_cast<int>(strings_.size()) ? strings_[static_cast<size_t>(i)] : "";
+            return i >= 0 && i < static_cast<int>(strings_.size())
+                       ? strings_[static_cast<size_t>(i)]
+                       : "";
         }
         if (type == "inlineStr") return inlineText;
         if (type == "str" || type == "e") return value;
@@ -332,7 +350,8 @@ private:
         if (*begin == '+') ++begin;
         auto res = std::from_chars(begin, value.data() + value.size(), number);
         if (res.ec != std::errc{}) return value;
-        if (style >= 0 && style < static_cast<int>(dateStyles_.size()) && dateStyles_[static_cast<size_t>(style)])
+        if (style >= 0 && style < static_cast<int>(dateStyles_.size()) &&
+            dateStyles_[static_cast<size_t>(style)])
             return workbook_detail::SerialDateText(number, date1904_);
         return workbook_detail::NumberText(number);
     }
@@ -347,7 +366,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path, const WorkbookBounds& bounds) {
+std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path,
+                                                       const WorkbookBounds& bounds) {
     int err = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!zip) throw WorkbookError("not a readable .xlsx file: " + path);
@@ -359,7 +379,8 @@ std::unique_ptr<WorkbookReader::Source> OpenXlsxSource(const std::string& path, 
     }
 }
 
-std::unique_ptr<WorkbookReader::Source> OpenXlsxSourceFromMemory(std::string bytes, const WorkbookBounds& bounds) {
+std::unique_ptr<WorkbookReader::Source> OpenXlsxSourceFromMemory(std::string bytes,
+                                                                 const WorkbookBounds& bounds) {
     if (bytes.empty()) throw WorkbookError("not a readable .xlsx file");
     // The archive reads from a buffer it frees itself.
     void* copy = std::malloc(bytes.size());

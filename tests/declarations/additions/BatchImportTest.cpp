@@ -13,13 +13,13 @@
 #include <fstream>
 #include <set>
 
-#include "DateEdits.h"
-#include "GridHelpers.h"
-#include "InsuranceRules.h"
-#include "MainWindowTestAccess.h"
 #include "AdditionsFixture.h"
 #include "AdvStringGrid.h"
+#include "DateEdits.h"
+#include "GridHelpers.h"
 #include "IniFile.h"
+#include "InsuranceRules.h"
+#include "MainWindowTestAccess.h"
 #include "SignedUpload.h"
 #include "SoftHsmToken.h"
 #include "TextUtil.h"
@@ -43,7 +43,7 @@ std::string Fixture(const std::string& name) {
 const QColor kRed(255, 0, 0);
 
 class BatchImport : public AdditionsFixture {
-  protected:
+protected:
     void TearDown() override {
         delete window;
         AdditionsFixture::TearDown();

@@ -68,8 +68,11 @@ TEST_F(Entry, BasesAreCheckedAgainstTheLoginBoundsWithATolerance) {
         const char* base;
         const char* message;  // nullptr: the checks pass and the key is asked
     } cases[] = {
-        {"9000.0005", nullptr}, {"1799.9995", nullptr}, {"9000.002", "工伤缴费基数不在规定范围！"},
-        {"1799.998", "工伤缴费基数不在规定范围！"}, {"", "工伤缴费基数不能为空！"},
+        {"9000.0005", nullptr},
+        {"1799.9995", nullptr},
+        {"9000.002", "工伤缴费基数不在规定范围！"},
+        {"1799.998", "工伤缴费基数不在规定范围！"},
+        {"", "工伤缴费基数不能为空！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);

@@ -17,7 +17,9 @@ using namespace pwmt::test;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name; }
+std::string Fixture(const std::string& name) {
+    return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name;
+}
 
 class HostileWorkbook : public AdditionsFixture {
 protected:

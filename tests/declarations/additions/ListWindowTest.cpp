@@ -40,11 +40,24 @@ protected:
     void OneDeclaration() {
         agency.OnAction("QUERY_AC6C", [](const RecordedRequest&) {
             return XmlReply({{"AC6C_LIST",
-                              {{"AAB001", kUnit}, {"AAC001", "1000000101"}, {"AAC002", "110101199003074514"},
-                               {"AAC003", "张三"}, {"BAEAD0", "2026-03-01"}, {"BAEAF2", "2012-07-01"},
-                               {"BAEAF1", "1"}, {"BAEA88", "2"}, {"AAB034", "857100"}, {"BAEBA7", "S77"},
-                               {"BAEAP1", "1"}, {"BAEAP2", "2013-01-01"}, {"BAEAP3", "0"}, {"BAEAP5", "0"},
-                               {"BAEAP7", "1"}, {"BAEAP8", "2014-02-02"}, {"BAEA87", ""}, {"BAEA89", ""}}}});
+                              {{"AAB001", kUnit},
+                               {"AAC001", "1000000101"},
+                               {"AAC002", "110101199003074514"},
+                               {"AAC003", "张三"},
+                               {"BAEAD0", "2026-03-01"},
+                               {"BAEAF2", "2012-07-01"},
+                               {"BAEAF1", "1"},
+                               {"BAEA88", "2"},
+                               {"AAB034", "857100"},
+                               {"BAEBA7", "S77"},
+                               {"BAEAP1", "1"},
+                               {"BAEAP2", "2013-01-01"},
+                               {"BAEAP3", "0"},
+                               {"BAEAP5", "0"},
+                               {"BAEAP7", "1"},
+                               {"BAEAP8", "2014-02-02"},
+                               {"BAEA87", ""},
+                               {"BAEA89", ""}}}});
         });
     }
 };
@@ -86,7 +99,8 @@ TEST_F(ListWindow, FitsA1024By768Screen) {
         EXPECT_TRUE(onScreen(query));
         EXPECT_EQ(query->text(), "查询");
         for (QLineEdit* edit : w->findChildren<QLineEdit*>()) {
-            if (!edit->isVisible() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget())) continue;
+            if (!edit->isVisible() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+                continue;
             SCOPED_TRACE(edit->objectName().toStdString());
             EXPECT_GE(edit->height(), edit->sizeHint().height());
         }
@@ -137,14 +151,37 @@ TEST_F(ListWindow, AReEditKeepsWhatItDoesNotShow) {
     const auto saves = RequestsOf("UPDATE_NEW_EMPLOYEE_INFO");
     ASSERT_EQ(saves.size(), 1u);
     const auto f = saves[0].Fields();
-    const std::string signedText = "签名日期：2026年03月05日||单位编号：100200300||个人编号：1000000101||"
-                                   "身份证号码：110101199003074514||工伤生育增员状态：否||工伤生育增员状态：是||";
-    const std::vector<std::string> lines = {
-        "action=UPDATE_NEW_EMPLOYEE_INFO", "AAB001=100200300", "AAC001=1000000101", "AAC002=110101199003074514",
-        "AAC003=张三", "BAEAF2=2012-07-01", "BAEAF1=1", "BAEAP2=2013-01-01", "BAEAP1=1", "BAEAP4=", "BAEAP3=000",
-        "BAEAP6=", "BAEAP5=000", "BAEAP8=2014-02-02", "BAEAP7=1", "BAEAD0=2026-03-01", "AAB034=857100", "BAEA88=2",
-        "BAEAQ6=0", "BAEBA7=S77", "BAEA87=", "BAEA89=", "XGBZ=1", "XXLX=01", "textCert=" + f.at("textCert"),
-        "textOriginData=" + signedText, "textSignData=" + f.at("textSignData"), "SignDate=2026年03月05日"};
+    const std::string signedText =
+        "签名日期：2026年03月05日||单位编号：100200300||个人编号：1000000101||"
+        "身份证号码：110101199003074514||工伤生育增员状态：否||工伤生育增员状态：是||";
+    const std::vector<std::string> lines = {"action=UPDATE_NEW_EMPLOYEE_INFO",
+                                            "AAB001=100200300",
+                                            "AAC001=1000000101",
+                                            "AAC002=110101199003074514",
+                                            "AAC003=张三",
+                                            "BAEAF2=2012-07-01",
+                                            "BAEAF1=1",
+                                            "BAEAP2=2013-01-01",
+                                            "BAEAP1=1",
+                                            "BAEAP4=",
+                                            "BAEAP3=000",
+                                            "BAEAP6=",
+                                            "BAEAP5=000",
+                                            "BAEAP8=2014-02-02",
+                                            "BAEAP7=1",
+                                            "BAEAD0=2026-03-01",
+                                            "AAB034=857100",
+                                            "BAEA88=2",
+                                            "BAEAQ6=0",
+                                            "BAEBA7=S77",
+                                            "BAEA87=",
+                                            "BAEA89=",
+                                            "XGBZ=1",
+                                            "XXLX=01",
+                                            "textCert=" + f.at("textCert"),
+                                            "textOriginData=" + signedText,
+                                            "textSignData=" + f.at("textSignData"),
+                                            "SignDate=2026年03月05日"};
     std::string body;
     for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
     EXPECT_EQ(saves[0].Body, body);
@@ -162,9 +199,9 @@ TEST_F(ListWindow, ListsFollowTheChangesOthersAnnounce) {
     struct Case {
         DeclarationKind kind;
         DeclarationEvent event;
-        int queries;           // how many list queries follow
-        const char* idd;       // the ID filter of the last one
-        const char* check;     // and its status
+        int queries;        // how many list queries follow
+        const char* idd;    // the ID filter of the last one
+        const char* check;  // and its status
     } cases[] = {
         {DeclarationKind::Addition, DeclarationEvent::EntrySaved, 1, "", "2"},
         {DeclarationKind::Addition, DeclarationEvent::Imported, 1, "", "2"},
@@ -174,7 +211,8 @@ TEST_F(ListWindow, ListsFollowTheChangesOthersAnnounce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.event));
         agency.ClearRequests();
-        if (c.event == DeclarationEvent::Submitted && c.queries) user.ExpectMessage("没有检索到满足条件的数据！");
+        if (c.event == DeclarationEvent::Submitted && c.queries)
+            user.ExpectMessage("没有检索到满足条件的数据！");
         DeclarationChanges::Announce({c.kind, c.event, kUnit});
         const auto queries = RequestsOf("QUERY_AC6C");
         ASSERT_EQ(static_cast<int>(queries.size()), c.queries);

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <filesystem>
 
 #include "AdditionPrints.h"
@@ -23,10 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kListTitles[] = {"序号", "单位编号", "身份证号码", "姓名", "个人编号", "增员时间", "养老参保日期",
-                             "养老参保标志", "社保处理状态", "参加工作时间", "建立个帐年月", "出生日期",
-                             "异常处理原因", "用工形式", "户口所在地", "保险手册号", "建帐前累计缴费月数",
-                             "建帐前视同缴费月数"};
+const char* kListTitles[] = {
+    "序号",         "单位编号",           "身份证号码",        "姓名",         "个人编号",
+    "增员时间",     "养老参保日期",       "养老参保标志",      "社保处理状态", "参加工作时间",
+    "建立个帐年月", "出生日期",           "异常处理原因",      "用工形式",     "户口所在地",
+    "保险手册号",   "建帐前累计缴费月数", "建帐前视同缴费月数"};
 
 class PrintsTest : public ::testing::Test {
 protected:
@@ -39,7 +39,8 @@ protected:
         main_->Login().ServerDateTime = QDateTime(QDate(2024, 3, 15), QTime(9, 0));
         grid_.SetFixedRows(1);
         grid_.SetColCount(static_cast<int>(std::size(kListTitles)));
-        for (int c = 0; c < static_cast<int>(std::size(kListTitles)); ++c) grid_.SetCells(c, 0, kListTitles[c]);
+        for (int c = 0; c < static_cast<int>(std::size(kListTitles)); ++c)
+            grid_.SetCells(c, 0, kListTitles[c]);
         grid_.SetRowCount(2);  // the empty grid keeps one blank row
     }
     void TearDown() override { delete main_; }
@@ -82,8 +83,8 @@ TEST_F(PrintsTest, TheListIsPaddedToWholePagesOfEight) {
     engine_.RenderPdf(Pdf("list.pdf"));
     EXPECT_EQ(test::PdfPageCount(Pdf("list.pdf")), 2);
     const std::string text = test::PdfText(Pdf("list.pdf"));
-    for (const char* s : {"职工9", "110101199001010019", "棠陵测试单位", "202403", "2024-03-15", "2024年03月", "2024-03",
-                          "1996-01", "增员", "通过"})
+    for (const char* s : {"职工9", "110101199001010019", "棠陵测试单位", "202403", "2024-03-15",
+                          "2024年03月", "2024-03", "1996-01", "增员", "通过"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
 
@@ -117,7 +118,7 @@ TEST_F(PrintsTest, WhichRowsTheListTakesDependsOnTheUnit) {
 TEST_F(PrintsTest, ALongNameIsCutWithoutSplittingACharacter) {
     Rows({"审核通过", "审核通过"});
     grid_.SetCells(Col("姓名"), 1, "欧阳娜娜娜娜娜娜娜");  // 18 GBK bytes into 16
-    grid_.SetCells(Col("姓名"), 2, "A欧阳娜娜娜娜娜娜");    // 17 bytes: a character may not be halved
+    grid_.SetCells(Col("姓名"), 2, "A欧阳娜娜娜娜娜娜");  // 17 bytes: a character may not be halved
     PrepareDeclarationList(engine_, grid_, QDate(2024, 3, 15));
     EXPECT_EQ(engine_.Table("ClientDataSet1").Value(0, "xm"), "欧阳娜娜娜娜娜娜");
     EXPECT_EQ(engine_.Table("ClientDataSet1").Value(1, "xm"), "A欧阳娜娜娜娜娜");

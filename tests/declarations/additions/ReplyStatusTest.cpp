@@ -5,7 +5,6 @@
 
 #include <QDateEdit>
 #include <QLineEdit>
-
 #include <filesystem>
 
 #include "AdditionsFixture.h"
@@ -44,9 +43,11 @@ TEST_F(ReplyStatus, AnHtmlPageAnsweringASignedSaveShowsTheErrorAndKeepsTheForm) 
     } cases[] = {
         {"a proxy's error page", "text/html", "<html><body>502 Bad Gateway</body></html>"},
         {"a maintenance page", "text/html",
-         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>系统维护</title></head><body>系统维护中</body></html>"},
+         "<!DOCTYPE html><html><head><meta "
+         "charset=\"utf-8\"><title>系统维护</title></head><body>系统维护中</body></html>"},
         {"another status word", "text/xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><status>ERROR</status><AC6C><AAC002>x</AAC002></AC6C></root>"},
+         "<?xml version=\"1.0\" "
+         "encoding=\"UTF-8\"?><root><status>ERROR</status><AC6C><AAC002>x</AAC002></AC6C></root>"},
     };
     const std::string id = "110101199003074514";
     for (const Case& c : cases) {

@@ -19,18 +19,24 @@ namespace {
 
 const char kBuiltInCity[] =
     "申明\n\r    参保企业通过网上申报系统所获取的社保证明文件，仅在办理棠陵市相关政务活动\n\r"
-    "中使用，请参保企业妥善保管文件中的信息，如因保管不善造成信息泄露，由参保企业自行\n\r承但责任。\n\r";
+    "中使用，请参保企业妥善保管文件中的信息，如因保管不善造成信息泄露，由参保企业自行\n\r承但责任。"
+    "\n\r";
 
 TEST(OriginText, BuiltInStatementAndConditionsByteForByte) {
-    const std::string text =
-        BuildOriginText(BuiltInStatement(true), QDate(2026, 3, 5), "增员信息",
-                        {{"身份证号码：", "1|2"}, {"姓名：", "张三"}, {"申报开始时间：", "20260201"}, {"申报截止时间：", ""}});
-    const std::string golden = std::string(kBuiltInCity) + "\n\r" + "                            " +
-                               "2026年03月05日\n\r[业务类型]\r增员信息\n\r[查询条件]\r身份证号码：1|2\r姓名：张三\r"
-                               "申报开始时间：20260201\r申报截止时间：";
+    const std::string text = BuildOriginText(BuiltInStatement(true), QDate(2026, 3, 5), "增员信息",
+                                             {{"身份证号码：", "1|2"},
+                                              {"姓名：", "张三"},
+                                              {"申报开始时间：", "20260201"},
+                                              {"申报截止时间：", ""}});
+    const std::string golden =
+        std::string(kBuiltInCity) + "\n\r" + "                            " +
+        "2026年03月05日\n\r[业务类型]\r增员信息\n\r[查询条件]\r身份证号码：1|2\r姓名：张三\r"
+        "申报开始时间：20260201\r申报截止时间：";
     EXPECT_EQ(text, golden);
     const std::string plain = BuiltInStatement(false);
-    EXPECT_NE(plain.find("\n\r    参保企业通过网上申报系统所获取的社保证明文件，仅在办理相关政务活动\n\r"), std::string::npos);
+    EXPECT_NE(plain.find(
+                  "\n\r    参保企业通过网上申报系统所获取的社保证明文件，仅在办理相关政务活动\n\r"),
+              std::string::npos);
     EXPECT_EQ(plain.find("棠陵市"), std::string::npos);
 }
 
@@ -48,8 +54,12 @@ protected:
         agency.OnAction("QUERY_AC6C", [count, status](const RecordedRequest&) {
             std::vector<XmlElement> rows;
             for (int i = 0; i < count; ++i)
-                rows.push_back({"AC6C_LIST", {{"AAB001", kUnit}, {"AAC002", "ID" + std::to_string(i)},
-                                              {"AAC003", "某人"}, {"BAEA88", status}, {"BAEBA7", std::to_string(i)}}});
+                rows.push_back({"AC6C_LIST",
+                                {{"AAB001", kUnit},
+                                 {"AAC002", "ID" + std::to_string(i)},
+                                 {"AAC003", "某人"},
+                                 {"BAEA88", status},
+                                 {"BAEBA7", std::to_string(i)}}});
             return XmlReply(rows);
         });
     }
@@ -71,7 +81,8 @@ TEST_F(Export, AtMost2048RowsAreSealed) {
         Rows(rows, "0");
         agency.ClearRequests();
         if (rows == 2049) {
-            user.ExpectMessage("单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！");
+            user.ExpectMessage(
+                "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！");
         } else {
             user.ExpectQuestion(false, "申明");  // the statement question, answered No
         }
@@ -125,8 +136,12 @@ TEST_F(Export, SealedFileIsRequestedDownloadedAndOpened) {
     // No wording from the local agency: the text starts with LF CR and the
     // date line, which the request layer trims like every value.
     const std::string origin = f.at("SIGN_ORIGIN_CHAR");
-    EXPECT_EQ(origin.rfind("2026年03月05日\n\r[业务类型]\r增员信息\n\r[查询条件]\r身份证号码：ID1|ID2\r", 0), 0u) << origin;
-    EXPECT_EQ(origin.substr(origin.size() - std::string("申报截止时间：").size()), "申报截止时间：");
+    EXPECT_EQ(origin.rfind(
+                  "2026年03月05日\n\r[业务类型]\r增员信息\n\r[查询条件]\r身份证号码：ID1|ID2\r", 0),
+              0u)
+        << origin;
+    EXPECT_EQ(origin.substr(origin.size() - std::string("申报截止时间：").size()),
+              "申报截止时间：");
     EXPECT_EQ(keys.back()->Calls.at(3), "SignData:" + origin);
     EXPECT_EQ(f.at("SIGN_DATA"), "U0lHTg==");
     const std::string body = sealed[0].Body;
@@ -134,14 +149,17 @@ TEST_F(Export, SealedFileIsRequestedDownloadedAndOpened) {
     EXPECT_LT(body.find("&REMARK="), body.find("&FILE_NAME="));
 
     const auto prompts = user.Prompts();
-    auto save = std::find_if(prompts.begin(), prompts.end(), [](const auto& p) { return p.Kind == "save"; });
+    auto save = std::find_if(prompts.begin(), prompts.end(),
+                             [](const auto& p) { return p.Kind == "save"; });
     ASSERT_NE(save, prompts.end());
     EXPECT_EQ(save->Text, "增员信息表_ZY 1&t=x.edc");
     EXPECT_EQ(ReadFileBytes(target), "SEALED:" + serverName);
     EXPECT_EQ(opened, std::vector<std::string>{target});
     EXPECT_FALSE(Form_Progress->isVisible());
     // The signing values stay for a plain export.
-    EXPECT_EQ(list->LastExportSigning().OriginText.rfind("\n\r" + std::string(28, ' ') + "2026年", 0), 0u);
+    EXPECT_EQ(
+        list->LastExportSigning().OriginText.rfind("\n\r" + std::string(28, ' ') + "2026年", 0),
+        0u);
     EXPECT_EQ(Trim(list->LastExportSigning().OriginText), origin);
 }
 
@@ -152,7 +170,8 @@ TEST_F(Export, PlainExportRightAfterOpeningSendsNoSignature) {
     list->btnOutClick();
     const auto plain = RequestsOf("EXP_ZY_DATA");
     ASSERT_EQ(plain.size(), 1u);
-    for (const char* f : {"SIGN_ORIGIN_CHAR", "SIGN_DATA", "CERT_CODE"}) EXPECT_EQ(plain[0].Fields().at(f), "");
+    for (const char* f : {"SIGN_ORIGIN_CHAR", "SIGN_DATA", "CERT_CODE"})
+        EXPECT_EQ(plain[0].Fields().at(f), "");
     EXPECT_EQ(plain[0].Fields().at("CSTATUS"), "0");
     EXPECT_TRUE(keys.back()->Calls.empty());
 }

@@ -14,14 +14,16 @@ namespace {
 const QDate kDay(2026, 3, 5);
 
 TEST(SignedText, HeadAndPersonPartsAreByteExact) {
-    EXPECT_EQ(SignedText::Head(kDay, "100200300"), "签名日期：2026年03月05日||单位编号：100200300||");
+    EXPECT_EQ(SignedText::Head(kDay, "100200300"),
+              "签名日期：2026年03月05日||单位编号：100200300||");
     struct Case {
         const char* type;
         bool insured, modify;
         const char* expected;
     } cases[] = {
         {"01", true, false, "个人编号：P1||身份证号码：ID1||工伤生育增员状态：是||"},
-        {"01", false, true, "个人编号：P1||身份证号码：ID1||工伤生育增员状态：否||工伤生育增员状态：是||"},
+        {"01", false, true,
+         "个人编号：P1||身份证号码：ID1||工伤生育增员状态：否||工伤生育增员状态：是||"},
         {"02", false, false, "个人编号：P1||身份证号码：ID1||工伤生育减员状态：否||"},
         {"03", true, false, "个人编号：P1||身份证号码：ID1||工伤生育首次增员状态：是||"},
     };
@@ -53,12 +55,18 @@ TEST_F(SignedBatch, KeyFailuresSendNothingAndLeaveTheKeyClosed) {
         std::vector<std::string> calls;
     } cases[] = {
         {"open", false, true, true, {"OpenCert", "message:打开证书失败！", "CloseKey", "CloseKey"}},
-        {"read", true, false, true, {"OpenCert", "ReadCert", "CloseKey", "message:读取证书失败！", "CloseKey"}},
+        {"read",
+         true,
+         false,
+         true,
+         {"OpenCert", "ReadCert", "CloseKey", "message:读取证书失败！", "CloseKey"}},
         {"sign",
          true,
          true,
          false,
-         {"OpenCert", "ReadCert", "GetCert", "SignData:签名日期：2026年03月05日||单位编号：100200300||个人编号：P1||身份证号码：ID1||工伤生育增员状态：是||",
+         {"OpenCert", "ReadCert", "GetCert",
+          "SignData:签名日期：2026年03月05日||单位编号：100200300||个人编号：P1||身份证号码：ID1||"
+          "工伤生育增员状态：是||",
           "CloseKey", "message:对数字签名失败！", "CloseKey"}},
     };
     for (const auto& c : cases) {
@@ -73,8 +81,10 @@ TEST_F(SignedBatch, KeyFailuresSendNothingAndLeaveTheKeyClosed) {
         {
             KeySession session(control);
             if (session.Open()) {
-                SignedBatchUpload upload(session, "RECEIVE_ADD_EMPLOYEE_INFO_NEW", "01", kDay, "TTest");
-                EXPECT_FALSE(upload.Take(Row(1), SignedText::PersonPart("01", "P1", "ID1", true), true));
+                SignedBatchUpload upload(session, "RECEIVE_ADD_EMPLOYEE_INFO_NEW", "01", kDay,
+                                         "TTest");
+                EXPECT_FALSE(
+                    upload.Take(Row(1), SignedText::PersonPart("01", "P1", "ID1", true), true));
             }
         }
         EXPECT_EQ(control.Calls, c.calls);
@@ -103,8 +113,9 @@ TEST_F(SignedBatch, FortyRecordsPerRequestSignatureFirst) {
             for (int i = 1; i <= c.rows; ++i) {
                 // The last unit of a request heads its text.
                 const std::string unit = (i % 40 == 0 || i == c.rows) ? "100200399" : kUnit;
-                ASSERT_TRUE(upload.Take(Row(i, unit), SignedText::PersonPart("01", "P" + std::to_string(i),
-                                                                             "ID" + std::to_string(i), true),
+                ASSERT_TRUE(upload.Take(Row(i, unit),
+                                        SignedText::PersonPart("01", "P" + std::to_string(i),
+                                                               "ID" + std::to_string(i), true),
                                         c.lastRowTaken && i == c.rows));
             }
             ASSERT_TRUE(upload.Finish());
@@ -127,7 +138,8 @@ TEST_F(SignedBatch, FortyRecordsPerRequestSignatureFirst) {
             EXPECT_EQ(fields.at("SignDate"), "2026年03月05日");
             const std::string expectedHead = SignedText::Head(kDay, "100200399");
             EXPECT_EQ(signedTexts[r].rfind(expectedHead, 0), 0u) << signedTexts[r];
-            EXPECT_NE(signedTexts[r].find("身份证号码：ID" + std::to_string(first) + "||"), std::string::npos);
+            EXPECT_NE(signedTexts[r].find("身份证号码：ID" + std::to_string(first) + "||"),
+                      std::string::npos);
             first += c.perRequest[r];
         }
         EXPECT_EQ(control.Calls.back(), "CloseKey");
@@ -145,7 +157,8 @@ TEST_F(SignedBatch, AFailedSecondRequestKeepsTheFirstAndSendsNoThird) {
     SignedBatchUpload upload(session, "RECEIVE_ADD_EMPLOYEE_INFO_NEW", "01", kDay, "TTest");
     try {
         for (int i = 1; i <= 120; ++i)
-            upload.Take(Row(i), SignedText::PersonPart("01", "P", "ID" + std::to_string(i), false), i == 120);
+            upload.Take(Row(i), SignedText::PersonPart("01", "P", "ID" + std::to_string(i), false),
+                        i == 120);
         FAIL() << "the failure of the second request must stop the walk";
     } catch (const EASCException& e) {
         EXPECT_EQ(e.Message(), "第二批失败");

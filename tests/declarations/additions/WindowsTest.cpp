@@ -3,27 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QRadioButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
-
 #include <filesystem>
 
-#include "AdditionsFixture.h"
-#include "MainWindowTestAccess.h"
-#include "DateEdits.h"
-#include "GridHelpers.h"
-#include "InsuranceRules.h"
-#include "AdvStringGrid.h"
-#include "IniFile.h"
-#include "PdfText.h"
 #include "AdditionPrints.h"
+#include "AdditionsFixture.h"
+#include "AdvStringGrid.h"
+#include "DateEdits.h"
 #include "DeclarationStatus.h"
+#include "GridHelpers.h"
+#include "IniFile.h"
+#include "InsuranceRules.h"
+#include "MainWindowTestAccess.h"
+#include "PdfText.h"
 #include "SoftHsmToken.h"
 #include "TextUtil.h"
 #include "UnitHttpClient.h"
@@ -48,9 +47,13 @@ protected:
         agency.OnAction("QUERY_AC6C", [statuses](const RecordedRequest&) {
             std::vector<XmlElement> rows;
             for (size_t i = 0; i < statuses.size(); ++i)
-                rows.push_back({"AC6C_LIST", {{"AAB001", kUnit}, {"AAC002", "ID" + std::to_string(i)},
-                                              {"AAC003", "某人"}, {"BAEA88", statuses[i]},
-                                              {"BAEBA7", "S" + std::to_string(i)}, {"BAEAF1", "1"}}});
+                rows.push_back({"AC6C_LIST",
+                                {{"AAB001", kUnit},
+                                 {"AAC002", "ID" + std::to_string(i)},
+                                 {"AAC003", "某人"},
+                                 {"BAEA88", statuses[i]},
+                                 {"BAEBA7", "S" + std::to_string(i)},
+                                 {"BAEAF1", "1"}}});
             return XmlReply(rows);
         });
     }
@@ -58,8 +61,11 @@ protected:
         agency.OnAction("QUERY_AC6C_LS", [count](const RecordedRequest&) {
             std::vector<XmlElement> rows;
             for (int i = 0; i < count; ++i)
-                rows.push_back({"AC6C_LIST", {{"AAB001", kUnit}, {"AAC002", "ID" + std::to_string(i)},
-                                              {"BAEA88", "2"}, {"BAEBA7", "S" + std::to_string(i)}}});
+                rows.push_back({"AC6C_LIST",
+                                {{"AAB001", kUnit},
+                                 {"AAC002", "ID" + std::to_string(i)},
+                                 {"BAEA88", "2"},
+                                 {"BAEBA7", "S" + std::to_string(i)}}});
             return XmlReply(rows);
         });
     }
@@ -176,7 +182,9 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
     toPdf(listPdf);
     Child<QPushButton>(list, "btnPrint")->click();
     const std::string listText = PdfText(listPdf);
-    EXPECT_NE(listText.find(Child<QDateEdit>(list, "dtpEDate")->date().toString("yyyy-MM-dd").toStdString()), std::string::npos);
+    EXPECT_NE(listText.find(
+                  Child<QDateEdit>(list, "dtpEDate")->date().toString("yyyy-MM-dd").toStdString()),
+              std::string::npos);
     EXPECT_EQ(Occurrences(listText, "增员"), 2) << listText;
 
     const std::string formsPdf = home.File("forms.pdf").string();
@@ -194,12 +202,14 @@ TEST_F(Windows, RoadOfOneRequest) {
     IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
     const std::string pin = token.Settings().UserPin;
     SetSigningControlFactory([pin] {
-        return CreatePkcs11SigningControl([pin](const std::string&) { return std::optional<std::string>(pin); });
+        return CreatePkcs11SigningControl(
+            [pin](const std::string&) { return std::optional<std::string>(pin); });
     });
 
     main->SetNavigationAction("增员", [] { OpenAddEmployeeDetial(); });
     main->NavigationItem("增员")->click();
-    ASSERT_TRUE(waitUntil([] { return Form_AddEmployeeDetial && Form_AddEmployeeDetial->isVisible(); }));
+    ASSERT_TRUE(
+        waitUntil([] { return Form_AddEmployeeDetial && Form_AddEmployeeDetial->isVisible(); }));
     TForm_AddEmployeeDetial* list = Form_AddEmployeeDetial;
     ASSERT_TRUE(waitUntil([&] { return !RequestsOf("QUERY_AC6C").empty(); }));
 
@@ -214,7 +224,8 @@ TEST_F(Windows, RoadOfOneRequest) {
         Child<QLineEdit>(entry, "edtIDD")->setFocus();
         Child<QLineEdit>(entry, "edtIDD")->setText(QString::fromStdString(id));
         Child<QLineEdit>(entry, "edtGsjs")->setFocus(Qt::TabFocusReason);
-        if (Child<QLineEdit>(entry, "edtName")->text().isEmpty()) entry->edtIDDExit();  // no focus on a headless screen
+        if (Child<QLineEdit>(entry, "edtName")->text().isEmpty())
+            entry->edtIDDExit();  // no focus on a headless screen
         EXPECT_EQ(Child<QLineEdit>(entry, "edtName")->text(), "张三");
         Child<QLineEdit>(entry, "edtGsjs")->setText("3000");
         Child<QLineEdit>(entry, "edtSyjs")->setText("3000");
@@ -227,15 +238,38 @@ TEST_F(Windows, RoadOfOneRequest) {
     const auto saves = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
     ASSERT_EQ(saves.size(), 1u);
     const auto fields = saves[0].Fields();
-    const std::string signedText = "签名日期：2026年03月05日||单位编号：100200300||个人编号：1000000101||身份证号码：" +
-                                   id + "||工伤生育增员状态：是||";
+    const std::string signedText =
+        "签名日期：2026年03月05日||单位编号：100200300||个人编号：1000000101||身份证号码：" + id +
+        "||工伤生育增员状态：是||";
     EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), signedText, fields.at("textSignData")));
-    const std::vector<std::string> lines = {
-        "action=RECEIVE_ADD_EMPLOYEE_INFO_NEW", "AAB001=100200300", "AAC001=1000000101", "AAC002=" + id,
-        "AAC003=张三", "BAEAF2=2012-07-01", "BAEAF1=1", "BAEAP2=", "BAEAP1=1", "BAEAP4=2026-03-05", "BAEAP3=001",
-        "BAEAP6=2026-03-05", "BAEAP5=001", "BAEAP8=", "BAEAP7=1", "BAEAD0=2026-03-05", "AAB034=857100", "BAEA88=2",
-        "BAEAQ6=0", "BAEBA7=", "BAEA87=3000", "BAEA89=3000", "XGBZ=1", "XXLX=01", "textCert=" + token.CertBase64(),
-        "textOriginData=" + signedText, "textSignData=" + fields.at("textSignData"), "SignDate=2026年03月05日"};
+    const std::vector<std::string> lines = {"action=RECEIVE_ADD_EMPLOYEE_INFO_NEW",
+                                            "AAB001=100200300",
+                                            "AAC001=1000000101",
+                                            "AAC002=" + id,
+                                            "AAC003=张三",
+                                            "BAEAF2=2012-07-01",
+                                            "BAEAF1=1",
+                                            "BAEAP2=",
+                                            "BAEAP1=1",
+                                            "BAEAP4=2026-03-05",
+                                            "BAEAP3=001",
+                                            "BAEAP6=2026-03-05",
+                                            "BAEAP5=001",
+                                            "BAEAP8=",
+                                            "BAEAP7=1",
+                                            "BAEAD0=2026-03-05",
+                                            "AAB034=857100",
+                                            "BAEA88=2",
+                                            "BAEAQ6=0",
+                                            "BAEBA7=",
+                                            "BAEA87=3000",
+                                            "BAEA89=3000",
+                                            "XGBZ=1",
+                                            "XXLX=01",
+                                            "textCert=" + token.CertBase64(),
+                                            "textOriginData=" + signedText,
+                                            "textSignData=" + fields.at("textSignData"),
+                                            "SignDate=2026年03月05日"};
     std::string body;
     for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
     EXPECT_EQ(saves[0].Body, body);

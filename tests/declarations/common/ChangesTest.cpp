@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
-
 #include <memory>
 #include <stdexcept>
 
@@ -17,7 +16,8 @@ TEST(DeclarationChanges, LiveListenersHearEveryAnnouncementInOrder) {
     std::vector<std::string> heard;
     auto first = std::make_unique<QObject>();
     auto second = std::make_unique<QObject>();
-    DeclarationChanges::Listen(first.get(), [&](const DeclarationChange& c) { heard.push_back("1:" + c.UnitNo); });
+    DeclarationChanges::Listen(
+        first.get(), [&](const DeclarationChange& c) { heard.push_back("1:" + c.UnitNo); });
     DeclarationChanges::Listen(second.get(), [&](const DeclarationChange& c) {
         heard.push_back("2:" + c.UnitNo);
         if (c.Event == DeclarationEvent::Submitted) throw std::runtime_error("refresh failed");
@@ -25,8 +25,9 @@ TEST(DeclarationChanges, LiveListenersHearEveryAnnouncementInOrder) {
     DeclarationChanges::Announce({DeclarationKind::Leaver, DeclarationEvent::EntrySaved, "U1"});
     EXPECT_EQ(heard, (std::vector<std::string>{"1:U1", "2:U1"}));
 
-    EXPECT_THROW(DeclarationChanges::Announce({DeclarationKind::Leaver, DeclarationEvent::Submitted, "U2"}),
-                 std::runtime_error);
+    EXPECT_THROW(
+        DeclarationChanges::Announce({DeclarationKind::Leaver, DeclarationEvent::Submitted, "U2"}),
+        std::runtime_error);
 
     // A destroyed owner is never called again.
     first.reset();

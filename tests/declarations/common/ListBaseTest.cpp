@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <filesystem>
 
 #include "DeclarationList.h"
@@ -65,11 +64,17 @@ using ListBase = LoggedInWindowTest;
 
 TEST_F(ListBase, AColumnDescriptionDrivesTheWholeFill) {
     agency.OnAction("QUERY_SMALL", XmlReply({{"AC6C_LIST",
-                                              {{"AAC003", "甲"}, {"BAEAD0", "2026-3-1"}, {"BAEAF1", "1"},
-                                               {"BAEA88", "1"}, {"BAEBA7", "S1"}}},
+                                              {{"AAC003", "甲"},
+                                               {"BAEAD0", "2026-3-1"},
+                                               {"BAEAF1", "1"},
+                                               {"BAEA88", "1"},
+                                               {"BAEBA7", "S1"}}},
                                              {"AC6C_LIST",
-                                              {{"AAC003", "乙"}, {"BAEAD0", "2026-03-02"}, {"BAEAF1", "0"},
-                                               {"BAEA88", "0"}, {"BAEBA7", "S2"}}}}));
+                                              {{"AAC003", "乙"},
+                                               {"BAEAD0", "2026-03-02"},
+                                               {"BAEAF1", "0"},
+                                               {"BAEA88", "0"},
+                                               {"BAEBA7", "S2"}}}}));
     TSmallList list;
     AdvStringGrid* grid = list.Grid();
     EXPECT_EQ(grid->Cells(2, 0), "姓名");
@@ -112,7 +117,8 @@ TEST_F(ListBase, AFailedQueryIsLoggedAndRaised) {
     }
     std::string log;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
-        if (entry.path().filename().string().rfind("Err", 0) == 0) log += home.Read(entry.path().lexically_relative(home.Path()).string());
+        if (entry.path().filename().string().rfind("Err", 0) == 0)
+            log += home.Read(entry.path().lexically_relative(home.Path()).string());
     EXPECT_NE(log.find("TSmallList"), std::string::npos) << log;
     EXPECT_NE(log.find("QUERY_SMALL"), std::string::npos) << log;
 }

@@ -15,12 +15,15 @@ TEST(ContributionBase, BlankNotANumberAndBoundsWithTheirTolerance) {
         const char* text;
         BaseVerdict verdict;
     } cases[] = {
-        {"", BaseVerdict::Blank},           {"  ", BaseVerdict::Blank},         {"3000", BaseVerdict::Ok},
-        {" 3000 ", BaseVerdict::Ok},         {"+3000", BaseVerdict::Ok},         {"1800", BaseVerdict::Ok},
-        {"9000", BaseVerdict::Ok},           {"9000.0005", BaseVerdict::Ok},     {"1799.9995", BaseVerdict::Ok},
-        {"9000.002", BaseVerdict::Outside},  {"1799.998", BaseVerdict::Outside}, {"-1", BaseVerdict::Outside},
-        {"3000元", BaseVerdict::NotNumber},  {"3,000", BaseVerdict::NotNumber},  {"abc", BaseVerdict::NotNumber},
-        {"1e3x", BaseVerdict::NotNumber},    {"++1", BaseVerdict::NotNumber},
+        {"", BaseVerdict::Blank},           {"  ", BaseVerdict::Blank},
+        {"3000", BaseVerdict::Ok},          {" 3000 ", BaseVerdict::Ok},
+        {"+3000", BaseVerdict::Ok},         {"1800", BaseVerdict::Ok},
+        {"9000", BaseVerdict::Ok},          {"9000.0005", BaseVerdict::Ok},
+        {"1799.9995", BaseVerdict::Ok},     {"9000.002", BaseVerdict::Outside},
+        {"1799.998", BaseVerdict::Outside}, {"-1", BaseVerdict::Outside},
+        {"3000元", BaseVerdict::NotNumber}, {"3,000", BaseVerdict::NotNumber},
+        {"abc", BaseVerdict::NotNumber},    {"1e3x", BaseVerdict::NotNumber},
+        {"++1", BaseVerdict::NotNumber},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -85,17 +88,19 @@ TEST(AdditionRecord, EachRoadSendsItsFieldsInItsOrder) {
         return out;
     };
     const auto entry = r.ToWire(AdditionRecord::Road::Entry);
-    EXPECT_EQ(fields(*entry), (std::vector<std::string>{"AAB001", "AAC001", "AAC002", "AAC003", "BAEAF2", "BAEAF1",
-                                                         "BAEAP2", "BAEAP1", "BAEAP4", "BAEAP3", "BAEAP6", "BAEAP5",
-                                                         "BAEAP8", "BAEAP7", "BAEAD0", "AAB034", "BAEA88", "BAEAQ6",
-                                                         "BAEBA7", "BAEA87", "BAEA89", "XGBZ"}));
+    EXPECT_EQ(fields(*entry),
+              (std::vector<std::string>{"AAB001", "AAC001", "AAC002", "AAC003", "BAEAF2", "BAEAF1",
+                                        "BAEAP2", "BAEAP1", "BAEAP4", "BAEAP3", "BAEAP6", "BAEAP5",
+                                        "BAEAP8", "BAEAP7", "BAEAD0", "AAB034", "BAEA88", "BAEAQ6",
+                                        "BAEBA7", "BAEA87", "BAEA89", "XGBZ"}));
     EXPECT_EQ(entry->GetValue("BAEBA7"), "S1");
     EXPECT_EQ(entry->GetValue("BAEA88"), "2");
     const auto batch = r.ToWire(AdditionRecord::Road::BatchImport);
-    EXPECT_EQ(fields(*batch), (std::vector<std::string>{"AAB001", "AAC001", "AAC002", "AAC003", "BAEAF2", "BAEAF1",
-                                                         "BAEAP2", "BAEAP1", "BAEAP4", "BAEAP3", "BAEAP6", "BAEAP5",
-                                                         "BAEAP7", "BAEAP8", "BAEA87", "BAEA89", "BAEAD0", "AAB034",
-                                                         "BAEA88", "BAEAQ6", "XGBZ"}));
+    EXPECT_EQ(fields(*batch),
+              (std::vector<std::string>{"AAB001", "AAC001", "AAC002", "AAC003", "BAEAF2", "BAEAF1",
+                                        "BAEAP2", "BAEAP1", "BAEAP4", "BAEAP3", "BAEAP6", "BAEAP5",
+                                        "BAEAP7", "BAEAP8", "BAEA87", "BAEA89", "BAEAD0", "AAB034",
+                                        "BAEA88", "BAEAQ6", "XGBZ"}));
     EXPECT_EQ(batch->GetValue("BAEAP7"), "1");
     EXPECT_EQ(NewAgencyCode("100200300"), "857100");
     EXPECT_EQ(NewAgencyCode("7"), "8577");

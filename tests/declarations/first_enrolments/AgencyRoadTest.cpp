@@ -28,7 +28,7 @@ using namespace pwmt::test;
 namespace {
 
 class AgencyRoad : public FirstEnrolmentsFixture {
-  protected:
+protected:
     void SetUp() override {
         FirstEnrolmentsFixture::SetUp();
         ShowMainWindow();

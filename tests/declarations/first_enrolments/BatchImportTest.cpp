@@ -116,7 +116,7 @@ std::vector<std::pair<std::string, std::string>> OrderedFields(const std::string
 }
 
 class FirstEnrolmentBatch : public LoggedInWindowTest {
-  protected:
+protected:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
         LoadCodes();

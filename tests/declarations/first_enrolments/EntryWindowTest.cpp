@@ -69,7 +69,7 @@ std::string FieldOf(const std::vector<std::pair<std::string, std::string>>& fiel
 }
 
 class PersonEntry : public LoggedInWindowTest {
-  public:
+public:
     using LoggedInWindowTest::RequestsOf;
     void SetUp() override {
         LoggedInWindowTest::SetUp();

@@ -11,7 +11,7 @@
 namespace pwmt::test {
 
 class FirstEnrolmentsFixture : public LoggedInWindowTest {
-  protected:
+protected:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
         // One region with its own code and text, so a print can tell them apart.

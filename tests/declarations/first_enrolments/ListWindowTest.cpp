@@ -32,7 +32,7 @@ using namespace pwmt::test;
 namespace {
 
 class ListWindow : public FirstEnrolmentsFixture {
-  protected:
+protected:
     void SetUp() override {
         FirstEnrolmentsFixture::SetUp();
         ShowMainWindow();
@@ -155,7 +155,8 @@ TEST_F(ListWindow, ModifyOpensOnlyUnsubmittedAndRefusedRows) {
             EXPECT_TRUE(Form_AddEmployeePsnlInfo.isNull());
             continue;
         }
-        const OpenedEntry seen = CatchEntry([&] { Child<QPushButton>(list, "btnModify")->click(); });
+        const OpenedEntry seen =
+            CatchEntry([&] { Child<QPushButton>(list, "btnModify")->click(); });
         ASSERT_TRUE(seen.Opened);
         // A refused declaration comes back as a new one, the others as a re-edit.
         EXPECT_EQ(seen.Mode, c.asNew ? "新增" : "修改");

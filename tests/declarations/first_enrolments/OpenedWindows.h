@@ -5,7 +5,6 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
-
 #include <functional>
 #include <map>
 #include <string>
@@ -35,14 +34,18 @@ inline OpenedEntry CatchEntry(const std::function<void()>& click) {
             seen.Opened = true;
             seen.Mode = entry->Mode();
             for (auto* e : entry->findChildren<QLineEdit*>())
-                if (!e->objectName().isEmpty()) seen.Shown[e->objectName().toStdString()] = e->text().toStdString();
+                if (!e->objectName().isEmpty())
+                    seen.Shown[e->objectName().toStdString()] = e->text().toStdString();
             for (auto* c : entry->findChildren<QComboBox*>())
                 seen.Shown[c->objectName().toStdString()] = c->currentText().toStdString();
             for (auto* d : entry->findChildren<QDateEdit*>())
-                seen.Shown[d->objectName().toStdString()] = d->date().toString("yyyy-MM-dd").toStdString();
+                seen.Shown[d->objectName().toStdString()] =
+                    d->date().toString("yyyy-MM-dd").toStdString();
         }
-        if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
-        else w->close();
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
     });
     click();
     return seen;
@@ -53,8 +56,10 @@ inline bool CatchBatchImport(const std::function<void()>& click) {
     bool opened = false;
     onNextModal([&opened](QWidget* w) {
         opened = qobject_cast<TForm_BatchImportNewAddEmData*>(w) != nullptr;
-        if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
-        else w->close();
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
     });
     click();
     return opened;

@@ -17,7 +17,7 @@ using namespace pwmt::test;
 namespace {
 
 class SubmitWindow : public FirstEnrolmentsFixture {
-  protected:
+protected:
     void SetUp() override {
         FirstEnrolmentsFixture::SetUp();
         ShowMainWindow();

@@ -20,7 +20,7 @@ using Strings = std::vector<std::string>;
 // A list grid as the windows build it: marker and row-number columns, then
 // titles of AC1A_LIST, one unknown title and a hidden code column.
 class GridFill : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         SetClockForTesting([] { return LocalDateTime{2024, 3, 1, 10, 0, 0}; });
         grid.SetColCount(7);
@@ -163,7 +163,7 @@ TEST(ComboFill, BlankFirstThenDescriptionsWithTrimmedCodes) {
 
 // Clicks go through the grid's own signal, as a window wires them.
 class GridClicks : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         grid.SetColCount(5);
         grid.SetFixedCols(2);

@@ -42,7 +42,7 @@ TEST(KeyFilters, WhichCharactersPass) {
 }
 
 class TypedEdits : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         auto* layout = new QVBoxLayout(&window);
         for (auto* e : {&amount, &count, &next}) layout->addWidget(e);

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
-
 #include <atomic>
 #include <thread>
 
@@ -25,7 +24,10 @@ QMessageBox* Box(QWidget* w) {
 
 TEST(QtPrompter, QuestionProceedsOnlyOnYes) {
     QtPrompter prompter;
-    struct Case { const char* action; bool expected; } cases[] = {{"yes", true}, {"no", false}, {"escape", false}};
+    struct Case {
+        const char* action;
+        bool expected;
+    } cases[] = {{"yes", true}, {"no", false}, {"escape", false}};
     for (const auto& c : cases) {
         std::string caption, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -36,9 +38,12 @@ TEST(QtPrompter, QuestionProceedsOnlyOnYes) {
             text = box->text().toStdString();
             icon = box->icon();
             std::string action = c.action;
-            if (action == "yes") box->button(QMessageBox::Yes)->click();
-            else if (action == "no") box->button(QMessageBox::No)->click();
-            else box->reject();
+            if (action == "yes")
+                box->button(QMessageBox::Yes)->click();
+            else if (action == "no")
+                box->button(QMessageBox::No)->click();
+            else
+                box->reject();
         });
         EXPECT_EQ(prompter.Question("系统提示", "是否确定要退出程序？"), c.expected) << c.action;
         EXPECT_EQ(caption, "系统提示");
@@ -108,7 +113,8 @@ TEST(QtPrompter, LinePairsShowAsOneBreak) {
         {"\r\n", "\n"},
         {"no breaks", "no breaks"},
     };
-    for (const Case& c : cases) EXPECT_EQ(DisplayLineBreaks(c.text).toStdString(), c.shown) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplayLineBreaks(c.text).toStdString(), c.shown) << c.text;
 
     QtPrompter prompter;
     std::string shownInfo, shownQuestion;

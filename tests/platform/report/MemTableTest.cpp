@@ -11,19 +11,21 @@ TEST(MemTable, ValuesAreCutAtACharacterBoundaryOfTheirGbkSize) {
         int size;
         const char* stored;
     } cases[] = {
-        {"张三丰", 6, "张三丰"},  {"张三丰", 5, "张三"}, {"张三丰", 4, "张三"},  {"ab张", 3, "ab"},
-        {"ab张", 4, "ab张"},      {"3", 1, "3"},         {"320123", 1, "3"},     {"", 10, ""},
-        {"😀张", 3, "😀张"},       // a character GBK lacks counts one byte ('?')
+        {"张三丰", 6, "张三丰"}, {"张三丰", 5, "张三"}, {"张三丰", 4, "张三"}, {"ab张", 3, "ab"},
+        {"ab张", 4, "ab张"},     {"3", 1, "3"},         {"320123", 1, "3"},    {"", 10, ""},
+        {"😀张", 3, "😀张"},  // a character GBK lacks counts one byte ('?')
         {"王小明", 1, ""},
     };
     MemTable t("ClientDataSet1");
     t.Close();
-    for (size_t i = 0; i < std::size(cases); ++i) t.AddField("f" + std::to_string(i), cases[i].size);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        t.AddField("f" + std::to_string(i), cases[i].size);
     t.CreateDataSet();
     const int r = t.Append();
     for (size_t i = 0; i < std::size(cases); ++i) {
         t.SetValue(r, "f" + std::to_string(i), cases[i].value);
-        EXPECT_EQ(t.Value(r, "F" + std::to_string(i)), cases[i].stored) << cases[i].value << " in " << cases[i].size;
+        EXPECT_EQ(t.Value(r, "F" + std::to_string(i)), cases[i].stored)
+            << cases[i].value << " in " << cases[i].size;
     }
 }
 

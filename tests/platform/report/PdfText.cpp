@@ -23,12 +23,15 @@ QString Info(const std::string& pdf, const QString& key) {
 }  // namespace
 
 std::string PdfText(const std::string& pdf) {
-    return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")})
+    return Run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")})
         .toStdString();
 }
 
 int PdfPageCount(const std::string& pdf) { return Info(pdf, QStringLiteral("Pages")).toInt(); }
 
-std::string PdfTitle(const std::string& pdf) { return Info(pdf, QStringLiteral("Title")).toStdString(); }
+std::string PdfTitle(const std::string& pdf) {
+    return Info(pdf, QStringLiteral("Title")).toStdString();
+}
 
 }  // namespace pwmt::test

@@ -5,10 +5,9 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
-#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
-
+#include <QScreen>
 #include <filesystem>
 #include <fstream>
 
@@ -25,7 +24,8 @@ class ReportEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("pwmt-report-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("pwmt-report-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         engine_.SetProjectFolder(PWMT_REPORTS_SOURCE_DIR);
@@ -36,8 +36,8 @@ protected:
     void FillList(int n) {
         auto& t = engine_.Table("ClientDataSet1");
         t.Close();
-        for (const char* f : {"xh", "xm", "shbzm", "csny", "cjgzny", "cbny", "jlgzny", "grsf", "ygxs", "whcd", "fyzk",
-                              "hkxz", "hkszd", "gsjs", "reason", "sbjgbz"})
+        for (const char* f : {"xh", "xm", "shbzm", "csny", "cjgzny", "cbny", "jlgzny", "grsf",
+                              "ygxs", "whcd", "fyzk", "hkxz", "hkszd", "gsjs", "reason", "sbjgbz"})
             t.AddField(f, 20);
         t.CreateDataSet();
         for (int i = 1; i <= n; ++i) {
@@ -63,8 +63,8 @@ TEST_F(ReportEngineTest, AListReportPagesItsRowsAndPrintsParameters) {
     const std::string text = test::PdfText(Pdf("list.pdf"));
     EXPECT_EQ(test::PdfPageCount(Pdf("list.pdf")), 2);
     EXPECT_EQ(test::PdfTitle(Pdf("list.pdf")), "ZengYuanReport0");
-    for (const char* s : {"测试单位有限公司", "202403", "职工1", "职工9", "110101199001010019", "第2页 共2页",
-                          "企业职工基本养老保险参保人员增加申报表"})
+    for (const char* s : {"测试单位有限公司", "202403", "职工1", "职工9", "110101199001010019",
+                          "第2页 共2页", "企业职工基本养老保险参保人员增加申报表"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     EXPECT_EQ(text.find("{"), std::string::npos);  // no placeholder left
 }
@@ -85,7 +85,8 @@ TEST_F(ReportEngineTest, MissingOrBrokenDefinitionsAreErrors) {
     EXPECT_THROW(engine_.SelectReport("NoSuchReport"), ReportError);
     EXPECT_THROW(engine_.SelectReport("../Reports/ZengYuanReport0"), ReportError);
     EXPECT_THROW(engine_.RenderPdf(Pdf("x.pdf")), ReportError);  // nothing selected
-    std::ofstream(dir_ / "Broken.xml") << "<Report name=\"Broken\"><Page><Text x=\"a\">x</Text></Page></Report>";
+    std::ofstream(dir_ / "Broken.xml")
+        << "<Report name=\"Broken\"><Page><Text x=\"a\">x</Text></Page></Report>";
     std::ofstream(dir_ / "Unclosed.xml") << "<Report name=\"Unclosed\"><Page>";
     engine_.SetProjectFolder(dir_);
     EXPECT_THROW(engine_.SelectReport("Broken"), ReportError);
@@ -97,7 +98,8 @@ TEST_F(ReportEngineTest, MissingOrBrokenDefinitionsAreErrors) {
         EXPECT_THROW(engine_.SelectReport("Rows"), ReportError) << rows;
     }
     // A list report without its table cannot run.
-    std::ofstream(dir_ / "NoTable.xml") << "<Report name=\"NoTable\" dataset=\"ClientDataSet9\"><Page/></Report>";
+    std::ofstream(dir_ / "NoTable.xml")
+        << "<Report name=\"NoTable\" dataset=\"ClientDataSet9\"><Page/></Report>";
     engine_.SelectReport("NoTable");
     EXPECT_THROW(engine_.PageCount(), ReportError);
 }
@@ -124,7 +126,6 @@ TEST_F(ReportEngineTest, ExecuteSendsTheReportWhereTheUserChooses) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-
 // The preview opens maximised on the screen with its pages as wide as the
 // window, not as a strip with the page shrunk to a few per cent.
 TEST_F(ReportEngineTest, ThePreviewOpensMaximisedAtAReadableZoom) {
@@ -142,7 +143,8 @@ TEST_F(ReportEngineTest, ThePreviewOpensMaximisedAtAReadableZoom) {
         test::onNextModal([&](QWidget* w) {
             // The proposed file name shows whole.
             auto* fileName = w->findChild<QLineEdit*>("edtFileName");
-            EXPECT_GT(fileName->width(), fileName->fontMetrics().horizontalAdvance(fileName->text()));
+            EXPECT_GT(fileName->width(),
+                      fileName->fontMetrics().horizontalAdvance(fileName->text()));
             w->findChild<QRadioButton*>("rbPreview")->setChecked(true);
             test::onNextModal([&](QWidget* preview) {
                 title = preview->windowTitle();

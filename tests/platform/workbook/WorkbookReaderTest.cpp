@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -16,7 +15,9 @@
 namespace pwmt {
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name; }
+std::string Fixture(const std::string& name) {
+    return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name;
+}
 
 // A minimal .xlsx whose first sheet is the given sheetData content.
 void WriteXlsx(const std::filesystem::path& file, const std::string& sheetData) {
@@ -29,10 +30,12 @@ void WriteXlsx(const std::filesystem::path& file, const std::string& sheetData) 
          "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         "<Relationship Id=\"rId1\" Type=\"worksheet\" "
+         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml",
-         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + sheetData +
-             "</sheetData></worksheet>"},
+         "<worksheet "
+         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+             sheetData + "</sheetData></worksheet>"},
     };
     int err = 0;
     zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -70,7 +73,8 @@ std::string BiffWorkbook(uint32_t sheets) {
         return rec(0x0809, std::string(reinterpret_cast<const char*>(f), sizeof f));
     };
     const uint16_t cp = 1200;
-    std::string globals = bof(0x0005) + rec(0x0042, std::string(reinterpret_cast<const char*>(&cp), 2));
+    std::string globals =
+        bof(0x0005) + rec(0x0042, std::string(reinterpret_cast<const char*>(&cp), 2));
     const std::string dims(14, '\0');
     const std::string sub = bof(0x0010) + rec(0x0200, dims) + rec(0x000A, "");
     const uint32_t first = static_cast<uint32_t>(globals.size()) + sheets * 13u + 4u;
@@ -105,13 +109,17 @@ std::string CompoundFile(std::string stream) {
 
     std::string header(512, '\0');
     std::memcpy(&header[0], "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    u16(header, 24, 0x3E), u16(header, 26, 3), u16(header, 28, 0xFFFE), u16(header, 30, 9), u16(header, 32, 6);
-    u32(header, 44, fatSectors), u32(header, 48, dir), u32(header, 56, 4096), u32(header, 60, miniFat);
+    u16(header, 24, 0x3E), u16(header, 26, 3), u16(header, 28, 0xFFFE), u16(header, 30, 9),
+        u16(header, 32, 6);
+    u32(header, 44, fatSectors), u32(header, 48, dir), u32(header, 56, 4096),
+        u32(header, 60, miniFat);
     u32(header, 64, 1), u32(header, 68, 0xFFFFFFFEu);
-    for (uint32_t i = 0; i < 109; ++i) u32(header, 76 + 4 * i, i < fatSectors ? mini + 1 + i : 0xFFFFFFFFu);
+    for (uint32_t i = 0; i < 109; ++i)
+        u32(header, 76 + 4 * i, i < fatSectors ? mini + 1 + i : 0xFFFFFFFFu);
 
     std::string dirs(512, '\0');
-    auto entry = [&](size_t at, const char* name, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {
+    auto entry = [&](size_t at, const char* name, uint8_t type, uint32_t child, uint32_t start,
+                     uint32_t size) {
         size_t i = 0;
         for (; name[i]; ++i) dirs[at + 2 * i] = name[i];
         u16(dirs, at + 64, static_cast<uint16_t>(2 * (i + 1)));
@@ -122,7 +130,9 @@ std::string CompoundFile(std::string stream) {
     };
     entry(0, "Root Entry", 5, 1, mini, 64);
     entry(128, "Workbook", 2, 0xFFFFFFFFu, 0, static_cast<uint32_t>(stream.size()));
-    for (size_t at : {256, 384}) u32(dirs, at + 68, 0xFFFFFFFFu), u32(dirs, at + 72, 0xFFFFFFFFu), u32(dirs, at + 76, 0xFFFFFFFFu);
+    for (size_t at : {256, 384})
+        u32(dirs, at + 68, 0xFFFFFFFFu), u32(dirs, at + 72, 0xFFFFFFFFu),
+            u32(dirs, at + 76, 0xFFFFFFFFu);
 
     std::string miniFatSector(512, '\xFF');
     u32(miniFatSector, 0, 0xFFFFFFFEu);
@@ -161,7 +171,8 @@ TEST_P(ReaderFormats, CellsReadAsExcelShowsThem) {
         {100, 100, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(book.Cell(c.row, c.column), c.text) << "cell (" << c.row << ", " << c.column << ")";
+        EXPECT_EQ(book.Cell(c.row, c.column), c.text)
+            << "cell (" << c.row << ", " << c.column << ")";
     }
     EXPECT_EQ(book.RowCount(), 4);
     EXPECT_EQ(book.ColumnCount(), 5);
@@ -242,10 +253,11 @@ TEST_P(ReaderFormats, BoundsLimitTheCellsRead) {
     WorkbookReader book(Fixture(std::string("cells.") + GetParam()), WorkbookBounds{2, 3});
     const CellCase cases[] = {
         {1, 1, "文本"}, {1, 2, "张三"}, {2, 3, "320123199001011000"},  // inside
-        {1, 4, ""},     {2, 5, ""},     {4, 2, ""},                    // past the last column or row
+        {1, 4, ""},     {2, 5, ""},     {4, 2, ""},  // past the last column or row
     };
     for (const auto& c : cases)
-        EXPECT_EQ(book.Cell(c.row, c.column), c.text) << "cell (" << c.row << ", " << c.column << ")";
+        EXPECT_EQ(book.Cell(c.row, c.column), c.text)
+            << "cell (" << c.row << ", " << c.column << ")";
     EXPECT_EQ(book.RowCount(), 2);
     EXPECT_EQ(book.ColumnCount(), 3);
 }
@@ -253,7 +265,8 @@ TEST_P(ReaderFormats, BoundsLimitTheCellsRead) {
 // A small .xlsx that names millions of cells: refused at the cap, unless the
 // caller's last row ends the reading long before it.
 TEST(WorkbookReader, ASheetNamingMillionsOfCellsIsBounded) {
-    auto dir = std::filesystem::temp_directory_path() / ("pwmt-wb-dense-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("pwmt-wb-dense-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto file = dir / "dense.xlsx";
     const int rows = 1500, columns = 1000;  // 1.5 M cells, half as many again as the cap
@@ -261,7 +274,8 @@ TEST(WorkbookReader, ASheetNamingMillionsOfCellsIsBounded) {
     EXPECT_LT(std::filesystem::file_size(file), 512u * 1024u);
 
     // Refused though only 11 columns are wanted: every cell named counts.
-    EXPECT_THROW(WorkbookReader(file.string(), WorkbookBounds{kWorkbookMaxRows, 11}), WorkbookError);
+    EXPECT_THROW(WorkbookReader(file.string(), WorkbookBounds{kWorkbookMaxRows, 11}),
+                 WorkbookError);
 
     WorkbookReader firstRows(file.string(), WorkbookBounds{5, 11});
     EXPECT_EQ(firstRows.Cell(5, 11), "7");
@@ -303,14 +317,16 @@ TEST(XlsHelperAnswer, OnlyACompleteAnswerWithinTheBoundsIsRead) {
         {"lengths beyond the answer", std::string("PWXL\x01\0\0\0\x01\0\0\0\xff\xff\xff\xff", 16)},
         {"too many sheets", std::string("PWXL\x01\0\0\0\xff\xff\xff\xff", 12)},
     };
-    for (const auto& [name, bytes] : bad) EXPECT_THROW(Decode(bytes, bounds, 3), WorkbookError) << name;
+    for (const auto& [name, bytes] : bad)
+        EXPECT_THROW(Decode(bytes, bounds, 3), WorkbookError) << name;
     EXPECT_THROW(Decode(good, bounds, 1), WorkbookError) << "more cells than asked for";
 }
 
 // A helper that hangs, crashes, floods or cannot start costs the reading only.
 TEST(XlsHelperRun, HangsCrashesAndFloodsEndTheChildNotTheCaller) {
     using namespace xls_helper;
-    auto dir = std::filesystem::temp_directory_path() / ("pwmt-wb-helper-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("pwmt-wb-helper-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto script = [&](const std::string& name, const std::string& body) {
         const auto path = dir / name;
@@ -319,7 +335,8 @@ TEST(XlsHelperRun, HangsCrashesAndFloodsEndTheChildNotTheCaller) {
         return path.string();
     };
 
-    const RunResult echoed = xls_helper::Run(script("echo", "printf '%s|%s' \"$1\" \"$2\""), {"a b", "$(x)"}, 10000, 1024);
+    const RunResult echoed = xls_helper::Run(script("echo", "printf '%s|%s' \"$1\" \"$2\""),
+                                             {"a b", "$(x)"}, 10000, 1024);
     EXPECT_TRUE(echoed.Exited);
     EXPECT_EQ(echoed.ExitCode, 0);
     EXPECT_EQ(echoed.Output, "a b|$(x)");  // arguments as given, no shell in between
@@ -328,7 +345,8 @@ TEST(XlsHelperRun, HangsCrashesAndFloodsEndTheChildNotTheCaller) {
     EXPECT_TRUE(hung.TimedOut);
     EXPECT_FALSE(hung.Exited);
 
-    const RunResult closed = xls_helper::Run(script("closed", "exec >&-; exec sleep 60"), {}, 300, 1024);
+    const RunResult closed =
+        xls_helper::Run(script("closed", "exec >&-; exec sleep 60"), {}, 300, 1024);
     EXPECT_TRUE(closed.TimedOut);
 
     const RunResult crashed = xls_helper::Run(script("crash", "kill -SEGV $$"), {}, 10000, 1024);
@@ -353,7 +371,8 @@ TEST(XlsHelperRun, TheHelperKeepsToItsLimits) {
     const std::string helper = ProgramPath();
     ASSERT_TRUE(std::filesystem::is_regular_file(helper)) << helper;
     const std::string file = Fixture("cells.xls");
-    const RunResult whole = xls_helper::Run(helper, {file, "0", "65536", "256", "100"}, 20000, kMaxAnswerBytes);
+    const RunResult whole =
+        xls_helper::Run(helper, {file, "0", "65536", "256", "100"}, 20000, kMaxAnswerBytes);
     ASSERT_TRUE(whole.Exited);
     ASSERT_EQ(whole.ExitCode, kOk);
     EXPECT_EQ(Decode(whole.Output, {65536, 256}, 100).Cells.size(), 14u);
@@ -386,17 +405,26 @@ TEST(WorkbookReader, NoSecondSheetIsAnError) {
 TEST(WorkbookText, NumbersAndDates) {
     using namespace workbook_detail;
     const std::pair<double, const char*> numbers[] = {
-        {0, "0"},           {42, "42"},       {-7, "-7"}, {4500.5, "4500.5"}, {0.1 + 0.2, "0.3"},
-        {1e20, "100000000000000000000"}, {1.5e-5, "0.000015"}, {320123199001011234.0, "320123199001011000"},
+        {0, "0"},
+        {42, "42"},
+        {-7, "-7"},
+        {4500.5, "4500.5"},
+        {0.1 + 0.2, "0.3"},
+        {1e20, "100000000000000000000"},
+        {1.5e-5, "0.000015"},
+        {320123199001011234.0, "320123199001011000"},
     };
     for (const auto& [v, text] : numbers) EXPECT_EQ(NumberText(v), text) << v;
 
     const std::tuple<double, bool, const char*> dates[] = {
-        {45366, false, "2024-03-15"},  {36525, false, "1999-12-31"}, {1, false, "1900-01-01"},
-        {59, false, "1900-02-28"},     {61, false, "1900-03-01"},    {45366.5, false, "2024-03-15 12:00:00"},
-        {0.25, false, "06:00:00"},     {0, true, "1904-01-01"},      {43904, true, "2024-03-15"},
+        {45366, false, "2024-03-15"}, {36525, false, "1999-12-31"},
+        {1, false, "1900-01-01"},     {59, false, "1900-02-28"},
+        {61, false, "1900-03-01"},    {45366.5, false, "2024-03-15 12:00:00"},
+        {0.25, false, "06:00:00"},    {0, true, "1904-01-01"},
+        {43904, true, "2024-03-15"},
     };
-    for (const auto& [serial, in1904, text] : dates) EXPECT_EQ(SerialDateText(serial, in1904), text) << serial;
+    for (const auto& [serial, in1904, text] : dates)
+        EXPECT_EQ(SerialDateText(serial, in1904), text) << serial;
 
     EXPECT_TRUE(IsDateFormat(14, ""));
     EXPECT_TRUE(IsDateFormat(176, "yyyy\\-mm\\-dd"));

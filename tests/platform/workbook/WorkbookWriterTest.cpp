@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <zip.h>
 
 #include "Workbook.h"
 
@@ -30,9 +29,10 @@ std::string Part(const std::string& file, const char* name) {
 class WorkbookWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("pwmt-wb-writer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("pwmt-wb-writer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -46,7 +46,8 @@ TEST_F(WorkbookWriterTest, EveryValueReadsBackAsTheTextWritten) {
     w.SetHorizontalAlignment("A1:E1", HorizontalAlign::Center);
     w.SetColumnTextFormat(2);
     w.SetColumnWidth(2, 20);
-    const char* values[] = {"身份证号码", "110101199003071234", "=1+1", "0012", "3.2E+17", "", "2024-03-15", "@x"};
+    const char* values[] = {"身份证号码", "110101199003071234", "=1+1", "0012", "3.2E+17",
+                            "",           "2024-03-15",         "@x"};
     int row = 1;
     for (const char* v : values) w.SetCell(row++, 2, v);
     w.Save();
@@ -71,7 +72,7 @@ TEST_F(WorkbookWriterTest, TheFileCarriesTextFormatColourAndWidths) {
     const std::string styles = Part(file, "xl/styles.xml");
     const std::string sheet = Part(file, "xl/worksheets/sheet1.xml");
     EXPECT_NE(styles.find("formatCode=\"@\""), std::string::npos) << styles;  // "@"
-    EXPECT_NE(styles.find("FF0000FF"), std::string::npos);                     // colour index 5
+    EXPECT_NE(styles.find("FF0000FF"), std::string::npos);                    // colour index 5
     EXPECT_NE(styles.find("horizontal=\"center\""), std::string::npos);
     EXPECT_NE(sheet.find("<col min=\"1\" max=\"1\" width=\"13.7"), std::string::npos) << sheet;
     EXPECT_NE(sheet.find("<col min=\"2\" max=\"2\" width=\"20.7"), std::string::npos);

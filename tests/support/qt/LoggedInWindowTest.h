@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,8 +49,8 @@ protected:
     void SetUp() override {
         home.WriteSettings(agency.EndpointUrl());
         // One Sys folder, whatever the letter case its users ask for.
-        home.Write("Sys/update.ini", "[Download]\r\nExcelURL=" + agency.BaseUrl() + "/sbsb/\r\nInfoURL=" +
-                                         agency.BaseUrl() + "/info/\r\n");
+        home.Write("Sys/update.ini", "[Download]\r\nExcelURL=" + agency.BaseUrl() +
+                                         "/sbsb/\r\nInfoURL=" + agency.BaseUrl() + "/info/\r\n");
         SetProxyState({});
         CreateDMHttp();
         options.AgencyBase = agency.BaseUrl();
@@ -106,9 +105,10 @@ protected:
         add("BAEAF1", "1", "参保缴费");
         add("BAEAF1", "2", "暂停缴费");
         add("BAEAF1", "0", "未参保");
-        for (const char* type : {"AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013", "AAC014", "AAC015",
-                                 "AAC020", "AAC009", "AAC017", "AAC008", "AAB033", "BIAA05", "BAEAI3", "AAE161",
-                                 "AIC161", "BAEAN0", "AAE116", "AAE143"})
+        for (const char* type :
+             {"AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013", "AAC014",
+              "AAC015", "AAC020", "AAC009", "AAC017", "AAC008", "AAB033", "BIAA05",
+              "BAEAI3", "AAE161", "AIC161", "BAEAN0", "AAE116", "AAE143"})
             add(type, "1", "代码一");
         reply.AddTable(std::move(table));
         TUtilBasicData::LoadDataDictionary(reply);

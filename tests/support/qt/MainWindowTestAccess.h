@@ -7,7 +7,9 @@ namespace pwmt {
 
 struct MainWindowTestAccess {
     static void SkipFirstShow(TForm_MainPWMT& main) { main.SkipFirstShow(); }
-    static void SetScreenWidth(TForm_MainPWMT& main, int width) { main.screenWidthOverride_ = width; }
+    static void SetScreenWidth(TForm_MainPWMT& main, int width) {
+        main.screenWidthOverride_ = width;
+    }
 };
 
 }  // namespace pwmt

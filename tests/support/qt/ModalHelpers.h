@@ -3,7 +3,6 @@
 // once a modal widget is up (the test's own call then returns when the action
 // closes it).
 #include <QWidget>
-
 #include <functional>
 
 namespace pwmt::test {

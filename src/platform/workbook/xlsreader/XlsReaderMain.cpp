@@ -62,25 +62,21 @@ struct Handle {
 
 std::string CellText(const FreeXL_CellValue& value) {
     switch (value.type) {
-    case FREEXL_CELL_INT:
-        return std::to_string(value.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return workbook_detail::NumberText(value.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return value.value.text_value ? value.value.text_value : "";
-    default:
-        return {};
+        case FREEXL_CELL_INT: return std::to_string(value.value.int_value);
+        case FREEXL_CELL_DOUBLE: return workbook_detail::NumberText(value.value.double_value);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME: return value.value.text_value ? value.value.text_value : "";
+        default: return {};
     }
 }
 
 int Main(int argc, char** argv) {
     long long sheet = 0, lastRow = 0, lastColumn = 0, maxCells = 0;
-    if (argc != 6 || !ToNumber(argv[2], sheet) || !ToNumber(argv[3], lastRow) || !ToNumber(argv[4], lastColumn) ||
-        !ToNumber(argv[5], maxCells))
+    if (argc != 6 || !ToNumber(argv[2], sheet) || !ToNumber(argv[3], lastRow) ||
+        !ToNumber(argv[4], lastColumn) || !ToNumber(argv[5], maxCells))
         return xls_helper::kUsage;
     LimitResources();
 
@@ -104,19 +100,25 @@ int Main(int argc, char** argv) {
             return xls_helper::kUnreadable;
         unsigned int rows = 0;
         unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(file.h, &rows, &columns) != FREEXL_OK) return xls_helper::kUnreadable;
-        const unsigned int rowEnd = static_cast<unsigned long long>(rows) < static_cast<unsigned long long>(lastRow)
-                                        ? rows
-                                        : static_cast<unsigned int>(lastRow);
-        const unsigned int columnEnd = columns < lastColumn ? columns : static_cast<unsigned int>(lastColumn);
+        if (freexl_worksheet_dimensions(file.h, &rows, &columns) != FREEXL_OK)
+            return xls_helper::kUnreadable;
+        const unsigned int rowEnd =
+            static_cast<unsigned long long>(rows) < static_cast<unsigned long long>(lastRow)
+                ? rows
+                : static_cast<unsigned int>(lastRow);
+        const unsigned int columnEnd =
+            columns < lastColumn ? columns : static_cast<unsigned int>(lastColumn);
         for (unsigned int r = 0; r < rowEnd; ++r) {
             for (unsigned int c = 0; c < columnEnd; ++c) {
                 FreeXL_CellValue value;
-                if (freexl_get_cell_value(file.h, r, static_cast<unsigned short>(c), &value) != FREEXL_OK) continue;
+                if (freexl_get_cell_value(file.h, r, static_cast<unsigned short>(c), &value) !=
+                    FREEXL_OK)
+                    continue;
                 std::string text = CellText(value);
                 if (text.empty()) continue;
                 if (text.size() > xls_helper::kMaxTextBytes) return xls_helper::kUnreadable;
-                if (static_cast<long long>(cells.size()) >= maxCells) return xls_helper::kTooManyCells;
+                if (static_cast<long long>(cells.size()) >= maxCells)
+                    return xls_helper::kTooManyCells;
                 cells.push_back({r + 1, c + 1, std::move(text)});
             }
         }
