@@ -151,7 +151,10 @@ void TBatchImportWindow::AdoptForm(const BatchImportForm& form) {
 bool TBatchImportWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == form_.Link && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        lblDownloadClick();
+        // The notice is modal: open it from the event loop, not from inside
+        // the click's delivery.
+        QMetaObject::invokeMethod(this, &TBatchImportWindow::lblDownloadClick,
+                                  Qt::QueuedConnection);
         return true;
     }
     return QDialog::eventFilter(watched, event);
