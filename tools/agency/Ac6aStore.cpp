@@ -62,6 +62,14 @@ std::string AgencyToday() {
     return buf;
 }
 
+bool AlreadyInsured(const std::string& id) {
+    static const std::set<std::string> insured = {
+        "110101199003074514", "110101198805126625", "310115196501011235", "440304199512300029",
+        "110101199003076513", "110101198511204028", "11010119780615301X",
+    };
+    return insured.count(id) > 0;
+}
+
 pwmt::test::Reply AgencyFailure(const std::string& code, const std::string& message) {
     pwmt::test::Reply r;
     r.Body = pwmt::test::XmlFailure(code, message);

@@ -103,6 +103,12 @@ bool SignatureMatches(const std::string& certBase64, const std::string& gbkText,
 std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& upload,
                                                    const std::string& infoType);
 
+// Whether the agency already insures the person of the ID (trimmed, upper
+// case): those the addition lookup knows and the units' staff roster. None
+// of them can be enrolled for the first time.
+bool AlreadyInsured(const std::string& id);
+inline constexpr char kAlreadyInsured[] = "该人员已参保，不能做首次参保增员！";
+
 pwmt::test::Reply AgencyFailure(const std::string& code, const std::string& message);
 
 // Today's date as "yyyy-MM-dd".

@@ -3,7 +3,6 @@
 // record from an entry window, up to 40 from a batch import) and the
 // re-edit of an unsubmitted declaration. Declarations go to the AC6A store.
 // Test tooling, not part of PWMT.
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,6 @@ using pwmt::test::RecordedRequest;
 using pwmt::test::Reply;
 using pwmt::test::XmlReply;
 
-// Persons the agency already insures: those the addition lookup knows and
-// the units' staff roster.
-const std::set<std::string> kInsured = {
-    "110101199003074514", "110101198805126625", "310115196501011235", "440304199512300029",
-    "110101199003076513", "110101198511204028", "11010119780615301X",
-};
-
-constexpr char kAlreadyInsured[] = "该人员已参保，不能做首次参保增员！";
 constexpr char kAlreadyDeclared[] = "该人员已申报首次参保，请勿重复申报！";
 constexpr char kFirstEnrolment[] = "1";
 
@@ -42,7 +33,7 @@ std::string InfoTypeOf(const std::string& kind) {
 // The reason a first enrolment of the ID cannot be made; empty when it can.
 std::string Refusal(Ac6aStore& store, const std::string& id) {
     const std::string upper = UpperAscii(Trim(id));
-    if (kInsured.count(upper)) return kAlreadyInsured;
+    if (AlreadyInsured(upper)) return kAlreadyInsured;
     if (store.Declared(kFirstEnrolment, upper)) return kAlreadyDeclared;
     return {};
 }

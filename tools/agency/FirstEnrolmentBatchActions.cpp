@@ -51,7 +51,7 @@ bool WellFormedId(const std::string& id) {
 }
 
 // One RESULT_LIST record per ID, in order: ERROR empty when the person can
-// be enrolled for the first time.
+// be enrolled for the first time (not insured yet nor declared already).
 Reply Check(Ac6aStore& store, const RecordedRequest& request) {
     std::vector<XmlElement> rows;
     std::set<std::string> seen;
@@ -61,6 +61,8 @@ Reply Check(Ac6aStore& store, const RecordedRequest& request) {
             error = "身份证号码格式不正确！";
         else if (!seen.insert(id).second)
             error = "导入文件中身份证号码重复！";
+        else if (AlreadyInsured(id))
+            error = kAlreadyInsured;
         else if (store.Declared("1", id))
             error = "该人员已申报首次参保，请勿重复申报！";
         rows.push_back({"RESULT_LIST", {{"AAC002", id}, {"ERROR", error}}});

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "AdditionNavigation.h"
 #include "AdditionPrints.h"
 #include "AdditionsFixture.h"
 #include "AdvStringGrid.h"
@@ -282,6 +283,37 @@ TEST_F(Windows, RoadOfOneRequest) {
     EXPECT_EQ(grid->Cells(8, 1), "参保缴费");
     EXPECT_EQ(RequestsOf("QUERY_AC6C").back().Fields().at("CHECK"), "2");
     list->close();
+}
+
+// The additions' navigation items: "增员" opens the list, "上传增员信息"
+// the submit window with the unit's submittable requests.
+TEST_F(Windows, NavigationOpensTheListAndTheSubmitWindow) {
+    SubmittableRows(2);
+    RegisterAdditionNavigation(*main);
+    QToolButton* item = main->NavigationItem("增员");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->click();
+    ASSERT_TRUE(
+        waitUntil([] { return Form_AddEmployeeDetial && Form_AddEmployeeDetial->isVisible(); }));
+
+    QToolButton* submit = main->NavigationItem("上传增员信息");
+    ASSERT_NE(submit, nullptr);
+    ASSERT_TRUE(submit->isEnabled());
+    submit->click();
+    ASSERT_TRUE(waitUntil(
+        [] { return Form_SendAddEmployeeInfo && Form_SendAddEmployeeInfo->isVisible(); }));
+    TForm_SendAddEmployeeInfo* send = Form_SendAddEmployeeInfo;
+    EXPECT_EQ(send->windowTitle(), "提交增员信息");
+    EXPECT_EQ(DataRowCount(Child<AdvStringGrid>(send, "AdvStringGrid_Main")), 2);
+    EXPECT_EQ(RequestsOf("QUERY_AC6C_LS").back().Fields().at("UNIT_NO"), kUnit);
+
+    // A second click brings up the same window, not another.
+    submit->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Form_SendAddEmployeeInfo.data(), send);
+    send->close();
+    Form_AddEmployeeDetial->close();
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
-// The first-enrolment list and submit windows against the local agency's
-// store, with a SoftHSM2 key: navigation, list, deletion, submission, the
-// agency's decision, a refused row reopened as new, and a sealed export
-// whose signature the agency checks.
+// The first-enrolment list, entry and submit windows against the local
+// agency's store, with a SoftHSM2 key: navigation, list, a new person
+// entered and signed, deletion, submission, the agency's decision, a refused
+// row reopened as new, and a sealed export whose signature the agency checks.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 #include "Ac6aStore.h"
+#include "EntryDictionary.h"
 #include "FirstEnrolmentNavigation.h"
 #include "FirstEnrolmentsFixture.h"
 #include "GridHelpers.h"
@@ -20,6 +25,7 @@
 #include "TextUtil.h"
 #include "UnitUtilHttp.h"
 #include "Unit_AddEmployeePsnlDetial.h"
+#include "Unit_AddEmployeePsnlInfo.h"
 #include "Unit_SendAddEmployeePsnlInfo.h"
 
 using namespace pwmt;
@@ -41,6 +47,23 @@ protected:
         SetSealedReaderProbe(nullptr);
         FirstEnrolmentsFixture::TearDown();
     }
+    void UseSoftHsm(SoftHsmToken& token) {
+        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+        const std::string pin = token.Settings().UserPin;
+        SetSigningControlFactory([pin] {
+            return CreatePkcs11SigningControl(
+                [pin](const std::string&) { return std::optional<std::string>(pin); });
+        });
+    }
+    TForm_AddEmployeePsnlDetial* OpenListByNavigation() {
+        RegisterFirstEnrolmentNavigation(*main);
+        main->NavigationItem("首次参保增员")->click();
+        if (!waitUntil([] {
+                return Form_AddEmployeePsnlDetial && Form_AddEmployeePsnlDetial->isVisible();
+            }))
+            return nullptr;
+        return Form_AddEmployeePsnlDetial;
+    }
     static agency::OrderedFields Person(const std::string& id, const std::string& name) {
         return {{"BAEA86", "1"}, {"AAB001", kUnit},      {"AAC002", id},  {"AAC003", name},
                 {"AAC004", "1"}, {"BAEAF2", "2026-3-1"}, {"BAEA88", "2"}, {"BAEBA6", ""}};
@@ -57,12 +80,7 @@ protected:
 TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-    const std::string pin = token.Settings().UserPin;
-    SetSigningControlFactory([pin] {
-        return CreatePkcs11SigningControl(
-            [pin](const std::string&) { return std::optional<std::string>(pin); });
-    });
+    UseSoftHsm(token);
     auto store = agency::Ac6aStoreOf(agency);
     store->Add(Person("110101200001010011", "甲"));
     store->Add(Person("110101200001010022", "乙退回"));
@@ -75,11 +93,8 @@ TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
     change[0].second = "2";
     store->Add(change);
 
-    RegisterFirstEnrolmentNavigation(*main);
-    main->NavigationItem("首次参保增员")->click();
-    ASSERT_TRUE(waitUntil(
-        [] { return Form_AddEmployeePsnlDetial && Form_AddEmployeePsnlDetial->isVisible(); }));
-    TForm_AddEmployeePsnlDetial* list = Form_AddEmployeePsnlDetial;
+    TForm_AddEmployeePsnlDetial* list = OpenListByNavigation();
+    ASSERT_NE(list, nullptr);
     // The agency dates its declarations by the real day: look without dates.
     Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
     list->BitBtn_QueryClick();
@@ -134,6 +149,106 @@ TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
     EXPECT_NE(file.find("110101200001010011"), std::string::npos) << file;
     EXPECT_EQ(file.find("110101200001010022"), std::string::npos) << file;
     EXPECT_NE(file.find("[签章]08/01"), std::string::npos) << file;
+}
+
+// One person from the list to the agency: 新增参保 opens the real entry
+// window, the save is signed with the key and checked and kept by the
+// agency, the list asks again for the unit's unsubmitted declarations and
+// shows the person, and the submit window submits it.
+TEST_F(AgencyRoad, ANewPersonIsEnteredSignedListedAndSubmitted) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    UseSoftHsm(token);
+    LoadEntryDictionary();
+    Login().RegionCode = "1";
+    const std::string id = "110105198506120034";  // a man born 1985-06-12
+    TForm_AddEmployeePsnlDetial* list = OpenListByNavigation();
+    ASSERT_NE(list, nullptr);
+    // The agency dates its declarations by the real day: look without dates.
+    Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
+    agency.ClearRequests();
+
+    bool entered = false;
+    onNextModal([&](QWidget* w) {
+        auto* entry = qobject_cast<TForm_AddEmployeePsnlInfo*>(w);
+        if (!entry) {
+            w->close();
+            return;
+        }
+        entered = true;
+        EXPECT_EQ(entry->Mode(), "新增");
+        auto pick = [entry](const char* name, const char* text) {
+            QComboBox* box = Child<QComboBox>(entry, name);
+            const int i = box->findText(QString::fromUtf8(text));
+            EXPECT_GE(i, 0) << text;
+            box->setCurrentIndex(i);
+        };
+        auto edit = [entry](const char* name, const std::string& text) {
+            Child<QLineEdit>(entry, name)->setText(QString::fromStdString(text));
+        };
+        edit("edtAAC002", id);
+        edit("edtAAC003", "王二");
+        pick("cbbAAC004", "男");
+        Child<QDateEdit>(entry, "dtpAAC006")->setDate(QDate(1985, 6, 12));
+        pick("cbbBAEAF7", "普通职工");
+        pick("cbbAAC011", "大学本科");
+        pick("cbbAAC012", "工人");
+        pick("cbbAAC017", "未婚");
+        edit("edtAAC010", "北京");
+        edit("edtAAE007", "100010");
+        edit("edtAAE005", "13800000000");
+        edit("edtAAE006", "北京市东城区一号");
+        edit("edtGsjs", "3000");
+        edit("edtSyjs", "3000");
+        user.ExpectMessage("保存数据成功！");
+        Child<QPushButton>(entry, "BitBtn1")->click();
+        Child<QPushButton>(entry, "BitBtn2")->click();
+    });
+    Child<QPushButton>(list, "btnAdd")->click();
+    ASSERT_TRUE(entered);
+    ASSERT_FALSE(user.Prompts().empty());
+    EXPECT_EQ(user.Prompts().back().Text, "保存数据成功！");
+
+    // The agency checked the signature and keeps the declaration.
+    auto store = agency::Ac6aStoreOf(agency);
+    const auto kept = store->Select("1");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Field("AAC002"), id);
+    EXPECT_EQ(kept[0].Status, "2");
+    const auto uploads = RequestsOf("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW");
+    ASSERT_EQ(uploads.size(), 1u);
+    const auto upload = uploads[0].Fields();
+    EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), upload.at("textOriginData"),
+                                   upload.at("textSignData")));
+
+    // After the save the list asked for the unit's unsubmitted declarations.
+    const auto requests = agency.Requests();
+    const auto saved = std::find_if(requests.begin(), requests.end(), [](const RecordedRequest& r) {
+        return r.Action == "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW";
+    });
+    ASSERT_NE(saved, requests.end());
+    const auto query = std::find_if(
+        saved, requests.end(), [](const RecordedRequest& r) { return r.Action == "QUERY_AC6A"; });
+    ASSERT_NE(query, requests.end());
+    const auto filters = query->Fields();
+    EXPECT_EQ(filters.at("CHECK"), "2");
+    EXPECT_EQ(filters.at("UNIT_NO"), kUnit);
+    EXPECT_EQ(filters.at("BAEA86"), "1");
+    EXPECT_EQ(Column("身份证号码"), std::vector<std::string>{id});
+    EXPECT_EQ(Column("姓名"), std::vector<std::string>{"王二"});
+    EXPECT_EQ(Column("社保处理状态"), std::vector<std::string>{"未提交"});
+
+    Child<QPushButton>(list, "btnSubmit")->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(Form_SendAddEmployeePsnlInfo.isNull());
+    TForm_SendAddEmployeePsnlInfo* send = Form_SendAddEmployeePsnlInfo;
+    EXPECT_EQ(DataRowCount(send->Grid()), 1);
+    user.ExpectQuestion(true, "请认真核对");
+    user.ExpectMessage("提交数据成功！");
+    Child<QPushButton>(send, "btnSubmit")->click();
+    EXPECT_FALSE(HasDataRow(send->Grid()));
+    EXPECT_EQ(store->Find(kept[0].Serial)->Status, "3");
+    EXPECT_EQ(Column("社保处理状态"), std::vector<std::string>{"已提交未审核"});
 }
 
 // The agency refuses what is not its to do: a deletion of a submitted

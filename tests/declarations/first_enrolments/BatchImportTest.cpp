@@ -761,23 +761,24 @@ TEST_F(FirstEnrolmentBatch, TheTemplateAndTheAgencyCheck) {
     EXPECT_EQ(book.Cell(1, 2), "身份证号码");
     EXPECT_EQ(book.Cell(1, 23), "养老参保日期");
 
-    // The filled template reads in region "0"; the agency rejects a bad and a repeated ID.
+    // The filled template reads in region "0"; the agency rejects a bad and a
+    // repeated ID, and a person it already insures.
     Login().RegionCode = "0";
     WorkbookWriter filled(home.File("filled.xlsx").string());
     for (int c = 1; c <= 23; ++c) filled.SetCell(1, c, book.Cell(1, c));
     const std::vector<Person> persons = {PersonWith(IdNo(1)), PersonWith("12345"),
-                                         PersonWith(IdNo(1))};
+                                         PersonWith(IdNo(1)), PersonWith("110101199003074514")};
     for (size_t i = 0; i < persons.size(); ++i)
         for (int c = 0; c < 22; ++c)
             filled.SetCell(static_cast<int>(i) + 2, c + 2, persons[i].Cells[c]);
     filled.Save();
     Query(home.File("filled.xlsx").string());
-    ASSERT_EQ(Grid().RowCount(), 4);
+    ASSERT_EQ(Grid().RowCount(), 5);
     std::multiset<std::string> results;
-    for (int r = 1; r < 4; ++r) results.insert(Cell(col::Result, r));
-    EXPECT_EQ(results,
-              (std::multiset<std::string>{"", "身份证号码格式不正确！身份证号码必须为18位！",
-                                          "导入文件中身份证号码重复！"}));
+    for (int r = 1; r < 5; ++r) results.insert(Cell(col::Result, r));
+    EXPECT_EQ(results, (std::multiset<std::string>{
+                           "", "身份证号码格式不正确！身份证号码必须为18位！",
+                           "导入文件中身份证号码重复！", "该人员已参保，不能做首次参保增员！"}));
 }
 
 // 85 accepted rows among 100, signed with a SoftHSM2 key, go out as 40, 40
