@@ -68,6 +68,16 @@ QScrollArea* FilterStrip(QWidget* filters) {
     return strip;
 }
 
+// Buttons as wide as their captions need: the style's 80-pixel floor made
+// the button row wider than a 1024-pixel screen with the navigation open.
+void CompactButtons(const QList<QPushButton*>& buttons) {
+    for (QPushButton* b : buttons) {
+        const int text = b->fontMetrics().horizontalAdvance(b->text());
+        b->setMinimumWidth(text + 2 * b->fontMetrics().averageCharWidth() + 8);
+        b->setSizePolicy(QSizePolicy::Preferred, b->sizePolicy().verticalPolicy());
+    }
+}
+
 }  // namespace
 
 TDeclarationListWindow::TDeclarationListWindow(std::string windowClass, ListDescription description,
@@ -94,6 +104,9 @@ void TDeclarationListWindow::AdoptForm(std::unique_ptr<QWidget> form, QWidget* f
     DBAdvStringGrid1()->parentWidget()->layout()->addWidget(grid);
     BitBtn_Detail()->hide();
     BottomLayout()->insertWidget(0, buttons);
+    CompactButtons(buttons->findChildren<QPushButton*>());
+    CompactButtons(Panel_Bottom()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly));
+    CompactButtons({BitBtn_Query()});
     if (note) {
         Panel_Bottom()->setMinimumHeight(54);
         Panel_Bottom()->setMaximumHeight(QWIDGETSIZE_MAX);

@@ -82,6 +82,8 @@ TEST_F(ListWindow, OpeningAsksForTheListOnce) {
 TEST_F(ListWindow, FitsA1024By768Screen) {
     main->setWindowState(Qt::WindowNoState);
     main->resize(1024, 768);
+    // As after the certificate login: the navigation panel open beside the area.
+    main->SetNavigationWidth(183);
     QApplication::processEvents();
     for (bool submit : {false, true}) {
         SCOPED_TRACE(submit);
@@ -98,6 +100,12 @@ TEST_F(ListWindow, FitsA1024By768Screen) {
         ASSERT_NE(query, nullptr);
         EXPECT_TRUE(onScreen(query));
         EXPECT_EQ(query->text(), "查询");
+        // Every button of the window, 退出 at the far right included.
+        for (QPushButton* button : w->findChildren<QPushButton*>()) {
+            if (!button->isVisible()) continue;
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_TRUE(onScreen(button));
+        }
         for (QLineEdit* edit : w->findChildren<QLineEdit*>()) {
             if (!edit->isVisible() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
                 continue;
