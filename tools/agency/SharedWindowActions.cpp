@@ -90,6 +90,12 @@ Reply DownloadByName(const RecordedRequest& request) {
         reply.ContentType = "text/plain";
     } else {
         reply.ContentType = "application/octet-stream";
+        // A browser saving the file proposes this name (a template is a workbook).
+        std::string name = value("n");
+        if (reply.Body.rfind("PK", 0) == 0) name += ".xlsx";
+        if (name.find_first_of("\"\r\n") == std::string::npos)
+            reply.Headers.push_back(
+                {"Content-Disposition", "attachment; filename=\"" + name + "\""});
     }
     return reply;
 }
