@@ -251,12 +251,12 @@ bool ReportEngine::Execute(QWidget* parent) {
     PageCount();
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("ReportOutputOptions"));
-    dialog.setWindowTitle(QStringLiteral("Output Options"));
-    auto* printer = new QRadioButton(QStringLiteral("Printer"), &dialog);
+    dialog.setWindowTitle(QStringLiteral("输出选项"));
+    auto* printer = new QRadioButton(QStringLiteral("打印机"), &dialog);
     printer->setObjectName(QStringLiteral("rbPrinter"));
-    auto* preview = new QRadioButton(QStringLiteral("Preview"), &dialog);
+    auto* preview = new QRadioButton(QStringLiteral("预览"), &dialog);
     preview->setObjectName(QStringLiteral("rbPreview"));
-    auto* file = new QRadioButton(QStringLiteral("File"), &dialog);
+    auto* file = new QRadioButton(QStringLiteral("文件"), &dialog);
     file->setObjectName(QStringLiteral("rbFile"));
     preview->setChecked(true);
     auto* fileName = new QLineEdit(&dialog);
@@ -290,7 +290,7 @@ bool ReportEngine::Execute(QWidget* parent) {
     fileRow->addWidget(browse);
     layout->addLayout(fileRow);
     auto* copiesRow = new QHBoxLayout;
-    copiesRow->addWidget(new QLabel(QStringLiteral("Copies"), &dialog));
+    copiesRow->addWidget(new QLabel(QStringLiteral("份数"), &dialog));
     copiesRow->addWidget(copies);
     layout->addLayout(copiesRow);
     layout->addWidget(buttons);

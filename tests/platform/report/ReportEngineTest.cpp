@@ -109,7 +109,7 @@ TEST_F(ReportEngineTest, ExecuteSendsTheReportWhereTheUserChooses) {
     engine_.SelectReport("ZengYuanReport6");
     const std::string file = Pdf("chosen.pdf");
     test::onNextModal([&](QWidget* w) {
-        EXPECT_EQ(w->windowTitle(), "Output Options");
+        EXPECT_EQ(w->windowTitle(), "输出选项");
         w->findChild<QRadioButton*>("rbFile")->setChecked(true);
         w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
         w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
