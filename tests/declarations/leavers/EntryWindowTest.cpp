@@ -205,6 +205,37 @@ TEST_F(LeaverEntry, LookupAndSaveSendTheirBytesAndTheAgencyKeepsTheLeaver) {
     EXPECT_EQ(Person(), (std::vector<std::string>{kStaffId, "", ""}));
 }
 
+// The modify road with a real key: the agency finds the leaver by its
+// serial and takes the new values; an unknown serial is refused.
+TEST_F(LeaverEntry, ModifyReachesTheStoredLeaver) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    UseSoftHsm(token);
+    auto store = agency::Ac6dStoreOf(agency);
+    const std::string serial = store->Add({{"AAB001", kUnit},
+                                           {"AAC001", std::string(kUnit) + "0002"},
+                                           {"AAC002", "110101198511204028"},
+                                           {"AAC003", "李娜"},
+                                           {"AAE161", "1"},
+                                           {"XGBZ", "1"}});
+    auto row = Row("0", "2026-03-02");
+    row->SetValue("BAEBA8", serial);
+    OpenModify(*row);
+    user.ExpectMessage("修改数据成功！");
+    EXPECT_EQ(Save(), std::vector<std::string>{"修改数据成功！"});
+    const auto kept = store->Find(serial);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Field("AAE161"), "2");
+    EXPECT_EQ(kept->Field("XGBZ"), "0");
+    EXPECT_EQ(kept->Field("BAEA26"), "2026-03-02");
+    EXPECT_EQ(kept->Status, "2");
+
+    row->SetValue("BAEBA8", "6027999999");
+    OpenModify(*row);
+    EXPECT_THROW(window->Button1Click(), EASCException);
+    EXPECT_TRUE(window->isVisible());  // nothing lost: the clerk can retry
+}
+
 // The batch shape: the signature table first, then the records; the agency
 // checks the signature over the person parts and takes only the unit's staff.
 TEST_F(LeaverEntry, AgencyTakesSignedBatchesOfStaffOnly) {
@@ -387,6 +418,27 @@ TEST_F(LeaverEntry, TypingAfterALookupClearsThePerson) {
     Leave(Reasons());
     EXPECT_EQ(RequestsOf(kLookup).back().Fields().at("AAE161"), "1");
     EXPECT_EQ(Person()[1], "1002003000001");
+}
+
+// Enter in a filled ID moves to the reasons, which runs the lookup; focus
+// taken by another window or a popup runs none.
+TEST_F(LeaverEntry, EnterMovesOnAndOnlyControlsOfTheWindowTriggerTheLookup) {
+    OpenNew();
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    for (auto reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        Edit("edtIdd")->setText(kStaffId);
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(Edit("edtIdd"), &out);
+    }
+    EXPECT_TRUE(RequestsOf(kLookup).empty());
+    Edit("edtIdd")->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return Edit("edtIdd")->hasFocus(); }));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Edit("edtIdd"), &enter);
+    EXPECT_TRUE(waitUntil([&] { return Reasons()->hasFocus(); }));
+    EXPECT_EQ(RequestsOf(kLookup).size(), 1u);
+    EXPECT_EQ(Person()[2], "张伟");
 }
 
 // The box as the window opens, in both modes, from the flags and the row.
