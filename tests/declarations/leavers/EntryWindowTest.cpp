@@ -404,6 +404,29 @@ TEST_F(LeaverEntry, QuestionButtonOpensAnEmptyPickerAndForgetsIt) {
     EXPECT_TRUE(Form_QueryEmployeeInfo.isNull());
 }
 
+// A dictionary without the leave-of-employment reason selects nothing: the
+// lookup sends an empty reason and the save stops at the reason.
+TEST_F(LeaverEntry, NoReasonSelectedSendsAnEmptyReason) {
+    TDataTableList reply;
+    auto table = std::make_unique<TDataTable>("SJZD_LIST");
+    auto r = std::make_unique<TDataRecord>();
+    r->SetValue("STATUS_TYPE", "AAE161");
+    r->SetValue("STATUS_CODE", "1");
+    r->SetValue("STATUS_DESC", "调出");
+    table->AddRecord(std::move(r));
+    reply.AddTable(std::move(table));
+    TUtilBasicData::FreeDataDictionary();
+    TUtilBasicData::LoadDataDictionary(reply);
+    OpenNew();
+    EXPECT_EQ(Reasons()->currentIndex(), -1);
+    EnterId(kStaffId);
+    ASSERT_EQ(RequestsOf(kLookup).size(), 1u);
+    EXPECT_EQ(RequestsOf(kLookup)[0].Fields().at("AAE161"), "");
+    user.ExpectMessage("减员原因不能为空！");
+    EXPECT_EQ(Save(), std::vector<std::string>{"减员原因不能为空！"});
+    EXPECT_TRUE(RequestsOf(kSaveNew).empty());
+}
+
 // Typing in the ID after a lookup takes the person away at once.
 TEST_F(LeaverEntry, TypingAfterALookupClearsThePerson) {
     OpenNew();
