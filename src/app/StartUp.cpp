@@ -7,6 +7,7 @@
 #include "AdditionNavigation.h"
 #include "AppApplication.h"
 #include "FirstEnrolmentNavigation.h"
+#include "LeaverNavigation.h"
 #include "LibsecretStore.h"
 #include "MainUnitPWMT.h"
 #include "ProxyState.h"
@@ -42,6 +43,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     // Business windows of the declaration areas open from the navigation bar.
     RegisterAdditionNavigation(*main);
     RegisterFirstEnrolmentNavigation(*main);
+    RegisterLeaverNavigation(*main);
     CreateDMHttp();
     // Browser tabs go through the request layer's proxy from the first page on.
     ShareProxyWithBrowsers(DMHttp().Proxy());

@@ -1,0 +1,21 @@
+#include "LeaverEntryOpen.h"
+
+#include "LoginState.h"
+#include "Unit_ReduceEmployeeInfo.h"
+
+namespace pwmt {
+
+int OpenReduceEmployeeInfo(const TDataRecord* row) {
+    // One window per opening, freed when it closes.
+    delete Form_ReduceEmployeeInfo.data();
+    auto* window = new TForm_ReduceEmployeeInfo();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    Form_ReduceEmployeeInfo = window;
+    if (row)
+        window->SetUpModify(*row);
+    else
+        window->SetUpNew(LoginState().UnitNo);
+    return window->exec();
+}
+
+}  // namespace pwmt
