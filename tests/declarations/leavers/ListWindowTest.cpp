@@ -15,14 +15,20 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "Ac6dStore.h"
 #include "DeclarationChanges.h"
 #include "GridHelpers.h"
+#include "IniFile.h"
 #include "LeaverListFixture.h"
 #include "LeaverNavigation.h"
 #include "MainWindowServices.h"
 #include "ModalHelpers.h"
 #include "PdfText.h"
 #include "ReportEngine.h"
+#include "SealedExport.h"
+#include "SoftHsmToken.h"
+#include "TextUtil.h"
+#include "UnitUtilHttp.h"
 #include "Unit_ReduceEmployeeDetial.h"
 #include "Unit_SendReduceEmployeeInfo.h"
 
@@ -416,6 +422,81 @@ TEST_F(ListWindow, BothPrintsRenderFromTheGrid) {
     toPdf(formsPdf);
     Child<QPushButton>(list, "BitBtn3")->click();
     EXPECT_EQ(PdfPageCount(formsPdf), 3);
+}
+
+// Against the local agency's store with a SoftHSM2 key: the leave-date
+// range and the status filter, a deletion, and a sealed export whose
+// signature the agency checks and whose file holds the approved leaver.
+TEST_F(ListWindow, TheLocalAgencyListsDeletesAndSealsLeavers) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+    const std::string pin = token.Settings().UserPin;
+    SetSigningControlFactory([pin] {
+        return CreatePkcs11SigningControl(
+            [pin](const std::string&) { return std::optional<std::string>(pin); });
+    });
+    auto store = agency::Ac6dStoreOf(agency);
+    auto leaver = [&](const char* id, const char* name, const char* date,
+                      const std::string& unit = kUnit) {
+        return store->Add({{"AAB001", unit},
+                           {"AAC001", std::string("9") + id},
+                           {"AAC002", id},
+                           {"AAC003", name},
+                           {"BAEA26", date},
+                           {"AAE161", "11"},
+                           {"AAB034", "857100"}});
+    };
+    const std::string first = leaver("110101200001010011", "甲", "2026-02-10");
+    leaver("110101200001010022", "乙", "2026-03-04");
+    leaver("110101200001010033", "丙", "2026-01-31");               // before the range
+    leaver("110101200001010044", "丁", "2026-02-11", "100200399");  // another unit
+
+    Open();
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int row = 1; row < Grid()->RowCount() && HasDataRow(Grid()); ++row)
+            out.push_back(Cell("姓名", row));
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(), (V{"甲", "乙"}));
+    EXPECT_EQ(Cell("减员原因", 1), "解除劳动关系(含调动)");
+    Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
+    list->BitBtn_QueryClick();
+    EXPECT_EQ(names(), (V{"甲", "乙", "丙"}));
+
+    Grid()->SetRow(2);
+    user.ExpectQuestion(true, "确定要删除所选择的记录！");
+    user.ExpectMessage("删除数据成功！");
+    list->btnDeleteClick();
+    EXPECT_EQ(names(), (V{"甲", "丙"}));
+
+    ASSERT_FALSE(store->Submit(first).has_value());
+    store->SetDecisionDelay(std::chrono::milliseconds(0));
+    Child<QComboBox>(list, "CbCheckStatus")->setCurrentText("审核通过");
+    list->BitBtn_QueryClick();
+    EXPECT_EQ(names(), (V{"甲"}));
+    // An approved leaver is deleted by no one.
+    user.ExpectMessage("已提交或已审核的记录不能删除！");
+    list->btnDeleteClick();
+
+    SetSealedReaderProbe([](const std::string&) { return true; });
+    const std::string target = (home.Path() / "sealed.edc").string();
+    user.ExpectQuestion(true, "本单位承诺");
+    user.ExpectSave(target);
+    user.ExpectMessage("下载成功！");
+    user.ExpectQuestion(false, "是否打开该文件？");
+    list->btnSealClick();
+    SetSealedReaderProbe(nullptr);
+    const auto sealed = RequestsOf("CREATE_JY_FILE");
+    ASSERT_EQ(sealed.size(), 1u);
+    EXPECT_EQ(sealed[0].Fields().at("CERT_CODE"), token.CertBase64());
+    const std::string file = GbkToUtf8(ReadFileBytes(target));
+    EXPECT_NE(file.find("减员信息表（电子签章）"), std::string::npos) << file;
+    EXPECT_NE(file.find("110101200001010011"), std::string::npos) << file;
+    EXPECT_EQ(file.find("110101200001010033"), std::string::npos) << file;
+    EXPECT_NE(file.find("[签章]07/01"), std::string::npos) << file;
 }
 
 // Entry saves and imports ask for the unit's unsubmitted leavers, a
