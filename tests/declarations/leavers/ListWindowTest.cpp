@@ -323,6 +323,45 @@ TEST_F(ListWindow, ExportsCarryTheLeaverValues) {
     }
 }
 
+// 2049 approved rows refuse the sealed export before any question; 2048 go on.
+TEST_F(ListWindow, AtMost2048RowsAreSealed) {
+    Open();
+    for (int rows : {2049, 2048}) {
+        SCOPED_TRACE(rows);
+        ListRows(std::vector<std::string>(static_cast<size_t>(rows), "0"));
+        if (rows > 2048) {
+            user.ExpectMessage(
+                "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！");
+        } else {
+            agency.OnAction("GET_MESSAGE", XmlReply({}));
+            user.ExpectQuestion(false, "申明");
+        }
+        list->btnSealClick();
+        EXPECT_EQ(DataRowCount(Grid()), rows);
+        EXPECT_TRUE(RequestsOf("CREATE_JY_FILE").empty());
+    }
+}
+
+// Coming back to the front from another child window asks again with the
+// filters as they stand and the unit of the login.
+TEST_F(ListWindow, ComingBackToTheFrontAsksAgain) {
+    ListRows({"2"});
+    Open();
+    Child<QLineEdit>(list, "EdtEm_Idd")->setText("ID5");
+    Child<QComboBox>(list, "CbCheckStatus")->setCurrentText("审核通过");
+    ListRows({"2"}, "QUERY_AC6D_LS");
+    OpenSendReduceEmployeeInfo();
+    QApplication::processEvents();
+    agency.ClearRequests();
+    OpenReduceEmployeeDetial();
+    QApplication::processEvents();
+    const auto queries = RequestsOf("QUERY_AC6D");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].Body,
+              FormBody({"action=QUERY_AC6D", "UNIT_NO=100200300", "IDD=ID5",
+                        "NAME=", "BEGINDATE=20260201", "ENDDATE=20260305", "CHECK=0"}));
+}
+
 // The printed leaver list: which rows by the unit, padded to 8, the report
 // by the unit's first character, the parameters from the end date.
 TEST_F(ListWindow, ThePrintedListTakesItsRowsPadsAndNamesItsReport) {
