@@ -536,6 +536,16 @@ TEST_F(ListWindow, TheLocalAgencyListsDeletesAndSealsLeavers) {
     EXPECT_NE(file.find("110101200001010011"), std::string::npos) << file;
     EXPECT_EQ(file.find("110101200001010033"), std::string::npos) << file;
     EXPECT_NE(file.find("[签章]07/01"), std::string::npos) << file;
+
+    // The plain export of a unit that is not a "7" one: the approved only.
+    const std::string plainTarget = (home.Path() / "plain.xls").string();
+    user.ExpectSave(plainTarget);
+    user.ExpectMessage("下载成功！");
+    list->btnOutClick();
+    ASSERT_EQ(RequestsOf("EXP_JY_DATA").size(), 1u);
+    const std::string plain = GbkToUtf8(ReadFileBytes(plainTarget));
+    EXPECT_NE(plain.find("110101200001010011\t甲\t2026-02-10"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("110101200001010033"), std::string::npos) << plain;
 }
 
 // Entry saves and imports ask for the unit's unsubmitted leavers, a
