@@ -1,0 +1,33 @@
+// Provisional until the entry and batch windows land; removed at merge.
+#include "LeaverOpen_pending.h"
+
+#include "LeaverBatchOpen.h"
+#include "LeaverEntryOpen.h"
+
+namespace pwmt {
+
+namespace {
+std::vector<leaver_pending::EntryCall> g_entries;
+int g_batches = 0;
+}  // namespace
+
+const std::vector<leaver_pending::EntryCall>& leaver_pending::EntryCalls() { return g_entries; }
+int leaver_pending::BatchCalls() { return g_batches; }
+void leaver_pending::Reset() {
+    g_entries.clear();
+    g_batches = 0;
+}
+
+int OpenReduceEmployeeInfo(const TDataRecord* row) {
+    leaver_pending::EntryCall call;
+    call.Modify = row != nullptr;
+    if (row)
+        for (int i = 0; i < row->Count(); ++i)
+            call.Row[row->GetName(i)] = row->GetValue(row->GetName(i));
+    g_entries.push_back(std::move(call));
+    return 0;
+}
+
+void OpenLeaverBatchImport() { ++g_batches; }
+
+}  // namespace pwmt

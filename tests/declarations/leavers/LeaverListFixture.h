@@ -1,0 +1,74 @@
+#pragma once
+// The leaver list and submit windows on the common logged-in fixture, with
+// leavers as the agency lists them.
+#include <string>
+#include <vector>
+
+#include "LeaverOpen_pending.h"
+#include "LoggedInWindowTest.h"
+#include "UnitHttpClient.h"
+#include "UnitUtilBasicData.h"
+
+namespace pwmt::test {
+
+class LeaverListFixture : public LoggedInWindowTest {
+protected:
+    void SetUp() override {
+        LoggedInWindowTest::SetUp();
+        leaver_pending::Reset();
+        TDataTableList reply;
+        auto table = std::make_unique<TDataTable>("SJZD_LIST");
+        auto add = [&](const char* type, const char* code, const char* desc) {
+            auto r = std::make_unique<TDataRecord>();
+            r->SetValue("STATUS_TYPE", type);
+            r->SetValue("STATUS_CODE", code);
+            r->SetValue("STATUS_DESC", desc);
+            table->AddRecord(std::move(r));
+        };
+        add("AAE161", "11", "解除劳动关系(含调动)");
+        add("AAE161", "12", "死亡");
+        add("AAC004", "1", "男");
+        add("AAC004", "2", "女");
+        add("AAC013", "11", "城镇合同制职工");
+        for (const char* type : {"AAC005", "AAC011", "AAC012", "BAEAF7", "AAC014", "AAC015",
+                                 "AAC020", "AAC009", "AAC017", "AAC008", "AAB033"})
+            add(type, "1", "代码一");
+        reply.AddTable(std::move(table));
+        TUtilBasicData::FreeDataDictionary();
+        TUtilBasicData::LoadDataDictionary(reply);
+    }
+
+    // A leaver as the agency lists it: codes, dates as it sends them.
+    static XmlRecord Leaver(const std::string& serial, const std::string& status) {
+        return {{"BAEBA8", " " + serial + " "},
+                {"AAB001", kUnit},
+                {"AAC001", "10000" + serial},
+                {"AAC002", "1101011990030745" + serial},
+                {"AAC003", " 李四 "},
+                {"AAC004", "2"},
+                {"AAC013", "11"},
+                {"BAEA26", "2026-3-1"},
+                {"AAE161", "11"},
+                {"AAB034", "857100"},
+                {"BAEA87", "1"},
+                {"AAE037", "2026-03-01"},
+                {"BAEA88", status}};
+    }
+    void ListRows(const std::vector<std::string>& statuses, const char* action = "QUERY_AC6D") {
+        agency.OnAction(action, [statuses](const RecordedRequest&) {
+            std::vector<XmlElement> rows;
+            for (size_t i = 0; i < statuses.size(); ++i)
+                rows.push_back({"AC6D_LIST", Leaver(std::to_string(10 + i), statuses[i])});
+            return XmlReply(rows);
+        });
+    }
+};
+
+// The body a request of these lines ("name=value") makes.
+inline std::string FormBody(const std::vector<std::string>& lines) {
+    std::string body;
+    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
+    return body;
+}
+
+}  // namespace pwmt::test
