@@ -2,7 +2,6 @@
 #include "LeaverOpen_pending.h"
 
 #include "LeaverBatchOpen.h"
-#include "LeaverEntryOpen.h"
 
 namespace pwmt {
 
@@ -16,16 +15,6 @@ int leaver_pending::BatchCalls() { return g_batches; }
 void leaver_pending::Reset() {
     g_entries.clear();
     g_batches = 0;
-}
-
-int OpenReduceEmployeeInfo(const TDataRecord* row) {
-    leaver_pending::EntryCall call;
-    call.Modify = row != nullptr;
-    if (row)
-        for (int i = 0; i < row->Count(); ++i)
-            call.Row[row->GetName(i)] = row->GetValue(row->GetName(i));
-    g_entries.push_back(std::move(call));
-    return 0;
 }
 
 void OpenLeaverBatchImport() { ++g_batches; }

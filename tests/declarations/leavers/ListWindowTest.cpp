@@ -23,6 +23,7 @@
 #include "LeaverNavigation.h"
 #include "MainWindowServices.h"
 #include "ModalHelpers.h"
+#include "OpenedLeaverWindows.h"
 #include "PdfText.h"
 #include "ReportEngine.h"
 #include "SealedExport.h"
@@ -152,24 +153,23 @@ TEST_F(ListWindow, ModifyHandsOnlyUnsubmittedRowsToTheEntryWindow) {
         grid->SetRow(row);
         user.ExpectMessage("已提交或已审核的不能修改！");
         Child<QPushButton>(list, "btnUpdate")->click();
+        EXPECT_TRUE(Form_ReduceEmployeeInfo.isNull());
     }
-    EXPECT_TRUE(leaver_pending::EntryCalls().empty());
 
     grid->SetRow(3);
-    Child<QPushButton>(list, "btnUpdate")->click();
-    ASSERT_EQ(leaver_pending::EntryCalls().size(), 1u);
-    const auto& modify = leaver_pending::EntryCalls()[0];
-    EXPECT_TRUE(modify.Modify);
-    const std::pair<const char*, const char*> shown[] = {{"AAB001", kUnit},
-                                                         {"AAC002", "110101199003074512"},
-                                                         {"AAC003", "李四"},
-                                                         {"AAC001", "1000012"},
-                                                         {"AAB034", "857100"},
-                                                         {"BAEA26", "2026-03-01"},
-                                                         {"AAE161", "解除劳动关系(含调动)"},
-                                                         {"BAEBA8", "12"},
-                                                         {"BAEA87", "1"}};
-    for (const auto& [field, value] : shown) EXPECT_EQ(modify.Row.at(field), value) << field;
+    const OpenedLeaverEntry modify =
+        CatchLeaverEntry([&] { Child<QPushButton>(list, "btnUpdate")->click(); });
+    ASSERT_TRUE(modify.Opened);
+    EXPECT_EQ(modify.Mode, "修改");
+    const std::pair<const char*, const char*> shown[] = {{"edtUnitNo", kUnit},
+                                                         {"edtIdd", "110101199003074512"},
+                                                         {"edtName", "李四"},
+                                                         {"edtPsnlNo", "1000012"},
+                                                         {"edtSbjgCode", "857100"},
+                                                         {"dtpReduce", "2026-03-01"},
+                                                         {"cbbReduce", "解除劳动关系(含调动)"},
+                                                         {"cbGssy", "1"}};
+    for (const auto& [name, value] : shown) EXPECT_EQ(modify[name], value) << name;
 
     // A blank or unreadable leave date gives the server's date.
     const int dateCol = [&] {
@@ -179,23 +179,25 @@ TEST_F(ListWindow, ModifyHandsOnlyUnsubmittedRowsToTheEntryWindow) {
     }();
     for (const char* date : {"", "2026-13-45"}) {
         grid->SetCells(dateCol, 3, date);
-        Child<QPushButton>(list, "btnUpdate")->click();
-        EXPECT_EQ(leaver_pending::EntryCalls().back().Row.at("BAEA26"), "2026-03-05") << date;
+        const OpenedLeaverEntry again =
+            CatchLeaverEntry([&] { Child<QPushButton>(list, "btnUpdate")->click(); });
+        EXPECT_EQ(again["dtpReduce"], "2026-03-05") << date;
     }
 
-    Child<QPushButton>(list, "BitBtn_Detail")->click();
-    EXPECT_FALSE(leaver_pending::EntryCalls().back().Modify);
-    EXPECT_TRUE(leaver_pending::EntryCalls().back().Row.empty());
+    const OpenedLeaverEntry fresh =
+        CatchLeaverEntry([&] { Child<QPushButton>(list, "BitBtn_Detail")->click(); });
+    ASSERT_TRUE(fresh.Opened);
+    EXPECT_EQ(fresh.Mode, "减员");
+    EXPECT_TRUE(fresh["edtIdd"].empty());
     Child<QPushButton>(list, "btnInput")->click();
     EXPECT_EQ(leaver_pending::BatchCalls(), 1);
 
-    const size_t calls = leaver_pending::EntryCalls().size();
     agency.OnAction("QUERY_AC6D", XmlReply({}));
     user.ExpectMessage("没有检索到满足条件的数据！");
     list->BitBtn_QueryClick();
     list->btnUpdateClick();
     list->btnDeleteClick();
-    EXPECT_EQ(leaver_pending::EntryCalls().size(), calls);
+    EXPECT_TRUE(Form_ReduceEmployeeInfo.isNull());
     EXPECT_TRUE(RequestsOf("DELETE_REDUCE_EMPLOYEE_INFO").empty());
 }
 
