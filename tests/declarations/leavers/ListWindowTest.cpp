@@ -31,6 +31,7 @@
 #include "TextUtil.h"
 #include "UnitUtilHttp.h"
 #include "Unit_ReduceEmployeeDetial.h"
+#include "Unit_ReduceEmployeeInfo.h"
 #include "Unit_SendReduceEmployeeInfo.h"
 
 using namespace pwmt;
@@ -623,6 +624,83 @@ TEST_F(ListWindow, NavigationOpensTheWindows) {
     Child<QPushButton>(list, "btnOK")->click();
     QApplication::processEvents();
     ASSERT_FALSE(Form_SendReduceEmployeeInfo.isNull());
+}
+
+// The road of one leaver against the local agency with a real key: 减员 in
+// the navigation, 减员操作, a member of staff looked up and signed, the list
+// asked again for the unit's unsubmitted leavers, then 提交.
+TEST_F(ListWindow, ALeaverIsEnteredSignedListedAndSubmitted) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+    const std::string pin = token.Settings().UserPin;
+    SetSigningControlFactory([pin] {
+        return CreatePkcs11SigningControl(
+            [pin](const std::string&) { return std::optional<std::string>(pin); });
+    });
+    const std::string id = "110101199003076513";  // 张伟 of the unit's staff
+    RegisterLeaverNavigation(*main);
+    main->NavigationItem("减员")->click();
+    ASSERT_TRUE(waitUntil(
+        [] { return Form_ReduceEmployeeDetial && Form_ReduceEmployeeDetial->isVisible(); }));
+    list = Form_ReduceEmployeeDetial;
+    Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
+    agency.ClearRequests();
+
+    bool entered = false;
+    onNextModal([&](QWidget* w) {
+        auto* entry = qobject_cast<TForm_ReduceEmployeeInfo*>(w);
+        if (!entry) {
+            w->close();
+            return;
+        }
+        entered = true;
+        EXPECT_EQ(entry->Mode(), "减员");
+        Child<QLineEdit>(entry, "edtIdd")->setText(QString::fromStdString(id));
+        entry->edtIddExit();
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtName")->text(), "张伟");
+        user.ExpectMessage("录入数据成功！");
+        Child<QPushButton>(entry, "Button1")->click();
+        Child<QPushButton>(entry, "Button2")->click();
+    });
+    Child<QPushButton>(list, "BitBtn_Detail")->click();
+    ASSERT_TRUE(entered);
+    ASSERT_FALSE(user.Prompts().empty());
+    EXPECT_EQ(user.Prompts().back().Text, "录入数据成功！");
+
+    // The agency checked the signature and keeps the leaver, unsubmitted.
+    auto store = agency::Ac6dStoreOf(agency);
+    const auto kept = store->Select();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Field("AAC002"), id);
+    EXPECT_EQ(kept[0].Status, "2");
+
+    // After the save the list asked for the unit's unsubmitted leavers.
+    const auto requests = agency.Requests();
+    const auto saved = std::find_if(requests.begin(), requests.end(), [](const RecordedRequest& r) {
+        return r.Action == "RECEIVE_REDUCE_EMPLOYEE_INFO_NEW";
+    });
+    ASSERT_NE(saved, requests.end());
+    const auto query = std::find_if(
+        saved, requests.end(), [](const RecordedRequest& r) { return r.Action == "QUERY_AC6D"; });
+    ASSERT_NE(query, requests.end());
+    EXPECT_EQ(query->Fields().at("CHECK"), "2");
+    EXPECT_EQ(query->Fields().at("UNIT_NO"), kUnit);
+    ASSERT_TRUE(HasDataRow(Grid()));
+    EXPECT_EQ(Cell("身份证号码", 1), id);
+    EXPECT_EQ(Cell("社保处理状态", 1), "未提交");
+
+    Child<QPushButton>(list, "btnOK")->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(Form_SendReduceEmployeeInfo.isNull());
+    TForm_SendReduceEmployeeInfo* send = Form_SendReduceEmployeeInfo;
+    EXPECT_EQ(DataRowCount(send->Grid()), 1);
+    user.ExpectQuestion(true, "请认真核对");
+    user.ExpectMessage("提交数据成功！");
+    Child<QPushButton>(send, "BitBtn_Detail")->click();
+    ASSERT_EQ(RequestsOf("SUBMIT_AC6D_LS").size(), 1u);
+    EXPECT_EQ(RequestsOf("SUBMIT_AC6D_LS")[0].Fields().at("BAEBA8"), kept[0].Serial);
+    EXPECT_EQ(store->Find(kept[0].Serial)->Status, "3");
 }
 
 }  // namespace
