@@ -111,4 +111,12 @@ void PublishDownload(const std::string& kind, const std::string& name, std::stri
     g_files[kind][name] = std::move(bytes);
 }
 
+std::optional<StaffMember> FindStaff(const std::string& unit, const std::string& idd) {
+    const std::string wanted = UpperAscii(Trim(idd));
+    if (Trim(unit).empty()) return std::nullopt;
+    for (const Person& p : kStaff)
+        if (wanted == p.Idd) return StaffMember{p.Idd, p.Name, Trim(unit) + p.Suffix};
+    return std::nullopt;
+}
+
 }  // namespace pwmt::agency
