@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Ac6dStore.h"
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
 #include "SharedWindowActions.h"
@@ -26,6 +28,7 @@ using pwmt::test::XmlElement;
 
 constexpr char kNotStaff[] = "该员工不在本单位在职信息里！";
 constexpr char kRepeated[] = "导入文件中身份证号码重复！";
+constexpr char kPending[] = "该人员已申报减员，请勿重复申报！";
 
 // The fields of the body in order, decoded.
 std::vector<std::pair<std::string, std::string>> OrderedFields(const std::string& body) {
@@ -46,8 +49,9 @@ std::vector<std::pair<std::string, std::string>> OrderedFields(const std::string
 }
 
 // One RESULT_LIST record per IDD, in order: the staff member's number, name
-// and ID, ERROR empty when the person may leave.
-Reply Check(const RecordedRequest& request) {
+// and ID (the first employment of an ID with several), ERROR empty when the
+// person may leave.
+Reply Check(Ac6dStore& store, const RecordedRequest& request) {
     std::vector<XmlElement> rows;
     std::set<std::string> seen;
     std::string unit;
@@ -55,17 +59,22 @@ Reply Check(const RecordedRequest& request) {
         if (name == "DWBH") unit = value;
         if (name != "IDD") continue;
         const std::string id = UpperAscii(Trim(value));
-        const std::optional<StaffMember> staff = FindStaff(unit, id);
+        const std::vector<StaffMember> staff = UnitStaff(unit, id);
+        std::string error;
         if (!seen.insert(id).second)
-            rows.push_back({"RESULT_LIST", {{"AAC001", ""}, {"ERROR", kRepeated}, {"AAC002", id}}});
-        else if (!staff)
-            rows.push_back({"RESULT_LIST", {{"AAC001", ""}, {"ERROR", kNotStaff}, {"AAC002", id}}});
-        else
-            rows.push_back({"RESULT_LIST",
-                            {{"AAC001", staff->PersonalNo},
-                             {"ERROR", ""},
-                             {"AAC003", staff->Name},
-                             {"AAC002", staff->Idd}}});
+            error = kRepeated;
+        else if (staff.empty())
+            error = kNotStaff;
+        else if (store.Pending(Trim(unit), id))
+            error = kPending;
+        if (staff.empty() || error == kRepeated) {
+            rows.push_back({"RESULT_LIST", {{"AAC001", ""}, {"ERROR", error}, {"AAC002", id}}});
+            continue;
+        }
+        const StaffMember& p = staff.front();
+        rows.push_back(
+            {"RESULT_LIST",
+             {{"AAC001", p.PersonalNo}, {"ERROR", error}, {"AAC003", p.Name}, {"AAC002", p.Idd}}});
     }
     return pwmt::test::XmlReply(rows);
 }
@@ -95,7 +104,9 @@ std::string LeaverTemplate() {
 }
 
 void InstallCheck(FakeAgency& agency, const RegionServerOptions&) {
-    agency.OnAction("CHECK_DELETE_EMPLYEE_BY_IDD_NEW", &Check);
+    std::shared_ptr<Ac6dStore> store = Ac6dStoreOf(agency);
+    agency.OnAction("CHECK_DELETE_EMPLYEE_BY_IDD_NEW",
+                    [store](const RecordedRequest& r) { return Check(*store, r); });
 }
 
 // After the shared-windows part has laid out its stand-in templates.

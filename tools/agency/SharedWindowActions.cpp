@@ -26,11 +26,12 @@ struct Person {
     const char* Name;
     const char* Suffix;  // personal number: unit number + suffix
 };
-// Every unit of the local agency employs these people.
+// Every unit of the local agency employs these people; one ID holds two
+// employment records, for the roads that pick among several.
 const Person kStaff[] = {
-    {"110101199003076513", "张伟", "0001"},
-    {"110101198511204028", "李娜", "0002"},
-    {"11010119780615301X", "王强", "0003"},
+    {"110101199003076513", "张伟", "0001"}, {"110101198511204028", "李娜", "0002"},
+    {"11010119780615301X", "王强", "0003"}, {"110101197202283017", "赵军", "0004"},
+    {"110101197202283017", "赵军", "0005"},
 };
 
 void SeedTemplates() {
@@ -53,16 +54,10 @@ Reply PersonLookup(const RecordedRequest& request) {
     const std::string unit = value("AAB001");
     const std::string idd = value("AAC002");
     std::vector<XmlElement> rows;
-    if (!unit.empty()) {
-        for (const Person& p : kStaff) {
-            if (!idd.empty() && UpperAscii(idd) != p.Idd) continue;
-            rows.push_back({"AC5A_LIST",
-                            {{"AAC002", p.Idd},
-                             {"AAC003", p.Name},
-                             {"AAC001", unit + p.Suffix},
-                             {"AAB001", unit}}});
-        }
-    }
+    for (const StaffMember& p : UnitStaff(unit, idd))
+        rows.push_back(
+            {"AC5A_LIST",
+             {{"AAC002", p.Idd}, {"AAC003", p.Name}, {"AAC001", p.PersonalNo}, {"AAB001", unit}}});
     return pwmt::test::XmlReply(rows);
 }
 
@@ -106,17 +101,18 @@ void InstallSharedWindows(FakeAgency& agency, const RegionServerOptions&) {
 const bool registered = RegisterInstaller("shared-windows", &InstallSharedWindows);
 }  // namespace
 
+std::vector<StaffMember> UnitStaff(const std::string& unit, const std::string& idd) {
+    std::vector<StaffMember> out;
+    if (Trim(unit).empty()) return out;
+    for (const Person& p : kStaff)
+        if (idd.empty() || UpperAscii(Trim(idd)) == p.Idd)
+            out.push_back({p.Idd, p.Name, Trim(unit) + p.Suffix});
+    return out;
+}
+
 void PublishDownload(const std::string& kind, const std::string& name, std::string bytes) {
     std::lock_guard lock(g_mutex);
     g_files[kind][name] = std::move(bytes);
-}
-
-std::optional<StaffMember> FindStaff(const std::string& unit, const std::string& idd) {
-    const std::string wanted = UpperAscii(Trim(idd));
-    if (Trim(unit).empty()) return std::nullopt;
-    for (const Person& p : kStaff)
-        if (wanted == p.Idd) return StaffMember{p.Idd, p.Name, Trim(unit) + p.Suffix};
-    return std::nullopt;
 }
 
 }  // namespace pwmt::agency

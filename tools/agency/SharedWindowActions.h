@@ -2,20 +2,21 @@
 // Files of the local agency's download server ("yl_downfile.jsp"): other
 // parts publish what they build (sealed files, exports) under a kind and a
 // name; the spreadsheet templates (kind "pl") are there from the start.
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace pwmt::agency {
 
 void PublishDownload(const std::string& kind, const std::string& name, std::string bytes);
 
-// A person of the staff every unit of the local agency employs.
+// The unit's staff roster, shared by every action that looks up or checks
+// a person of a unit: every member, or those with the ID (any letter case).
+// No unit, no staff.
 struct StaffMember {
     std::string Idd;
     std::string Name;
-    std::string PersonalNo;  // unit number + the person's suffix
+    std::string PersonalNo;  // the unit number and a suffix
 };
-// The unit's staff member with this ID (trimmed, "x" as "X"), if any.
-std::optional<StaffMember> FindStaff(const std::string& unit, const std::string& idd);
+std::vector<StaffMember> UnitStaff(const std::string& unit, const std::string& idd = {});
 
 }  // namespace pwmt::agency

@@ -578,6 +578,34 @@ TEST_F(LeaverBatch, TheTemplateAndTheAgencyCheck) {
     EXPECT_EQ(Cell(col::ReasonId, wang), "3");
 }
 
+// The whole road at the local agency: its check takes the unit's staff
+// (the first employment of an ID with two), its upload checks the SoftHSM2
+// signature and the staff, and a second reading finds them declared.
+TEST_F(LeaverBatch, TheLocalAgencyTakesTheStaffOnce) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    UseSoftHsm(token);
+    const char kTwice[] = "110101197202283017";
+    const std::string sheet = Sheet({{kStaff1, "张伟", "调出"},
+                                     {kStaff2, "李娜", "死亡"},
+                                     {kTwice, "赵军", "解除劳动关系(含调动)"},
+                                     {IdNo(5), "外人", "调出"}});
+    Open();
+    Query(sheet);
+    ASSERT_EQ(Grid().RowCount(), 5);
+    EXPECT_EQ(Cell(col::Result, 1), "该员工不在本单位在职信息里！");
+    EXPECT_EQ(Cell(col::PersonalNo, RowOfId(kTwice)), std::string(kUnit) + "0004");
+    user.ExpectMessage("批量数据导入成功！");
+    window->btnImportClick();
+    EXPECT_EQ(user.Prompts().back().Text, "批量数据导入成功！");
+    ASSERT_EQ(RequestsOf(kUpload).size(), 1u);
+    EXPECT_EQ(Occurrences(RequestsOf(kUpload)[0].Body, "AAC002="), 3);
+
+    Query(sheet);
+    for (const char* id : {kStaff1, kStaff2, kTwice})
+        EXPECT_EQ(Cell(col::Result, RowOfId(id)), "该人员已申报减员，请勿重复申报！") << id;
+}
+
 // The opening call from the list: modal over the main window, its open
 // dialog, freed when closed.
 TEST_F(LeaverBatch, TheOpeningCallShowsTheWindowModally) {
