@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -497,6 +498,76 @@ TEST_F(LeaverBatch, EightyFiveOfAHundredGoOutAsFortyFortyAndFive) {
     }
     for (int r = 1; r <= 15; ++r) EXPECT_NE(Cell(col::Result, r), "");
     EXPECT_FALSE(ImportButton()->isEnabled());
+}
+
+// A key that fails stops the import and is closed; a refused second request
+// keeps the first on the server and raises; nothing goes out twice.
+TEST_F(LeaverBatch, UploadFaultsStopTheImport) {
+    agency.OnAction(kCheck, AcceptEveryone);
+    AcceptUploads();
+    std::vector<Person> persons;
+    for (int i = 1; i <= 45; ++i) persons.push_back({IdNo(i), "员工", "死亡"});
+    const std::string sheet = Sheet(persons);
+    struct Case {
+        const char* Name;
+        std::function<void(ScriptedSigningControl&)> Key;
+        const char* Message;
+        bool ImportStaysOn;
+        size_t Sent;
+    };
+    const Case cases[] = {
+        {"open", [](ScriptedSigningControl& k) { k.OpenResult = false; }, "打开证书失败！", true,
+         0},
+        {"read", [](ScriptedSigningControl& k) { k.ReadCertResult = false; }, "读取证书失败！",
+         true, 0},
+        {"sign", [](ScriptedSigningControl& k) { k.SignResult = false; }, "对数字签名失败！", false,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        scriptKey = c.Key;
+        agency.ClearRequests();
+        Open();
+        Query(sheet);
+        user.ExpectMessage(c.Message);
+        window->btnImportClick();
+        EXPECT_EQ(user.Prompts().back().Text, c.Message);
+        EXPECT_EQ(RequestsOf(kUpload).size(), c.Sent);
+        EXPECT_EQ(ImportButton()->isEnabled(), c.ImportStaysOn);
+        ASSERT_FALSE(keys.back()->Calls.empty());
+        EXPECT_EQ(keys.back()->Calls.back(), "CloseKey");
+    }
+
+    scriptKey = {};
+    int sent = 0;
+    agency.OnAction(kUpload, [&sent](const RecordedRequest&) {
+        return ++sent == 1 ? XmlReply({}) : Reply{200, XmlFailure("9002", "保存失败")};
+    });
+    agency.ClearRequests();
+    Open();
+    Query(sheet);
+    EXPECT_ANY_THROW(window->btnImportClick());
+    const auto uploads = RequestsOf(kUpload);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), 40);
+    EXPECT_EQ(Occurrences(uploads[1].Body, "AAC002="), 5);
+    EXPECT_EQ(keys.back()->Calls.back(), "CloseKey");
+    EXPECT_FALSE(ImportButton()->isEnabled());
+}
+
+// A list that fails to refresh does not turn the import into a failure.
+TEST_F(LeaverBatch, AFailedListRefreshIsIgnored) {
+    agency.OnAction(kCheck, AcceptEveryone);
+    AcceptUploads();
+    QObject listener;
+    DeclarationChanges::Listen(
+        &listener, [](const DeclarationChange&) { throw std::runtime_error("list gone"); });
+    Open();
+    Query(Sheet({{IdNo(1), "甲", "调出"}}));
+    user.ExpectMessage("批量数据导入成功！");
+    window->btnImportClick();
+    EXPECT_EQ(user.Prompts().back().Text, "批量数据导入成功！");
+    EXPECT_EQ(RequestsOf(kUpload).size(), 1u);
 }
 
 // The error workbook: the 7 titles and the rejected rows only, numbers kept
