@@ -3,6 +3,7 @@
 // or the SoftHSM2 key, and the error workbook read back.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <zip.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,6 +88,23 @@ std::vector<std::pair<std::string, std::string>> OrderedFields(const std::string
         if (amp == std::string::npos) break;
         start = amp + 1;
     }
+    return out;
+}
+
+// One part of an .xlsx as text.
+std::string Part(const std::string& file, const char* name) {
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    if (!z) return {};
+    std::string out;
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) == 0) {
+        zip_file_t* f = zip_fopen(z, name, 0);
+        out.resize(st.size);
+        zip_fread(f, out.data(), st.size);
+        zip_fclose(f);
+    }
+    zip_discard(z);
     return out;
 }
 
@@ -593,6 +611,21 @@ TEST_F(LeaverBatch, TheErrorWorkbookHoldsTheRejectedRows) {
     const std::string row[] = {kUnit,      "012345678901234567", "0034", "乙", "2026-03-05",
                                " 不知道 ", kUnknownReasonText};
     for (int c = 0; c < 7; ++c) EXPECT_EQ(book.Cell(2, c + 1), row[c]) << c;
+    // Widths 13, 20, 11 and 10, 25, 40 (columns 5 to 7); the titles centred, blue, the numbers
+    // text.
+    const std::string sheet = Part(file, "xl/worksheets/sheet1.xml");
+    for (const auto& [column, width] :
+         std::vector<std::pair<int, int>>{{1, 13}, {2, 20}, {3, 11}, {5, 10}, {6, 25}, {7, 40}}) {
+        const std::string c = std::to_string(column);
+        EXPECT_NE(sheet.find("<col min=\"" + c + "\" max=\"" + c + "\" width=\"" +
+                             std::to_string(width) + "."),
+                  std::string::npos)
+            << column << sheet;
+    }
+    const std::string styles = Part(file, "xl/styles.xml");
+    EXPECT_NE(styles.find("horizontal=\"center\""), std::string::npos);
+    EXPECT_NE(styles.find("FF0000FF"), std::string::npos);
+    EXPECT_NE(styles.find("formatCode=\"@\""), std::string::npos);
 
     user.ExpectSave(home.File("no/such/folder/x.xlsx").string());
     user.ExpectMessage("错误信息导出失败！");
