@@ -710,6 +710,24 @@ TEST_F(LeaverBatch, TheLocalAgencyTakesTheStaffOnce) {
         EXPECT_EQ(Cell(col::Result, RowOfId(id)), "该人员已申报减员，请勿重复申报！") << id;
 }
 
+// With the local agency's own dictionary a filled template gets its reason
+// codes, so the road can be tried with scripts/run.
+TEST_F(LeaverBatch, TheLocalAgencysReasonTexts) {
+    ASSERT_TRUE(TSystemIni::LoadSystemStatus());
+    AcceptUploads();
+    Open();
+    Query(Sheet({{kStaff2, "李娜", "解除劳动关系(含调动)"}, {kStaff1, "张伟", "退休"}}));
+    ASSERT_EQ(Grid().RowCount(), 3);
+    EXPECT_EQ(Cell(col::Result, RowOfId(kStaff1)), kUnknownReasonText);
+    const int row = RowOfId(kStaff2);
+    EXPECT_EQ(Cell(col::Result, row), "");
+    EXPECT_EQ(Cell(col::ReasonId, row), "3");
+    user.ExpectMessage("批量数据导入成功！");
+    window->btnImportClick();
+    ASSERT_EQ(RequestsOf(kUpload).size(), 1u);
+    EXPECT_EQ(RequestsOf(kUpload)[0].Fields().at("AAE161"), "3");
+}
+
 // The opening call from the list: modal over the main window, its open
 // dialog, freed when closed.
 TEST_F(LeaverBatch, TheOpeningCallShowsTheWindowModally) {
