@@ -131,12 +131,7 @@ void TBatchImportWindow::AdoptForm(const BatchImportForm& form) {
     // Only a complete reading lets the rows go out.
     form_.Import->setEnabled(false);
 
-    connect(form_.Injury, &QCheckBox::toggled, this, [this] {
-        EnforceInsuranceRule(form_.Injury, LoginState().HasInjuryInsurance, kInjuryRule);
-    });
-    connect(form_.Maternity, &QCheckBox::toggled, this, [this] {
-        EnforceInsuranceRule(form_.Maternity, LoginState().HasMaternityInsurance, kMaternityRule);
-    });
+    ConnectBoxes();
     connect(form_.Select, &QPushButton::clicked, this, &TBatchImportWindow::btnSelectClick);
     connect(form_.Query, &QPushButton::clicked, this, &TBatchImportWindow::btnQueryClick);
     connect(form_.Import, &QPushButton::clicked, this, &TBatchImportWindow::btnImportClick);
@@ -147,6 +142,19 @@ void TBatchImportWindow::AdoptForm(const BatchImportForm& form) {
             [grid](int row, int column) { TUtilForm::SelectGridRows(grid, row, column); });
     form_.Link->installEventFilter(this);
 }
+
+void TBatchImportWindow::ConnectBoxes() {
+    connect(form_.Injury, &QCheckBox::toggled, this, [this] {
+        EnforceInsuranceRule(form_.Injury, LoginState().HasInjuryInsurance, kInjuryRule);
+    });
+    connect(form_.Maternity, &QCheckBox::toggled, this, [this] {
+        EnforceInsuranceRule(form_.Maternity, LoginState().HasMaternityInsurance, kMaternityRule);
+    });
+}
+
+void TBatchImportWindow::PresetBoxes() { PresetInsuranceBoxes(form_.Injury, form_.Maternity); }
+
+void TBatchImportWindow::AddCheckFields(int, TDataRecord&) const {}
 
 bool TBatchImportWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == form_.Link && event->type() == QEvent::MouseButtonRelease &&
@@ -162,7 +170,7 @@ bool TBatchImportWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TBatchImportWindow::FirstShow() {
     form_.Grid->HideColumns(d_.HiddenFrom, d_.HiddenTo);
-    PresetInsuranceBoxes(form_.Injury, form_.Maternity);
+    PresetBoxes();
 }
 
 std::string TBatchImportWindow::Cell(int column, int row) const {
@@ -185,12 +193,13 @@ void TBatchImportWindow::lblDownloadClick() {
 
 void TBatchImportWindow::btnSelectClick() {
     const std::optional<std::string> chosen =
-        CurrentPrompter().OpenFileName("请选择增员文件", "", "Excel(*.xls *.xlsx)");
+        CurrentPrompter().OpenFileName(d_.SelectTitle, "", "Excel(*.xls *.xlsx)");
     if (chosen) form_.Path->setText(QString::fromStdString(*chosen));
 }
 
 void TBatchImportWindow::btnQueryClick() {
     form_.Import->setEnabled(false);
+    if (d_.EmptyGridOnQuery) TUtilForm::ClearGrid(form_.Grid);
     const std::string path = Trim(form_.Path->text().toStdString());
     if (path.empty()) {
         TUtilSystem::ShowInfo("请先选择导入文件的路径！");
@@ -198,7 +207,7 @@ void TBatchImportWindow::btnQueryClick() {
     }
     if (!ReadWorkbook(path)) return;
     remembered_.Injury = form_.Injury->isChecked();
-    remembered_.Maternity = form_.Maternity->isChecked();
+    remembered_.Maternity = form_.Maternity && form_.Maternity->isChecked();
     form_.Import->setEnabled(true);
 }
 
@@ -265,6 +274,7 @@ void TBatchImportWindow::CheckRows() {
         auto record = std::make_unique<TDataRecord>();
         record->SetValue("DWBH", Trim(LoginState().UnitNo));
         record->SetValue("IDD", Cell(d_.IdColumn, row));
+        AddCheckFields(row, *record);
         table->AddRecord(std::move(record));
     }
     payload.AddTable(std::move(table));
@@ -281,7 +291,7 @@ void TBatchImportWindow::CheckRows() {
     const TDataTable* results = reply ? reply->FindTable("RESULT_LIST") : nullptr;
     if (!results || results->Count() == 0) {
         TUtilSystem::ShowInfo(kBatchCheckFailedText);
-        for (int row = 1; row <= rows; ++row) Append(row, kBatchCheckFailedRowText);
+        for (int row = 1; row <= rows; ++row) Append(row, d_.CheckFailedRowText);
         return;
     }
     for (int row = 1; row <= rows; ++row) {
@@ -319,7 +329,9 @@ std::string TBatchImportWindow::BaseChecks(int row, int injuryColumn, int matern
     return out;
 }
 
-bool TBatchImportWindow::ImportAllowed() const {
+bool TBatchImportWindow::ImportAllowed() const { return BoxesAllowImport() && DataRows() > 0; }
+
+bool TBatchImportWindow::BoxesAllowImport() const {
     const TLoginState& login = LoginState();
     const bool injury = form_.Injury->isChecked();
     const bool maternity = form_.Maternity->isChecked();
@@ -332,13 +344,13 @@ bool TBatchImportWindow::ImportAllowed() const {
         TUtilSystem::ShowInfo(kBatchBoxesChangedText);
         return false;
     }
-    return DataRows() > 0;
+    return true;
 }
 
 void TBatchImportWindow::btnImportClick() {
     if (!ImportAllowed()) return;
     const bool injury = form_.Injury->isChecked();
-    const bool maternity = form_.Maternity->isChecked();
+    const bool maternity = form_.Maternity && form_.Maternity->isChecked();
     const int rows = DataRows();
 
     ShownProgressPanel panel;
@@ -391,7 +403,7 @@ void TBatchImportWindow::btnErrorExportClick() {
         try {
             WorkbookWriter book(*chosen);
             book.SetFontColorIndex(5);
-            book.SetHorizontalAlignment("A1:E1", HorizontalAlign::Center);
+            book.SetHorizontalAlignment(d_.ErrorTitleRange, HorizontalAlign::Center);
             const std::vector<int>& columns = d_.ErrorColumns;
             for (size_t i = 0; i < columns.size(); ++i)
                 book.SetCell(1, static_cast<int>(i) + 1, d_.Titles[columns[i]]);
@@ -399,10 +411,8 @@ void TBatchImportWindow::btnErrorExportClick() {
             book.SetColumnTextFormat(1);
             book.SetColumnTextFormat(2);
             book.SetColumnTextFormat(3);
-            book.SetColumnWidth(1, 13);
-            book.SetColumnWidth(2, 20);
-            book.SetColumnWidth(3, 11);
-            book.SetColumnWidth(5, 12);
+            for (const auto& [column, width] : d_.ErrorColumnWidths)
+                book.SetColumnWidth(column, width);
             const AdvStringGrid* grid = form_.Grid;
             int out = 1;
             for (int row = 1; row < grid->RowCount(); ++row) {

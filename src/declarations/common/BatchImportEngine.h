@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeclarationChanges.h"
@@ -50,16 +51,23 @@ struct BatchImportDescription {
     DeclarationKind Kind;      // announced after an upload
     const char* TemplateWord;  // yl_downfile.jsp?t=pl&&n=<word>
     const char* LinkText;
-    const char* OutdatedText;              // before the link when the header check fails
-    const char* ErrorWorkbookName;         // proposed by the error export
-    std::vector<std::string> Titles;       // row 0, column 0 untitled
-    int HiddenFrom, HiddenTo;              // the code columns
-    int IdColumn;                          // sent as IDD
-    int ResultColumn;                      // 检测结果: a non-blank one rejects the row
-    std::vector<int> ErrorColumns;         // the grid columns of the error workbook, in order
-    int FirstDataRow;                      // sheet row of the first person
-    int EndColumn;                         // reading stops at the first row blank here
-    int LastColumn = kWorkbookMaxColumns;  // nothing right of it is read from the sheet
+    const char* OutdatedText;                    // before the link when the header check fails
+    const char* ErrorWorkbookName;               // proposed by the error export
+    std::vector<std::string> Titles;             // row 0, column 0 untitled
+    int HiddenFrom, HiddenTo;                    // the code columns
+    int IdColumn;                                // sent as IDD
+    int ResultColumn;                            // 检测结果: a non-blank one rejects the row
+    std::vector<int> ErrorColumns;               // the grid columns of the error workbook, in order
+    int FirstDataRow;                            // sheet row of the first person
+    int EndColumn;                               // reading stops at the first row blank here
+    int LastColumn = kWorkbookMaxColumns;        // nothing right of it is read from the sheet
+    const char* SelectTitle = "请选择增员文件";  // the open dialog's title
+    const char* CheckFailedRowText = kBatchCheckFailedRowText;  // every row without a check
+    const char* ErrorTitleRange = "A1:E1";                      // centred in the error workbook
+    std::vector<std::pair<int, int>> ErrorColumnWidths = {{1, 13}, {2, 20}, {3, 11}, {5, 12}};
+    // 查询 empties the grid before anything else, so no older row outlives
+    // a reading that stops early.
+    bool EmptyGridOnQuery = false;
 };
 
 // The states of the two boxes at the end of the last complete reading.
@@ -69,6 +77,7 @@ struct RememberedBoxes {
 };
 
 // The widgets of a batch window's form.
+// A window with one box leaves Maternity nullptr.
 struct BatchImportForm {
     QLineEdit* Path;
     QPushButton* Select;
@@ -116,6 +125,14 @@ protected:
     virtual std::string OwnChecks(int row) = 0;
     // The wire record of an accepted row.
     virtual std::unique_ptr<TDataRecord> UploadRecord(int row, bool injury, bool maternity) = 0;
+    // Fields of a row's check record after DWBH and IDD; none by default.
+    virtual void AddCheckFields(int row, TDataRecord& record) const;
+    // The boxes' rules after each change, their states as the window opens,
+    // and whether they let an upload start. By default the two insurance
+    // boxes with their rules and the states of the last reading kept.
+    virtual void ConnectBoxes();
+    virtual void PresetBoxes();
+    virtual bool BoxesAllowImport() const;
 
     void FirstShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,157 @@
+#include "Unit_BatchImportReduceEmData.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+
+#include "DateText.h"
+#include "LoginState.h"
+#include "SignedUpload.h"
+#include "TextUtil.h"
+#include "UnitUtilBasicData.h"
+#include "UnitUtilForm.h"
+#include "UnitUtilSystem.h"
+#include "Workbook.h"
+#include "ui_Unit_BatchImportReduceEmData.h"
+
+namespace pwmt {
+
+QPointer<TForm_BatchImportReduceEmData> Form_BatchImportReduceEmData;
+
+namespace {
+
+namespace col = leaver_batch_col;
+
+const char kBoxRuleText[] = "养老减员，工伤生育也要减员。需要单独减员请到社保窗口申报！";
+
+BatchImportDescription Description() {
+    BatchImportDescription d{
+        "TForm_BatchImportReduceEmData",
+        "CHECK_DELETE_EMPLYEE_BY_IDD_NEW",
+        true,
+        "RECEIVE_REDUCE_EMPLOYEE_INFO_NEW",
+        xxlx::kLeaver,
+        DeclarationKind::Leaver,
+        "jyb",
+        "批量减员表下载",
+        "",
+        "减员错误信息表.xlsx",
+        {"", "序号", "单位编号", "身份证号码", "个人编号", "姓名", "减员时间", "减员原因",
+         "检测结果", "减员原因ID"},
+        col::ReasonId,
+        col::ReasonId,
+        col::IdNumber,
+        col::Result,
+        {col::UnitNo, col::IdNumber, col::PersonalNo, col::Name, col::LeaveDate, col::Reason,
+         col::Result},
+        5,
+        2,
+        4,
+    };
+    d.SelectTitle = "请选择减员文件";
+    d.CheckFailedRowText = "后台服务器数据校验出错,请检查网络是否断开！";
+    d.ErrorTitleRange = "A1:G1";
+    d.ErrorColumnWidths = {{1, 13}, {2, 20}, {3, 11}, {5, 10}, {6, 25}, {7, 40}};
+    d.EmptyGridOnQuery = true;
+    return d;
+}
+
+const BatchImportDescription kDescription = Description();
+
+}  // namespace
+
+TForm_BatchImportReduceEmData::TForm_BatchImportReduceEmData(QWidget* parent)
+    : TBatchImportWindow(kDescription, nullptr, parent),
+      ui(std::make_unique<Ui::TForm_BatchImportReduceEmData>()) {
+    ui->setupUi(this);
+    // The reason list as the entry window has it: only the texts' codes are used.
+    TUtilForm::FillComboBox(ui->cbbReduce, TUtilBasicData::SystemStatu_AAE161(), "SJZD_LIST",
+                            "状态描述", "状态代码");
+    ui->cbbReduce->hide();
+    AdoptForm({ui->EdtOpenFilePath, ui->btnOpen, ui->btnQuery, ui->btnInput, ui->btnOut,
+               ui->btnQuit, ui->Adv_AddEmployee, ui->Label2, ui->cbGssy, nullptr});
+}
+
+TForm_BatchImportReduceEmData::~TForm_BatchImportReduceEmData() = default;
+
+bool TForm_BatchImportReduceEmData::HeaderOk(const WorkbookReader&) const { return true; }
+
+std::string TForm_BatchImportReduceEmData::ReasonCode(const std::string& text) const {
+    const QString wanted = QString::fromStdString(Trim(text));
+    for (int i = 0; i < ui->cbbReduce->count(); ++i)
+        if (ui->cbbReduce->itemText(i) == wanted) return TUtilForm::ComboItemCode(ui->cbbReduce, i);
+    return {};
+}
+
+void TForm_BatchImportReduceEmData::ReadRow(const WorkbookReader& book, int r, int row) {
+    SetCell(col::IdNumber, row, book.Cell(r, 2));
+    SetCell(col::Name, row, book.Cell(r, 3));
+    SetCell(col::LeaveDate, row, ServerDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    // Shown as read; looked up trimmed.
+    SetCell(col::Reason, row, book.Cell(r, 4));
+    SetCell(col::ReasonId, row, ReasonCode(book.Cell(r, 4)));
+}
+
+void TForm_BatchImportReduceEmData::AddCheckFields(int row, TDataRecord& record) const {
+    record.SetValue("AAE161", Cell(col::ReasonId, row));
+}
+
+bool TForm_BatchImportReduceEmData::TakeVerdict(int row, const TDataRecord& verdict) {
+    // The record may name the person; when it does it must be this row's, or
+    // one person's number would go out with another's ID.
+    const std::string id = Trim(verdict.GetValue("AAC002"));
+    if (!id.empty() && UpperAscii(id) != UpperAscii(Trim(Cell(col::IdNumber, row)))) return false;
+    SetCell(col::PersonalNo, row, Trim(verdict.GetValue("AAC001")));
+    SetCell(col::Result, row, Trim(verdict.GetValue("ERROR")));
+    const std::string name = Trim(verdict.GetValue("AAC003"));
+    if (!name.empty()) SetCell(col::Name, row, name);
+    if (!id.empty()) SetCell(col::IdNumber, row, id);
+    return true;
+}
+
+std::string TForm_BatchImportReduceEmData::OwnChecks(int row) {
+    return Trim(Cell(col::ReasonId, row)).empty() ? kUnknownReasonText : "";
+}
+
+std::unique_ptr<TDataRecord> TForm_BatchImportReduceEmData::UploadRecord(int row, bool injury,
+                                                                         bool) {
+    auto cell = [&](int column) { return Trim(Cell(column, row)); };
+    const std::string unitNo = Trim(LoginState().UnitNo);
+    std::string leaveDate;
+    if (const std::optional<TDate> d = TryStrToDate(cell(col::LeaveDate)))
+        leaveDate = FormatTDate(*d, "yyyy-MM-dd");
+    auto r = std::make_unique<TDataRecord>();
+    r->SetValue("AAB001", cell(col::UnitNo));
+    r->SetValue("AAC001", cell(col::PersonalNo));
+    r->SetValue("AAC002", cell(col::IdNumber));
+    r->SetValue("AAC003", cell(col::Name));
+    r->SetValue("BAEA26", leaveDate);
+    r->SetValue("AAE161", cell(col::ReasonId));
+    r->SetValue("AAB034", "857" + unitNo.substr(0, 3));
+    r->SetValue("BAEA88", "2");
+    r->SetValue("BAEAQ6", "0");
+    r->SetValue("XGBZ", injury ? "1" : "0");
+    return r;
+}
+
+void TForm_BatchImportReduceEmData::ConnectBoxes() {
+    // The clerk's clicks only: the window's own presetting is no untick.
+    connect(ui->cbGssy, &QCheckBox::clicked, this, &TForm_BatchImportReduceEmData::BoxClicked);
+}
+
+void TForm_BatchImportReduceEmData::PresetBoxes() {
+    const TLoginState& login = LoginState();
+    bool ticked = login.HasInjuryInsurance || login.HasMaternityInsurance;
+    if (!login.HaveToSgssy && !login.HaveSelected) ticked = false;
+    ui->cbGssy->setChecked(ticked);
+}
+
+void TForm_BatchImportReduceEmData::BoxClicked(bool checked) {
+    if (checked || !LoginState().HaveToSgssy) return;
+    ui->cbGssy->setChecked(true);
+    TUtilSystem::ShowInfo(kBoxRuleText);
+}
+
+bool TForm_BatchImportReduceEmData::BoxesAllowImport() const { return true; }
+
+}  // namespace pwmt
