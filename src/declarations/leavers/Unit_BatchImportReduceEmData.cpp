@@ -5,6 +5,7 @@
 #include <QDate>
 
 #include "DateText.h"
+#include "LeaverInsuranceRule.h"
 #include "LoginState.h"
 #include "SignedUpload.h"
 #include "TextUtil.h"
@@ -21,8 +22,6 @@ QPointer<TForm_BatchImportReduceEmData> Form_BatchImportReduceEmData;
 namespace {
 
 namespace col = leaver_batch_col;
-
-const char kBoxRuleText[] = "养老减员，工伤生育也要减员。需要单独减员请到社保窗口申报！";
 
 BatchImportDescription Description() {
     BatchImportDescription d{
@@ -134,22 +133,12 @@ std::unique_ptr<TDataRecord> TForm_BatchImportReduceEmData::UploadRecord(int row
     return r;
 }
 
-void TForm_BatchImportReduceEmData::ConnectBoxes() {
-    // The clerk's clicks only: the window's own presetting is no untick.
-    connect(ui->cbGssy, &QCheckBox::clicked, this, &TForm_BatchImportReduceEmData::BoxClicked);
-}
+void TForm_BatchImportReduceEmData::ConnectBoxes() { InstallLeaverBoxRule(ui->cbGssy); }
 
 void TForm_BatchImportReduceEmData::PresetBoxes() {
     const TLoginState& login = LoginState();
-    bool ticked = login.HasInjuryInsurance || login.HasMaternityInsurance;
-    if (!login.HaveToSgssy && !login.HaveSelected) ticked = false;
-    ui->cbGssy->setChecked(ticked);
-}
-
-void TForm_BatchImportReduceEmData::BoxClicked(bool checked) {
-    if (checked || !LoginState().HaveToSgssy) return;
-    ui->cbGssy->setChecked(true);
-    TUtilSystem::ShowInfo(kBoxRuleText);
+    ui->cbGssy->setChecked(LeaverBoxStart(login.HasInjuryInsurance || login.HasMaternityInsurance,
+                                          login.HaveToSgssy, login.HaveSelected));
 }
 
 bool TForm_BatchImportReduceEmData::BoxesAllowImport() const { return true; }

@@ -58,7 +58,6 @@ private:
     std::string ReasonCode(const std::string& text) const;
     // Same rule as the entry window's: an untick the unit may not make is
     // undone and the clerk told why.
-    void BoxClicked(bool checked);
 
     std::unique_ptr<Ui::TForm_BatchImportReduceEmData> ui;
 };

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "LeaverOpen_pending.h"
 #include "LoggedInWindowTest.h"
 #include "UnitHttpClient.h"
 #include "UnitUtilBasicData.h"
@@ -15,7 +14,6 @@ class LeaverListFixture : public LoggedInWindowTest {
 protected:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
-        leaver_pending::Reset();
         TDataTableList reply;
         auto table = std::make_unique<TDataTable>("SJZD_LIST");
         auto add = [&](const char* type, const char* code, const char* desc) {

@@ -190,8 +190,7 @@ TEST_F(ListWindow, ModifyHandsOnlyUnsubmittedRowsToTheEntryWindow) {
     ASSERT_TRUE(fresh.Opened);
     EXPECT_EQ(fresh.Mode, "减员");
     EXPECT_TRUE(fresh["edtIdd"].empty());
-    Child<QPushButton>(list, "btnInput")->click();
-    EXPECT_EQ(leaver_pending::BatchCalls(), 1);
+    EXPECT_TRUE(CatchLeaverBatchImport([&] { Child<QPushButton>(list, "btnInput")->click(); }));
 
     agency.OnAction("QUERY_AC6D", XmlReply({}));
     user.ExpectMessage("没有检索到满足条件的数据！");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ModalHelpers.h"
+#include "Unit_BatchImportReduceEmData.h"
 #include "Unit_ReduceEmployeeInfo.h"
 
 namespace pwmt::test {
@@ -50,6 +51,20 @@ inline OpenedLeaverEntry CatchLeaverEntry(const std::function<void()>& click) {
     });
     click();
     return seen;
+}
+
+// Runs click() and tells whether the leaver batch import came up.
+inline bool CatchLeaverBatchImport(const std::function<void()>& click) {
+    bool opened = false;
+    onNextModal([&opened](QWidget* w) {
+        opened = qobject_cast<TForm_BatchImportReduceEmData*>(w) != nullptr;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    });
+    click();
+    return opened;
 }
 
 }  // namespace pwmt::test
