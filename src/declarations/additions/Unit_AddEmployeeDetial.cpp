@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 #include "AdditionPrints.h"
 #include "AdditionRecord.h"
@@ -34,9 +33,7 @@ const char kQuery[] = "QUERY_AC6C";
 const char kDelete[] = "DELETE_NEW_EMPLOYEE_INFO";
 
 // Kept for the whole run: the filters of the last query or export.
-std::string g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter;
-
-std::string Text(const QLineEdit* e) { return Trim(e->text().toStdString()); }
+StoredDeclarationFilters g_filters;
 
 // The unit numbers of a "7" region export the list's own status "9".
 std::string ExportStatus() { return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0"; }
@@ -153,10 +150,10 @@ TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
     AdoptForm(std::move(form), ui->GroupBox_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons,
               ui->Label_Note);
     CreateSigningControl();
-    PrepareDateEdit(ui->dtpBDate);
-    PrepareDateEdit(ui->dtpEDate);
+    UseDeclarationFilters({ui->edtUnit_Code, ui->edt_Idd, ui->edt_Name, ui->cbb_CheckStatus,
+                           ui->CheckBox1, ui->dtpBDate, ui->dtpEDate},
+                          g_filters, kQuery);
 
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_AddEmployeeDetial::CheckBox1Click);
     connect(Grid(), &AdvStringGrid::ClickCell, this,
             &TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell);
     connect(ui->btnAdd, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnAddClick);
@@ -178,7 +175,7 @@ TForm_AddEmployeeDetial::~TForm_AddEmployeeDetial() = default;
 
 void TForm_AddEmployeeDetial::FirstShow() {
     ui->CheckBox1->setChecked(true);
-    CheckBox1Click();
+    DateBoxClick();
     const QDate today = ServerDateOrToday();
     const QDate previous = today.addMonths(-1);
     ui->dtpBDate->setDate(QDate(previous.year(), previous.month(), 1));
@@ -192,34 +189,17 @@ void TForm_AddEmployeeDetial::Refresh(const DeclarationChange& change) {
     switch (change.Event) {
         case DeclarationEvent::EntrySaved:
         case DeclarationEvent::EntryModified:
-            QueryDeclarationList(change.UnitNo, "", "", declaration_status::kUnsubmitted,
-                                 ui->CheckBox1->isChecked());
+            QueryDeclarations(change.UnitNo, "", "", declaration_status::kUnsubmitted,
+                              DatesChecked());
             break;
         case DeclarationEvent::Imported:
-            try {
-                QueryDeclarationList(Text(ui->edtUnit_Code), "", "",
-                                     declaration_status::kUnsubmitted, ui->CheckBox1->isChecked());
-            } catch (const std::exception&) {
-                // The declarations are on the server; the list shows them next time.
-            }
+            QuietRefresh([this] {
+                QueryDeclarations(FilterText(ui->edtUnit_Code), "", "",
+                                  declaration_status::kUnsubmitted, DatesChecked());
+            });
             break;
-        case DeclarationEvent::Submitted: try { BitBtn_QueryClick();
-            } catch (const std::exception&) {
-                // The submission stands; a list that cannot refresh now will on its next query.
-            }
-            break;
+        case DeclarationEvent::Submitted: QuietRefresh([this] { BitBtn_QueryClick(); }); break;
     }
-}
-
-std::string TForm_AddEmployeeDetial::StatusFilter() const {
-    return DeclarationStatusCode(ui->cbb_CheckStatus->currentText().toStdString());
-}
-
-void TForm_AddEmployeeDetial::StoreFilters() {
-    g_unitFilter = Text(ui->edtUnit_Code);
-    g_idFilter = Text(ui->edt_Idd);
-    g_nameFilter = Text(ui->edt_Name);
-    g_statusFilter = StatusFilter();
 }
 
 void TForm_AddEmployeeDetial::Activated() { FormActivate(); }
@@ -228,31 +208,10 @@ void TForm_AddEmployeeDetial::FormActivate() {
     ui->edtUnit_Code->setText(QString::fromStdString(LoginState().UnitNo));
     HideDescribedColumns();
     StoreFilters();
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter,
-                         ui->CheckBox1->isChecked());
+    QueryStored();
 }
 
-bool TForm_AddEmployeeDetial::QueryDeclarationList(const std::string& unitNo,
-                                                   const std::string& idFilter,
-                                                   const std::string& nameFilter,
-                                                   const std::string& status, bool dateFlag) {
-    const std::string begin = dateFlag ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string();
-    const std::string end = dateFlag ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string();
-    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE",
-                          begin, "ENDDATE", end, "CHECK", status});
-}
-
-void TForm_AddEmployeeDetial::BitBtn_QueryClick() {
-    StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter,
-                              ui->CheckBox1->isChecked()))
-        TUtilSystem::ShowInfo("没有检索到满足条件的数据！");
-}
-
-void TForm_AddEmployeeDetial::CheckBox1Click() {
-    ui->dtpBDate->setEnabled(ui->CheckBox1->isChecked());
-    ui->dtpEDate->setEnabled(ui->CheckBox1->isChecked());
-}
+void TForm_AddEmployeeDetial::BitBtn_QueryClick() { StandardQueryClick(); }
 
 void TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell(int row, int col) {
     TUtilForm::SelectGridRows(Grid(), row, col);
@@ -317,8 +276,7 @@ void TForm_AddEmployeeDetial::btnDeleteClick() {
                 CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001",
                 CurrentCell("单位编号"), "XGBZ", insured ? "1" : "0"},
                rtNested);
-    QueryDeclarationList(Text(ui->edtUnit_Code), "", "", StatusFilter(),
-                         ui->CheckBox1->isChecked());
+    QueryDeclarations(FilterText(ui->edtUnit_Code), "", "", FilterStatus(), DatesChecked());
     TUtilSystem::ShowInfo("删除数据成功！");
 }
 
@@ -337,44 +295,24 @@ void TForm_AddEmployeeDetial::btnPrintClick() {
 
 void TForm_AddEmployeeDetial::btnRegPrintClick() { PrintRegistrationForms(*Grid()); }
 
-std::vector<std::string> TForm_AddEmployeeDetial::FilterPairs() const {
-    const bool dates = ui->CheckBox1->isChecked();
-    return {"UNIT_NO",   g_unitFilter,
-            "UNIT_NAME", LoginState().UnitName,
-            "EM_NAME",   g_nameFilter,
-            "EM_IDD",    g_idFilter,
-            "CSTATUS",   ExportStatus(),
-            "BEGINDATE", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string(),
-            "ENDDATE",   dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
-}
-
 void TForm_AddEmployeeDetial::btnSealClick() {
     StoreFilters();
-    const bool dates = ui->CheckBox1->isChecked();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, declaration_status::kApproved,
-                              dates)) {
+    const StoredDeclarationFilters& f = StoredFilters();
+    if (!QueryDeclarations(f.Unit, f.Id, f.Name, declaration_status::kApproved, DatesChecked())) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    std::string ids = g_idFilter;
-    std::replace(ids.begin(), ids.end(), ',', '|');
-    SealedExport(
-        ExportDescription(),
-        {{"身份证号码：", ids},
-         {"姓名：", g_nameFilter},
-         {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
-         {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
-        FilterPairs());
+    SealedExport(ExportDescription(), ExportOriginConditions(), ExportFilterPairs(ExportStatus()));
 }
 
 void TForm_AddEmployeeDetial::btnOutClick() {
     StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ExportStatus(),
-                              ui->CheckBox1->isChecked())) {
+    const StoredDeclarationFilters& f = StoredFilters();
+    if (!QueryDeclarations(f.Unit, f.Id, f.Name, ExportStatus(), DatesChecked())) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    PlainExport(ExportDescription(), FilterPairs());
+    PlainExport(ExportDescription(), ExportFilterPairs(ExportStatus()));
 }
 
 TForm_AddEmployeeDetial* OpenAddEmployeeDetial() { return OpenMdiChild(Form_AddEmployeeDetial); }

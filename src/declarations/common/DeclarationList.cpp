@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <set>
 
+#include "DateEdits.h"
 #include "DeclarationStatus.h"
 #include "GridHelpers.h"
 #include "LoginState.h"
@@ -180,6 +181,97 @@ std::string TDeclarationListWindow::CurrentCell(const std::string& title) const 
 }
 
 int TDeclarationListWindow::DataRows() const { return DataRowCount(grid_); }
+
+void TDeclarationListWindow::UseDeclarationFilters(const DeclarationFilterWidgets& widgets,
+                                                   StoredDeclarationFilters& stored,
+                                                   std::string queryAction,
+                                                   std::vector<std::string> extraPairs) {
+    filters_ = widgets;
+    stored_ = &stored;
+    queryAction_ = std::move(queryAction);
+    extraPairs_ = std::move(extraPairs);
+    PrepareDateEdit(filters_.Begin);
+    PrepareDateEdit(filters_.End);
+    connect(filters_.Dates, &QCheckBox::toggled, this, &TDeclarationListWindow::DateBoxClick);
+}
+
+std::string TDeclarationListWindow::FilterStatus() const {
+    return DeclarationStatusCode(filters_.Status->currentText().toStdString());
+}
+
+std::string TDeclarationListWindow::FilterText(const QLineEdit* edit) {
+    return Trim(edit->text().toStdString());
+}
+
+bool TDeclarationListWindow::DatesChecked() const { return filters_.Dates->isChecked(); }
+
+std::string TDeclarationListWindow::BeginText() const {
+    return DatesChecked() ? DateEditText(filters_.Begin, "yyyyMMdd") : std::string();
+}
+
+std::string TDeclarationListWindow::EndText() const {
+    return DatesChecked() ? DateEditText(filters_.End, "yyyyMMdd") : std::string();
+}
+
+void TDeclarationListWindow::StoreFilters() {
+    stored_->Unit = FilterText(filters_.Unit);
+    stored_->Id = FilterText(filters_.Id);
+    stored_->Name = FilterText(filters_.Name);
+    stored_->Status = FilterStatus();
+}
+
+bool TDeclarationListWindow::QueryDeclarations(const std::string& unitNo,
+                                               const std::string& idFilter,
+                                               const std::string& nameFilter,
+                                               const std::string& status, bool dateFlag) {
+    const std::string begin = dateFlag ? DateEditText(filters_.Begin, "yyyyMMdd") : std::string();
+    const std::string end = dateFlag ? DateEditText(filters_.End, "yyyyMMdd") : std::string();
+    std::vector<std::string> pairs{"UNIT_NO",  unitNo,      "IDD", idFilter,  "NAME",
+                                   nameFilter, "BEGINDATE", begin, "ENDDATE", end};
+    pairs.insert(pairs.end(), extraPairs_.begin(), extraPairs_.end());
+    pairs.insert(pairs.end(), {"CHECK", status});
+    return Query(queryAction_, pairs);
+}
+
+bool TDeclarationListWindow::QueryStored() {
+    return QueryDeclarations(stored_->Unit, stored_->Id, stored_->Name, stored_->Status,
+                             DatesChecked());
+}
+
+void TDeclarationListWindow::StandardQueryClick() {
+    StoreFilters();
+    if (!QueryStored()) TUtilSystem::ShowInfo("没有检索到满足条件的数据！");
+}
+
+void TDeclarationListWindow::DateBoxClick() {
+    filters_.Begin->setEnabled(DatesChecked());
+    filters_.End->setEnabled(DatesChecked());
+}
+
+void TDeclarationListWindow::QuietRefresh(const std::function<void()>& refresh) {
+    try {
+        refresh();
+    } catch (const std::exception&) {
+        // The change stands on the server; the list shows it on its next query.
+    }
+}
+
+std::vector<std::string> TDeclarationListWindow::ExportFilterPairs(
+    const std::string& exportStatus) const {
+    return {"UNIT_NO", stored_->Unit, "UNIT_NAME", LoginState().UnitName,
+            "EM_NAME", stored_->Name, "EM_IDD",    stored_->Id,
+            "CSTATUS", exportStatus,  "BEGINDATE", BeginText(),
+            "ENDDATE", EndText()};
+}
+
+std::vector<OriginCondition> TDeclarationListWindow::ExportOriginConditions() const {
+    std::string ids = stored_->Id;
+    std::replace(ids.begin(), ids.end(), ',', '|');
+    return {{"身份证号码：", ids},
+            {"姓名：", stored_->Name},
+            {"申报开始时间：", BeginText()},
+            {"申报截止时间：", EndText()}};
+}
 
 std::vector<std::string> TDeclarationListWindow::ExportPairs(
     const SealedExportDescription& d, const std::vector<std::string>& filterPairs) const {

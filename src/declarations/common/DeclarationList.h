@@ -22,6 +22,9 @@
 #include "Unit_DBGridMDIChild.h"
 
 class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
 
 namespace pwmt {
 
@@ -47,6 +50,24 @@ struct ListDescription {
     std::string ListName;             // the reply's table, also the entity list of the titles
     std::vector<ListColumn> Columns;  // from column 0 (the row marker)
     bool ColourByStatus = false;
+};
+
+// The filter panel every declaration list shares: unit, ID, name, the
+// status box (审核标志), the date box and its two pickers.
+struct DeclarationFilterWidgets {
+    QLineEdit* Unit = nullptr;
+    QLineEdit* Id = nullptr;
+    QLineEdit* Name = nullptr;
+    QComboBox* Status = nullptr;
+    QCheckBox* Dates = nullptr;
+    QDateEdit* Begin = nullptr;
+    QDateEdit* End = nullptr;
+};
+
+// The filters of the last query or export, kept for the whole run; each
+// window class owns one (a file-level static beside the window).
+struct StoredDeclarationFilters {
+    std::string Unit, Id, Name, Status;
 };
 
 class TDeclarationListWindow : public TForm_DBGridMDIChild {
@@ -100,6 +121,42 @@ protected:
                       const std::vector<std::string>& filterPairs);
     void PlainExport(const SealedExportDescription& d, const std::vector<std::string>& filterPairs);
 
+    // The shared filter panel. queryAction is the list's query; extraPairs
+    // go between ENDDATE and CHECK (e.g. {"BAEA86", "1"}). Prepares the date
+    // pickers and ties the date box to them.
+    void UseDeclarationFilters(const DeclarationFilterWidgets& widgets,
+                               StoredDeclarationFilters& stored, std::string queryAction,
+                               std::vector<std::string> extraPairs = {});
+    const DeclarationFilterWidgets& Filters() const { return filters_; }
+    const StoredDeclarationFilters& StoredFilters() const { return *stored_; }
+    // The status code of the status box.
+    std::string FilterStatus() const;
+    // The trimmed text of a filter edit.
+    static std::string FilterText(const QLineEdit* edit);
+    bool DatesChecked() const;
+    // The pickers as "yyyyMMdd", empty while the date box is off.
+    std::string BeginText() const;
+    std::string EndText() const;
+    // The edits and the status box into the stored filters.
+    void StoreFilters();
+    // The list query: UNIT_NO, IDD, NAME, BEGINDATE, ENDDATE, the extra
+    // pairs, CHECK; the dates only when dateFlag.
+    bool QueryDeclarations(const std::string& unitNo, const std::string& idFilter,
+                           const std::string& nameFilter, const std::string& status, bool dateFlag);
+    // The stored filters with the date box as it stands.
+    bool QueryStored();
+    // The usual 查询: store, query, and say so when nothing was found.
+    void StandardQueryClick();
+    // The date box enables its pickers.
+    void DateBoxClick();
+    // A refresh that must never fail the one that announced the change: the
+    // data is on the server, the list shows it on its next query.
+    static void QuietRefresh(const std::function<void()>& refresh);
+    // The export's filter pairs from the stored filters, with its status.
+    std::vector<std::string> ExportFilterPairs(const std::string& exportStatus) const;
+    // The sealed export's origin conditions: IDs ('|' between them), name, dates.
+    std::vector<OriginCondition> ExportOriginConditions() const;
+
 private:
     std::vector<std::string> ExportPairs(const SealedExportDescription& d,
                                          const std::vector<std::string>& filterPairs) const;
@@ -112,6 +169,10 @@ private:
     AdvStringGrid* grid_ = nullptr;
     std::unique_ptr<TSBQoRNEnAndSign> signer_;
     ExportSigning signing_;
+    DeclarationFilterWidgets filters_;
+    StoredDeclarationFilters* stored_ = nullptr;
+    std::string queryAction_;
+    std::vector<std::string> extraPairs_;
 };
 
 class TDeclarationSubmitWindow : public TDeclarationListWindow {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 #include "AdditionPrints.h"
 #include "DateEdits.h"
@@ -36,9 +35,7 @@ const char kDelete[] = "DELETE_NEW_ADD_EMPLOYEE_INFO";
 const char kKind[] = "1";
 
 // Kept for the whole run: the filters of the last query or export.
-std::string g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter;
-
-std::string Text(const QLineEdit* e) { return Trim(e->text().toStdString()); }
+StoredDeclarationFilters g_filters;
 
 // The unit numbers of a "7" region export the list's own status "9".
 std::string ExportStatus() { return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0"; }
@@ -166,11 +163,11 @@ TForm_AddEmployeePsnlDetial::TForm_AddEmployeePsnlDetial(QWidget* parent)
     AdoptForm(std::move(form), ui->GroupBox_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons,
               ui->Label_Note);
     CreateSigningControl();
-    PrepareDateEdit(ui->dtpBDate);
-    PrepareDateEdit(ui->dtpEDate);
+    UseDeclarationFilters({ui->edtUnit_Code, ui->edt_Idd, ui->edt_Name, ui->cbb_CheckStatus,
+                           ui->CheckBox1, ui->dtpBDate, ui->dtpEDate},
+                          g_filters, kQuery, {"BAEA86", kKind});
     Grid()->setWordWrap(true);
 
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_AddEmployeePsnlDetial::CheckBox1Click);
     connect(Grid(), &AdvStringGrid::ClickCell, this,
             &TForm_AddEmployeePsnlDetial::AdvStringGrid_MainClickCell);
     connect(ui->btnAdd, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnAddClick);
@@ -199,7 +196,7 @@ TForm_AddEmployeePsnlDetial::~TForm_AddEmployeePsnlDetial() = default;
 // already queries with them.
 void TForm_AddEmployeePsnlDetial::OpeningFilters() {
     ui->CheckBox1->setChecked(true);
-    CheckBox1Click();
+    DateBoxClick();
     const QDate today = ServerDateOrToday();
     const QDate previous = today.addMonths(-1);
     ui->dtpBDate->setDate(QDate(previous.year(), previous.month(), 1));
@@ -213,37 +210,21 @@ void TForm_AddEmployeePsnlDetial::FirstShow() { HideDescribedColumns(); }
 // batch import the same with the list's own filters; after a submission the
 // query on screen. The last two never fail their announcer.
 void TForm_AddEmployeePsnlDetial::Refresh(const DeclarationChange& change) {
-    const bool dates = ui->CheckBox1->isChecked();
+    const bool dates = DatesChecked();
     switch (change.Event) {
         case DeclarationEvent::EntrySaved:
         case DeclarationEvent::EntryModified:
-            QueryDeclarationList(change.UnitNo, "", "", dates, declaration_status::kUnsubmitted);
+            QueryDeclarations(change.UnitNo, "", "", declaration_status::kUnsubmitted, dates);
             break;
         case DeclarationEvent::Imported:
-            try {
-                QueryDeclarationList(Text(ui->edtUnit_Code), Text(ui->edt_Idd), Text(ui->edt_Name),
-                                     dates, declaration_status::kUnsubmitted);
-            } catch (const std::exception&) {
-                // The declarations are on the server; the list shows them next time.
-            }
+            QuietRefresh([this, dates] {
+                QueryDeclarations(FilterText(ui->edtUnit_Code), FilterText(ui->edt_Idd),
+                                  FilterText(ui->edt_Name), declaration_status::kUnsubmitted,
+                                  dates);
+            });
             break;
-        case DeclarationEvent::Submitted: try { BitBtn_QueryClick();
-            } catch (const std::exception&) {
-                // The submission stands; a list that cannot refresh now will on its next query.
-            }
-            break;
+        case DeclarationEvent::Submitted: QuietRefresh([this] { BitBtn_QueryClick(); }); break;
     }
-}
-
-std::string TForm_AddEmployeePsnlDetial::StatusFilter() const {
-    return DeclarationStatusCode(ui->cbb_CheckStatus->currentText().toStdString());
-}
-
-void TForm_AddEmployeePsnlDetial::StoreFilters() {
-    g_unitFilter = Text(ui->edtUnit_Code);
-    g_idFilter = Text(ui->edt_Idd);
-    g_nameFilter = Text(ui->edt_Name);
-    g_statusFilter = StatusFilter();
 }
 
 void TForm_AddEmployeePsnlDetial::Activated() { FormActivate(); }
@@ -251,32 +232,11 @@ void TForm_AddEmployeePsnlDetial::Activated() { FormActivate(); }
 void TForm_AddEmployeePsnlDetial::FormActivate() {
     ui->edtUnit_Code->setText(QString::fromStdString(Trim(LoginState().UnitNo)));
     StoreFilters();
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
-                         g_statusFilter);
+    QueryStored();
     HideDescribedColumns();
 }
 
-bool TForm_AddEmployeePsnlDetial::QueryDeclarationList(const std::string& unitNo,
-                                                       const std::string& idFilter,
-                                                       const std::string& nameFilter, bool dateFlag,
-                                                       const std::string& status) {
-    const std::string begin = dateFlag ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string();
-    const std::string end = dateFlag ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string();
-    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE",
-                          begin, "ENDDATE", end, "BAEA86", kKind, "CHECK", status});
-}
-
-void TForm_AddEmployeePsnlDetial::BitBtn_QueryClick() {
-    StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
-                              g_statusFilter))
-        TUtilSystem::ShowInfo("没有检索到满足条件的数据！");
-}
-
-void TForm_AddEmployeePsnlDetial::CheckBox1Click() {
-    ui->dtpBDate->setEnabled(ui->CheckBox1->isChecked());
-    ui->dtpEDate->setEnabled(ui->CheckBox1->isChecked());
-}
+void TForm_AddEmployeePsnlDetial::BitBtn_QueryClick() { StandardQueryClick(); }
 
 void TForm_AddEmployeePsnlDetial::AdvStringGrid_MainClickCell(int row, int col) {
     TUtilForm::SelectGridRows(Grid(), row, col);
@@ -327,8 +287,7 @@ void TForm_AddEmployeePsnlDetial::btnDeleteClick() {
                 "AAC001", Trim(CurrentCell("个人编号")), "AAC002", Trim(CurrentCell("身份证号码")),
                 "AAC003", Trim(CurrentCell("姓名")), "XGBZ", insured ? "1" : "0"},
                rtNested);
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
-                         g_statusFilter);
+    QueryStored();
     TUtilSystem::ShowInfo("删除数据成功！");
 }
 
@@ -349,44 +308,24 @@ void TForm_AddEmployeePsnlDetial::btnRegPrintClick() {
     PrintRegistrationForms(*Grid(), values);
 }
 
-std::vector<std::string> TForm_AddEmployeePsnlDetial::FilterPairs() const {
-    const bool dates = ui->CheckBox1->isChecked();
-    return {"UNIT_NO",   g_unitFilter,
-            "UNIT_NAME", LoginState().UnitName,
-            "EM_NAME",   g_nameFilter,
-            "EM_IDD",    g_idFilter,
-            "CSTATUS",   ExportStatus(),
-            "BEGINDATE", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string(),
-            "ENDDATE",   dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
-}
-
 void TForm_AddEmployeePsnlDetial::btnSealClick() {
     StoreFilters();
-    const bool dates = ui->CheckBox1->isChecked();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, dates,
-                              declaration_status::kApproved)) {
+    const StoredDeclarationFilters& f = StoredFilters();
+    if (!QueryDeclarations(f.Unit, f.Id, f.Name, declaration_status::kApproved, DatesChecked())) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    std::string ids = g_idFilter;
-    std::replace(ids.begin(), ids.end(), ',', '|');
-    SealedExport(
-        ExportDescription(),
-        {{"身份证号码：", ids},
-         {"姓名：", g_nameFilter},
-         {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
-         {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
-        FilterPairs());
+    SealedExport(ExportDescription(), ExportOriginConditions(), ExportFilterPairs(ExportStatus()));
 }
 
 void TForm_AddEmployeePsnlDetial::btnOutClick() {
     StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
-                              ExportStatus())) {
+    const StoredDeclarationFilters& f = StoredFilters();
+    if (!QueryDeclarations(f.Unit, f.Id, f.Name, ExportStatus(), DatesChecked())) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    PlainExport(ExportDescription(), FilterPairs());
+    PlainExport(ExportDescription(), ExportFilterPairs(ExportStatus()));
 }
 
 TForm_AddEmployeePsnlDetial* OpenAddEmployeePsnlDetial() {
