@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "LoginState.h"
 #include "UnitUtilBasicData.h"
-#include "UnitUtilSystem.h"
 #include "ui_Unit_SendAddEmployeeInfo.h"
 
 namespace pwmt {
@@ -16,8 +14,6 @@ QPointer<TForm_SendAddEmployeeInfo> Form_SendAddEmployeeInfo;
 namespace {
 const char kClass[] = "TForm_SendAddEmployeeInfo";
 const char kQuery[] = "QUERY_AC6C_LS";
-
-std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 }  // namespace
 
 const ListDescription& TForm_SendAddEmployeeInfo::Columns() {
@@ -64,17 +60,11 @@ TForm_SendAddEmployeeInfo::TForm_SendAddEmployeeInfo(QWidget* parent)
     ui->setupUi(form.get());
     AdoptForm(std::move(form), ui->Panel_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons);
     UseSelectAll(ui->ChSelectAll);
+    UseSubmitFilters(ui->EdtUnitCode, ui->EdtEmIdd, ui->EdtEmName);
     connect(ui->btnSubmit, &QPushButton::clicked, this, &TForm_SendAddEmployeeInfo::btnSubmitClick);
 }
 
 TForm_SendAddEmployeeInfo::~TForm_SendAddEmployeeInfo() = default;
-
-void TForm_SendAddEmployeeInfo::FirstShow() {
-    const std::string unit = LoginState().UnitNo;
-    ui->EdtUnitCode->setText(QString::fromStdString(unit));
-    HideDescribedColumns();
-    QuerySubmittable(unit, "", "");
-}
 
 bool TForm_SendAddEmployeeInfo::QuerySubmittable(const std::string& unitNo,
                                                  const std::string& idFilter,
@@ -82,25 +72,15 @@ bool TForm_SendAddEmployeeInfo::QuerySubmittable(const std::string& unitNo,
     return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter});
 }
 
-void TForm_SendAddEmployeeInfo::BitBtn_QueryClick() {
-    if (!QuerySubmittable(Text(ui->EdtUnitCode), Text(ui->EdtEmIdd), Text(ui->EdtEmName)))
-        TUtilSystem::ShowInfo("没有任何需要提交的数据！");
-}
-
 void TForm_SendAddEmployeeInfo::btnSubmitClick() {
-    const TLoginState& login = LoginState();
     const Submission s{"SUBMIT_AC6C_LS",
                        "AC6C",
                        "YL_OTHER_SJTJ_001",
                        "请认真核对提交数据，数据提交后无法更改和撤销！",
                        "BAEBA7",
                        "流水号",
-                       (login.HasInjuryInsurance || login.HasMaternityInsurance) ? "1" : "0"};
-    if (!SubmitTicked(s)) return;
-    TUtilSystem::ShowInfo("提交数据成功！");
-    QuerySubmittable(Text(ui->EdtUnitCode), Text(ui->EdtEmIdd), Text(ui->EdtEmName));
-    DeclarationChanges::Announce(
-        {DeclarationKind::Addition, DeclarationEvent::Submitted, Text(ui->EdtUnitCode)});
+                       InsuranceChangeMark()};
+    SubmitAndAnnounce(s, DeclarationKind::Addition);
 }
 
 TForm_SendAddEmployeeInfo* OpenSendAddEmployeeInfo() {

@@ -337,6 +337,40 @@ void TDeclarationSubmitWindow::UseSelectAll(QCheckBox* selectAll) {
             &TDeclarationSubmitWindow::AdvStringGrid_MainClickCell);
 }
 
+void TDeclarationSubmitWindow::UseSubmitFilters(QLineEdit* unit, QLineEdit* id, QLineEdit* name) {
+    unit_ = unit;
+    id_ = id;
+    name_ = name;
+}
+
+std::string TDeclarationSubmitWindow::SubmitFilter(const QLineEdit* edit) const {
+    return edit->text().toStdString();
+}
+
+void TDeclarationSubmitWindow::FirstShow() {
+    const std::string unit = LoginState().UnitNo;
+    unit_->setText(QString::fromStdString(unit));
+    HideDescribedColumns();
+    QuerySubmittable(unit, "", "");
+}
+
+void TDeclarationSubmitWindow::BitBtn_QueryClick() {
+    if (!QuerySubmittable(SubmitFilter(unit_), SubmitFilter(id_), SubmitFilter(name_)))
+        TUtilSystem::ShowInfo("没有任何需要提交的数据！");
+}
+
+void TDeclarationSubmitWindow::SubmitAndAnnounce(const Submission& s, DeclarationKind kind) {
+    if (!SubmitTicked(s)) return;
+    TUtilSystem::ShowInfo("提交数据成功！");
+    QuerySubmittable(SubmitFilter(unit_), SubmitFilter(id_), SubmitFilter(name_));
+    DeclarationChanges::Announce({kind, DeclarationEvent::Submitted, SubmitFilter(unit_)});
+}
+
+std::string TDeclarationSubmitWindow::InsuranceChangeMark() {
+    const TLoginState& login = LoginState();
+    return (login.HasInjuryInsurance || login.HasMaternityInsurance) ? "1" : "0";
+}
+
 void TDeclarationSubmitWindow::AfterFill() {
     AdvStringGrid* grid = Grid();
     for (int row = grid->FixedRows(); row < grid->RowCount(); ++row)

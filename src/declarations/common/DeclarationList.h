@@ -182,11 +182,22 @@ public:
     void AdvStringGrid_MainClickCell(int row, int col);
     int SelectCol() const { return selectCol_; }
 
+    // The window's query of what can be submitted (its action and its pair
+    // order); every row ticked; false without a list.
+    virtual bool QuerySubmittable(const std::string& unitNo, const std::string& idFilter,
+                                  const std::string& nameFilter) = 0;
+    // 查询: the filters as typed; "没有任何需要提交的数据！" when nothing is found.
+    void BitBtn_QueryClick() override;
+
 protected:
     TDeclarationSubmitWindow(std::string windowClass, ListDescription description, QWidget* parent);
 
     // The select-all box of the form; call after AdoptForm.
     void UseSelectAll(QCheckBox* selectAll);
+    // The unit, ID and name filters of the form; call after AdoptForm.
+    void UseSubmitFilters(QLineEdit* unit, QLineEdit* id, QLineEdit* name);
+    // The first show: the login's unit, the described columns hidden, its list.
+    void FirstShow() override;
     void AfterFill() override;
     void AfterNoList() override;
 
@@ -202,8 +213,19 @@ protected:
     // Asks, then sends the ticked rows 40 at a time; false when nothing was
     // sent (the user has been told why, or said no).
     bool SubmitTicked(const Submission& s);
+    // SubmitTicked, then on success the message, the list again with the
+    // filters as typed, and the announcement of the kind.
+    void SubmitAndAnnounce(const Submission& s, DeclarationKind kind);
+    // XGBZ of a submission or deletion: "1" when the unit has injury or
+    // maternity insurance.
+    static std::string InsuranceChangeMark();
 
 private:
+    std::string SubmitFilter(const QLineEdit* edit) const;
+
+    QLineEdit* unit_ = nullptr;
+    QLineEdit* id_ = nullptr;
+    QLineEdit* name_ = nullptr;
     QCheckBox* selectAll_ = nullptr;
     int selectCol_ = -1;
     int checkClickRow_ = -1;  // a box the grid itself just toggled

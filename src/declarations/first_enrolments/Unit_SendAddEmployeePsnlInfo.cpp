@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "LoginState.h"
 #include "UnitUtilBasicData.h"
-#include "UnitUtilSystem.h"
 #include "ui_Unit_SendAddEmployeePsnlInfo.h"
 
 namespace pwmt {
@@ -16,8 +14,6 @@ QPointer<TForm_SendAddEmployeePsnlInfo> Form_SendAddEmployeePsnlInfo;
 namespace {
 const char kClass[] = "TForm_SendAddEmployeePsnlInfo";
 const char kQuery[] = "QUERY_AC6A_LS";
-
-std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 }  // namespace
 
 // Prepared as the first-enrolment list prepares its reply: the same dates
@@ -127,18 +123,12 @@ TForm_SendAddEmployeePsnlInfo::TForm_SendAddEmployeePsnlInfo(QWidget* parent)
     ui->setupUi(form.get());
     AdoptForm(std::move(form), ui->Panel_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons);
     UseSelectAll(ui->ChSelectAll);
+    UseSubmitFilters(ui->EdtUnitCode, ui->EdtEmIdd, ui->EdtEmName);
     connect(ui->btnSubmit, &QPushButton::clicked, this,
             &TForm_SendAddEmployeePsnlInfo::btnSubmitClick);
 }
 
 TForm_SendAddEmployeePsnlInfo::~TForm_SendAddEmployeePsnlInfo() = default;
-
-void TForm_SendAddEmployeePsnlInfo::FirstShow() {
-    const std::string unit = LoginState().UnitNo;
-    ui->EdtUnitCode->setText(QString::fromStdString(unit));
-    HideDescribedColumns();
-    QuerySubmittable(unit, "", "");
-}
 
 bool TForm_SendAddEmployeePsnlInfo::QuerySubmittable(const std::string& unitNo,
                                                      const std::string& idFilter,
@@ -146,25 +136,15 @@ bool TForm_SendAddEmployeePsnlInfo::QuerySubmittable(const std::string& unitNo,
     return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "BAEA86", "1", "NAME", nameFilter});
 }
 
-void TForm_SendAddEmployeePsnlInfo::BitBtn_QueryClick() {
-    if (!QuerySubmittable(Text(ui->EdtUnitCode), Text(ui->EdtEmIdd), Text(ui->EdtEmName)))
-        TUtilSystem::ShowInfo("没有任何需要提交的数据！");
-}
-
 void TForm_SendAddEmployeePsnlInfo::btnSubmitClick() {
-    const TLoginState& login = LoginState();
     const Submission s{"SUBMIT_AC6A_LS",
                        "AC6A",
                        "YL_OTHER_SJTJ_001",
                        "请认真核对提交数据，数据提交后无法更改和撤销！",
                        "BAEBA6",
                        "流水号",
-                       (login.HasInjuryInsurance || login.HasMaternityInsurance) ? "1" : "0"};
-    if (!SubmitTicked(s)) return;
-    TUtilSystem::ShowInfo("提交数据成功！");
-    QuerySubmittable(Text(ui->EdtUnitCode), Text(ui->EdtEmIdd), Text(ui->EdtEmName));
-    DeclarationChanges::Announce(
-        {DeclarationKind::FirstEnrolment, DeclarationEvent::Submitted, Text(ui->EdtUnitCode)});
+                       InsuranceChangeMark()};
+    SubmitAndAnnounce(s, DeclarationKind::FirstEnrolment);
 }
 
 TForm_SendAddEmployeePsnlInfo* OpenSendAddEmployeePsnlInfo() {
