@@ -12,6 +12,7 @@
 
 #include "DateEdits.h"
 #include "DeclarationChanges.h"
+#include "EntryChecks.h"
 #include "InsuranceRules.h"
 #include "LoginState.h"
 #include "SignedUpload.h"
@@ -331,7 +332,6 @@ void TForm_EditAddEmpleyeeInfo::btnOKClick() {
 }
 
 bool TForm_EditAddEmpleyeeInfo::ValidateInput() {
-    const TLoginState& login = LoginState();
     auto stop = [](const char* message, QWidget* focus = nullptr) {
         TUtilSystem::ShowInfo(message);
         if (focus) focus->setFocus(Qt::OtherFocusReason);
@@ -343,32 +343,10 @@ bool TForm_EditAddEmpleyeeInfo::ValidateInput() {
     if (Trim(ui->DbCbxYlBs->currentText().toStdString()).empty())
         return stop("养老标志不能为空！", ui->DbCbxYlBs);
 
-    const bool injury = ui->cbGs->isChecked();
-    const bool maternity = ui->cbSy->isChecked();
-    // A base that is no number stops the save with the conversion error.
-    auto checkBase = [&](QLineEdit* base, double min, double max, const BaseTexts& texts) {
-        switch (CheckContributionBase(base->text().toStdString(), min, max)) {
-            case BaseVerdict::Ok: return true;
-            case BaseVerdict::Blank: return stop(texts.Blank, base);
-            case BaseVerdict::NotNumber: StrToFloatStrict(base->text().toStdString()); return false;
-            case BaseVerdict::Outside: return stop(texts.Outside, base);
-        }
+    if (!CheckInjuryAndMaternity(
+            ui->cbGs, ui->cbSy, ui->edtGsjs, ui->edtSyjs,
+            [&](const std::string& m, QWidget* focus) { return stop(m.c_str(), focus); }))
         return false;
-    };
-    if (injury) {
-        if (!checkBase(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts))
-            return false;
-        if (login.HasMaternityInsurance && !maternity) return stop(kMaternityRequiredText);
-    }
-    if (maternity) {
-        if (!checkBase(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax,
-                       kMaternityBaseTexts))
-            return false;
-        if (login.HasInjuryInsurance && !injury) return stop(kInjuryRequiredText);
-    }
-    if (BasesMustMatchButDiffer(login.HaveToSgssyJs, injury, maternity, Text(ui->edtGsjs),
-                                Text(ui->edtSyjs)))
-        return stop(kSameBasesText, ui->edtGsjs);
     const QDate today = ServerDate();
     if (DateEditText(ui->DbDateAdd, "yyyyMMdd") >
             today.toString(QStringLiteral("yyyyMMdd")).toStdString() &&
