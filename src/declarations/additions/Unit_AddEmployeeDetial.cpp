@@ -34,9 +34,6 @@ const char kDelete[] = "DELETE_NEW_EMPLOYEE_INFO";
 
 // Kept for the whole run: the filters of the last query or export.
 StoredDeclarationFilters g_filters;
-
-// The unit numbers of a "7" region export the list's own status "9".
-std::string ExportStatus() { return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0"; }
 }  // namespace
 
 const ListDescription& TForm_AddEmployeeDetial::Columns() {
@@ -154,8 +151,7 @@ TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
                            ui->CheckBox1, ui->dtpBDate, ui->dtpEDate},
                           g_filters, kQuery);
 
-    connect(Grid(), &AdvStringGrid::ClickCell, this,
-            &TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell);
+    SelectRowsOnClick();
     connect(ui->btnAdd, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnAddClick);
     connect(ui->btnModify, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnModifyClick);
     connect(ui->btnDelete, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnDeleteClick);
@@ -173,14 +169,7 @@ TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
 
 TForm_AddEmployeeDetial::~TForm_AddEmployeeDetial() = default;
 
-void TForm_AddEmployeeDetial::FirstShow() {
-    ui->CheckBox1->setChecked(true);
-    DateBoxClick();
-    const QDate today = ServerDateOrToday();
-    const QDate previous = today.addMonths(-1);
-    ui->dtpBDate->setDate(QDate(previous.year(), previous.month(), 1));
-    ui->dtpEDate->setDate(today);
-}
+void TForm_AddEmployeeDetial::FirstShow() { SetOpeningDateFilters(); }
 
 // What a change elsewhere asks of this list: after an entry save or a batch
 // import the unsubmitted declarations of the unit, without ID or name
@@ -212,10 +201,6 @@ void TForm_AddEmployeeDetial::FormActivate() {
 }
 
 void TForm_AddEmployeeDetial::BitBtn_QueryClick() { StandardQueryClick(); }
-
-void TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell(int row, int col) {
-    TUtilForm::SelectGridRows(Grid(), row, col);
-}
 
 void TForm_AddEmployeeDetial::btnAddClick() {
     const TLoginState& login = LoginState();
@@ -269,12 +254,10 @@ void TForm_AddEmployeeDetial::btnDeleteClick() {
         return;
     }
     if (TUtilSystem::ShowQuestion("是否删除当前选择的记录！") != mrYes) return;
-    const TLoginState& login = LoginState();
-    const bool insured = login.HasInjuryInsurance || login.HasMaternityInsurance;
     SendLogged(kClass, kDelete,
                {"BAEBA7", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"), "AAC002",
                 CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001",
-                CurrentCell("单位编号"), "XGBZ", insured ? "1" : "0"},
+                CurrentCell("单位编号"), "XGBZ", InsuranceChangeMark()},
                rtNested);
     QueryDeclarations(FilterText(ui->edtUnit_Code), "", "", FilterStatus(), DatesChecked());
     TUtilSystem::ShowInfo("删除数据成功！");
@@ -302,17 +285,18 @@ void TForm_AddEmployeeDetial::btnSealClick() {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    SealedExport(ExportDescription(), ExportOriginConditions(), ExportFilterPairs(ExportStatus()));
+    SealedExport(ExportDescription(), ExportOriginConditions(),
+                 ExportFilterPairs(ListExportStatus()));
 }
 
 void TForm_AddEmployeeDetial::btnOutClick() {
     StoreFilters();
     const StoredDeclarationFilters& f = StoredFilters();
-    if (!QueryDeclarations(f.Unit, f.Id, f.Name, ExportStatus(), DatesChecked())) {
+    if (!QueryDeclarations(f.Unit, f.Id, f.Name, ListExportStatus(), DatesChecked())) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    PlainExport(ExportDescription(), ExportFilterPairs(ExportStatus()));
+    PlainExport(ExportDescription(), ExportFilterPairs(ListExportStatus()));
 }
 
 TForm_AddEmployeeDetial* OpenAddEmployeeDetial() { return OpenMdiChild(Form_AddEmployeeDetial); }

@@ -248,6 +248,24 @@ void TDeclarationListWindow::DateBoxClick() {
     filters_.End->setEnabled(DatesChecked());
 }
 
+void TDeclarationListWindow::SetOpeningDateFilters() {
+    filters_.Dates->setChecked(true);
+    DateBoxClick();
+    const QDate today = ServerDateOrToday();
+    const QDate previous = today.addMonths(-1);
+    filters_.Begin->setDate(QDate(previous.year(), previous.month(), 1));
+    filters_.End->setDate(today);
+}
+
+void TDeclarationListWindow::SelectRowsOnClick() {
+    connect(grid_, &AdvStringGrid::ClickCell, this,
+            [this](int row, int col) { TUtilForm::SelectGridRows(grid_, row, col); });
+}
+
+std::string TDeclarationListWindow::ListExportStatus() {
+    return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0";
+}
+
 void TDeclarationListWindow::QuietRefresh(const std::function<void()>& refresh) {
     try {
         refresh();
@@ -366,7 +384,7 @@ void TDeclarationSubmitWindow::SubmitAndAnnounce(const Submission& s, Declaratio
     DeclarationChanges::Announce({kind, DeclarationEvent::Submitted, SubmitFilter(unit_)});
 }
 
-std::string TDeclarationSubmitWindow::InsuranceChangeMark() {
+std::string TDeclarationListWindow::InsuranceChangeMark() {
     const TLoginState& login = LoginState();
     return (login.HasInjuryInsurance || login.HasMaternityInsurance) ? "1" : "0";
 }

@@ -149,6 +149,17 @@ protected:
     void StandardQueryClick();
     // The date box enables its pickers.
     void DateBoxClick();
+    // The opening filters: the date box on, from the first of last month to
+    // today (the server's date when known).
+    void SetOpeningDateFilters();
+    // A click selects whole rows.
+    void SelectRowsOnClick();
+    // The status a list exports as its own: "9" for the units of a "7"
+    // region, else "0".
+    static std::string ListExportStatus();
+    // XGBZ of a submission or deletion: "1" when the unit has injury or
+    // maternity insurance.
+    static std::string InsuranceChangeMark();
     // A refresh that must never fail the one that announced the change: the
     // data is on the server, the list shows it on its next query.
     static void QuietRefresh(const std::function<void()>& refresh);
@@ -216,9 +227,6 @@ protected:
     // SubmitTicked, then on success the message, the list again with the
     // filters as typed, and the announcement of the kind.
     void SubmitAndAnnounce(const Submission& s, DeclarationKind kind);
-    // XGBZ of a submission or deletion: "1" when the unit has injury or
-    // maternity insurance.
-    static std::string InsuranceChangeMark();
 
 private:
     std::string SubmitFilter(const QLineEdit* edit) const;

@@ -36,9 +36,6 @@ const char kKind[] = "1";
 
 // Kept for the whole run: the filters of the last query or export.
 StoredDeclarationFilters g_filters;
-
-// The unit numbers of a "7" region export the list's own status "9".
-std::string ExportStatus() { return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0"; }
 }  // namespace
 
 const ListDescription& TForm_AddEmployeePsnlDetial::Columns() {
@@ -168,8 +165,7 @@ TForm_AddEmployeePsnlDetial::TForm_AddEmployeePsnlDetial(QWidget* parent)
                           g_filters, kQuery, {"BAEA86", kKind});
     Grid()->setWordWrap(true);
 
-    connect(Grid(), &AdvStringGrid::ClickCell, this,
-            &TForm_AddEmployeePsnlDetial::AdvStringGrid_MainClickCell);
+    SelectRowsOnClick();
     connect(ui->btnAdd, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnAddClick);
     connect(ui->btnModify, &QPushButton::clicked, this,
             &TForm_AddEmployeePsnlDetial::btnModifyClick);
@@ -194,14 +190,7 @@ TForm_AddEmployeePsnlDetial::~TForm_AddEmployeePsnlDetial() = default;
 // The opening filters are set before the window is shown: the area
 // activates a new child before its first show event, and that activation
 // already queries with them.
-void TForm_AddEmployeePsnlDetial::OpeningFilters() {
-    ui->CheckBox1->setChecked(true);
-    DateBoxClick();
-    const QDate today = ServerDateOrToday();
-    const QDate previous = today.addMonths(-1);
-    ui->dtpBDate->setDate(QDate(previous.year(), previous.month(), 1));
-    ui->dtpEDate->setDate(today);
-}
+void TForm_AddEmployeePsnlDetial::OpeningFilters() { SetOpeningDateFilters(); }
 
 void TForm_AddEmployeePsnlDetial::FirstShow() { HideDescribedColumns(); }
 
@@ -237,10 +226,6 @@ void TForm_AddEmployeePsnlDetial::FormActivate() {
 }
 
 void TForm_AddEmployeePsnlDetial::BitBtn_QueryClick() { StandardQueryClick(); }
-
-void TForm_AddEmployeePsnlDetial::AdvStringGrid_MainClickCell(int row, int col) {
-    TUtilForm::SelectGridRows(Grid(), row, col);
-}
 
 std::unique_ptr<TDataRecord> TForm_AddEmployeePsnlDetial::CurrentRow() const {
     auto row = std::make_unique<TDataRecord>();
@@ -279,13 +264,11 @@ void TForm_AddEmployeePsnlDetial::btnDeleteClick() {
         TUtilSystem::ShowInfo("已提交或已审核的记录不能删除！");
         return;
     }
-    const TLoginState& login = LoginState();
-    const bool insured = login.HasInjuryInsurance || login.HasMaternityInsurance;
     if (TUtilSystem::ShowQuestion("是否要删除选择的记录！") != mrYes) return;
     SendLogged(kClass, kDelete,
                {"BAEBA6", Trim(CurrentCell("流水号")), "AAB001", Trim(CurrentCell("单位编号")),
                 "AAC001", Trim(CurrentCell("个人编号")), "AAC002", Trim(CurrentCell("身份证号码")),
-                "AAC003", Trim(CurrentCell("姓名")), "XGBZ", insured ? "1" : "0"},
+                "AAC003", Trim(CurrentCell("姓名")), "XGBZ", InsuranceChangeMark()},
                rtNested);
     QueryStored();
     TUtilSystem::ShowInfo("删除数据成功！");
@@ -315,17 +298,18 @@ void TForm_AddEmployeePsnlDetial::btnSealClick() {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    SealedExport(ExportDescription(), ExportOriginConditions(), ExportFilterPairs(ExportStatus()));
+    SealedExport(ExportDescription(), ExportOriginConditions(),
+                 ExportFilterPairs(ListExportStatus()));
 }
 
 void TForm_AddEmployeePsnlDetial::btnOutClick() {
     StoreFilters();
     const StoredDeclarationFilters& f = StoredFilters();
-    if (!QueryDeclarations(f.Unit, f.Id, f.Name, ExportStatus(), DatesChecked())) {
+    if (!QueryDeclarations(f.Unit, f.Id, f.Name, ListExportStatus(), DatesChecked())) {
         TUtilSystem::ShowInfo(export_text::kNoData);
         return;
     }
-    PlainExport(ExportDescription(), ExportFilterPairs(ExportStatus()));
+    PlainExport(ExportDescription(), ExportFilterPairs(ListExportStatus()));
 }
 
 TForm_AddEmployeePsnlDetial* OpenAddEmployeePsnlDetial() {

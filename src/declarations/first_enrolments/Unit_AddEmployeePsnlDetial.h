@@ -33,7 +33,6 @@ public:
 
     void FormActivate();
     void BitBtn_QueryClick() override;
-    void AdvStringGrid_MainClickCell(int row, int col);
     void btnAddClick();
     void btnModifyClick();
     void btnDeleteClick();
