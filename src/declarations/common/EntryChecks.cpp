@@ -1,7 +1,10 @@
 #include "EntryChecks.h"
 
 #include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPalette>
 
 #include "InsuranceRules.h"
 #include "LoginState.h"
@@ -9,6 +12,41 @@
 #include "UnitUtilSystem.h"
 
 namespace pwmt {
+
+namespace {
+// Required fields: $00B4F1ED.
+const QColor kRequired(237, 241, 180);
+}  // namespace
+
+void SelectComboText(QComboBox* box, const std::string& text) {
+    box->setCurrentIndex(box->findText(QString::fromStdString(text), Qt::MatchExactly));
+}
+
+void MarkRequired(QWidget* w) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, kRequired);
+    p.setColor(QPalette::Button, kRequired);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void InsuranceClick(const InsuranceBox& ins) {
+    EnforceInsuranceRule(ins.Box, ins.Has, ins.Rule);
+    if (ins.Box->isChecked()) {
+        SelectComboText(ins.Flag, kInsuredText);
+    } else {
+        SelectComboText(ins.Flag, kNotInsuredText);
+        ins.Base->clear();
+    }
+}
+
+void WireInsuranceBoxes(QObject* context, const InsuranceBox& injury,
+                        const InsuranceBox& maternity) {
+    QObject::connect(injury.Box, &QCheckBox::toggled, context,
+                     [injury] { InsuranceClick(injury); });
+    QObject::connect(maternity.Box, &QCheckBox::toggled, context,
+                     [maternity] { InsuranceClick(maternity); });
+}
 
 bool CheckInjuryAndMaternity(const QCheckBox* injuryBox, const QCheckBox* maternityBox,
                              QLineEdit* injuryBase, QLineEdit* maternityBase,

@@ -6,11 +6,40 @@
 #include <functional>
 #include <string>
 
+#include "InsuranceRules.h"
+
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
+class QObject;
 class QWidget;
 
 namespace pwmt {
+
+// The texts of an insurance's flag box.
+inline constexpr char kInsuredText[] = "参保缴费";
+inline constexpr char kNotInsuredText[] = "未参保";
+
+// The item of that exact text, or none.
+void SelectComboText(QComboBox* box, const std::string& text);
+// The colour of a field that must be filled.
+void MarkRequired(QWidget* w);
+
+// One insurance of the entry: its tick box, whether the unit has it, its
+// flag box and its base.
+struct InsuranceBox {
+    QCheckBox* Box;
+    bool Has;
+    QComboBox* Flag;
+    QLineEdit* Base;
+    InsuranceRule Rule;
+};
+// A tick of the box: the unit's rule, then the flag follows; unticked the
+// base is cleared.
+void InsuranceClick(const InsuranceBox& ins);
+// Ties each box's ticks to InsuranceClick for the life of context.
+void WireInsuranceBoxes(QObject* context, const InsuranceBox& injury,
+                        const InsuranceBox& maternity);
 
 // Shows the message, moves the focus where the window wants it, answers false.
 using EntryStop = std::function<bool(const std::string& message, QWidget* focus)>;
