@@ -278,26 +278,9 @@ void TForm_AddEmployeeDetial::btnPrintClick() {
 
 void TForm_AddEmployeeDetial::btnRegPrintClick() { PrintRegistrationForms(*Grid()); }
 
-void TForm_AddEmployeeDetial::btnSealClick() {
-    StoreFilters();
-    const StoredDeclarationFilters& f = StoredFilters();
-    if (!QueryDeclarations(f.Unit, f.Id, f.Name, declaration_status::kApproved, DatesChecked())) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    SealedExport(ExportDescription(), ExportOriginConditions(),
-                 ExportFilterPairs(ListExportStatus()));
-}
+void TForm_AddEmployeeDetial::btnSealClick() { StandardSealedExport(ExportDescription()); }
 
-void TForm_AddEmployeeDetial::btnOutClick() {
-    StoreFilters();
-    const StoredDeclarationFilters& f = StoredFilters();
-    if (!QueryDeclarations(f.Unit, f.Id, f.Name, ListExportStatus(), DatesChecked())) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    PlainExport(ExportDescription(), ExportFilterPairs(ListExportStatus()));
-}
+void TForm_AddEmployeeDetial::btnOutClick() { StandardPlainExport(ExportDescription()); }
 
 TForm_AddEmployeeDetial* OpenAddEmployeeDetial() { return OpenMdiChild(Form_AddEmployeeDetial); }
 

@@ -262,6 +262,26 @@ void TDeclarationListWindow::SelectRowsOnClick() {
             [this](int row, int col) { TUtilForm::SelectGridRows(grid_, row, col); });
 }
 
+void TDeclarationListWindow::StandardSealedExport(const SealedExportDescription& d) {
+    StoreFilters();
+    if (!QueryDeclarations(stored_->Unit, stored_->Id, stored_->Name, declaration_status::kApproved,
+                           DatesChecked())) {
+        TUtilSystem::ShowInfo(export_text::kNoData);
+        return;
+    }
+    SealedExport(d, ExportOriginConditions(), ExportFilterPairs(ListExportStatus()));
+}
+
+void TDeclarationListWindow::StandardPlainExport(const SealedExportDescription& d) {
+    StoreFilters();
+    if (!QueryDeclarations(stored_->Unit, stored_->Id, stored_->Name, ListExportStatus(),
+                           DatesChecked())) {
+        TUtilSystem::ShowInfo(export_text::kNoData);
+        return;
+    }
+    PlainExport(d, ExportFilterPairs(ListExportStatus()));
+}
+
 std::string TDeclarationListWindow::ListExportStatus() {
     return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0";
 }

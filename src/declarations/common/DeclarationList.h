@@ -167,6 +167,11 @@ protected:
     std::vector<std::string> ExportFilterPairs(const std::string& exportStatus) const;
     // The sealed export's origin conditions: IDs ('|' between them), name, dates.
     std::vector<OriginCondition> ExportOriginConditions() const;
+    // The usual 盖章导出: store the filters, query the approved declarations
+    // (export_text::kNoData when none), then the sealed export.
+    void StandardSealedExport(const SealedExportDescription& d);
+    // The usual 导出: the same with ListExportStatus() and the plain export.
+    void StandardPlainExport(const SealedExportDescription& d);
 
 private:
     std::vector<std::string> ExportPairs(const SealedExportDescription& d,

@@ -291,26 +291,9 @@ void TForm_AddEmployeePsnlDetial::btnRegPrintClick() {
     PrintRegistrationForms(*Grid(), values);
 }
 
-void TForm_AddEmployeePsnlDetial::btnSealClick() {
-    StoreFilters();
-    const StoredDeclarationFilters& f = StoredFilters();
-    if (!QueryDeclarations(f.Unit, f.Id, f.Name, declaration_status::kApproved, DatesChecked())) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    SealedExport(ExportDescription(), ExportOriginConditions(),
-                 ExportFilterPairs(ListExportStatus()));
-}
+void TForm_AddEmployeePsnlDetial::btnSealClick() { StandardSealedExport(ExportDescription()); }
 
-void TForm_AddEmployeePsnlDetial::btnOutClick() {
-    StoreFilters();
-    const StoredDeclarationFilters& f = StoredFilters();
-    if (!QueryDeclarations(f.Unit, f.Id, f.Name, ListExportStatus(), DatesChecked())) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    PlainExport(ExportDescription(), ExportFilterPairs(ListExportStatus()));
-}
+void TForm_AddEmployeePsnlDetial::btnOutClick() { StandardPlainExport(ExportDescription()); }
 
 TForm_AddEmployeePsnlDetial* OpenAddEmployeePsnlDetial() {
     return OpenMdiChild(Form_AddEmployeePsnlDetial);
