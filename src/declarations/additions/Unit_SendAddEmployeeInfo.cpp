@@ -21,10 +21,6 @@ const ListDescription& TForm_SendAddEmployeeInfo::Columns() {
     auto flag = [](const char* title, const char* field) {
         return ListColumn{title, K::Code, field, &TUtilBasicData::SystemStatu_BAEAF1, true};
     };
-    auto date = [](const char* title, const char* field, bool hidden) {
-        return ListColumn{title, K::Date, field, nullptr, hidden};
-    };
-    auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
     static const ListDescription d{"AC6C_LIST",
                                    {{""},
                                     {"序号"},
@@ -33,21 +29,21 @@ const ListDescription& TForm_SendAddEmployeeInfo::Columns() {
                                     {"个人编号"},
                                     {"身份证号码"},
                                     {"姓名"},
-                                    date("增员时间", "BAEAD0", false),
-                                    date("养老参保日期", "BAEAF2", false),
+                                    DateColumn("增员时间", "BAEAD0", false),
+                                    DateColumn("养老参保日期", "BAEAF2", false),
                                     flag("养老参保标志", "BAEAF1"),
-                                    date("失业参保日期", "BAEAP2", true),
+                                    DateColumn("失业参保日期", "BAEAP2", true),
                                     flag("失业参保标志", "BAEAP1"),
-                                    date("工伤参保日期", "BAEAP4", true),
+                                    DateColumn("工伤参保日期", "BAEAP4", true),
                                     flag("工伤参保标志", "BAEAP3"),
-                                    date("生育参保日期", "BAEAP6", true),
+                                    DateColumn("生育参保日期", "BAEAP6", true),
                                     flag("生育参保标志", "BAEAP5"),
-                                    date("医疗参保日期", "BAEAP8", true),
+                                    DateColumn("医疗参保日期", "BAEAP8", true),
                                     flag("医疗参保标志", "BAEAP7"),
-                                    hidden("数据状态"),
-                                    hidden("传送日期"),
-                                    hidden("流水号"),
-                                    hidden("XGBZ"),
+                                    HiddenColumn("数据状态"),
+                                    HiddenColumn("传送日期"),
+                                    HiddenColumn("流水号"),
+                                    HiddenColumn("XGBZ"),
                                     {"社保机构代码"}},
                                    false};
     return d;

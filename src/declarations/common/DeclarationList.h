@@ -46,6 +46,14 @@ struct ListColumn {
     bool Hidden = false;                    // filled and read, not shown
 };
 
+// The usual columns of a description.
+inline ListColumn DateColumn(const char* title, const char* field, bool hidden) {
+    return ListColumn{title, ColumnKind::Date, field, nullptr, hidden};
+}
+inline ListColumn HiddenColumn(const char* title) {
+    return ListColumn{title, ColumnKind::Text, "", nullptr, true};
+}
+
 struct ListDescription {
     std::string ListName;             // the reply's table, also the entity list of the titles
     std::vector<ListColumn> Columns;  // from column 0 (the row marker)
