@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 #include "AdditionPrints.h"
 #include "AdditionRecord.h"
@@ -34,12 +33,7 @@ const char kQuery[] = "QUERY_AC6C";
 const char kDelete[] = "DELETE_NEW_EMPLOYEE_INFO";
 
 // Kept for the whole run: the filters of the last query or export.
-std::string g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter;
-
-std::string Text(const QLineEdit* e) { return Trim(e->text().toStdString()); }
-
-// The unit numbers of a "7" region export the list's own status "9".
-std::string ExportStatus() { return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0"; }
+StoredDeclarationFilters g_filters;
 }  // namespace
 
 const ListDescription& TForm_AddEmployeeDetial::Columns() {
@@ -50,10 +44,6 @@ const ListDescription& TForm_AddEmployeeDetial::Columns() {
     auto code = [](const char* title, const char* field, TDataTable* (*table)()) {
         return ListColumn{title, K::Code, field, table, true};
     };
-    auto date = [](const char* title, const char* field, bool hidden) {
-        return ListColumn{title, K::Date, field, nullptr, hidden};
-    };
-    auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
     static const ListDescription d{
         "AC6C_LIST",
         {{""},
@@ -62,26 +52,26 @@ const ListDescription& TForm_AddEmployeeDetial::Columns() {
          {"身份证号码"},
          {"姓名"},
          {"个人编号"},
-         date("增员时间", "BAEAD0", false),
-         date("养老参保日期", "BAEAF2", false),
+         DateColumn("增员时间", "BAEAD0", false),
+         DateColumn("养老参保日期", "BAEAF2", false),
          flag("养老参保标志", "BAEAF1", false),
          {"社保处理状态", K::Status, "BAEA88"},
          // Hidden from here on: filled, read by 修改 and the prints.
-         date("增员时间", "BAEAD0", true),
-         hidden("社保机构代码"),
-         hidden("流水号"),
-         date("失业参保日期", "BAEAP2", true),
+         DateColumn("增员时间", "BAEAD0", true),
+         HiddenColumn("社保机构代码"),
+         HiddenColumn("流水号"),
+         DateColumn("失业参保日期", "BAEAP2", true),
          flag("失业参保标志", "BAEAP1", true),
-         date("工伤参保日期", "BAEAP4", true),
+         DateColumn("工伤参保日期", "BAEAP4", true),
          flag("工伤参保标志", "BAEAP3", true),
-         date("生育参保日期", "BAEAP6", true),
+         DateColumn("生育参保日期", "BAEAP6", true),
          flag("生育参保标志", "BAEAP5", true),
-         date("医疗参保日期", "BAEAP8", true),
+         DateColumn("医疗参保日期", "BAEAP8", true),
          flag("医疗参保标志", "BAEAP7", true),
-         hidden("异常处理原因"),
-         hidden("未通过原因"),
-         date("参加工作时间", "AAC007", true),
-         hidden("来单位时间"),
+         HiddenColumn("异常处理原因"),
+         HiddenColumn("未通过原因"),
+         DateColumn("参加工作时间", "AAC007", true),
+         HiddenColumn("来单位时间"),
          code("个人身份", "AAC012", &TUtilBasicData::SystemStatu_AAC012),
          code("职工岗位", "BAEAF7", &TUtilBasicData::SystemStatu_BAEAF7),
          code("用工形式", "AAC013", &TUtilBasicData::SystemStatu_AAC013),
@@ -89,42 +79,42 @@ const ListDescription& TForm_AddEmployeeDetial::Columns() {
          code("工人技术等级", "AAC015", &TUtilBasicData::SystemStatu_AAC015),
          code("行政职务级别", "AAC020", &TUtilBasicData::SystemStatu_AAC020),
          code("户口性质", "AAC009", &TUtilBasicData::SystemStatu_AAC009),
-         hidden("户口所在地"),
+         HiddenColumn("户口所在地"),
          code("婚姻状态", "AAC017", &TUtilBasicData::SystemStatu_AAC017),
-         hidden("建立个帐年月"),
+         HiddenColumn("建立个帐年月"),
          code("文化程度", "AAC011", &TUtilBasicData::SystemStatu_AAC011),
-         hidden("出生日期"),
-         hidden("保险手册号"),
-         hidden("建帐前累计缴费月数"),
-         hidden("建帐前视同缴费月数"),
-         hidden("1991年缴费基数"),
-         hidden("1992年缴费基数"),
-         hidden("1993年缴费基数"),
-         hidden("1994年缴费基数"),
-         hidden("1995年缴费基数"),
-         hidden("1996年缴费基数"),
-         hidden("1997年缴费基数"),
-         hidden("1991年缴费月数"),
-         hidden("1992年缴费月数"),
-         hidden("1993年缴费月数"),
-         hidden("1994年缴费月数"),
-         hidden("1995年缴费月数"),
-         hidden("1996年缴费月数"),
-         hidden("1997年缴费月数"),
-         hidden("通讯地址"),
-         hidden("联系电话"),
-         hidden("邮政编码"),
-         hidden("地区编号"),
+         HiddenColumn("出生日期"),
+         HiddenColumn("保险手册号"),
+         HiddenColumn("建帐前累计缴费月数"),
+         HiddenColumn("建帐前视同缴费月数"),
+         HiddenColumn("1991年缴费基数"),
+         HiddenColumn("1992年缴费基数"),
+         HiddenColumn("1993年缴费基数"),
+         HiddenColumn("1994年缴费基数"),
+         HiddenColumn("1995年缴费基数"),
+         HiddenColumn("1996年缴费基数"),
+         HiddenColumn("1997年缴费基数"),
+         HiddenColumn("1991年缴费月数"),
+         HiddenColumn("1992年缴费月数"),
+         HiddenColumn("1993年缴费月数"),
+         HiddenColumn("1994年缴费月数"),
+         HiddenColumn("1995年缴费月数"),
+         HiddenColumn("1996年缴费月数"),
+         HiddenColumn("1997年缴费月数"),
+         HiddenColumn("通讯地址"),
+         HiddenColumn("联系电话"),
+         HiddenColumn("邮政编码"),
+         HiddenColumn("地区编号"),
          code("性别", "AAC004", &TUtilBasicData::SystemStatu_AAC004),
          code("民族", "AAC005", &TUtilBasicData::SystemStatu_AAC005),
-         hidden("建帐前个人缴费部分"),
-         hidden("居委会编码"),
-         hidden("街道编码"),
+         HiddenColumn("建帐前个人缴费部分"),
+         HiddenColumn("居委会编码"),
+         HiddenColumn("街道编码"),
          code("缴费方式", "AAB033", &TUtilBasicData::SystemStatu_AAB033),
-         hidden("1989年缴费基数"),
-         hidden("1990年缴费基数"),
-         hidden("1989年缴费月数"),
-         hidden("1990年缴费月数")},
+         HiddenColumn("1989年缴费基数"),
+         HiddenColumn("1990年缴费基数"),
+         HiddenColumn("1989年缴费月数"),
+         HiddenColumn("1990年缴费月数")},
         true};
     return d;
 }
@@ -153,12 +143,11 @@ TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
     AdoptForm(std::move(form), ui->GroupBox_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons,
               ui->Label_Note);
     CreateSigningControl();
-    PrepareDateEdit(ui->dtpBDate);
-    PrepareDateEdit(ui->dtpEDate);
+    UseDeclarationFilters({ui->edtUnit_Code, ui->edt_Idd, ui->edt_Name, ui->cbb_CheckStatus,
+                           ui->CheckBox1, ui->dtpBDate, ui->dtpEDate},
+                          g_filters, kQuery);
 
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_AddEmployeeDetial::CheckBox1Click);
-    connect(Grid(), &AdvStringGrid::ClickCell, this,
-            &TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell);
+    SelectRowsOnClick();
     connect(ui->btnAdd, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnAddClick);
     connect(ui->btnModify, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnModifyClick);
     connect(ui->btnDelete, &QPushButton::clicked, this, &TForm_AddEmployeeDetial::btnDeleteClick);
@@ -176,14 +165,7 @@ TForm_AddEmployeeDetial::TForm_AddEmployeeDetial(QWidget* parent)
 
 TForm_AddEmployeeDetial::~TForm_AddEmployeeDetial() = default;
 
-void TForm_AddEmployeeDetial::FirstShow() {
-    ui->CheckBox1->setChecked(true);
-    CheckBox1Click();
-    const QDate today = ServerDateOrToday();
-    const QDate previous = today.addMonths(-1);
-    ui->dtpBDate->setDate(QDate(previous.year(), previous.month(), 1));
-    ui->dtpEDate->setDate(today);
-}
+void TForm_AddEmployeeDetial::FirstShow() { SetOpeningDateFilters(); }
 
 // What a change elsewhere asks of this list: after an entry save or a batch
 // import the unsubmitted declarations of the unit, without ID or name
@@ -192,34 +174,17 @@ void TForm_AddEmployeeDetial::Refresh(const DeclarationChange& change) {
     switch (change.Event) {
         case DeclarationEvent::EntrySaved:
         case DeclarationEvent::EntryModified:
-            QueryDeclarationList(change.UnitNo, "", "", declaration_status::kUnsubmitted,
-                                 ui->CheckBox1->isChecked());
+            QueryDeclarations(change.UnitNo, "", "", declaration_status::kUnsubmitted,
+                              DatesChecked());
             break;
         case DeclarationEvent::Imported:
-            try {
-                QueryDeclarationList(Text(ui->edtUnit_Code), "", "",
-                                     declaration_status::kUnsubmitted, ui->CheckBox1->isChecked());
-            } catch (const std::exception&) {
-                // The declarations are on the server; the list shows them next time.
-            }
+            QuietRefresh([this] {
+                QueryDeclarations(FilterText(ui->edtUnit_Code), "", "",
+                                  declaration_status::kUnsubmitted, DatesChecked());
+            });
             break;
-        case DeclarationEvent::Submitted: try { BitBtn_QueryClick();
-            } catch (const std::exception&) {
-                // The submission stands; a list that cannot refresh now will on its next query.
-            }
-            break;
+        case DeclarationEvent::Submitted: QuietRefresh([this] { BitBtn_QueryClick(); }); break;
     }
-}
-
-std::string TForm_AddEmployeeDetial::StatusFilter() const {
-    return DeclarationStatusCode(ui->cbb_CheckStatus->currentText().toStdString());
-}
-
-void TForm_AddEmployeeDetial::StoreFilters() {
-    g_unitFilter = Text(ui->edtUnit_Code);
-    g_idFilter = Text(ui->edt_Idd);
-    g_nameFilter = Text(ui->edt_Name);
-    g_statusFilter = StatusFilter();
 }
 
 void TForm_AddEmployeeDetial::Activated() { FormActivate(); }
@@ -228,35 +193,10 @@ void TForm_AddEmployeeDetial::FormActivate() {
     ui->edtUnit_Code->setText(QString::fromStdString(LoginState().UnitNo));
     HideDescribedColumns();
     StoreFilters();
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter,
-                         ui->CheckBox1->isChecked());
+    QueryStored();
 }
 
-bool TForm_AddEmployeeDetial::QueryDeclarationList(const std::string& unitNo,
-                                                   const std::string& idFilter,
-                                                   const std::string& nameFilter,
-                                                   const std::string& status, bool dateFlag) {
-    const std::string begin = dateFlag ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string();
-    const std::string end = dateFlag ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string();
-    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE",
-                          begin, "ENDDATE", end, "CHECK", status});
-}
-
-void TForm_AddEmployeeDetial::BitBtn_QueryClick() {
-    StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter,
-                              ui->CheckBox1->isChecked()))
-        TUtilSystem::ShowInfo("没有检索到满足条件的数据！");
-}
-
-void TForm_AddEmployeeDetial::CheckBox1Click() {
-    ui->dtpBDate->setEnabled(ui->CheckBox1->isChecked());
-    ui->dtpEDate->setEnabled(ui->CheckBox1->isChecked());
-}
-
-void TForm_AddEmployeeDetial::AdvStringGrid_MainClickCell(int row, int col) {
-    TUtilForm::SelectGridRows(Grid(), row, col);
-}
+void TForm_AddEmployeeDetial::BitBtn_QueryClick() { StandardQueryClick(); }
 
 void TForm_AddEmployeeDetial::btnAddClick() {
     const TLoginState& login = LoginState();
@@ -310,15 +250,12 @@ void TForm_AddEmployeeDetial::btnDeleteClick() {
         return;
     }
     if (TUtilSystem::ShowQuestion("是否删除当前选择的记录！") != mrYes) return;
-    const TLoginState& login = LoginState();
-    const bool insured = login.HasInjuryInsurance || login.HasMaternityInsurance;
     SendLogged(kClass, kDelete,
                {"BAEBA7", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"), "AAC002",
                 CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001",
-                CurrentCell("单位编号"), "XGBZ", insured ? "1" : "0"},
+                CurrentCell("单位编号"), "XGBZ", InsuranceChangeMark()},
                rtNested);
-    QueryDeclarationList(Text(ui->edtUnit_Code), "", "", StatusFilter(),
-                         ui->CheckBox1->isChecked());
+    QueryDeclarations(FilterText(ui->edtUnit_Code), "", "", FilterStatus(), DatesChecked());
     TUtilSystem::ShowInfo("删除数据成功！");
 }
 
@@ -337,45 +274,9 @@ void TForm_AddEmployeeDetial::btnPrintClick() {
 
 void TForm_AddEmployeeDetial::btnRegPrintClick() { PrintRegistrationForms(*Grid()); }
 
-std::vector<std::string> TForm_AddEmployeeDetial::FilterPairs() const {
-    const bool dates = ui->CheckBox1->isChecked();
-    return {"UNIT_NO",   g_unitFilter,
-            "UNIT_NAME", LoginState().UnitName,
-            "EM_NAME",   g_nameFilter,
-            "EM_IDD",    g_idFilter,
-            "CSTATUS",   ExportStatus(),
-            "BEGINDATE", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string(),
-            "ENDDATE",   dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
-}
+void TForm_AddEmployeeDetial::btnSealClick() { StandardSealedExport(ExportDescription()); }
 
-void TForm_AddEmployeeDetial::btnSealClick() {
-    StoreFilters();
-    const bool dates = ui->CheckBox1->isChecked();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, declaration_status::kApproved,
-                              dates)) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    std::string ids = g_idFilter;
-    std::replace(ids.begin(), ids.end(), ',', '|');
-    SealedExport(
-        ExportDescription(),
-        {{"身份证号码：", ids},
-         {"姓名：", g_nameFilter},
-         {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
-         {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
-        FilterPairs());
-}
-
-void TForm_AddEmployeeDetial::btnOutClick() {
-    StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ExportStatus(),
-                              ui->CheckBox1->isChecked())) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    PlainExport(ExportDescription(), FilterPairs());
-}
+void TForm_AddEmployeeDetial::btnOutClick() { StandardPlainExport(ExportDescription()); }
 
 TForm_AddEmployeeDetial* OpenAddEmployeeDetial() { return OpenMdiChild(Form_AddEmployeeDetial); }
 

@@ -24,18 +24,8 @@ public:
     static const ListDescription& Columns();
     static const SealedExportDescription& ExportDescription();
 
-    // "QUERY_AC6C" into the grid, codes shown as texts, rows coloured by
-    // status; false when the reply holds no list.
-    bool QueryDeclarationList(const std::string& unitNo, const std::string& idFilter,
-                              const std::string& nameFilter, const std::string& status,
-                              bool dateFlag);
-    // The status code of "审核标志".
-    std::string StatusFilter() const;
-
     void FormActivate();
     void BitBtn_QueryClick() override;
-    void CheckBox1Click();
-    void AdvStringGrid_MainClickCell(int row, int col);
     void btnAddClick();
     void btnModifyClick();
     void btnDeleteClick();
@@ -53,8 +43,6 @@ protected:
     void Activated() override;
 
 private:
-    std::vector<std::string> FilterPairs() const;
-    void StoreFilters();
     void Refresh(const DeclarationChange& change);
 
     std::unique_ptr<Ui::TForm_AddEmployeeDetial> ui;

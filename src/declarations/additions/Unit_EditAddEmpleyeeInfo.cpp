@@ -12,6 +12,7 @@
 
 #include "DateEdits.h"
 #include "DeclarationChanges.h"
+#include "EntryChecks.h"
 #include "InsuranceRules.h"
 #include "LoginState.h"
 #include "SignedUpload.h"
@@ -34,33 +35,8 @@ const char kClass[] = "TForm_EditAddEmpleyeeInfo";
 const char kLookup[] = "QUERY_ADD_EMPLOYEE_INFO_NEW";
 const char kSaveNew[] = "RECEIVE_ADD_EMPLOYEE_INFO_NEW";
 const char kSaveModify[] = "UPDATE_NEW_EMPLOYEE_INFO";
-const char kInsured[] = "参保缴费";
-const char kNotInsured[] = "未参保";
-// Required fields: $00B4F1ED.
-const QColor kRequired(237, 241, 180);
-
-void SelectText(QComboBox* box, const std::string& text) {
-    box->setCurrentIndex(box->findText(QString::fromStdString(text), Qt::MatchExactly));
-}
-
-void MarkRequired(QWidget* w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, kRequired);
-    p.setColor(QPalette::Button, kRequired);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 std::string Text(const QLineEdit* e) { return Trim(e->text().toStdString()); }
 }  // namespace
-
-struct TForm_EditAddEmpleyeeInfo::Insurance {
-    QCheckBox* Box;
-    bool Has;
-    QComboBox* Flag;
-    QLineEdit* Base;
-    InsuranceRule Rule;
-};
 
 TForm_EditAddEmpleyeeInfo::TForm_EditAddEmpleyeeInfo(QWidget* parent)
     : WithFirstShow<QDialog>(parent),
@@ -81,18 +57,17 @@ TForm_EditAddEmpleyeeInfo::TForm_EditAddEmpleyeeInfo(QWidget* parent)
     ui->edtIDD->installEventFilter(this);
 
     const TLoginState& login = LoginState();
-    const Insurance injury{ui->cbGs, login.HasInjuryInsurance, ui->DbCbxGsBs, ui->edtGsjs,
-                           kInjuryRule};
-    const Insurance maternity{ui->cbSy, login.HasMaternityInsurance, ui->DbCbxBearBs, ui->edtSyjs,
-                              kMaternityRule};
-    connect(ui->cbGs, &QCheckBox::toggled, this, [this, injury] { InsuranceClick(injury); });
-    connect(ui->cbSy, &QCheckBox::toggled, this, [this, maternity] { InsuranceClick(maternity); });
+    const InsuranceBox injury{ui->cbGs, login.HasInjuryInsurance, ui->DbCbxGsBs, ui->edtGsjs,
+                              kInjuryRule};
+    const InsuranceBox maternity{ui->cbSy, login.HasMaternityInsurance, ui->DbCbxBearBs,
+                                 ui->edtSyjs, kMaternityRule};
+    WireInsuranceBoxes(this, injury, maternity);
     // A flag box of injury or maternity follows its tick box.
     for (auto [flag, box] :
          {std::pair{ui->DbCbxGsBs, ui->cbGs}, std::pair{ui->DbCbxBearBs, ui->cbSy}}) {
         connect(flag, &QComboBox::activated, this, [flag, box] {
             if (box->isChecked())
-                SelectText(flag, kInsured);
+                SelectComboText(flag, kInsuredText);
             else
                 flag->setCurrentIndex(-1);
         });
@@ -131,8 +106,8 @@ void TForm_EditAddEmpleyeeInfo::SetUpModify(const ModifiedAddition& row) {
     if (!Trim(r.AddDate).empty()) SetDateFromText(ui->DbDateAdd, r.AddDate);
     // What the window shows but does not let the user change travels back
     // unchanged: a re-edit must not blank the person's other insurances.
-    SelectText(ui->DbCbxSyBs, Trim(row.UnemploymentFlagText));
-    SelectText(ui->DbcbxMedicBs, Trim(row.MedicalFlagText));
+    SelectComboText(ui->DbCbxSyBs, Trim(row.UnemploymentFlagText));
+    SelectComboText(ui->DbcbxMedicBs, Trim(row.MedicalFlagText));
     if (!Trim(r.UnemploymentDate).empty()) SetDateFromText(ui->DbDateSy, Trim(r.UnemploymentDate));
     if (!Trim(r.MedicalDate).empty()) SetDateFromText(ui->DbDateMedic, Trim(r.MedicalDate));
     ui->edtSbjgCode->setText(QString::fromStdString(Trim(r.AgencyCode)));
@@ -154,14 +129,14 @@ void TForm_EditAddEmpleyeeInfo::FirstShow() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui->edtUnitNo, ui->edtSbjgCode, ui->edtIDD, ui->DbCbxYlBs})
         MarkRequired(w);
-    SelectText(ui->DbCbxYlBs, kInsured);
+    SelectComboText(ui->DbCbxYlBs, kInsuredText);
 
     PresetInsuranceBoxes(ui->cbGs, ui->cbSy);
     if (mode_ == entry_mode::kModify) {
         ui->edtGsjs->setText(QString::fromStdString(modify_.Record.InjuryBase));
         ui->edtSyjs->setText(QString::fromStdString(modify_.Record.MaternityBase));
-        ui->cbGs->setChecked(Trim(modify_.InjuryFlagText) == kInsured);
-        ui->cbSy->setChecked(Trim(modify_.MaternityFlagText) == kInsured);
+        ui->cbGs->setChecked(Trim(modify_.InjuryFlagText) == kInsuredText);
+        ui->cbSy->setChecked(Trim(modify_.MaternityFlagText) == kInsuredText);
     }
     ApplyFlagsFromBoxes();
     ui->Labelgs->setText(ui->Labelgs->text() + QString::fromStdString(BaseRangeText(
@@ -176,21 +151,11 @@ void TForm_EditAddEmpleyeeInfo::ApplyFlagsFromBoxes() {
     for (auto [box, flag, date] : {std::tuple{ui->cbGs, ui->DbCbxGsBs, ui->DbDateGs},
                                    std::tuple{ui->cbSy, ui->DbCbxBearBs, ui->DbDateBear}}) {
         if (box->isChecked()) {
-            SelectText(flag, kInsured);
+            SelectComboText(flag, kInsuredText);
             date->setDate(today);
         } else {
-            SelectText(flag, kNotInsured);
+            SelectComboText(flag, kNotInsuredText);
         }
-    }
-}
-
-void TForm_EditAddEmpleyeeInfo::InsuranceClick(const Insurance& ins) {
-    EnforceInsuranceRule(ins.Box, ins.Has, ins.Rule);
-    if (ins.Box->isChecked()) {
-        SelectText(ins.Flag, kInsured);
-    } else {
-        SelectText(ins.Flag, kNotInsured);
-        ins.Base->clear();
     }
 }
 
@@ -235,10 +200,10 @@ void TForm_EditAddEmpleyeeInfo::edtIDDExit() {
             TUtilForm::FormatDateField(persons, "BAEAF2");
             SetDateFromText(ui->DbDateYl, p.GetValue("BAEAF2"));
         }
-        SelectText(ui->DbCbxSyBs, p.GetValue("BAEAP1"));
-        SelectText(ui->DbCbxGsBs, p.GetValue("BAEAP3"));
-        SelectText(ui->DbCbxBearBs, p.GetValue("BAEAP5"));
-        SelectText(ui->DbcbxMedicBs, p.GetValue("BAEAP7"));
+        SelectComboText(ui->DbCbxSyBs, p.GetValue("BAEAP1"));
+        SelectComboText(ui->DbCbxGsBs, p.GetValue("BAEAP3"));
+        SelectComboText(ui->DbCbxBearBs, p.GetValue("BAEAP5"));
+        SelectComboText(ui->DbcbxMedicBs, p.GetValue("BAEAP7"));
         personFromLookup_ = true;
     } else if (persons) {
         if (!Form_QueryEmployeeToPsnr)
@@ -291,10 +256,10 @@ void TForm_EditAddEmpleyeeInfo::FillFromSearch() {
     ui->edtName->setText(QString::fromStdString(Trim(search.CurrentCell("姓名"))));
     if (const std::string since = search.CurrentCell("养老参保日期"); !Trim(since).empty())
         SetDateFromText(ui->DbDateYl, since);
-    SelectText(ui->DbCbxSyBs, search.CurrentCell("失业参保标志"));
-    SelectText(ui->DbCbxGsBs, search.CurrentCell("工伤参保标志"));
-    SelectText(ui->DbCbxBearBs, search.CurrentCell("生育参保标志"));
-    SelectText(ui->DbcbxMedicBs, search.CurrentCell("医疗参保标志"));
+    SelectComboText(ui->DbCbxSyBs, search.CurrentCell("失业参保标志"));
+    SelectComboText(ui->DbCbxGsBs, search.CurrentCell("工伤参保标志"));
+    SelectComboText(ui->DbCbxBearBs, search.CurrentCell("生育参保标志"));
+    SelectComboText(ui->DbcbxMedicBs, search.CurrentCell("医疗参保标志"));
     personFromLookup_ = true;
 }
 
@@ -331,7 +296,6 @@ void TForm_EditAddEmpleyeeInfo::btnOKClick() {
 }
 
 bool TForm_EditAddEmpleyeeInfo::ValidateInput() {
-    const TLoginState& login = LoginState();
     auto stop = [](const char* message, QWidget* focus = nullptr) {
         TUtilSystem::ShowInfo(message);
         if (focus) focus->setFocus(Qt::OtherFocusReason);
@@ -343,32 +307,10 @@ bool TForm_EditAddEmpleyeeInfo::ValidateInput() {
     if (Trim(ui->DbCbxYlBs->currentText().toStdString()).empty())
         return stop("养老标志不能为空！", ui->DbCbxYlBs);
 
-    const bool injury = ui->cbGs->isChecked();
-    const bool maternity = ui->cbSy->isChecked();
-    // A base that is no number stops the save with the conversion error.
-    auto checkBase = [&](QLineEdit* base, double min, double max, const BaseTexts& texts) {
-        switch (CheckContributionBase(base->text().toStdString(), min, max)) {
-            case BaseVerdict::Ok: return true;
-            case BaseVerdict::Blank: return stop(texts.Blank, base);
-            case BaseVerdict::NotNumber: StrToFloatStrict(base->text().toStdString()); return false;
-            case BaseVerdict::Outside: return stop(texts.Outside, base);
-        }
+    if (!CheckInjuryAndMaternity(
+            ui->cbGs, ui->cbSy, ui->edtGsjs, ui->edtSyjs,
+            [&](const std::string& m, QWidget* focus) { return stop(m.c_str(), focus); }))
         return false;
-    };
-    if (injury) {
-        if (!checkBase(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts))
-            return false;
-        if (login.HasMaternityInsurance && !maternity) return stop(kMaternityRequiredText);
-    }
-    if (maternity) {
-        if (!checkBase(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax,
-                       kMaternityBaseTexts))
-            return false;
-        if (login.HasInjuryInsurance && !injury) return stop(kInjuryRequiredText);
-    }
-    if (BasesMustMatchButDiffer(login.HaveToSgssyJs, injury, maternity, Text(ui->edtGsjs),
-                                Text(ui->edtSyjs)))
-        return stop(kSameBasesText, ui->edtGsjs);
     const QDate today = ServerDate();
     if (DateEditText(ui->DbDateAdd, "yyyyMMdd") >
             today.toString(QStringLiteral("yyyyMMdd")).toStdString() &&

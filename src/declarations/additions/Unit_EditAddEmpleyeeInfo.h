@@ -58,8 +58,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Insurance;
-    void InsuranceClick(const Insurance& ins);
     void ApplyFlagsFromBoxes();
     void ClearPerson();
     void FillFromSearch();

@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "LoginState.h"
 #include "UnitUtilBasicData.h"
-#include "UnitUtilSystem.h"
 #include "ui_Unit_SendAddEmployeeInfo.h"
 
 namespace pwmt {
@@ -16,8 +14,6 @@ QPointer<TForm_SendAddEmployeeInfo> Form_SendAddEmployeeInfo;
 namespace {
 const char kClass[] = "TForm_SendAddEmployeeInfo";
 const char kQuery[] = "QUERY_AC6C_LS";
-
-std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 }  // namespace
 
 const ListDescription& TForm_SendAddEmployeeInfo::Columns() {
@@ -25,10 +21,6 @@ const ListDescription& TForm_SendAddEmployeeInfo::Columns() {
     auto flag = [](const char* title, const char* field) {
         return ListColumn{title, K::Code, field, &TUtilBasicData::SystemStatu_BAEAF1, true};
     };
-    auto date = [](const char* title, const char* field, bool hidden) {
-        return ListColumn{title, K::Date, field, nullptr, hidden};
-    };
-    auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
     static const ListDescription d{"AC6C_LIST",
                                    {{""},
                                     {"序号"},
@@ -37,21 +29,21 @@ const ListDescription& TForm_SendAddEmployeeInfo::Columns() {
                                     {"个人编号"},
                                     {"身份证号码"},
                                     {"姓名"},
-                                    date("增员时间", "BAEAD0", false),
-                                    date("养老参保日期", "BAEAF2", false),
+                                    DateColumn("增员时间", "BAEAD0", false),
+                                    DateColumn("养老参保日期", "BAEAF2", false),
                                     flag("养老参保标志", "BAEAF1"),
-                                    date("失业参保日期", "BAEAP2", true),
+                                    DateColumn("失业参保日期", "BAEAP2", true),
                                     flag("失业参保标志", "BAEAP1"),
-                                    date("工伤参保日期", "BAEAP4", true),
+                                    DateColumn("工伤参保日期", "BAEAP4", true),
                                     flag("工伤参保标志", "BAEAP3"),
-                                    date("生育参保日期", "BAEAP6", true),
+                                    DateColumn("生育参保日期", "BAEAP6", true),
                                     flag("生育参保标志", "BAEAP5"),
-                                    date("医疗参保日期", "BAEAP8", true),
+                                    DateColumn("医疗参保日期", "BAEAP8", true),
                                     flag("医疗参保标志", "BAEAP7"),
-                                    hidden("数据状态"),
-                                    hidden("传送日期"),
-                                    hidden("流水号"),
-                                    hidden("XGBZ"),
+                                    HiddenColumn("数据状态"),
+                                    HiddenColumn("传送日期"),
+                                    HiddenColumn("流水号"),
+                                    HiddenColumn("XGBZ"),
                                     {"社保机构代码"}},
                                    false};
     return d;
@@ -64,17 +56,11 @@ TForm_SendAddEmployeeInfo::TForm_SendAddEmployeeInfo(QWidget* parent)
     ui->setupUi(form.get());
     AdoptForm(std::move(form), ui->Panel_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons);
     UseSelectAll(ui->ChSelectAll);
+    UseSubmitFilters(ui->EdtUnitCode, ui->EdtEmIdd, ui->EdtEmName);
     connect(ui->btnSubmit, &QPushButton::clicked, this, &TForm_SendAddEmployeeInfo::btnSubmitClick);
 }
 
 TForm_SendAddEmployeeInfo::~TForm_SendAddEmployeeInfo() = default;
-
-void TForm_SendAddEmployeeInfo::FirstShow() {
-    const std::string unit = LoginState().UnitNo;
-    ui->EdtUnitCode->setText(QString::fromStdString(unit));
-    HideDescribedColumns();
-    QuerySubmittable(unit, "", "");
-}
 
 bool TForm_SendAddEmployeeInfo::QuerySubmittable(const std::string& unitNo,
                                                  const std::string& idFilter,
@@ -82,25 +68,15 @@ bool TForm_SendAddEmployeeInfo::QuerySubmittable(const std::string& unitNo,
     return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter});
 }
 
-void TForm_SendAddEmployeeInfo::BitBtn_QueryClick() {
-    if (!QuerySubmittable(Text(ui->EdtUnitCode), Text(ui->EdtEmIdd), Text(ui->EdtEmName)))
-        TUtilSystem::ShowInfo("没有任何需要提交的数据！");
-}
-
 void TForm_SendAddEmployeeInfo::btnSubmitClick() {
-    const TLoginState& login = LoginState();
     const Submission s{"SUBMIT_AC6C_LS",
                        "AC6C",
                        "YL_OTHER_SJTJ_001",
                        "请认真核对提交数据，数据提交后无法更改和撤销！",
                        "BAEBA7",
                        "流水号",
-                       (login.HasInjuryInsurance || login.HasMaternityInsurance) ? "1" : "0"};
-    if (!SubmitTicked(s)) return;
-    TUtilSystem::ShowInfo("提交数据成功！");
-    QuerySubmittable(Text(ui->EdtUnitCode), Text(ui->EdtEmIdd), Text(ui->EdtEmName));
-    DeclarationChanges::Announce(
-        {DeclarationKind::Addition, DeclarationEvent::Submitted, Text(ui->EdtUnitCode)});
+                       InsuranceChangeMark()};
+    SubmitAndAnnounce(s, DeclarationKind::Addition);
 }
 
 TForm_SendAddEmployeeInfo* OpenSendAddEmployeeInfo() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <set>
 
+#include "DateEdits.h"
 #include "DeclarationStatus.h"
 #include "GridHelpers.h"
 #include "LoginState.h"
@@ -181,6 +182,135 @@ std::string TDeclarationListWindow::CurrentCell(const std::string& title) const 
 
 int TDeclarationListWindow::DataRows() const { return DataRowCount(grid_); }
 
+void TDeclarationListWindow::UseDeclarationFilters(const DeclarationFilterWidgets& widgets,
+                                                   StoredDeclarationFilters& stored,
+                                                   std::string queryAction,
+                                                   std::vector<std::string> extraPairs) {
+    filters_ = widgets;
+    stored_ = &stored;
+    queryAction_ = std::move(queryAction);
+    extraPairs_ = std::move(extraPairs);
+    PrepareDateEdit(filters_.Begin);
+    PrepareDateEdit(filters_.End);
+    connect(filters_.Dates, &QCheckBox::toggled, this, &TDeclarationListWindow::DateBoxClick);
+}
+
+std::string TDeclarationListWindow::FilterStatus() const {
+    return DeclarationStatusCode(filters_.Status->currentText().toStdString());
+}
+
+std::string TDeclarationListWindow::FilterText(const QLineEdit* edit) {
+    return Trim(edit->text().toStdString());
+}
+
+bool TDeclarationListWindow::DatesChecked() const { return filters_.Dates->isChecked(); }
+
+std::string TDeclarationListWindow::BeginText() const {
+    return DatesChecked() ? DateEditText(filters_.Begin, "yyyyMMdd") : std::string();
+}
+
+std::string TDeclarationListWindow::EndText() const {
+    return DatesChecked() ? DateEditText(filters_.End, "yyyyMMdd") : std::string();
+}
+
+void TDeclarationListWindow::StoreFilters() {
+    stored_->Unit = FilterText(filters_.Unit);
+    stored_->Id = FilterText(filters_.Id);
+    stored_->Name = FilterText(filters_.Name);
+    stored_->Status = FilterStatus();
+}
+
+bool TDeclarationListWindow::QueryDeclarations(const std::string& unitNo,
+                                               const std::string& idFilter,
+                                               const std::string& nameFilter,
+                                               const std::string& status, bool dateFlag) {
+    const std::string begin = dateFlag ? DateEditText(filters_.Begin, "yyyyMMdd") : std::string();
+    const std::string end = dateFlag ? DateEditText(filters_.End, "yyyyMMdd") : std::string();
+    std::vector<std::string> pairs{"UNIT_NO",  unitNo,      "IDD", idFilter,  "NAME",
+                                   nameFilter, "BEGINDATE", begin, "ENDDATE", end};
+    pairs.insert(pairs.end(), extraPairs_.begin(), extraPairs_.end());
+    pairs.insert(pairs.end(), {"CHECK", status});
+    return Query(queryAction_, pairs);
+}
+
+bool TDeclarationListWindow::QueryStored() {
+    return QueryDeclarations(stored_->Unit, stored_->Id, stored_->Name, stored_->Status,
+                             DatesChecked());
+}
+
+void TDeclarationListWindow::StandardQueryClick() {
+    StoreFilters();
+    if (!QueryStored()) TUtilSystem::ShowInfo("没有检索到满足条件的数据！");
+}
+
+void TDeclarationListWindow::DateBoxClick() {
+    filters_.Begin->setEnabled(DatesChecked());
+    filters_.End->setEnabled(DatesChecked());
+}
+
+void TDeclarationListWindow::SetOpeningDateFilters() {
+    filters_.Dates->setChecked(true);
+    DateBoxClick();
+    const QDate today = ServerDateOrToday();
+    const QDate previous = today.addMonths(-1);
+    filters_.Begin->setDate(QDate(previous.year(), previous.month(), 1));
+    filters_.End->setDate(today);
+}
+
+void TDeclarationListWindow::SelectRowsOnClick() {
+    connect(grid_, &AdvStringGrid::ClickCell, this,
+            [this](int row, int col) { TUtilForm::SelectGridRows(grid_, row, col); });
+}
+
+void TDeclarationListWindow::StandardSealedExport(const SealedExportDescription& d) {
+    StoreFilters();
+    if (!QueryDeclarations(stored_->Unit, stored_->Id, stored_->Name, declaration_status::kApproved,
+                           DatesChecked())) {
+        TUtilSystem::ShowInfo(export_text::kNoData);
+        return;
+    }
+    SealedExport(d, ExportOriginConditions(), ExportFilterPairs(ListExportStatus()));
+}
+
+void TDeclarationListWindow::StandardPlainExport(const SealedExportDescription& d) {
+    StoreFilters();
+    if (!QueryDeclarations(stored_->Unit, stored_->Id, stored_->Name, ListExportStatus(),
+                           DatesChecked())) {
+        TUtilSystem::ShowInfo(export_text::kNoData);
+        return;
+    }
+    PlainExport(d, ExportFilterPairs(ListExportStatus()));
+}
+
+std::string TDeclarationListWindow::ListExportStatus() {
+    return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0";
+}
+
+void TDeclarationListWindow::QuietRefresh(const std::function<void()>& refresh) {
+    try {
+        refresh();
+    } catch (const std::exception&) {
+        // The change stands on the server; the list shows it on its next query.
+    }
+}
+
+std::vector<std::string> TDeclarationListWindow::ExportFilterPairs(
+    const std::string& exportStatus) const {
+    return {"UNIT_NO", stored_->Unit, "UNIT_NAME", LoginState().UnitName,
+            "EM_NAME", stored_->Name, "EM_IDD",    stored_->Id,
+            "CSTATUS", exportStatus,  "BEGINDATE", BeginText(),
+            "ENDDATE", EndText()};
+}
+
+std::vector<OriginCondition> TDeclarationListWindow::ExportOriginConditions() const {
+    std::string ids = stored_->Id;
+    std::replace(ids.begin(), ids.end(), ',', '|');
+    return {{"身份证号码：", ids},
+            {"姓名：", stored_->Name},
+            {"申报开始时间：", BeginText()},
+            {"申报截止时间：", EndText()}};
+}
+
 std::vector<std::string> TDeclarationListWindow::ExportPairs(
     const SealedExportDescription& d, const std::vector<std::string>& filterPairs) const {
     std::vector<std::string> pairs = WithPairsAfterStatus(filterPairs, d);
@@ -243,6 +373,40 @@ void TDeclarationSubmitWindow::UseSelectAll(QCheckBox* selectAll) {
     });
     connect(Grid(), &AdvStringGrid::ClickCell, this,
             &TDeclarationSubmitWindow::AdvStringGrid_MainClickCell);
+}
+
+void TDeclarationSubmitWindow::UseSubmitFilters(QLineEdit* unit, QLineEdit* id, QLineEdit* name) {
+    unit_ = unit;
+    id_ = id;
+    name_ = name;
+}
+
+std::string TDeclarationSubmitWindow::SubmitFilter(const QLineEdit* edit) const {
+    return edit->text().toStdString();
+}
+
+void TDeclarationSubmitWindow::FirstShow() {
+    const std::string unit = LoginState().UnitNo;
+    unit_->setText(QString::fromStdString(unit));
+    HideDescribedColumns();
+    QuerySubmittable(unit, "", "");
+}
+
+void TDeclarationSubmitWindow::BitBtn_QueryClick() {
+    if (!QuerySubmittable(SubmitFilter(unit_), SubmitFilter(id_), SubmitFilter(name_)))
+        TUtilSystem::ShowInfo("没有任何需要提交的数据！");
+}
+
+void TDeclarationSubmitWindow::SubmitAndAnnounce(const Submission& s, DeclarationKind kind) {
+    if (!SubmitTicked(s)) return;
+    TUtilSystem::ShowInfo("提交数据成功！");
+    QuerySubmittable(SubmitFilter(unit_), SubmitFilter(id_), SubmitFilter(name_));
+    DeclarationChanges::Announce({kind, DeclarationEvent::Submitted, SubmitFilter(unit_)});
+}
+
+std::string TDeclarationListWindow::InsuranceChangeMark() {
+    const TLoginState& login = LoginState();
+    return (login.HasInjuryInsurance || login.HasMaternityInsurance) ? "1" : "0";
 }
 
 void TDeclarationSubmitWindow::AfterFill() {

@@ -22,6 +22,9 @@
 #include "Unit_DBGridMDIChild.h"
 
 class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
 
 namespace pwmt {
 
@@ -43,10 +46,36 @@ struct ListColumn {
     bool Hidden = false;                    // filled and read, not shown
 };
 
+// The usual columns of a description.
+inline ListColumn DateColumn(const char* title, const char* field, bool hidden) {
+    return ListColumn{title, ColumnKind::Date, field, nullptr, hidden};
+}
+inline ListColumn HiddenColumn(const char* title) {
+    return ListColumn{title, ColumnKind::Text, "", nullptr, true};
+}
+
 struct ListDescription {
     std::string ListName;             // the reply's table, also the entity list of the titles
     std::vector<ListColumn> Columns;  // from column 0 (the row marker)
     bool ColourByStatus = false;
+};
+
+// The filter panel every declaration list shares: unit, ID, name, the
+// status box (审核标志), the date box and its two pickers.
+struct DeclarationFilterWidgets {
+    QLineEdit* Unit = nullptr;
+    QLineEdit* Id = nullptr;
+    QLineEdit* Name = nullptr;
+    QComboBox* Status = nullptr;
+    QCheckBox* Dates = nullptr;
+    QDateEdit* Begin = nullptr;
+    QDateEdit* End = nullptr;
+};
+
+// The filters of the last query or export, kept for the whole run; each
+// window class owns one (a file-level static beside the window).
+struct StoredDeclarationFilters {
+    std::string Unit, Id, Name, Status;
 };
 
 class TDeclarationListWindow : public TForm_DBGridMDIChild {
@@ -100,6 +129,58 @@ protected:
                       const std::vector<std::string>& filterPairs);
     void PlainExport(const SealedExportDescription& d, const std::vector<std::string>& filterPairs);
 
+    // The shared filter panel. queryAction is the list's query; extraPairs
+    // go between ENDDATE and CHECK (e.g. {"BAEA86", "1"}). Prepares the date
+    // pickers and ties the date box to them.
+    void UseDeclarationFilters(const DeclarationFilterWidgets& widgets,
+                               StoredDeclarationFilters& stored, std::string queryAction,
+                               std::vector<std::string> extraPairs = {});
+    const DeclarationFilterWidgets& Filters() const { return filters_; }
+    const StoredDeclarationFilters& StoredFilters() const { return *stored_; }
+    // The status code of the status box.
+    std::string FilterStatus() const;
+    // The trimmed text of a filter edit.
+    static std::string FilterText(const QLineEdit* edit);
+    bool DatesChecked() const;
+    // The pickers as "yyyyMMdd", empty while the date box is off.
+    std::string BeginText() const;
+    std::string EndText() const;
+    // The edits and the status box into the stored filters.
+    void StoreFilters();
+    // The list query: UNIT_NO, IDD, NAME, BEGINDATE, ENDDATE, the extra
+    // pairs, CHECK; the dates only when dateFlag.
+    bool QueryDeclarations(const std::string& unitNo, const std::string& idFilter,
+                           const std::string& nameFilter, const std::string& status, bool dateFlag);
+    // The stored filters with the date box as it stands.
+    bool QueryStored();
+    // The usual 查询: store, query, and say so when nothing was found.
+    void StandardQueryClick();
+    // The date box enables its pickers.
+    void DateBoxClick();
+    // The opening filters: the date box on, from the first of last month to
+    // today (the server's date when known).
+    void SetOpeningDateFilters();
+    // A click selects whole rows.
+    void SelectRowsOnClick();
+    // The status a list exports as its own: "9" for the units of a "7"
+    // region, else "0".
+    static std::string ListExportStatus();
+    // XGBZ of a submission or deletion: "1" when the unit has injury or
+    // maternity insurance.
+    static std::string InsuranceChangeMark();
+    // A refresh that must never fail the one that announced the change: the
+    // data is on the server, the list shows it on its next query.
+    static void QuietRefresh(const std::function<void()>& refresh);
+    // The export's filter pairs from the stored filters, with its status.
+    std::vector<std::string> ExportFilterPairs(const std::string& exportStatus) const;
+    // The sealed export's origin conditions: IDs ('|' between them), name, dates.
+    std::vector<OriginCondition> ExportOriginConditions() const;
+    // The usual 盖章导出: store the filters, query the approved declarations
+    // (export_text::kNoData when none), then the sealed export.
+    void StandardSealedExport(const SealedExportDescription& d);
+    // The usual 导出: the same with ListExportStatus() and the plain export.
+    void StandardPlainExport(const SealedExportDescription& d);
+
 private:
     std::vector<std::string> ExportPairs(const SealedExportDescription& d,
                                          const std::vector<std::string>& filterPairs) const;
@@ -112,6 +193,10 @@ private:
     AdvStringGrid* grid_ = nullptr;
     std::unique_ptr<TSBQoRNEnAndSign> signer_;
     ExportSigning signing_;
+    DeclarationFilterWidgets filters_;
+    StoredDeclarationFilters* stored_ = nullptr;
+    std::string queryAction_;
+    std::vector<std::string> extraPairs_;
 };
 
 class TDeclarationSubmitWindow : public TDeclarationListWindow {
@@ -121,11 +206,22 @@ public:
     void AdvStringGrid_MainClickCell(int row, int col);
     int SelectCol() const { return selectCol_; }
 
+    // The window's query of what can be submitted (its action and its pair
+    // order); every row ticked; false without a list.
+    virtual bool QuerySubmittable(const std::string& unitNo, const std::string& idFilter,
+                                  const std::string& nameFilter) = 0;
+    // 查询: the filters as typed; "没有任何需要提交的数据！" when nothing is found.
+    void BitBtn_QueryClick() override;
+
 protected:
     TDeclarationSubmitWindow(std::string windowClass, ListDescription description, QWidget* parent);
 
     // The select-all box of the form; call after AdoptForm.
     void UseSelectAll(QCheckBox* selectAll);
+    // The unit, ID and name filters of the form; call after AdoptForm.
+    void UseSubmitFilters(QLineEdit* unit, QLineEdit* id, QLineEdit* name);
+    // The first show: the login's unit, the described columns hidden, its list.
+    void FirstShow() override;
     void AfterFill() override;
     void AfterNoList() override;
 
@@ -141,8 +237,16 @@ protected:
     // Asks, then sends the ticked rows 40 at a time; false when nothing was
     // sent (the user has been told why, or said no).
     bool SubmitTicked(const Submission& s);
+    // SubmitTicked, then on success the message, the list again with the
+    // filters as typed, and the announcement of the kind.
+    void SubmitAndAnnounce(const Submission& s, DeclarationKind kind);
 
 private:
+    std::string SubmitFilter(const QLineEdit* edit) const;
+
+    QLineEdit* unit_ = nullptr;
+    QLineEdit* id_ = nullptr;
+    QLineEdit* name_ = nullptr;
     QCheckBox* selectAll_ = nullptr;
     int selectCol_ = -1;
     int checkClickRow_ = -1;  // a box the grid itself just toggled

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 #include "AdditionPrints.h"
 #include "DateEdits.h"
@@ -36,12 +35,7 @@ const char kDelete[] = "DELETE_NEW_ADD_EMPLOYEE_INFO";
 const char kKind[] = "1";
 
 // Kept for the whole run: the filters of the last query or export.
-std::string g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter;
-
-std::string Text(const QLineEdit* e) { return Trim(e->text().toStdString()); }
-
-// The unit numbers of a "7" region export the list's own status "9".
-std::string ExportStatus() { return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0"; }
+StoredDeclarationFilters g_filters;
 }  // namespace
 
 const ListDescription& TForm_AddEmployeePsnlDetial::Columns() {
@@ -53,10 +47,6 @@ const ListDescription& TForm_AddEmployeePsnlDetial::Columns() {
     auto code = [](const char* title, const char* field, TDataTable* (*table)(), bool hidden) {
         return ListColumn{title, K::Code, field, table, hidden};
     };
-    auto date = [](const char* title, const char* field, bool hidden) {
-        return ListColumn{title, K::Date, field, nullptr, hidden};
-    };
-    auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
     static const ListDescription d{
         "AC1A_LIST",
         {{""},
@@ -66,77 +56,77 @@ const ListDescription& TForm_AddEmployeePsnlDetial::Columns() {
          {"姓名"},
          code("性别", "AAC004", &B::SystemStatu_AAC004, false),
          code("民族", "AAC005", &B::SystemStatu_AAC005, false),
-         date("出生日期", "AAC006", false),
-         date("参加工作时间", "AAC007", false),
+         DateColumn("出生日期", "AAC006", false),
+         DateColumn("参加工作时间", "AAC007", false),
          {"邮政编码"},
          {"联系电话"},
          {"通讯地址"},
          {"社保处理状态", K::Status, "BAEA88"},
-         date("养老参保日期", "BAEAF2", false),
+         DateColumn("养老参保日期", "BAEAF2", false),
          {"增员时间"},
          // Hidden from here on: filled, read by 修改, 删除 and the prints.
-         hidden("建立个帐年月"),
+         HiddenColumn("建立个帐年月"),
          code("个人身份", "AAC012", &B::SystemStatu_AAC012, true),
-         hidden("流水号"),
-         hidden("未通过原因"),
-         hidden("异常处理原因"),
-         hidden("传送日期"),
-         hidden("数据状态"),
-         hidden("个人编号"),
-         hidden("个人初始顺序号"),
-         hidden("保险手册号"),
+         HiddenColumn("流水号"),
+         HiddenColumn("未通过原因"),
+         HiddenColumn("异常处理原因"),
+         HiddenColumn("传送日期"),
+         HiddenColumn("数据状态"),
+         HiddenColumn("个人编号"),
+         HiddenColumn("个人初始顺序号"),
+         HiddenColumn("保险手册号"),
          code("文化程度", "AAC011", &B::SystemStatu_AAC011, true),
-         date("来单位时间", "BAEA78", true),
-         hidden("连续工龄"),
+         DateColumn("来单位时间", "BAEA78", true),
+         HiddenColumn("连续工龄"),
          code("职工岗位", "BAEAF7", &B::SystemStatu_BAEAF7, true),
          code("用工形式", "AAC013", &B::SystemStatu_AAC013, true),
          code("专业技术职称", "AAC014", &B::SystemStatu_AAC014, true),
          code("工人技术等级", "AAC015", &B::SystemStatu_AAC015, true),
          code("行政职务级别", "AAC020", &B::SystemStatu_AAC020, true),
-         hidden("社保机构代码"),
+         HiddenColumn("社保机构代码"),
          code("地区编号", "BIAA05", &B::SystemStatu_BIAA05, true),
          code("户口性质", "AAC009", &B::SystemStatu_AAC009, true),
-         hidden("户口所在地"),
-         hidden("街道编码"),
-         hidden("居委会编码"),
+         HiddenColumn("户口所在地"),
+         HiddenColumn("街道编码"),
+         HiddenColumn("居委会编码"),
          code("婚姻状态", "AAC017", &B::SystemStatu_AAC017, true),
          flag("养老参保标志", "BAEAF1"),
-         hidden("养老缴费工资"),
+         HiddenColumn("养老缴费工资"),
          flag("失业参保标志", "BAEAP1"),
          flag("工伤参保标志", "BAEAP3"),
          flag("生育参保标志", "BAEAP5"),
          flag("医疗参保标志", "BAEAP7"),
          code("工作状态", "AAC008", &B::SystemStatu_AAC008, true),
          code("缴费方式", "AAB033", &B::SystemStatu_AAB033, true),
-         hidden("从事特殊工种累计月数"),
+         HiddenColumn("从事特殊工种累计月数"),
          code("特殊工种", "BAEAI3", &B::SystemStatu_BAEAI3, true),
-         hidden("92年6月前特殊工种月数"),
-         hidden("92年6月前特殊工种"),
-         hidden("建立个人帐户年月"),
-         hidden("建帐前累计缴费月数"),
-         hidden("建帐前视同缴费月数"),
-         hidden("85-95年缴费月数"),
-         hidden("建帐前计算实际指数年限"),
-         hidden("建帐前个人缴费部分"),
-         hidden("1989年缴费基数"),
-         hidden("1990年缴费基数"),
-         hidden("1991年缴费基数"),
-         hidden("1992年缴费基数"),
-         hidden("1993年缴费基数"),
-         hidden("1994年缴费基数"),
-         hidden("1995年缴费基数"),
-         hidden("1996年缴费基数"),
-         hidden("1997年缴费基数"),
-         hidden("1989年缴费月数"),
-         hidden("1990年缴费月数"),
-         hidden("1991年缴费月数"),
-         hidden("1992年缴费月数"),
-         hidden("1993年缴费月数"),
-         hidden("1994年缴费月数"),
-         hidden("1995年缴费月数"),
-         hidden("1996年缴费月数"),
-         hidden("1997年缴费月数"),
-         hidden("导入流水号")},
+         HiddenColumn("92年6月前特殊工种月数"),
+         HiddenColumn("92年6月前特殊工种"),
+         HiddenColumn("建立个人帐户年月"),
+         HiddenColumn("建帐前累计缴费月数"),
+         HiddenColumn("建帐前视同缴费月数"),
+         HiddenColumn("85-95年缴费月数"),
+         HiddenColumn("建帐前计算实际指数年限"),
+         HiddenColumn("建帐前个人缴费部分"),
+         HiddenColumn("1989年缴费基数"),
+         HiddenColumn("1990年缴费基数"),
+         HiddenColumn("1991年缴费基数"),
+         HiddenColumn("1992年缴费基数"),
+         HiddenColumn("1993年缴费基数"),
+         HiddenColumn("1994年缴费基数"),
+         HiddenColumn("1995年缴费基数"),
+         HiddenColumn("1996年缴费基数"),
+         HiddenColumn("1997年缴费基数"),
+         HiddenColumn("1989年缴费月数"),
+         HiddenColumn("1990年缴费月数"),
+         HiddenColumn("1991年缴费月数"),
+         HiddenColumn("1992年缴费月数"),
+         HiddenColumn("1993年缴费月数"),
+         HiddenColumn("1994年缴费月数"),
+         HiddenColumn("1995年缴费月数"),
+         HiddenColumn("1996年缴费月数"),
+         HiddenColumn("1997年缴费月数"),
+         HiddenColumn("导入流水号")},
         true};
     return d;
 }
@@ -166,13 +156,12 @@ TForm_AddEmployeePsnlDetial::TForm_AddEmployeePsnlDetial(QWidget* parent)
     AdoptForm(std::move(form), ui->GroupBox_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons,
               ui->Label_Note);
     CreateSigningControl();
-    PrepareDateEdit(ui->dtpBDate);
-    PrepareDateEdit(ui->dtpEDate);
+    UseDeclarationFilters({ui->edtUnit_Code, ui->edt_Idd, ui->edt_Name, ui->cbb_CheckStatus,
+                           ui->CheckBox1, ui->dtpBDate, ui->dtpEDate},
+                          g_filters, kQuery, {"BAEA86", kKind});
     Grid()->setWordWrap(true);
 
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_AddEmployeePsnlDetial::CheckBox1Click);
-    connect(Grid(), &AdvStringGrid::ClickCell, this,
-            &TForm_AddEmployeePsnlDetial::AdvStringGrid_MainClickCell);
+    SelectRowsOnClick();
     connect(ui->btnAdd, &QPushButton::clicked, this, &TForm_AddEmployeePsnlDetial::btnAddClick);
     connect(ui->btnModify, &QPushButton::clicked, this,
             &TForm_AddEmployeePsnlDetial::btnModifyClick);
@@ -197,14 +186,7 @@ TForm_AddEmployeePsnlDetial::~TForm_AddEmployeePsnlDetial() = default;
 // The opening filters are set before the window is shown: the area
 // activates a new child before its first show event, and that activation
 // already queries with them.
-void TForm_AddEmployeePsnlDetial::OpeningFilters() {
-    ui->CheckBox1->setChecked(true);
-    CheckBox1Click();
-    const QDate today = ServerDateOrToday();
-    const QDate previous = today.addMonths(-1);
-    ui->dtpBDate->setDate(QDate(previous.year(), previous.month(), 1));
-    ui->dtpEDate->setDate(today);
-}
+void TForm_AddEmployeePsnlDetial::OpeningFilters() { SetOpeningDateFilters(); }
 
 void TForm_AddEmployeePsnlDetial::FirstShow() { HideDescribedColumns(); }
 
@@ -213,37 +195,21 @@ void TForm_AddEmployeePsnlDetial::FirstShow() { HideDescribedColumns(); }
 // batch import the same with the list's own filters; after a submission the
 // query on screen. The last two never fail their announcer.
 void TForm_AddEmployeePsnlDetial::Refresh(const DeclarationChange& change) {
-    const bool dates = ui->CheckBox1->isChecked();
+    const bool dates = DatesChecked();
     switch (change.Event) {
         case DeclarationEvent::EntrySaved:
         case DeclarationEvent::EntryModified:
-            QueryDeclarationList(change.UnitNo, "", "", dates, declaration_status::kUnsubmitted);
+            QueryDeclarations(change.UnitNo, "", "", declaration_status::kUnsubmitted, dates);
             break;
         case DeclarationEvent::Imported:
-            try {
-                QueryDeclarationList(Text(ui->edtUnit_Code), Text(ui->edt_Idd), Text(ui->edt_Name),
-                                     dates, declaration_status::kUnsubmitted);
-            } catch (const std::exception&) {
-                // The declarations are on the server; the list shows them next time.
-            }
+            QuietRefresh([this, dates] {
+                QueryDeclarations(FilterText(ui->edtUnit_Code), FilterText(ui->edt_Idd),
+                                  FilterText(ui->edt_Name), declaration_status::kUnsubmitted,
+                                  dates);
+            });
             break;
-        case DeclarationEvent::Submitted: try { BitBtn_QueryClick();
-            } catch (const std::exception&) {
-                // The submission stands; a list that cannot refresh now will on its next query.
-            }
-            break;
+        case DeclarationEvent::Submitted: QuietRefresh([this] { BitBtn_QueryClick(); }); break;
     }
-}
-
-std::string TForm_AddEmployeePsnlDetial::StatusFilter() const {
-    return DeclarationStatusCode(ui->cbb_CheckStatus->currentText().toStdString());
-}
-
-void TForm_AddEmployeePsnlDetial::StoreFilters() {
-    g_unitFilter = Text(ui->edtUnit_Code);
-    g_idFilter = Text(ui->edt_Idd);
-    g_nameFilter = Text(ui->edt_Name);
-    g_statusFilter = StatusFilter();
 }
 
 void TForm_AddEmployeePsnlDetial::Activated() { FormActivate(); }
@@ -251,36 +217,11 @@ void TForm_AddEmployeePsnlDetial::Activated() { FormActivate(); }
 void TForm_AddEmployeePsnlDetial::FormActivate() {
     ui->edtUnit_Code->setText(QString::fromStdString(Trim(LoginState().UnitNo)));
     StoreFilters();
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
-                         g_statusFilter);
+    QueryStored();
     HideDescribedColumns();
 }
 
-bool TForm_AddEmployeePsnlDetial::QueryDeclarationList(const std::string& unitNo,
-                                                       const std::string& idFilter,
-                                                       const std::string& nameFilter, bool dateFlag,
-                                                       const std::string& status) {
-    const std::string begin = dateFlag ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string();
-    const std::string end = dateFlag ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string();
-    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE",
-                          begin, "ENDDATE", end, "BAEA86", kKind, "CHECK", status});
-}
-
-void TForm_AddEmployeePsnlDetial::BitBtn_QueryClick() {
-    StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
-                              g_statusFilter))
-        TUtilSystem::ShowInfo("没有检索到满足条件的数据！");
-}
-
-void TForm_AddEmployeePsnlDetial::CheckBox1Click() {
-    ui->dtpBDate->setEnabled(ui->CheckBox1->isChecked());
-    ui->dtpEDate->setEnabled(ui->CheckBox1->isChecked());
-}
-
-void TForm_AddEmployeePsnlDetial::AdvStringGrid_MainClickCell(int row, int col) {
-    TUtilForm::SelectGridRows(Grid(), row, col);
-}
+void TForm_AddEmployeePsnlDetial::BitBtn_QueryClick() { StandardQueryClick(); }
 
 std::unique_ptr<TDataRecord> TForm_AddEmployeePsnlDetial::CurrentRow() const {
     auto row = std::make_unique<TDataRecord>();
@@ -319,16 +260,13 @@ void TForm_AddEmployeePsnlDetial::btnDeleteClick() {
         TUtilSystem::ShowInfo("已提交或已审核的记录不能删除！");
         return;
     }
-    const TLoginState& login = LoginState();
-    const bool insured = login.HasInjuryInsurance || login.HasMaternityInsurance;
     if (TUtilSystem::ShowQuestion("是否要删除选择的记录！") != mrYes) return;
     SendLogged(kClass, kDelete,
                {"BAEBA6", Trim(CurrentCell("流水号")), "AAB001", Trim(CurrentCell("单位编号")),
                 "AAC001", Trim(CurrentCell("个人编号")), "AAC002", Trim(CurrentCell("身份证号码")),
-                "AAC003", Trim(CurrentCell("姓名")), "XGBZ", insured ? "1" : "0"},
+                "AAC003", Trim(CurrentCell("姓名")), "XGBZ", InsuranceChangeMark()},
                rtNested);
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
-                         g_statusFilter);
+    QueryStored();
     TUtilSystem::ShowInfo("删除数据成功！");
 }
 
@@ -349,45 +287,9 @@ void TForm_AddEmployeePsnlDetial::btnRegPrintClick() {
     PrintRegistrationForms(*Grid(), values);
 }
 
-std::vector<std::string> TForm_AddEmployeePsnlDetial::FilterPairs() const {
-    const bool dates = ui->CheckBox1->isChecked();
-    return {"UNIT_NO",   g_unitFilter,
-            "UNIT_NAME", LoginState().UnitName,
-            "EM_NAME",   g_nameFilter,
-            "EM_IDD",    g_idFilter,
-            "CSTATUS",   ExportStatus(),
-            "BEGINDATE", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string(),
-            "ENDDATE",   dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
-}
+void TForm_AddEmployeePsnlDetial::btnSealClick() { StandardSealedExport(ExportDescription()); }
 
-void TForm_AddEmployeePsnlDetial::btnSealClick() {
-    StoreFilters();
-    const bool dates = ui->CheckBox1->isChecked();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, dates,
-                              declaration_status::kApproved)) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    std::string ids = g_idFilter;
-    std::replace(ids.begin(), ids.end(), ',', '|');
-    SealedExport(
-        ExportDescription(),
-        {{"身份证号码：", ids},
-         {"姓名：", g_nameFilter},
-         {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
-         {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
-        FilterPairs());
-}
-
-void TForm_AddEmployeePsnlDetial::btnOutClick() {
-    StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ui->CheckBox1->isChecked(),
-                              ExportStatus())) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    PlainExport(ExportDescription(), FilterPairs());
-}
+void TForm_AddEmployeePsnlDetial::btnOutClick() { StandardPlainExport(ExportDescription()); }
 
 TForm_AddEmployeePsnlDetial* OpenAddEmployeePsnlDetial() {
     return OpenMdiChild(Form_AddEmployeePsnlDetial);

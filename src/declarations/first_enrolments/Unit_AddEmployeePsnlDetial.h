@@ -27,21 +27,12 @@ public:
     static const ListDescription& Columns();
     static const SealedExportDescription& ExportDescription();
 
-    // "QUERY_AC6A" into the grid, codes shown as texts, rows coloured by
-    // status; false when the reply holds no list.
-    bool QueryDeclarationList(const std::string& unitNo, const std::string& idFilter,
-                              const std::string& nameFilter, bool dateFlag,
-                              const std::string& status);
-    // The status code of "审核标志".
-    std::string StatusFilter() const;
     // The current row as the entry window takes it: each cell as shown,
     // trimmed, under the field code of its column title.
     std::unique_ptr<TDataRecord> CurrentRow() const;
 
     void FormActivate();
     void BitBtn_QueryClick() override;
-    void CheckBox1Click();
-    void AdvStringGrid_MainClickCell(int row, int col);
     void btnAddClick();
     void btnModifyClick();
     void btnDeleteClick();
@@ -58,8 +49,6 @@ protected:
 
 private:
     void OpeningFilters();
-    std::vector<std::string> FilterPairs() const;
-    void StoreFilters();
     void Refresh(const DeclarationChange& change);
 
     std::unique_ptr<Ui::TForm_AddEmployeePsnlDetial> ui;

@@ -11,6 +11,7 @@
 #include "DateEdits.h"
 #include "DateText.h"
 #include "DeclarationChanges.h"
+#include "EntryChecks.h"
 #include "InsuranceRules.h"
 #include "LoginState.h"
 #include "SignedUpload.h"
@@ -35,8 +36,6 @@ const char kSaveNew[] = "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW";
 const char kSaveModify[] = "UPDATE_NEW_ADD_EMPLOYEE_INFO";
 const char kModeNew[] = "新增";
 const char kModeModify[] = "修改";
-const char kInsured[] = "参保缴费";
-const char kNotInsured[] = "未参保";
 const char kFarmerWorker[] = "农民工";
 const char kNotFarmerWorker[] = "非农民工";
 const char kFarmer[] = "农民";
@@ -47,27 +46,12 @@ const char kRegionNote[] =
     "参加工作时间、养老参保日期、建立个人帐户年月默认为当前日期，如有变动请到当地社保窗口进行变更，"
     "网上申报不能修改此信息。";
 const char kRegionZeroNote[] = "如需参加工伤、生育保险，请勾选相应选项。否则请取消勾选！";
-// Required fields: $00B4F1ED.
-const QColor kRequired(237, 241, 180);
-
-void SelectText(QComboBox* box, const std::string& text) {
-    box->setCurrentIndex(box->findText(QString::fromStdString(text), Qt::MatchExactly));
-}
-
 // A list row shows codes as texts; a code that is no item's text is tried as a code.
 void SelectShown(QComboBox* box, const std::string& value) {
     const std::string v = Trim(value);
     int i = box->findText(QString::fromStdString(v), Qt::MatchExactly);
     if (i < 0 && !v.empty()) i = box->findData(QString::fromStdString(v));
     box->setCurrentIndex(i);
-}
-
-void MarkRequired(QWidget* w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, kRequired);
-    p.setColor(QPalette::Button, kRequired);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
 }
 
 std::string Text(const QLineEdit* e) { return Trim(e->text().toStdString()); }
@@ -85,14 +69,6 @@ void WorkYearsKeyPress(QWidget* edit, QChar& key) {
     key = QChar(0);
 }
 }  // namespace
-
-struct TForm_AddEmployeePsnlInfo::Insurance {
-    QCheckBox* Box;
-    bool Has;
-    QComboBox* Flag;
-    QLineEdit* Base;
-    InsuranceRule Rule;
-};
 
 TForm_AddEmployeePsnlInfo::TForm_AddEmployeePsnlInfo(QWidget* parent)
     : WithFirstShow<QDialog>(parent),
@@ -138,12 +114,11 @@ TForm_AddEmployeePsnlInfo::TForm_AddEmployeePsnlInfo(QWidget* parent)
     ui->edtAAC002->installEventFilter(this);
 
     const TLoginState& login = LoginState();
-    const Insurance injury{ui->cbGs, login.HasInjuryInsurance, ui->cbbBAEAP3, ui->edtGsjs,
-                           kInjuryRule};
-    const Insurance maternity{ui->cbSy, login.HasMaternityInsurance, ui->cbbBAEAP5, ui->edtSyjs,
-                              kMaternityRule};
-    connect(ui->cbGs, &QCheckBox::toggled, this, [this, injury] { InsuranceClick(injury); });
-    connect(ui->cbSy, &QCheckBox::toggled, this, [this, maternity] { InsuranceClick(maternity); });
+    const InsuranceBox injury{ui->cbGs, login.HasInjuryInsurance, ui->cbbBAEAP3, ui->edtGsjs,
+                              kInjuryRule};
+    const InsuranceBox maternity{ui->cbSy, login.HasMaternityInsurance, ui->cbbBAEAP5, ui->edtSyjs,
+                                 kMaternityRule};
+    WireInsuranceBoxes(this, injury, maternity);
     connect(ui->cbbBAEAF7, &QComboBox::activated, this, &TForm_AddEmployeePsnlInfo::PostChanged);
     connect(ui->cbbAAC012, &QComboBox::activated, this, [this] {
         GuardFarmerWorker(ui->cbbAAC012, kFarmer, "职工岗位为农民工，个人身份必须为农民");
@@ -167,11 +142,11 @@ void TForm_AddEmployeePsnlInfo::SetNewDefaults() {
     const std::string unit = Trim(LoginState().UnitNo);
     const std::string agency = "857" + QString::fromStdString(unit).left(3).toStdString();
     ui->edtAAB034->setText(QString::fromStdString(agency));
-    SelectText(ui->cbbBAEAF1, kInsured);
-    SelectText(ui->cbbAAC008, "在职");
-    SelectText(ui->cbbAAB033, "税务征收");
-    SelectText(ui->cbbBIAA05, TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(), agency,
-                                                     "STATUS_CODE", "STATUS_DESC"));
+    SelectComboText(ui->cbbBAEAF1, kInsuredText);
+    SelectComboText(ui->cbbAAC008, "在职");
+    SelectComboText(ui->cbbAAB033, "税务征收");
+    SelectComboText(ui->cbbBIAA05, TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(),
+                                                          agency, "STATUS_CODE", "STATUS_DESC"));
     const QDate today = ServerDate();
     ui->dtpAAC007->setDate(today);
     ui->dtpBAEAF2->setDate(today);
@@ -185,10 +160,10 @@ void TForm_AddEmployeePsnlInfo::SetUpNew() {
     ui->edtAAB001->setText(QString::fromStdString(LoginState().UnitNo));
     SetNewDefaults();
     ui->dtpAAC006->setDate(ServerDate());
-    SelectText(ui->cbbAAC005, "汉族");
-    SelectText(ui->cbbAAC013, "城镇合同制职工");
-    SelectText(ui->cbbAAC020, "无");
-    SelectText(ui->cbbAAC009, "城镇（非农业户口）");
+    SelectComboText(ui->cbbAAC005, "汉族");
+    SelectComboText(ui->cbbAAC013, "城镇合同制职工");
+    SelectComboText(ui->cbbAAC020, "无");
+    SelectComboText(ui->cbbAAC009, "城镇（非农业户口）");
     filling_ = false;
 }
 
@@ -253,7 +228,7 @@ void TForm_AddEmployeePsnlInfo::FirstShow() {
         ui->dtpAAC007->setDate(today);
         ui->dtpBAEAF2->setDate(today);
         ui->edtBAEAI6->setText(QString::fromStdString(Month(today)));
-        SelectText(ui->cbbBAEA87, kNotFarmerWorker);
+        SelectComboText(ui->cbbBAEA87, kNotFarmerWorker);
     }
     shownId_ = ui->edtAAC002->text().toStdString();
     ApplyRegionRules();
@@ -262,16 +237,19 @@ void TForm_AddEmployeePsnlInfo::FirstShow() {
     // Each change of a box runs its click rules, messages included.
     PresetInsuranceBoxes(ui->cbGs, ui->cbSy);
     if (modify) {
-        auto insured = [](const std::string& flag) { return flag == kInsured || flag == "001"; };
+        auto insured = [](const std::string& flag) {
+            return flag == kInsuredText || flag == "001";
+        };
         ui->cbGs->setChecked(insured(rowInjuryFlag_));
         ui->cbSy->setChecked(insured(rowMaternityFlag_));
     }
-    SelectText(ui->cbbBAEAP3, ui->cbGs->isChecked() ? kInsured : kNotInsured);
-    SelectText(ui->cbbBAEAP5, ui->cbSy->isChecked() ? kInsured : kNotInsured);
+    SelectComboText(ui->cbbBAEAP3, ui->cbGs->isChecked() ? kInsuredText : kNotInsuredText);
+    SelectComboText(ui->cbbBAEAP5, ui->cbSy->isChecked() ? kInsuredText : kNotInsuredText);
     if (modify) {
         ui->edtGsjs->setText(ui->edtBAEAJ4->text());
         ui->edtSyjs->setText(ui->edtBAEAJ5->text());
-        SelectText(ui->cbbBAEA87, rowFarmerWorker_ == "001" ? kFarmerWorker : kNotFarmerWorker);
+        SelectComboText(ui->cbbBAEA87,
+                        rowFarmerWorker_ == "001" ? kFarmerWorker : kNotFarmerWorker);
     }
     ui->Labelgs->setText(ui->Labelgs->text() + QString::fromStdString(BaseRangeText(
                                                    login.InjuryBaseMin, login.InjuryBaseMax)));
@@ -300,28 +278,18 @@ void TForm_AddEmployeePsnlInfo::ApplyRegionRules() {
     }
 }
 
-void TForm_AddEmployeePsnlInfo::InsuranceClick(const Insurance& ins) {
-    EnforceInsuranceRule(ins.Box, ins.Has, ins.Rule);
-    if (ins.Box->isChecked()) {
-        SelectText(ins.Flag, kInsured);
-    } else {
-        SelectText(ins.Flag, kNotInsured);
-        ins.Base->clear();
-    }
-}
-
 void TForm_AddEmployeePsnlInfo::PostChanged() {
     if (Shown(ui->cbbBAEAF7) != kFarmerWorker) return;
-    SelectText(ui->cbbAAC012, kFarmer);
-    SelectText(ui->cbbAAC009, kRuralHousehold);
-    SelectText(ui->cbbBAEA87, kFarmerWorker);
+    SelectComboText(ui->cbbAAC012, kFarmer);
+    SelectComboText(ui->cbbAAC009, kRuralHousehold);
+    SelectComboText(ui->cbbBAEA87, kFarmerWorker);
 }
 
 void TForm_AddEmployeePsnlInfo::GuardFarmerWorker(QComboBox* box, const char* required,
                                                   const char* message) {
     if (Shown(ui->cbbBAEAF7) != kFarmerWorker || Shown(box) == required) return;
     TUtilSystem::ShowInfo(message);
-    SelectText(box, required);
+    SelectComboText(box, required);
     box->setFocus(Qt::OtherFocusReason);
 }
 
@@ -369,7 +337,7 @@ void TForm_AddEmployeePsnlInfo::edtAAC002Exit() {
     try {
         const TDate birth = TUtilForm::BirthDateFromIdCard(checked);
         ui->dtpAAC006->setDate(QDate(birth.Year, birth.Month, birth.Day));
-        SelectText(ui->cbbAAC004, TUtilForm::SexFromIdCard(checked));
+        SelectComboText(ui->cbbAAC004, TUtilForm::SexFromIdCard(checked));
     } catch (const EConvertError&) {
     }
 }
@@ -485,32 +453,10 @@ bool TForm_AddEmployeePsnlInfo::Validate() {
     }
     if (Shown(ui->cbbBAEAF1).empty()) return stop("养老参保标志不能为空！", ui->cbbBAEAF1);
 
-    const bool injury = ui->cbGs->isChecked();
-    const bool maternity = ui->cbSy->isChecked();
-    // A base that is no number stops the save with the conversion error.
-    auto checkBase = [&](QLineEdit* base, double min, double max, const BaseTexts& texts) {
-        switch (CheckContributionBase(base->text().toStdString(), min, max)) {
-            case BaseVerdict::Ok: return true;
-            case BaseVerdict::Blank: return stop(texts.Blank, base);
-            case BaseVerdict::NotNumber: StrToFloatStrict(base->text().toStdString()); return false;
-            case BaseVerdict::Outside: return stop(texts.Outside, base);
-        }
+    if (!CheckInjuryAndMaternity(
+            ui->cbGs, ui->cbSy, ui->edtGsjs, ui->edtSyjs,
+            [&](const std::string& m, QWidget* focus) { return stop(m, focus); }))
         return false;
-    };
-    if (injury) {
-        if (!checkBase(ui->edtGsjs, login.InjuryBaseMin, login.InjuryBaseMax, kInjuryBaseTexts))
-            return false;
-        if (login.HasMaternityInsurance && !maternity) return stop(kMaternityRequiredText);
-    }
-    if (maternity) {
-        if (!checkBase(ui->edtSyjs, login.MaternityBaseMin, login.MaternityBaseMax,
-                       kMaternityBaseTexts))
-            return false;
-        if (login.HasInjuryInsurance && !injury) return stop(kInjuryRequiredText);
-    }
-    if (BasesMustMatchButDiffer(login.HaveToSgssyJs, injury, maternity, Text(ui->edtGsjs),
-                                Text(ui->edtSyjs)))
-        return stop(kSameBasesText, ui->edtGsjs);
     return true;
 }
 
@@ -619,16 +565,16 @@ void TForm_AddEmployeePsnlInfo::ResetForNext() {
     for (QComboBox* box : {ui->cbbAAC004, ui->cbbAAC011, ui->cbbAAC012, ui->cbbAAC017,
                            ui->cbbBAEAF7, ui->cbbBAEAI3, ui->cbbAAC014, ui->cbbAAC015})
         box->setCurrentIndex(box->count() > 0 ? 0 : -1);
-    SelectText(ui->cbbAAC005, "汉族");
-    SelectText(ui->cbbAAC013, "城镇合同制职工");
-    SelectText(ui->cbbAAC020, "无");
-    SelectText(ui->cbbAAC009, "城镇（非农业户口）");
-    SelectText(ui->cbbBAEAF1, kInsured);
-    SelectText(ui->cbbAAC008, "在职");
-    SelectText(ui->cbbAAB033, "税务征收");
-    SelectText(ui->cbbBIAA05,
-               TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(), Text(ui->edtAAB034),
-                                      "STATUS_CODE", "STATUS_DESC"));
+    SelectComboText(ui->cbbAAC005, "汉族");
+    SelectComboText(ui->cbbAAC013, "城镇合同制职工");
+    SelectComboText(ui->cbbAAC020, "无");
+    SelectComboText(ui->cbbAAC009, "城镇（非农业户口）");
+    SelectComboText(ui->cbbBAEAF1, kInsuredText);
+    SelectComboText(ui->cbbAAC008, "在职");
+    SelectComboText(ui->cbbAAB033, "税务征收");
+    SelectComboText(ui->cbbBIAA05,
+                    TUtilForm::LookupValue(TUtilBasicData::SystemStatu_BIAA05(),
+                                           Text(ui->edtAAB034), "STATUS_CODE", "STATUS_DESC"));
     const QDate today = ServerDate();
     ui->dtpAAC006->setDate(today);
     ui->dtpAAC007->setDate(today);

@@ -49,9 +49,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Insurance;
     void ApplyRegionRules();
-    void InsuranceClick(const Insurance& ins);
     void PostChanged();
     void GuardFarmerWorker(QComboBox* box, const char* required, const char* message);
     void PensionDateChanged();

@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "LoginState.h"
 #include "UnitUtilBasicData.h"
-#include "UnitUtilSystem.h"
 #include "ui_Unit_SendAddEmployeePsnlInfo.h"
 
 namespace pwmt {
@@ -16,8 +14,6 @@ QPointer<TForm_SendAddEmployeePsnlInfo> Form_SendAddEmployeePsnlInfo;
 namespace {
 const char kClass[] = "TForm_SendAddEmployeePsnlInfo";
 const char kQuery[] = "QUERY_AC6A_LS";
-
-std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 }  // namespace
 
 // Prepared as the first-enrolment list prepares its reply: the same dates
@@ -32,10 +28,6 @@ const ListDescription& TForm_SendAddEmployeePsnlInfo::Columns() {
     auto flag = [](const char* title) {
         return ListColumn{title, K::Code, title, &B::SystemStatu_BAEAF1, true};
     };
-    auto date = [](const char* title, const char* field, bool hidden) {
-        return ListColumn{title, K::Date, field, nullptr, hidden};
-    };
-    auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
     static const ListDescription d{"AC1A_LIST",
                                    {{""},
                                     {"序号"},
@@ -45,16 +37,16 @@ const ListDescription& TForm_SendAddEmployeePsnlInfo::Columns() {
                                     {"姓名"},
                                     code("性别", "AAC004", &B::SystemStatu_AAC004, false),
                                     code("民族", "AAC005", &B::SystemStatu_AAC005, false),
-                                    date("出生日期", "AAC006", false),
-                                    date("参加工作时间", "AAC007", false),
+                                    DateColumn("出生日期", "AAC006", false),
+                                    DateColumn("参加工作时间", "AAC007", false),
                                     {"通讯地址"},
                                     {"邮政编码"},
                                     {"联系电话"},
                                     // Hidden from here on.
-                                    hidden("个人编号"),
+                                    HiddenColumn("个人编号"),
                                     code("AAC008", "AAC008", &B::SystemStatu_AAC008),
                                     code("AAC009", "AAC009", &B::SystemStatu_AAC009),
-                                    hidden("AAC010"),
+                                    HiddenColumn("AAC010"),
                                     code("AAC011", "AAC011", &B::SystemStatu_AAC011),
                                     code("AAC012", "AAC012", &B::SystemStatu_AAC012),
                                     code("AAC013", "AAC013", &B::SystemStatu_AAC013),
@@ -62,60 +54,60 @@ const ListDescription& TForm_SendAddEmployeePsnlInfo::Columns() {
                                     code("AAC015", "AAC015", &B::SystemStatu_AAC015),
                                     code("AAC017", "AAC017", &B::SystemStatu_AAC017),
                                     code("AAC020", "AAC020", &B::SystemStatu_AAC020),
-                                    hidden("BAEA74"),
-                                    date("BAEA78", "BAEA78", true),
-                                    hidden("BAEA85"),
-                                    hidden("BAEA92"),
-                                    hidden("BAEA94"),
-                                    hidden("BAEA97"),
-                                    hidden("BAEAE2"),
+                                    HiddenColumn("BAEA74"),
+                                    DateColumn("BAEA78", "BAEA78", true),
+                                    HiddenColumn("BAEA85"),
+                                    HiddenColumn("BAEA92"),
+                                    HiddenColumn("BAEA94"),
+                                    HiddenColumn("BAEA97"),
+                                    HiddenColumn("BAEAE2"),
                                     flag("BAEAF1"),
-                                    date("BAEAF2", "BAEAF2", true),
+                                    DateColumn("BAEAF2", "BAEAF2", true),
                                     code("BAEAF7", "BAEAF7", &B::SystemStatu_BAEAF7),
                                     code("BAEAI3", "BAEAI3", &B::SystemStatu_BAEAI3),
-                                    hidden("BAEAI4"),
-                                    hidden("BAEAI5"),
-                                    hidden("BAEAI6"),
-                                    hidden("BAEAJ0"),
-                                    hidden("BAEAJ1"),
-                                    hidden("BAEAJ2"),
-                                    hidden("BAEAJ3"),
-                                    hidden("BAEAJ4"),
-                                    hidden("BAEAJ5"),
-                                    hidden("BAEAJ6"),
-                                    hidden("BAEAJ7"),
-                                    hidden("BAEAJ8"),
-                                    hidden("BAEAJ9"),
-                                    hidden("BAEAK0"),
-                                    hidden("BAEAK1"),
-                                    hidden("BAEAK2"),
+                                    HiddenColumn("BAEAI4"),
+                                    HiddenColumn("BAEAI5"),
+                                    HiddenColumn("BAEAI6"),
+                                    HiddenColumn("BAEAJ0"),
+                                    HiddenColumn("BAEAJ1"),
+                                    HiddenColumn("BAEAJ2"),
+                                    HiddenColumn("BAEAJ3"),
+                                    HiddenColumn("BAEAJ4"),
+                                    HiddenColumn("BAEAJ5"),
+                                    HiddenColumn("BAEAJ6"),
+                                    HiddenColumn("BAEAJ7"),
+                                    HiddenColumn("BAEAJ8"),
+                                    HiddenColumn("BAEAJ9"),
+                                    HiddenColumn("BAEAK0"),
+                                    HiddenColumn("BAEAK1"),
+                                    HiddenColumn("BAEAK2"),
                                     flag("BAEAP1"),
                                     flag("BAEAP3"),
                                     flag("BAEAP5"),
                                     flag("BAEAP7"),
-                                    hidden("BAEAP9"),
-                                    hidden("BAEAQ1"),
-                                    hidden("BAEAQ6"),
-                                    hidden("BAEAX1"),
-                                    hidden("BAEAX2"),
-                                    hidden("BAEAX3"),
-                                    hidden("BAEAX4"),
-                                    hidden("BAEAX5"),
-                                    hidden("BAEAX6"),
-                                    hidden("BAEAX7"),
-                                    hidden("BAEAX8"),
-                                    hidden("BAEAX9"),
+                                    HiddenColumn("BAEAP9"),
+                                    HiddenColumn("BAEAQ1"),
+                                    HiddenColumn("BAEAQ6"),
+                                    HiddenColumn("BAEAX1"),
+                                    HiddenColumn("BAEAX2"),
+                                    HiddenColumn("BAEAX3"),
+                                    HiddenColumn("BAEAX4"),
+                                    HiddenColumn("BAEAX5"),
+                                    HiddenColumn("BAEAX6"),
+                                    HiddenColumn("BAEAX7"),
+                                    HiddenColumn("BAEAX8"),
+                                    HiddenColumn("BAEAX9"),
                                     code("BIAA05", "BIAA05", &B::SystemStatu_BIAA05),
-                                    hidden("BICA01"),
-                                    hidden("XGBZ"),
-                                    hidden("流水号"),
-                                    hidden("AAE037"),
+                                    HiddenColumn("BICA01"),
+                                    HiddenColumn("XGBZ"),
+                                    HiddenColumn("流水号"),
+                                    HiddenColumn("AAE037"),
                                     code("AAB033", "AAB033", &B::SystemStatu_AAB033),
-                                    hidden("AAB034"),
-                                    hidden("BAEBC3"),
-                                    hidden("BAEA87"),
+                                    HiddenColumn("AAB034"),
+                                    HiddenColumn("BAEBC3"),
+                                    HiddenColumn("BAEA87"),
                                     {"BAEA88", K::Status, "BAEA88", nullptr, true},
-                                    hidden("BAEA89")},
+                                    HiddenColumn("BAEA89")},
                                    false};
     return d;
 }
@@ -127,18 +119,12 @@ TForm_SendAddEmployeePsnlInfo::TForm_SendAddEmployeePsnlInfo(QWidget* parent)
     ui->setupUi(form.get());
     AdoptForm(std::move(form), ui->Panel_Filter, ui->AdvStringGrid_Main, ui->Panel_Buttons);
     UseSelectAll(ui->ChSelectAll);
+    UseSubmitFilters(ui->EdtUnitCode, ui->EdtEmIdd, ui->EdtEmName);
     connect(ui->btnSubmit, &QPushButton::clicked, this,
             &TForm_SendAddEmployeePsnlInfo::btnSubmitClick);
 }
 
 TForm_SendAddEmployeePsnlInfo::~TForm_SendAddEmployeePsnlInfo() = default;
-
-void TForm_SendAddEmployeePsnlInfo::FirstShow() {
-    const std::string unit = LoginState().UnitNo;
-    ui->EdtUnitCode->setText(QString::fromStdString(unit));
-    HideDescribedColumns();
-    QuerySubmittable(unit, "", "");
-}
 
 bool TForm_SendAddEmployeePsnlInfo::QuerySubmittable(const std::string& unitNo,
                                                      const std::string& idFilter,
@@ -146,25 +132,15 @@ bool TForm_SendAddEmployeePsnlInfo::QuerySubmittable(const std::string& unitNo,
     return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "BAEA86", "1", "NAME", nameFilter});
 }
 
-void TForm_SendAddEmployeePsnlInfo::BitBtn_QueryClick() {
-    if (!QuerySubmittable(Text(ui->EdtUnitCode), Text(ui->EdtEmIdd), Text(ui->EdtEmName)))
-        TUtilSystem::ShowInfo("没有任何需要提交的数据！");
-}
-
 void TForm_SendAddEmployeePsnlInfo::btnSubmitClick() {
-    const TLoginState& login = LoginState();
     const Submission s{"SUBMIT_AC6A_LS",
                        "AC6A",
                        "YL_OTHER_SJTJ_001",
                        "请认真核对提交数据，数据提交后无法更改和撤销！",
                        "BAEBA6",
                        "流水号",
-                       (login.HasInjuryInsurance || login.HasMaternityInsurance) ? "1" : "0"};
-    if (!SubmitTicked(s)) return;
-    TUtilSystem::ShowInfo("提交数据成功！");
-    QuerySubmittable(Text(ui->EdtUnitCode), Text(ui->EdtEmIdd), Text(ui->EdtEmName));
-    DeclarationChanges::Announce(
-        {DeclarationKind::FirstEnrolment, DeclarationEvent::Submitted, Text(ui->EdtUnitCode)});
+                       InsuranceChangeMark()};
+    SubmitAndAnnounce(s, DeclarationKind::FirstEnrolment);
 }
 
 TForm_SendAddEmployeePsnlInfo* OpenSendAddEmployeePsnlInfo() {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,6 +124,81 @@ TEST_F(ListBase, AFailedQueryIsLoggedAndRaised) {
             log += home.Read(entry.path().lexically_relative(home.Path()).string());
     EXPECT_NE(log.find("TSmallList"), std::string::npos) << log;
     EXPECT_NE(log.find("QUERY_SMALL"), std::string::npos) << log;
+}
+
+// A list on the shared filter panel: the window gives its widgets, its
+// stored filters, its action and its extra pairs, and writes nothing else.
+StoredDeclarationFilters g_filteredListFilters;
+
+class TFilteredList : public TDeclarationListWindow {
+public:
+    TFilteredList() : TDeclarationListWindow("TFilteredList", SmallList(), nullptr) {
+        auto form = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(form.get());
+        auto* filters = new QWidget;
+        auto* row = new QHBoxLayout(filters);
+        DeclarationFilterWidgets w{new QLineEdit, new QLineEdit, new QLineEdit, new QComboBox,
+                                   new QCheckBox, new QDateEdit, new QDateEdit};
+        w.Status->addItems({QString(), QStringLiteral("审核通过"), QStringLiteral("未提交")});
+        for (QWidget* f : std::initializer_list<QWidget*>{w.Unit, w.Id, w.Name, w.Status, w.Dates,
+                                                          w.Begin, w.End})
+            row->addWidget(f);
+        auto* grid = new AdvStringGrid;
+        auto* buttons = new QWidget;
+        new QHBoxLayout(buttons);
+        layout->addWidget(filters);
+        layout->addWidget(grid);
+        layout->addWidget(buttons);
+        AdoptForm(std::move(form), filters, grid, buttons);
+        UseDeclarationFilters(w, g_filteredListFilters, "QUERY_SMALL", {"KIND", "7"});
+        SetOpeningDateFilters();
+    }
+    void BitBtn_QueryClick() override { StandardQueryClick(); }
+    using TDeclarationListWindow::ExportFilterPairs;
+    using TDeclarationListWindow::Filters;
+    using TDeclarationListWindow::QuietRefresh;
+    using TDeclarationListWindow::StoredFilters;
+};
+
+TEST_F(ListBase, TheSharedFilterPanelMakesThePairsAndKeepsTheFilters) {
+    agency.OnAction("QUERY_SMALL", XmlReply({}));
+    TFilteredList list;
+    const DeclarationFilterWidgets& f = list.Filters();
+    EXPECT_TRUE(f.Begin->isEnabled());
+    EXPECT_EQ(f.Begin->date(), QDate(2026, 2, 1));
+    EXPECT_EQ(f.End->date(), QDate(2026, 3, 5));
+
+    f.Unit->setText(" 100200300 ");
+    f.Id->setText("ID1,ID2");
+    f.Name->setText("甲");
+    f.Status->setCurrentText("未提交");
+    user.ExpectMessage("没有检索到满足条件的数据！");
+    list.BitBtn_QueryClick();
+    // The extra pairs stand between ENDDATE and CHECK.
+    const std::string body = agency.LastRequest().Body;
+    EXPECT_EQ(body.rfind("action=QUERY%5FSMALL&UNIT_NO=100200300&IDD=ID1%2CID2&NAME=", 0), 0u)
+        << body;
+    EXPECT_NE(body.find("&BEGINDATE=20260201&ENDDATE=20260305&KIND=7&CHECK=2"), std::string::npos)
+        << body;
+    EXPECT_EQ(agency.LastRequest().Fields().at("NAME"), "甲");
+    EXPECT_EQ(list.StoredFilters().Unit, "100200300");
+
+    // The date box off: pickers disabled, no dates sent or exported.
+    f.Dates->setChecked(false);
+    EXPECT_FALSE(f.Begin->isEnabled());
+    EXPECT_FALSE(f.End->isEnabled());
+    const std::vector<std::string> pairs = list.ExportFilterPairs("0");
+    EXPECT_EQ(pairs[11], "");
+    EXPECT_EQ(pairs[13], "");
+
+    // The stored filters belong to the window class: a new window sees them.
+    f.Name->setText("乙");
+    TFilteredList again;
+    EXPECT_EQ(again.StoredFilters().Name, "甲");
+
+    // A quiet refresh swallows a failed query.
+    agency.OnAction("QUERY_SMALL", Reply{200, XmlFailure("3001", "查询服务不可用")});
+    EXPECT_NO_THROW(TFilteredList::QuietRefresh([&] { list.BitBtn_QueryClick(); }));
 }
 
 }  // namespace
