@@ -11,6 +11,7 @@
 #include "Ac6dStore.h"
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
+#include "ListForms.h"
 #include "SharedWindowActions.h"
 #include "TextUtil.h"
 
@@ -23,44 +24,6 @@ using pwmt::test::RecordedRequest;
 using pwmt::test::Reply;
 using pwmt::test::XmlElement;
 using pwmt::test::XmlRecord;
-
-std::string Digits(const std::string& s) {
-    std::string out;
-    for (char c : s)
-        if (c >= '0' && c <= '9') out += c;
-    return out;
-}
-
-// The fields of a form body by name (the first of a repeated name), each as
-// UTF-8 and as the bytes sent.
-struct Form {
-    std::map<std::string, std::string> Value;
-    std::map<std::string, std::string> Raw;
-    std::string operator[](const std::string& name) const {
-        auto it = Value.find(name);
-        return it == Value.end() ? std::string() : Trim(it->second);
-    }
-};
-
-Form ReadForm(const std::string& body) {
-    Form form;
-    size_t start = 0;
-    while (start <= body.size()) {
-        const size_t amp = body.find('&', start);
-        const std::string pair =
-            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos) {
-            const std::string name = pwmt::test::FormDecode(pair.substr(0, eq));
-            const std::string raw = pwmt::test::FormDecode(pair.substr(eq + 1));
-            form.Value.emplace(name, GbkToUtf8(raw));
-            form.Raw.emplace(name, raw);
-        }
-        if (amp == std::string::npos) break;
-        start = amp + 1;
-    }
-    return form;
-}
 
 struct Filter {
     std::string Unit, Ids, Name, Begin, End, Status;

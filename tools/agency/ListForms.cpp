@@ -1,0 +1,40 @@
+#include "ListForms.h"
+
+#include "FakeAgency.h"
+#include "TextUtil.h"
+
+namespace pwmt::agency {
+
+std::string Digits(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c >= '0' && c <= '9') out += c;
+    return out;
+}
+
+Form ReadForm(const std::string& body) {
+    Form form;
+    size_t start = 0;
+    while (start <= body.size()) {
+        const size_t amp = body.find('&', start);
+        const std::string pair =
+            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            const std::string name = pwmt::test::FormDecode(pair.substr(0, eq));
+            const std::string raw = pwmt::test::FormDecode(pair.substr(eq + 1));
+            form.Value.emplace(name, GbkToUtf8(raw));
+            form.Raw.emplace(name, raw);
+        }
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    return form;
+}
+
+std::string Form::operator[](const std::string& name) const {
+    auto it = Value.find(name);
+    return it == Value.end() ? std::string() : Trim(it->second);
+}
+
+}  // namespace pwmt::agency
