@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 #include "AdditionPrints.h"
 #include "AdvStringGrid.h"
@@ -38,12 +37,7 @@ const char kDelete[] = "DELETE_REDUCE_EMPLOYEE_INFO";
 constexpr int kListRowsPerPage = 8;
 
 // Kept for the whole run: the filters of the last query or export.
-std::string g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter;
-
-std::string Text(const QLineEdit* e) { return Trim(e->text().toStdString()); }
-
-// The unit numbers of a "7" region export the list's own status "9".
-std::string ExportStatus() { return LoginState().UnitNo.rfind('7', 0) == 0 ? "9" : "0"; }
+StoredDeclarationFilters g_filters;
 
 // The n-th character (1-based), empty beyond the end.
 std::string CharAt(const std::string& s, int n) {
@@ -117,7 +111,6 @@ const ListDescription& TForm_ReduceEmployeeDetial::Columns() {
     auto code = [](const char* title, const char* field, TDataTable* (*table)(), bool hidden) {
         return ListColumn{title, K::Code, field, table, hidden};
     };
-    auto hidden = [](const char* title) { return ListColumn{title, K::Text, "", nullptr, true}; };
     static const ListDescription d{
         "AC6D_LIST",
         {{""},
@@ -130,14 +123,14 @@ const ListDescription& TForm_ReduceEmployeeDetial::Columns() {
          code("减员原因", "AAE161", &B::SystemStatu_AAE161, false),
          {"社保处理状态", K::Status, "BAEA88"},
          // Hidden from here on: filled, read by 修改, the entry window and the forms.
-         hidden("社保机构代码"),
-         hidden("流水号"),
-         hidden("数据状态"),
-         hidden("社保处理状态ID"),
-         hidden("减员原因ID"),
-         hidden("异常处理原因"),
-         hidden("参加工作时间"),
-         hidden("来单位时间"),
+         HiddenColumn("社保机构代码"),
+         HiddenColumn("流水号"),
+         HiddenColumn("数据状态"),
+         HiddenColumn("社保处理状态ID"),
+         HiddenColumn("减员原因ID"),
+         HiddenColumn("异常处理原因"),
+         HiddenColumn("参加工作时间"),
+         HiddenColumn("来单位时间"),
          code("个人身份", "AAC012", &B::SystemStatu_AAC012, true),
          code("职工岗位", "BAEAF7", &B::SystemStatu_BAEAF7, true),
          code("用工形式", "AAC013", &B::SystemStatu_AAC013, true),
@@ -145,43 +138,43 @@ const ListDescription& TForm_ReduceEmployeeDetial::Columns() {
          code("工人技术等级", "AAC015", &B::SystemStatu_AAC015, true),
          code("行政职务级别", "AAC020", &B::SystemStatu_AAC020, true),
          code("户口性质", "AAC009", &B::SystemStatu_AAC009, true),
-         hidden("户口所在地"),
+         HiddenColumn("户口所在地"),
          code("婚姻状态", "AAC017", &B::SystemStatu_AAC017, true),
-         hidden("建立个帐年月"),
+         HiddenColumn("建立个帐年月"),
          code("文化程度", "AAC011", &B::SystemStatu_AAC011, true),
-         hidden("出生日期"),
-         hidden("保险手册号"),
-         hidden("建帐前累计缴费月数"),
-         hidden("建帐前视同缴费月数"),
-         hidden("1991年缴费基数"),
-         hidden("1992年缴费基数"),
-         hidden("1993年缴费基数"),
-         hidden("1994年缴费基数"),
-         hidden("1995年缴费基数"),
-         hidden("1996年缴费基数"),
-         hidden("1997年缴费基数"),
-         hidden("1991年缴费月数"),
-         hidden("1992年缴费月数"),
-         hidden("1993年缴费月数"),
-         hidden("1994年缴费月数"),
-         hidden("1995年缴费月数"),
-         hidden("1996年缴费月数"),
-         hidden("1997年缴费月数"),
-         hidden("养老参保日期"),
-         hidden("通讯地址"),
-         hidden("联系电话"),
-         hidden("邮政编码"),
-         hidden("地区编号"),
+         HiddenColumn("出生日期"),
+         HiddenColumn("保险手册号"),
+         HiddenColumn("建帐前累计缴费月数"),
+         HiddenColumn("建帐前视同缴费月数"),
+         HiddenColumn("1991年缴费基数"),
+         HiddenColumn("1992年缴费基数"),
+         HiddenColumn("1993年缴费基数"),
+         HiddenColumn("1994年缴费基数"),
+         HiddenColumn("1995年缴费基数"),
+         HiddenColumn("1996年缴费基数"),
+         HiddenColumn("1997年缴费基数"),
+         HiddenColumn("1991年缴费月数"),
+         HiddenColumn("1992年缴费月数"),
+         HiddenColumn("1993年缴费月数"),
+         HiddenColumn("1994年缴费月数"),
+         HiddenColumn("1995年缴费月数"),
+         HiddenColumn("1996年缴费月数"),
+         HiddenColumn("1997年缴费月数"),
+         HiddenColumn("养老参保日期"),
+         HiddenColumn("通讯地址"),
+         HiddenColumn("联系电话"),
+         HiddenColumn("邮政编码"),
+         HiddenColumn("地区编号"),
          code("性别", "AAC004", &B::SystemStatu_AAC004, true),
          code("民族", "AAC005", &B::SystemStatu_AAC005, true),
-         hidden("建帐前个人缴费部分"),
-         hidden("居委会编码"),
-         hidden("街道编码"),
+         HiddenColumn("建帐前个人缴费部分"),
+         HiddenColumn("居委会编码"),
+         HiddenColumn("街道编码"),
          code("缴费方式", "AAB033", &B::SystemStatu_AAB033, true),
-         hidden("1989年缴费基数"),
-         hidden("1990年缴费基数"),
-         hidden("1989年缴费月数"),
-         hidden("1990年缴费月数")},
+         HiddenColumn("1989年缴费基数"),
+         HiddenColumn("1990年缴费基数"),
+         HiddenColumn("1989年缴费月数"),
+         HiddenColumn("1990年缴费月数")},
         true};
     return d;
 }
@@ -215,13 +208,12 @@ TForm_ReduceEmployeeDetial::TForm_ReduceEmployeeDetial(QWidget* parent)
     ui->ButtonsLayout->insertWidget(0, BitBtn_Detail());
     BitBtn_Detail()->show();
     CreateSigningControl();
-    PrepareDateEdit(ui->dtpBDate);
-    PrepareDateEdit(ui->dtpEDate);
+    UseDeclarationFilters({ui->EdtUnit_Code, ui->EdtEm_Idd, ui->EdtEm_Name, ui->CbCheckStatus,
+                           ui->CheckBox1, ui->dtpBDate, ui->dtpEDate},
+                          g_filters, kQuery);
     Grid()->setWordWrap(true);
 
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm_ReduceEmployeeDetial::CheckBox1Click);
-    connect(Grid(), &AdvStringGrid::ClickCell, this,
-            &TForm_ReduceEmployeeDetial::AdvStringGrid_MainClickCell);
+    SelectRowsOnClick();
     connect(ui->BitBtn1, &QPushButton::clicked, this,
             &TForm_ReduceEmployeeDetial::BitBtn_QueryClick);
     connect(BitBtn_Detail(), &QPushButton::clicked, this,
@@ -238,22 +230,13 @@ TForm_ReduceEmployeeDetial::TForm_ReduceEmployeeDetial(QWidget* parent)
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TForm_ReduceEmployeeDetial::BitBtn3Click);
     ListenFor(DeclarationKind::Leaver,
               [this](const DeclarationChange& change) { Refresh(change); });
-    OpeningFilters();
+    // The opening filters are set before the window is shown: the area
+    // activates a new child before its first show event, and that activation
+    // already queries with them.
+    SetOpeningDateFilters();
 }
 
 TForm_ReduceEmployeeDetial::~TForm_ReduceEmployeeDetial() = default;
-
-// The opening filters are set before the window is shown: the area
-// activates a new child before its first show event, and that activation
-// already queries with them.
-void TForm_ReduceEmployeeDetial::OpeningFilters() {
-    ui->CheckBox1->setChecked(true);
-    CheckBox1Click();
-    const QDate today = ServerDateOrToday();
-    const QDate previous = today.addMonths(-1);
-    ui->dtpBDate->setDate(QDate(previous.year(), previous.month(), 1));
-    ui->dtpEDate->setDate(today);
-}
 
 void TForm_ReduceEmployeeDetial::FirstShow() { HideDescribedColumns(); }
 
@@ -262,36 +245,19 @@ void TForm_ReduceEmployeeDetial::FirstShow() { HideDescribedColumns(); }
 // import is not the import's failure); after a submission the query on
 // screen, whose failure is ignored.
 void TForm_ReduceEmployeeDetial::Refresh(const DeclarationChange& change) {
-    const std::string unit = change.UnitNo.empty() ? Text(ui->EdtUnit_Code) : change.UnitNo;
+    const std::string unit = change.UnitNo.empty() ? FilterText(ui->EdtUnit_Code) : change.UnitNo;
     switch (change.Event) {
         case DeclarationEvent::EntrySaved:
         case DeclarationEvent::EntryModified:
-            QueryDeclarationList(unit, "", "", declaration_status::kUnsubmitted);
+            QueryDeclarations(unit, "", "", declaration_status::kUnsubmitted, DatesChecked());
             break;
         case DeclarationEvent::Imported:
-            try {
-                QueryDeclarationList(unit, "", "", declaration_status::kUnsubmitted);
-            } catch (const std::exception&) {
-                // The declarations are on the server; the list shows them next time.
-            }
+            QuietRefresh([this, &unit] {
+                QueryDeclarations(unit, "", "", declaration_status::kUnsubmitted, DatesChecked());
+            });
             break;
-        case DeclarationEvent::Submitted: try { BitBtn_QueryClick();
-            } catch (const std::exception&) {
-                // The submission stands; a list that cannot refresh now will on its next query.
-            }
-            break;
+        case DeclarationEvent::Submitted: QuietRefresh([this] { BitBtn_QueryClick(); }); break;
     }
-}
-
-std::string TForm_ReduceEmployeeDetial::StatusFilter() const {
-    return DeclarationStatusCode(ui->CbCheckStatus->currentText().toStdString());
-}
-
-void TForm_ReduceEmployeeDetial::StoreFilters() {
-    g_unitFilter = Text(ui->EdtUnit_Code);
-    g_idFilter = Text(ui->EdtEm_Idd);
-    g_nameFilter = Text(ui->EdtEm_Name);
-    g_statusFilter = StatusFilter();
 }
 
 void TForm_ReduceEmployeeDetial::SetUnitCode(const std::string& unitNo) {
@@ -303,35 +269,11 @@ void TForm_ReduceEmployeeDetial::Activated() { FormActivate(); }
 void TForm_ReduceEmployeeDetial::FormActivate() {
     SetUnitCode(LoginState().UnitNo);
     StoreFilters();
-    QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter);
+    QueryStored();
     HideDescribedColumns();
 }
 
-bool TForm_ReduceEmployeeDetial::QueryDeclarationList(const std::string& unitNo,
-                                                      const std::string& idFilter,
-                                                      const std::string& nameFilter,
-                                                      const std::string& status) {
-    const bool dates = ui->CheckBox1->isChecked();
-    const std::string begin = dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string();
-    const std::string end = dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string();
-    return Query(kQuery, {"UNIT_NO", unitNo, "IDD", idFilter, "NAME", nameFilter, "BEGINDATE",
-                          begin, "ENDDATE", end, "CHECK", status});
-}
-
-void TForm_ReduceEmployeeDetial::BitBtn_QueryClick() {
-    StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, g_statusFilter))
-        TUtilSystem::ShowInfo("没有检索到满足条件的数据！");
-}
-
-void TForm_ReduceEmployeeDetial::CheckBox1Click() {
-    ui->dtpBDate->setEnabled(ui->CheckBox1->isChecked());
-    ui->dtpEDate->setEnabled(ui->CheckBox1->isChecked());
-}
-
-void TForm_ReduceEmployeeDetial::AdvStringGrid_MainClickCell(int row, int col) {
-    TUtilForm::SelectGridRows(Grid(), row, col);
-}
+void TForm_ReduceEmployeeDetial::BitBtn_QueryClick() { StandardQueryClick(); }
 
 std::unique_ptr<TDataRecord> TForm_ReduceEmployeeDetial::CurrentRow() const {
     auto row = std::make_unique<TDataRecord>();
@@ -374,14 +316,12 @@ void TForm_ReduceEmployeeDetial::btnDeleteClick() {
         return;
     }
     if (TUtilSystem::ShowQuestion("确定要删除所选择的记录！") != mrYes) return;
-    const TLoginState& login = LoginState();
-    const bool insured = login.HasInjuryInsurance || login.HasMaternityInsurance;
     SendLogged(kClass, kDelete,
                {"BAEBA8", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"), "AAC002",
                 CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001",
-                CurrentCell("单位编号"), "XGBZ", insured ? "1" : "0"},
+                CurrentCell("单位编号"), "XGBZ", InsuranceChangeMark()},
                rtNested);
-    QueryDeclarationList(Text(ui->EdtUnit_Code), "", "", StatusFilter());
+    QueryDeclarations(FilterText(ui->EdtUnit_Code), "", "", FilterStatus(), DatesChecked());
     TUtilSystem::ShowInfo("删除数据成功！");
 }
 
@@ -397,44 +337,9 @@ void TForm_ReduceEmployeeDetial::BitBtn2Click() {
 
 void TForm_ReduceEmployeeDetial::BitBtn3Click() { PrintRegistrationForms(*Grid()); }
 
-std::vector<std::string> TForm_ReduceEmployeeDetial::FilterPairs() const {
-    const bool dates = ui->CheckBox1->isChecked();
-    return {"UNIT_NO",   g_unitFilter,
-            "UNIT_NAME", LoginState().UnitName,
-            "EM_NAME",   g_nameFilter,
-            "EM_IDD",    g_idFilter,
-            "CSTATUS",   ExportStatus(),
-            "BEGINDATE", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string(),
-            "ENDDATE",   dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()};
-}
+void TForm_ReduceEmployeeDetial::btnSealClick() { StandardSealedExport(ExportDescription()); }
 
-void TForm_ReduceEmployeeDetial::btnSealClick() {
-    StoreFilters();
-    const bool dates = ui->CheckBox1->isChecked();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter,
-                              declaration_status::kApproved)) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    std::string ids = g_idFilter;
-    std::replace(ids.begin(), ids.end(), ',', '|');
-    SealedExport(
-        ExportDescription(),
-        {{"身份证号码：", ids},
-         {"姓名：", g_nameFilter},
-         {"申报开始时间：", dates ? DateEditText(ui->dtpBDate, "yyyyMMdd") : std::string()},
-         {"申报截止时间：", dates ? DateEditText(ui->dtpEDate, "yyyyMMdd") : std::string()}},
-        FilterPairs());
-}
-
-void TForm_ReduceEmployeeDetial::btnOutClick() {
-    StoreFilters();
-    if (!QueryDeclarationList(g_unitFilter, g_idFilter, g_nameFilter, ExportStatus())) {
-        TUtilSystem::ShowInfo(export_text::kNoData);
-        return;
-    }
-    PlainExport(ExportDescription(), FilterPairs());
-}
+void TForm_ReduceEmployeeDetial::btnOutClick() { StandardPlainExport(ExportDescription()); }
 
 TForm_ReduceEmployeeDetial* OpenReduceEmployeeDetial() {
     if (!Form_ReduceEmployeeDetial)

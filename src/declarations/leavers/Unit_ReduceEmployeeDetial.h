@@ -35,12 +35,6 @@ public:
     static const ListDescription& Columns();
     static const SealedExportDescription& ExportDescription();
 
-    // "QUERY_AC6D" into the grid, codes shown as texts, rows coloured by
-    // status; false when the reply holds no list.
-    bool QueryDeclarationList(const std::string& unitNo, const std::string& idFilter,
-                              const std::string& nameFilter, const std::string& status);
-    // The status code of "审核标志".
-    std::string StatusFilter() const;
     // The current row as the entry window takes it: cells as shown, trimmed,
     // under their field codes; the leave date "yyyy-MM-dd" (the server date
     // when the cell holds none) and the serial in BAEBA8.
@@ -50,8 +44,6 @@ public:
     void SetUnitCode(const std::string& unitNo);
     void FormActivate();
     void BitBtn_QueryClick() override;
-    void CheckBox1Click();
-    void AdvStringGrid_MainClickCell(int row, int col);
     void BitBtn_DetailClick();
     void btnInputClick();
     void btnUpdateClick();
@@ -67,9 +59,6 @@ protected:
     void Activated() override;
 
 private:
-    void OpeningFilters();
-    std::vector<std::string> FilterPairs() const;
-    void StoreFilters();
     void Refresh(const DeclarationChange& change);
 
     std::unique_ptr<Ui::TForm_ReduceEmployeeDetial> ui;

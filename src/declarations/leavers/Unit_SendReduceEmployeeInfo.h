@@ -23,13 +23,9 @@ public:
 
     // "QUERY_AC6D_LS" into the grid, every row ticked; false without a list.
     bool QuerySubmittable(const std::string& unitNo, const std::string& idFilter,
-                          const std::string& nameFilter);
+                          const std::string& nameFilter) override;
 
-    void BitBtn_QueryClick() override;
     void BitBtn_DetailClick();
-
-protected:
-    void FirstShow() override;
 
 private:
     std::unique_ptr<Ui::TForm_SendReduceEmployeeInfo> ui;
