@@ -3,8 +3,6 @@
 // plain exports with their files. Declarations live in memory for the run.
 // A submitted declaration is approved ten seconds after its submission, so
 // a sealed list can be tried. Test tooling, not part of PWMT.
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "Ac6aStore.h"
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
 #include "SharedWindowActions.h"
@@ -87,48 +86,6 @@ std::vector<Record> FormRecords(const std::vector<FormField>& fields) {
 std::string Get(const Record& r, const std::string& name) {
     auto it = r.find(name);
     return it == r.end() ? std::string() : Trim(it->second.Value);
-}
-
-std::string Base64Decode(const std::string& text) {
-    std::string clean;
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) clean += c;
-    if (clean.empty() || clean.size() % 4 != 0) return {};
-    std::string out(clean.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(clean.data()),
-                                  static_cast<int>(clean.size()));
-    if (n < 0) return {};
-    size_t pad = 0;
-    if (clean.back() == '=') ++pad;
-    if (clean.size() > 1 && clean[clean.size() - 2] == '=') ++pad;
-    out.resize(static_cast<size_t>(n) - pad);
-    return out;
-}
-
-// RSA PKCS#1 v1.5 with SHA-256 over the GBK bytes of the text, checked
-// against the certificate sent with it.
-bool SignatureValid(const std::string& certBase64, const std::string& gbkText,
-                    const std::string& signatureBase64) {
-    const std::string der = Base64Decode(certBase64);
-    const std::string signature = Base64Decode(signatureBase64);
-    if (der.empty() || signature.empty()) return false;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-    if (!cert) return false;
-    EVP_PKEY* key = X509_get_pubkey(cert);
-    bool ok = false;
-    if (key) {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-             EVP_DigestVerify(
-                 ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                 reinterpret_cast<const unsigned char*>(gbkText.data()), gbkText.size()) == 1;
-        EVP_MD_CTX_free(ctx);
-        EVP_PKEY_free(key);
-    }
-    X509_free(cert);
-    return ok;
 }
 
 Reply Failure(const std::string& code, const std::string& message) {
@@ -272,7 +229,8 @@ public:
             auto origin = r.find("SIGN_ORIGIN_CHAR");
             // The origin text comes as built; the key signed it trimmed.
             if (origin == r.end() ||
-                !SignatureValid(Get(r, "CERT_CODE"), Trim(origin->second.Raw), Get(r, "SIGN_DATA")))
+                !SignatureMatches(Get(r, "CERT_CODE"), Trim(origin->second.Raw),
+                                  Get(r, "SIGN_DATA")))
                 return Failure("2006", "数字签名验证失败！");
         }
         const std::string unit = Get(r, "UNIT_NO");
@@ -321,7 +279,7 @@ private:
     std::optional<Reply> CheckSignature(const Record& sig, const std::vector<Record>& data) const {
         auto origin = sig.find("textOriginData");
         if (origin == sig.end() ||
-            !SignatureValid(Get(sig, "textCert"), origin->second.Raw, Get(sig, "textSignData")))
+            !SignatureMatches(Get(sig, "textCert"), origin->second.Raw, Get(sig, "textSignData")))
             return Failure("2006", "数字签名验证失败！");
         // The text signed must name every person sent.
         for (const auto& r : data)

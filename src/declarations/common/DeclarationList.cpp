@@ -19,6 +19,8 @@
 #include "LoginState.h"
 #include "SignedUpload.h"
 #include "TextUtil.h"
+#include "UnitDataModel.h"
+#include "UnitUtilEntity.h"
 #include "UnitUtilForm.h"
 #include "UnitUtilHttp.h"
 #include "UnitUtilIni.h"
@@ -178,6 +180,18 @@ int TDeclarationListWindow::Column(const std::string& title) const {
 
 std::string TDeclarationListWindow::CurrentCell(const std::string& title) const {
     return CellByTitle(grid_, title, grid_->Row());
+}
+
+std::unique_ptr<TDataRecord> TDeclarationListWindow::CurrentRowByField() const {
+    auto row = std::make_unique<TDataRecord>();
+    for (const ListColumn& c : description_.Columns) {
+        std::string field;
+        if (!*c.Title || !TUtilEntity::TitleToFieldName(description_.ListName, c.Title, field) ||
+            field.empty())
+            continue;
+        if (row->GetValue(field).empty()) row->SetValue(field, Trim(CurrentCell(c.Title)));
+    }
+    return row;
 }
 
 int TDeclarationListWindow::DataRows() const { return DataRowCount(grid_); }

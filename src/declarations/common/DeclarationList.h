@@ -28,6 +28,7 @@ class QLineEdit;
 
 namespace pwmt {
 
+class TDataRecord;
 class TDataTable;
 
 enum class ColumnKind {
@@ -96,6 +97,9 @@ public:
     int Column(const std::string& title) const;
     // The current row's cell under a title.
     std::string CurrentCell(const std::string& title) const;
+    // The current row keyed by wire field, each cell trimmed as shown; where
+    // two titles share a field, the first that holds a value.
+    std::unique_ptr<TDataRecord> CurrentRowByField() const;
     int DataRows() const;
 
 protected:

@@ -223,19 +223,6 @@ void TForm_AddEmployeePsnlDetial::FormActivate() {
 
 void TForm_AddEmployeePsnlDetial::BitBtn_QueryClick() { StandardQueryClick(); }
 
-std::unique_ptr<TDataRecord> TForm_AddEmployeePsnlDetial::CurrentRow() const {
-    auto row = std::make_unique<TDataRecord>();
-    for (const ListColumn& c : Description().Columns) {
-        std::string field;
-        if (!*c.Title || !TUtilEntity::TitleToFieldName(Description().ListName, c.Title, field) ||
-            field.empty())
-            continue;
-        // Two titles of one field: the first that holds a value.
-        if (row->GetValue(field).empty()) row->SetValue(field, CurrentCell(c.Title));
-    }
-    return row;
-}
-
 void TForm_AddEmployeePsnlDetial::btnAddClick() { OpenFirstEnrolmentEntry(nullptr, false); }
 
 void TForm_AddEmployeePsnlDetial::btnModifyClick() {
@@ -247,7 +234,7 @@ void TForm_AddEmployeePsnlDetial::btnModifyClick() {
         return;
     }
     // A refused declaration comes back as a new one.
-    const std::unique_ptr<TDataRecord> row = CurrentRow();
+    const std::unique_ptr<TDataRecord> row = CurrentRowByField();
     OpenFirstEnrolmentEntry(row.get(), status == declaration_status::kRejectedText);
 }
 

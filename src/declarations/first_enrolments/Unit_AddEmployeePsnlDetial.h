@@ -27,10 +27,6 @@ public:
     static const ListDescription& Columns();
     static const SealedExportDescription& ExportDescription();
 
-    // The current row as the entry window takes it: each cell as shown,
-    // trimmed, under the field code of its column title.
-    std::unique_ptr<TDataRecord> CurrentRow() const;
-
     void FormActivate();
     void BitBtn_QueryClick() override;
     void btnAddClick();

@@ -276,15 +276,7 @@ void TForm_ReduceEmployeeDetial::FormActivate() {
 void TForm_ReduceEmployeeDetial::BitBtn_QueryClick() { StandardQueryClick(); }
 
 std::unique_ptr<TDataRecord> TForm_ReduceEmployeeDetial::CurrentRow() const {
-    auto row = std::make_unique<TDataRecord>();
-    for (const ListColumn& c : Description().Columns) {
-        std::string field;
-        if (!*c.Title || !TUtilEntity::TitleToFieldName(Description().ListName, c.Title, field) ||
-            field.empty())
-            continue;
-        // Two titles of one field: the first that holds a value.
-        if (row->GetValue(field).empty()) row->SetValue(field, Trim(CurrentCell(c.Title)));
-    }
+    auto row = CurrentRowByField();
     // A blank or unreadable leave date becomes the server's date.
     const QDate date = QDate::fromString(QString::fromStdString(Trim(CurrentCell("减员时间"))),
                                          QStringLiteral("yyyy-MM-dd"));

@@ -254,9 +254,11 @@ TEST_F(ListWindow, ExportsCarryTheKindAfterTheStatus) {
         // The signing values are those of the last sealed export: none yet
         // the first time.
         const auto plain = RequestsOf("EXP_SCCBZY_DATA")[0].Fields();
-        if (unit[0] == '1')
-            for (const char* f : {"SIGN_ORIGIN_CHAR", "SIGN_DATA", "CERT_CODE"})
+        if (unit[0] == '1') {
+            for (const char* f : {"SIGN_ORIGIN_CHAR", "SIGN_DATA", "CERT_CODE"}) {
                 EXPECT_EQ(plain.at(f), "") << f;
+            }
+        }
         EXPECT_EQ(
             RequestsOf("EXP_SCCBZY_DATA")[0].Body,
             FormBody({"action=EXP_SCCBZY_DATA", std::string("UNIT_NO=") + unit,
