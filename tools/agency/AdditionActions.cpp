@@ -21,6 +21,8 @@
 #include "Ac6aStore.h"
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
+#include "ListForms.h"
+#include "SealedFiles.h"
 #include "SharedWindowActions.h"
 #include "TextUtil.h"
 
@@ -222,38 +224,24 @@ public:
     }
 
     Reply Export(const RecordedRequest& req, bool sealed) {
-        const auto fields = FormFields(req.Body);
-        Record r;
-        for (const auto& f : fields) r.emplace(f.Name, f);
-        if (sealed) {
-            auto origin = r.find("SIGN_ORIGIN_CHAR");
-            // The origin text comes as built; the key signed it trimmed.
-            if (origin == r.end() ||
-                !SignatureMatches(Get(r, "CERT_CODE"), Trim(origin->second.Raw),
-                                  Get(r, "SIGN_DATA")))
-                return Failure("2006", "数字签名验证失败！");
-        }
-        const std::string unit = Get(r, "UNIT_NO");
-        const std::string status = Get(r, "CSTATUS") == "9" ? "" : Get(r, "CSTATUS");
+        const Form f = ReadForm(req.Body);
+        const std::string unit = f["UNIT_NO"];
+        const std::string status = f["CSTATUS"] == "9" ? "" : f["CSTATUS"];
         std::ostringstream out;
-        std::lock_guard lock(mutex_);
-        out << (sealed ? "增员信息表（电子签章）\r\n" : "")
-            << "单位编号\t单位名称\t个人编号\t身份证号码\t姓名\t增员时间\r\n";
-        for (Declaration& d : declarations_) {
-            Approve(d);
-            if (!Matches(d, unit, Get(r, "EM_IDD"), Get(r, "EM_NAME"), Get(r, "BEGINDATE"),
-                         Get(r, "ENDDATE"), status))
-                continue;
-            out << d.Fields["AAB001"] << '\t' << Get(r, "UNIT_NAME") << '\t' << d.Fields["AAC001"]
-                << '\t' << d.Fields["AAC002"] << '\t' << d.Fields["AAC003"] << '\t'
-                << d.Fields["BAEAD0"] << "\r\n";
+        out << "单位编号\t单位名称\t个人编号\t身份证号码\t姓名\t增员时间\r\n";
+        {
+            std::lock_guard lock(mutex_);
+            for (Declaration& d : declarations_) {
+                Approve(d);
+                if (!Matches(d, unit, f["EM_IDD"], f["EM_NAME"], f["BEGINDATE"], f["ENDDATE"],
+                             status))
+                    continue;
+                out << d.Fields["AAB001"] << '\t' << f["UNIT_NAME"] << '\t' << d.Fields["AAC001"]
+                    << '\t' << d.Fields["AAC002"] << '\t' << d.Fields["AAC003"] << '\t'
+                    << d.Fields["BAEAD0"] << "\r\n";
+            }
         }
-        if (sealed)
-            out << "\r\n[签章]" << Get(r, "DATA_TYPE") << "/" << Get(r, "SIGN_TYPE") << "\r\n";
-        const std::string name =
-            "ZY_" + unit + "_" + std::to_string(++lastFile_) + (sealed ? ".edc" : ".csv");
-        PublishDownload(sealed ? "edc" : "xls", name, Utf8ToGbk(out.str()));
-        return pwmt::test::XmlReply({{"FILENAME", {{"FILENAME", name}}}});
+        return ExportFileReply(f, "ZY", "增员信息表", out.str(), sealed);
     }
 
 private:
@@ -346,7 +334,6 @@ private:
     std::mutex mutex_;
     std::vector<Declaration> declarations_;
     int lastSerial_ = 0;
-    int lastFile_ = 0;
 };
 
 void InstallAdditions(FakeAgency& agency, const RegionServerOptions&) {

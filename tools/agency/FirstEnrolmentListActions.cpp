@@ -11,6 +11,7 @@
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
 #include "ListForms.h"
+#include "SealedFiles.h"
 #include "SharedWindowActions.h"
 #include "TextUtil.h"
 
@@ -99,48 +100,23 @@ Reply Submit(Ac6aStore& store, const RecordedRequest& req) {
     return pwmt::test::XmlReply({});
 }
 
-class Exports {
-public:
-    Reply Export(Ac6aStore& store, const RecordedRequest& req, bool sealed) {
-        const Form f = ReadForm(req.Body);
-        if (f["BAEA86"] != kFirstEnrolment) return AgencyFailure("2008", "申报类型不正确！");
-        if (sealed) {
-            auto origin = f.Raw.find("SIGN_ORIGIN_CHAR");
-            // The origin text comes as built; the key signed it trimmed.
-            if (origin == f.Raw.end() ||
-                !SignatureMatches(f["CERT_CODE"], Trim(origin->second), f["SIGN_DATA"]))
-                return AgencyFailure("2006", "数字签名验证失败！");
-        }
-        const std::string unit = f["UNIT_NO"];
-        // "9": the list's own status of the units that export every row.
-        const std::string status = f["CSTATUS"] == "9" ? "" : f["CSTATUS"];
-        const Filter filter{unit, f["EM_IDD"], f["EM_NAME"], f["BEGINDATE"], f["ENDDATE"], status};
-        std::ostringstream out;
-        out << (sealed ? "首次参保增员信息表（电子签章）\r\n" : "")
-            << "单位编号\t单位名称\t身份证号码\t姓名\t养老参保日期\t增员时间\r\n";
-        for (const Ac6aDeclaration& d : store.Select(kFirstEnrolment, filter))
-            out << d.Field("AAB001") << '\t' << f["UNIT_NAME"] << '\t' << d.Field("AAC002") << '\t'
-                << d.Field("AAC003") << '\t' << d.Field("BAEAF2") << '\t' << d.TransferDate
-                << "\r\n";
-        if (sealed) out << "\r\n[签章]" << f["DATA_TYPE"] << "/" << f["SIGN_TYPE"] << "\r\n";
-        std::string name;
-        {
-            std::lock_guard lock(mutex_);
-            name =
-                "SCCBZY_" + unit + "_" + std::to_string(++lastFile_) + (sealed ? ".edc" : ".csv");
-        }
-        PublishDownload(sealed ? "edc" : "xls", name, Utf8ToGbk(out.str()));
-        return pwmt::test::XmlReply({{"FILENAME", {{"FILENAME", name}}}});
-    }
-
-private:
-    std::mutex mutex_;
-    int lastFile_ = 0;
-};
+Reply Export(Ac6aStore& store, const RecordedRequest& req, bool sealed) {
+    const Form f = ReadForm(req.Body);
+    if (f["BAEA86"] != kFirstEnrolment) return AgencyFailure("2008", "申报类型不正确！");
+    const std::string unit = f["UNIT_NO"];
+    // "9": the list's own status of the units that export every row.
+    const std::string status = f["CSTATUS"] == "9" ? "" : f["CSTATUS"];
+    const Filter filter{unit, f["EM_IDD"], f["EM_NAME"], f["BEGINDATE"], f["ENDDATE"], status};
+    std::ostringstream out;
+    out << "单位编号\t单位名称\t身份证号码\t姓名\t养老参保日期\t增员时间\r\n";
+    for (const Ac6aDeclaration& d : store.Select(kFirstEnrolment, filter))
+        out << d.Field("AAB001") << '\t' << f["UNIT_NAME"] << '\t' << d.Field("AAC002") << '\t'
+            << d.Field("AAC003") << '\t' << d.Field("BAEAF2") << '\t' << d.TransferDate << "\r\n";
+    return ExportFileReply(f, "SCCBZY", "首次参保增员信息表", out.str(), sealed);
+}
 
 void InstallFirstEnrolmentList(FakeAgency& agency, const RegionServerOptions&) {
     std::shared_ptr<Ac6aStore> store = Ac6aStoreOf(agency);
-    auto exports = std::make_shared<Exports>();
     agency.OnAction("QUERY_AC6A",
                     [store](const RecordedRequest& r) { return Query(*store, r, false); });
     agency.OnAction("QUERY_AC6A_LS",
@@ -149,12 +125,10 @@ void InstallFirstEnrolmentList(FakeAgency& agency, const RegionServerOptions&) {
                     [store](const RecordedRequest& r) { return Delete(*store, r); });
     agency.OnAction("SUBMIT_AC6A_LS",
                     [store](const RecordedRequest& r) { return Submit(*store, r); });
-    agency.OnAction("CREATE_SCCBZY_FILE", [store, exports](const RecordedRequest& r) {
-        return exports->Export(*store, r, true);
-    });
-    agency.OnAction("EXP_SCCBZY_DATA", [store, exports](const RecordedRequest& r) {
-        return exports->Export(*store, r, false);
-    });
+    agency.OnAction("CREATE_SCCBZY_FILE",
+                    [store](const RecordedRequest& r) { return Export(*store, r, true); });
+    agency.OnAction("EXP_SCCBZY_DATA",
+                    [store](const RecordedRequest& r) { return Export(*store, r, false); });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
 #include "ListForms.h"
+#include "SealedFiles.h"
 #include "SharedWindowActions.h"
 #include "TextUtil.h"
 
@@ -99,45 +100,22 @@ Reply Submit(Ac6dStore& store, const RecordedRequest& req) {
     return pwmt::test::XmlReply({});
 }
 
-class Exports {
-public:
-    Reply Export(Ac6dStore& store, const RecordedRequest& req, bool sealed) {
-        const Form f = ReadForm(req.Body);
-        if (sealed) {
-            auto origin = f.Raw.find("SIGN_ORIGIN_CHAR");
-            // The origin text comes as built; the key signed it trimmed.
-            if (origin == f.Raw.end() ||
-                !SignatureMatches(f["CERT_CODE"], Trim(origin->second), f["SIGN_DATA"]))
-                return AgencyFailure("2006", "数字签名验证失败！");
-        }
-        const std::string unit = f["UNIT_NO"];
-        const std::string status = f["CSTATUS"] == "9" ? "" : f["CSTATUS"];
-        const Filter filter{unit, f["EM_IDD"], f["EM_NAME"], f["BEGINDATE"], f["ENDDATE"], status};
-        std::ostringstream out;
-        out << (sealed ? "减员信息表（电子签章）\r\n" : "")
-            << "单位编号\t单位名称\t身份证号码\t姓名\t减员时间\t减员原因\r\n";
-        for (const Ac6dDeclaration& d : store.Select(filter))
-            out << d.Field("AAB001") << '\t' << f["UNIT_NAME"] << '\t' << d.Field("AAC002") << '\t'
-                << d.Field("AAC003") << '\t' << d.Field("BAEA26") << '\t' << d.Field("AAE161")
-                << "\r\n";
-        if (sealed) out << "\r\n[签章]" << f["DATA_TYPE"] << "/" << f["SIGN_TYPE"] << "\r\n";
-        std::string name;
-        {
-            std::lock_guard lock(mutex_);
-            name = "JY_" + unit + "_" + std::to_string(++lastFile_) + (sealed ? ".edc" : ".csv");
-        }
-        PublishDownload(sealed ? "edc" : "xls", name, Utf8ToGbk(out.str()));
-        return pwmt::test::XmlReply({{"FILENAME", {{"FILENAME", name}}}});
-    }
-
-private:
-    std::mutex mutex_;
-    int lastFile_ = 0;
-};
+Reply Export(Ac6dStore& store, const RecordedRequest& req, bool sealed) {
+    const Form f = ReadForm(req.Body);
+    const std::string unit = f["UNIT_NO"];
+    const std::string status = f["CSTATUS"] == "9" ? "" : f["CSTATUS"];
+    const Filter filter{unit, f["EM_IDD"], f["EM_NAME"], f["BEGINDATE"], f["ENDDATE"], status};
+    std::ostringstream out;
+    out << "单位编号\t单位名称\t身份证号码\t姓名\t减员时间\t减员原因\r\n";
+    for (const Ac6dDeclaration& d : store.Select(filter))
+        out << d.Field("AAB001") << '\t' << f["UNIT_NAME"] << '\t' << d.Field("AAC002") << '\t'
+            << d.Field("AAC003") << '\t' << d.Field("BAEA26") << '\t' << d.Field("AAE161")
+            << "\r\n";
+    return ExportFileReply(f, "JY", "减员信息表", out.str(), sealed);
+}
 
 void InstallLeaverList(FakeAgency& agency, const RegionServerOptions&) {
     std::shared_ptr<Ac6dStore> store = Ac6dStoreOf(agency);
-    auto exports = std::make_shared<Exports>();
     agency.OnAction("QUERY_AC6D",
                     [store](const RecordedRequest& r) { return Query(*store, r, false); });
     agency.OnAction("QUERY_AC6D_LS",
@@ -146,12 +124,10 @@ void InstallLeaverList(FakeAgency& agency, const RegionServerOptions&) {
                     [store](const RecordedRequest& r) { return Delete(*store, r); });
     agency.OnAction("SUBMIT_AC6D_LS",
                     [store](const RecordedRequest& r) { return Submit(*store, r); });
-    agency.OnAction("CREATE_JY_FILE", [store, exports](const RecordedRequest& r) {
-        return exports->Export(*store, r, true);
-    });
-    agency.OnAction("EXP_JY_DATA", [store, exports](const RecordedRequest& r) {
-        return exports->Export(*store, r, false);
-    });
+    agency.OnAction("CREATE_JY_FILE",
+                    [store](const RecordedRequest& r) { return Export(*store, r, true); });
+    agency.OnAction("EXP_JY_DATA",
+                    [store](const RecordedRequest& r) { return Export(*store, r, false); });
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Export files of the local agency: every sealed or plain export of every
+// window goes through here, so the signature check, the file names and the
+// download are the same for all of them.
+// Test tooling, not part of PWMT.
+#include <string>
+
+#include "FakeAgency.h"
+#include "ListForms.h"
+
+namespace pwmt::agency {
+
+// True when the form's SIGN_DATA signs its SIGN_ORIGIN_CHAR, trimmed as the
+// key signed it, with the certificate in CERT_CODE.
+bool SealedOriginValid(const Form& f);
+
+// Checks the signature of a sealed export (failure "2006" when it does not
+// hold), names the file prefix + "_" + UNIT_NO (or AAB001) + "_" + a
+// running number, with ".edc" when sealed and ".csv" otherwise, publishes
+// `text` (UTF-8, stored as GBK) for download and answers the FILENAME
+// table. A sealed file starts with `title` + "（电子签章）" and ends with the
+// form's DATA_TYPE/SIGN_TYPE.
+pwmt::test::Reply ExportFileReply(const Form& f, const std::string& prefix,
+                                  const std::string& title, const std::string& text, bool sealed);
+
+}  // namespace pwmt::agency
