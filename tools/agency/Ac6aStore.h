@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,25 @@ bool SignatureMatches(const std::string& certBase64, const std::string& gbkText,
 // names every ID sent. The failure reply, or nothing.
 std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& upload,
                                                    const std::string& infoType);
+
+// The signed saves of person declarations: new ones, or (update) the
+// re-edit of unsubmitted ones by serial, of the kinds the action takes.
+// Changes of active staff and retirees ("2", "3") must name a member of the
+// unit's roster by personal number and ID (or its 18-character form), with
+// one unsubmitted change per person.
+pwmt::test::Reply ReceiveDeclarations(const std::shared_ptr<Ac6aStore>& store,
+                                      const pwmt::test::RecordedRequest& req, bool update,
+                                      const std::set<std::string>& kinds);
+inline constexpr char kAlreadyChanging[] = "该人员已有未提交的修改信息，请勿重复申报！";
+
+// Whether the unit has an unsubmitted declaration of the kind for the
+// personal number.
+bool HasUnsubmitted(Ac6aStore& store, const std::string& kind, const std::string& unit,
+                    const std::string& personalNo);
+
+// A declaration as the lists answer it: its fields, then its serial,
+// status, transfer date and reason.
+pwmt::test::XmlRecord ListRow(const Ac6aDeclaration& d);
 
 // Whether the agency already insures the person of the ID (trimmed, upper
 // case): those the addition lookup knows and the units' staff roster. None
