@@ -83,7 +83,7 @@ Reply Check(const RecordedRequest& request) {
                          {"AAC002", id},
                          {"AAC003", ""},
                          {"BAEAF2", error.empty() ? "2010-07-01" : ""},
-                         {"BAEAP1", error.empty() ? "001" : ""},
+                         {"BAEAP1", error.empty() ? "1" : ""},
                          {"BAEAP3", ""},
                          {"BAEAP5", ""},
                          {"ERROR", error}}});

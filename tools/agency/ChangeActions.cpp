@@ -58,6 +58,15 @@ Reply Page(const std::vector<XmlRecord>& rows, const std::string& pageText) {
     return XmlReply(out);
 }
 
+// Flag codes as numbers: the list asks for "001" what the roster holds as "1".
+bool SameCode(const std::string& a, const std::string& b) {
+    const auto strip = [](const std::string& s) {
+        const size_t first = s.find_first_not_of('0');
+        return first == std::string::npos ? std::string("0") : s.substr(first);
+    };
+    return strip(Trim(a)) == strip(Trim(b));
+}
+
 // MSG names why no new change of the person can be made; empty when one can.
 Reply CheckOne(const std::shared_ptr<Ac6aStore>& store, const RecordedRequest& req, bool retirees) {
     const Form f = ReadForm(req.Body);
@@ -109,7 +118,7 @@ Reply QueryStaff(const StaffRoster& roster, const RecordedRequest& req) {
     std::vector<XmlRecord> rows;
     for (const StaffMember& m : roster.Members(f["AAB001"], kind.Group, f["AAC002"])) {
         if (!name.empty() && m.Name != name) continue;
-        if (!insurance.empty() && FieldOf(m.Fields, "BAEAF1") != insurance) continue;
+        if (!insurance.empty() && !SameCode(FieldOf(m.Fields, "BAEAF1"), insurance)) continue;
         if (noForm && !FieldOf(m.Fields, "AAC013").empty()) continue;
         rows.push_back(m.Fields);
     }

@@ -22,18 +22,18 @@ struct Seed {
 // for the roads that pick among several. The names with "退回" have their
 // submitted changes refused.
 const Seed kActive[] = {
-    {"110101199003076513", "张伟", "0001", "1", "20", "001"},
-    {"110101198511204028", "李娜", "0002", "2", "20", "001"},
-    {"11010119780615301X", "王强", "0003", "1", "20", "001"},
-    {"110101197202283017", "赵军", "0004", "1", "20", "001"},
-    {"110101197202283017", "赵军", "0005", "2", "20", "001"},
-    {"350102198802140019", "陈刚", "0006", "", "10", "001"},
-    {"350102720315121", "刘洋", "0007", "1", "20", "001"},
-    {"35010219910730002X", "黄敏", "0008", "", "10", "001"},
-    {"350102680920132", "周平", "0009", "", "20", "001"},
+    {"110101199003076513", "张伟", "0001", "1", "20", "1"},
+    {"110101198511204028", "李娜", "0002", "2", "20", "1"},
+    {"11010119780615301X", "王强", "0003", "1", "20", "1"},
+    {"110101197202283017", "赵军", "0004", "1", "20", "1"},
+    {"110101197202283017", "赵军", "0005", "2", "20", "1"},
+    {"350102198802140019", "陈刚", "0006", "", "10", "1"},
+    {"350102720315121", "刘洋", "0007", "1", "20", "1"},
+    {"35010219910730002X", "黄敏", "0008", "", "10", "1"},
+    {"350102680920132", "周平", "0009", "", "20", "1"},
     {"350102198309050036", "吴涛", "0010", "1", "20", "002"},
-    {"350102198905060513", "孙退回", "0011", "1", "10", "001"},
-    {"350102750611143", "徐刚", "0012", "2", "20", "001"},
+    {"350102198905060513", "孙退回", "0011", "1", "10", "1"},
+    {"350102750611143", "徐刚", "0012", "2", "20", "1"},
 };
 
 // The retirees of the units whose number begins with "0" or "6".
@@ -116,10 +116,10 @@ StaffMember Build(const Seed& s, const std::string& unit, bool retired, int n) {
         {"BAEAF1", s.Insurance},
         {"BAEAF2", "1996-01-01"},
         {"BICA01", retired ? "0" : "4500"},
-        {"BAEAP1", retired ? "003" : "001"},
-        {"BAEAP3", retired ? "003" : "001"},
-        {"BAEAP5", retired ? "003" : "001"},
-        {"BAEAP7", retired ? "003" : "001"},
+        {"BAEAP1", retired ? "003" : "1"},
+        {"BAEAP3", retired ? "003" : "1"},
+        {"BAEAP5", retired ? "003" : "1"},
+        {"BAEAP7", retired ? "003" : "1"},
         {"AAC008", retired ? "002" : "001"},
         {"AAB033", "1"},
         {"BAEAE2", "0"},
@@ -137,7 +137,7 @@ StaffMember Build(const Seed& s, const std::string& unit, bool retired, int n) {
     // initial sequence number, the street and the neighbourhood.
     m.Fields.insert(m.Fields.end(), {{"BAEA85", "DR" + m.PersonalNo},
                                      {"BAEAP9", nth},
-                                     {"BAEA92", unit.substr(0, 6) + "001"},
+                                     {"BAEA92", unit.substr(0, 6) + "1"},
                                      {"BAEA94", unit.substr(0, 6) + "001001"},
                                      {"BAEAQ6", "0"}});
     return m;
@@ -198,7 +198,10 @@ std::vector<StaffMember> StaffRoster::Members(const std::string& unit, StaffGrou
         for (const Ac6aDeclaration& d : approved)
             for (StaffMember& m : members) {
                 if (m.PersonalNo != d.Field("AAC001")) continue;
-                for (const char* f : kChangeable) Set(m.Fields, f, d.Field(f));
+                // A batch change carries only some of them.
+                for (const char* f : kChangeable)
+                    for (const auto& [name, value] : d.Fields)
+                        if (name == f) Set(m.Fields, f, value);
                 m.Idd = FieldOf(m.Fields, "AAC002");
             }
     }

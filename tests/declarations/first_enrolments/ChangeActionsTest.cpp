@@ -70,6 +70,12 @@ Fields With(Fields f, const std::string& name, const std::string& value) {
     return f;
 }
 
+Fields Without(Fields f, const std::string& name) {
+    f.erase(std::remove_if(f.begin(), f.end(), [&](const auto& p) { return p.first == name; }),
+            f.end());
+    return f;
+}
+
 // The text a change window signs: its head, then the person part.
 std::string ChangeText(const Fields& r) {
     const std::string head =
@@ -336,6 +342,7 @@ TEST_F(ChangeActions, ListsComeInPagesOfFiveWithTheirTotals) {
         {staff(kUnit, "001", false, false), {5, 5, 1}, "11"},
         {staff(kUnit, "", false, false), {5, 5, 2}, "12"},
         {staff(kUnit, "002", false, false), {1}, "1"},
+        {staff(kUnit, "1", false, false), {5, 5, 1}, "11"},
         {staff(kUnit, "001", true, false), {3}, "3"},
         {staff(kYuqing, "003", false, true), {5, 5, 1}, "11"},
         {staff(kYuqing, "003", true, true), {4}, "4"},
@@ -484,7 +491,9 @@ TEST_F(ChangeActions, AnApprovedChangeReachesTheRosterARefusedOneDoesNot) {
     if (!OpenKey()) GTEST_SKIP() << "SoftHSM2 is not installed";
     EXPECT_EQ(Send("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW",
                    {Change("2", kUnit, "0007", kLongId, "刘洋"),
-                    Change("2", kUnit, "0011", "350102198905060513", "孙退回")}),
+                    Change("2", kUnit, "0011", "350102198905060513", "孙退回"),
+                    // As a batch import sends it: no employment form.
+                    Without(Change("2", kUnit, "0012", "350102750611143", "徐刚"), "AAC013")}),
               "");
     EXPECT_EQ(
         Send("RECEIVE_UPDATE_TX_INFO_NEW",
@@ -493,7 +502,7 @@ TEST_F(ChangeActions, AnApprovedChangeReachesTheRosterARefusedOneDoesNot) {
     std::vector<std::string> serials;
     for (const auto& d : Kept("2")) serials.push_back(d.Serial);
     serials.push_back(Kept("3")[0].Serial);
-    ASSERT_EQ(serials.size(), 3u);
+    ASSERT_EQ(serials.size(), 4u);
     Submit(serials);
 
     auto person = [&](const std::string& unit, const std::string& id, const char* flag) {
@@ -520,6 +529,10 @@ TEST_F(ChangeActions, AnApprovedChangeReachesTheRosterARefusedOneDoesNot) {
     EXPECT_TRUE(person(kUnit, kShortId, "001").empty());
     // Only that unit's roster changed.
     EXPECT_EQ(person(kYuqing, kShortId, "001")["AAC017"], "20");
+    // What a change does not carry stays as it was.
+    const auto batch = person(kUnit, "350102750611143", "001");
+    EXPECT_EQ(batch.at("AAC017"), "10");
+    EXPECT_EQ(batch.at("AAC013"), "2");
     // The refused one stays as it was.
     EXPECT_EQ(person(kUnit, "350102198905060513", "001")["AAC017"], "10");
     EXPECT_EQ(person(kUnit, "350102198905060513", "001")["AAE005"], "13800000011");
@@ -534,7 +547,7 @@ TEST_F(ChangeActions, AnApprovedChangeReachesTheRosterARefusedOneDoesNot) {
         Column(*Ask("QUERY_MODIFYED_INFO",
                     {"UNIT_NO", kUnit, "IDD", "", "NAME", "", "CURRENT_PAGE", "1", "CHECK", ""}),
                "BAEA88");
-    EXPECT_EQ(statuses, (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0", "1", "0"}));
 }
 
 }  // namespace
