@@ -7,7 +7,8 @@
 //
 // A submitted declaration is decided ten seconds after its submission: it
 // is approved, unless its name (AAC003) contains "退回", which gets it
-// refused (审核不通过) with a reason, so the refused road can be tried.
+// refused (审核不通过) with a reason, so the refused road can be tried. An
+// approved change shows in the staff roster from then on (StaffRoster.h).
 //
 // Also here: the signed person uploads as they arrive (data records and the
 // signature record in either order) and the check of a signature over

@@ -49,8 +49,8 @@ struct Filter {
     }
 };
 
-// Declarations of every kind wait for submission; the first-enrolment list
-// is the only one of its kind.
+// The submit query, deletion and submission take first enrolments and
+// changes ("2", "3"); the list query takes first enrolments only.
 bool Listed(const std::string& kind, bool submittableOnly) {
     return kind == kFirstEnrolment || (submittableOnly && (kind == "2" || kind == "3"));
 }
