@@ -46,7 +46,8 @@ constexpr Choice kJoinStatuses[] = {
 constexpr Choice kCheckStatuses[] = {
     {" ", ""}, {"审核通过", "0"}, {"未提交", "2"}, {"已提交未审核", "3"}, {"审核不通过", "1"}};
 
-void FillChoices(QComboBox* box, std::initializer_list<Choice> choices) {
+template <size_t N>
+void FillChoices(QComboBox* box, const Choice (&choices)[N]) {
     for (const Choice& c : choices)
         box->addItem(QString::fromUtf8(c.Text), QString::fromUtf8(c.Code));
 }
@@ -178,8 +179,8 @@ TChangeListWindow::TChangeListWindow(const ChangeListKind& kind, QWidget* parent
                        "修改人员信息请选择“%1”，点击“查询”，选中人员后点击“修改”；"
                        "修改保存后请点击“提交”上传修改信息。")
             .arg(QString::fromUtf8(kind_.StaffModeText)));
-    FillChoices(ui->DbJoinStatus, {std::begin(kJoinStatuses), std::end(kJoinStatuses)});
-    FillChoices(ui->CbCheckStatus, {std::begin(kCheckStatuses), std::end(kCheckStatuses)});
+    FillChoices(ui->DbJoinStatus, kJoinStatuses);
+    FillChoices(ui->CbCheckStatus, kCheckStatuses);
     for (QLabel* label : {ui->Label_Unit, ui->Label_Idd, ui->Label_Name, ui->Label_JoinStatus,
                           ui->Label_CheckStatus})
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -302,18 +303,25 @@ std::string TChangeListWindow::JoinStatusCode() const { return ChoiceCode(ui->Db
 std::string TChangeListWindow::CheckStatusCode() const { return ChoiceCode(ui->CbCheckStatus); }
 
 std::vector<std::string> TChangeListWindow::ModifiedFields(const std::string& page) const {
-    std::vector<std::string> pairs{"UNIT_NO",     Text(ui->EdtUnitCode), "IDD",
-                                   Text(ui->EdtIdd), "NAME",             Text(ui->EdtName),
-                                   kPageFieldUnderscore, page};
+    std::vector<std::string> pairs{
+        "UNIT_NO",         Text(ui->EdtUnitCode), "IDD", Text(ui->EdtIdd), "NAME",
+        Text(ui->EdtName), kPageFieldUnderscore,  page};
     if (kind_.RetireesOnly) pairs.insert(pairs.end(), {"AAC008", "002"});
     pairs.insert(pairs.end(), {"CHECK", CheckStatusCode()});
     return pairs;
 }
 
 std::vector<std::string> TChangeListWindow::EmployeeFields(const std::string& page) const {
-    std::vector<std::string> pairs{"AAB001", Text(ui->EdtUnitCode), "AAC002", Text(ui->EdtIdd),
-                                   "AAC003", Text(ui->EdtName),     "BAEAF1", JoinStatusCode(),
-                                   kPageFieldUnderscore, page};
+    std::vector<std::string> pairs{"AAB001",
+                                   Text(ui->EdtUnitCode),
+                                   "AAC002",
+                                   Text(ui->EdtIdd),
+                                   "AAC003",
+                                   Text(ui->EdtName),
+                                   "BAEAF1",
+                                   JoinStatusCode(),
+                                   kPageFieldUnderscore,
+                                   page};
     // Only persons without an employment form, on every page alike.
     if (ui->cbYGXS->isChecked()) pairs.insert(pairs.end(), {"AAC013", "1"});
     if (kind_.RetireesOnly) pairs.insert(pairs.end(), {"AAC008", "002"});

@@ -114,8 +114,7 @@ TChangeSubmitWindow::TChangeSubmitWindow(const ChangeSubmitKind& kind, QWidget* 
     // The frame's 明细 button is this window's 提交.
     BitBtn_Detail()->setText(QStringLiteral("提交"));
     BitBtn_Detail()->show();
-    connect(BitBtn_Detail(), &QPushButton::clicked, this,
-            &TChangeSubmitWindow::BitBtn_DetailClick);
+    connect(BitBtn_Detail(), &QPushButton::clicked, this, &TChangeSubmitWindow::BitBtn_DetailClick);
 }
 
 TChangeSubmitWindow::~TChangeSubmitWindow() = default;
@@ -127,7 +126,7 @@ bool TChangeSubmitWindow::QuerySubmittable(const std::string& unitNo, const std:
 }
 
 void TChangeSubmitWindow::BitBtn_DetailClick() {
-    const Submission s{"SUBMIT_AC6A_LS", "AC6A", nullptr, nullptr, "BAEBA6", "流水号",
+    const Submission s{"SUBMIT_AC6A_LS",     "AC6A", nullptr, nullptr, "BAEBA6", "流水号",
                        InsuranceChangeMark()};
     SubmitAndAnnounce(s, kind_.Announces);
 }

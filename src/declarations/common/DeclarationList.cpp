@@ -167,9 +167,9 @@ void ColourDescribedRows(AdvStringGrid* grid, const ListDescription& d) {
 ListDescription PlainView(const ListDescription& d, const std::vector<std::string>& codeFields) {
     ListDescription plain = d;
     for (ListColumn& c : plain.Columns) {
-        const bool keep = c.Kind == ColumnKind::Code &&
-                          std::find(codeFields.begin(), codeFields.end(), c.Field) !=
-                              codeFields.end();
+        const bool keep =
+            c.Kind == ColumnKind::Code &&
+            std::find(codeFields.begin(), codeFields.end(), c.Field) != codeFields.end();
         if (c.Kind == ColumnKind::Status || (c.Kind == ColumnKind::Code && !keep)) {
             c.Kind = ColumnKind::Text;
             c.Dictionary = nullptr;
@@ -492,8 +492,7 @@ void TDeclarationSubmitWindow::AdvStringGrid_MainClickCell(int row, int col) {
 bool TDeclarationSubmitWindow::SubmitTicked(const Submission& s) {
     AdvStringGrid* grid = Grid();
     if (!HasDataRow(grid)) return false;
-    if (s.QuestionCode &&
-        TUtilSystem::ShowServerQuestion(s.QuestionCode, s.QuestionText) != mrYes)
+    if (s.QuestionCode && TUtilSystem::ShowServerQuestion(s.QuestionCode, s.QuestionText) != mrYes)
         return false;
     const int serialCol = Column(s.SerialTitle);
     RequestBatcher batcher([&](const TDataTable& records, const std::string&) {

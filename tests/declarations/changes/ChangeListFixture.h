@@ -25,18 +25,19 @@ inline std::string ChangeFormBody(const std::vector<std::string>& lines) {
 // A change declaration or a person as the agency lists them.
 inline XmlRecord ChangeRow(int n, const std::string& status) {
     const std::string s = std::to_string(n);
-    XmlRecord r{{"BAEBA6", "70" + s},
-                {"AAB001", kUnit},
-                {"AAC001", "5000" + s},
-                {"AAC002", "11010119900307" + std::string(4 - std::min<size_t>(4, s.size()), '0') + s},
-                {"AAC003", "人" + s},
-                {"AAC004", "1"},
-                {"AAC006", "1990-3-7"},
-                {"BAEAF1", "1"},
-                {"BAEA85", "IMP" + s},
-                {"BAEAP9", "P9" + s},
-                {"BAEA92", "J92" + s},
-                {"BAEA94", "J94" + s}};
+    XmlRecord r{
+        {"BAEBA6", "70" + s},
+        {"AAB001", kUnit},
+        {"AAC001", "5000" + s},
+        {"AAC002", "11010119900307" + std::string(4 - std::min<size_t>(4, s.size()), '0') + s},
+        {"AAC003", "人" + s},
+        {"AAC004", "1"},
+        {"AAC006", "1990-3-7"},
+        {"BAEAF1", "1"},
+        {"BAEA85", "IMP" + s},
+        {"BAEAP9", "P9" + s},
+        {"BAEA92", "J92" + s},
+        {"BAEA94", "J94" + s}};
     if (!status.empty()) r.push_back({"BAEA88", status});
     return r;
 }

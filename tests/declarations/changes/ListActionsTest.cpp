@@ -17,7 +17,7 @@ using namespace pwmt::test;
 
 namespace {
 
-class ListActions : public ChangeListFixture {
+class ChangeListActions : public ChangeListFixture {
 protected:
     static const char* ModifyName(bool retirees) { return retirees ? "BitBtn2" : "BitBtn_Detail"; }
     static const char* SubmitName(bool retirees) { return retirees ? "BitBtn6" : "BitBtn3"; }
@@ -25,7 +25,7 @@ protected:
 
 // Submitted, approved and refused declarations are neither changed nor
 // deleted; nothing is sent.
-TEST_F(ListActions, SubmittedOrAuditedRowsAreRefused) {
+TEST_F(ChangeListActions, SubmittedOrAuditedRowsAreRefused) {
     pager.Statuses = {"3", "0", "1"};
     for (bool retirees : {false, true}) {
         TChangeListWindow* w = Open(retirees);
@@ -55,7 +55,7 @@ TEST_F(ListActions, SubmittedOrAuditedRowsAreRefused) {
 }
 
 // An empty grid: 修改, 明细 and 删除 do nothing.
-TEST_F(ListActions, AnEmptyListDoesNothing) {
+TEST_F(ChangeListActions, AnEmptyListDoesNothing) {
     pager.Rows = 0;
     TChangeListWindow* w = Open(false);
     agency.ClearRequests();
@@ -67,7 +67,7 @@ TEST_F(ListActions, AnEmptyListDoesNothing) {
 // 删除 asks; No sends nothing. Yes deletes the row by its values with the
 // unit's mark, then lists page 1 of the declarations with the filters (the
 // page labels describe it) and says so.
-TEST_F(ListActions, DeleteAsksThenDeletesAndListsPageOne) {
+TEST_F(ChangeListActions, DeleteAsksThenDeletesAndListsPageOne) {
     for (bool retirees : {false, true}) {
         SCOPED_TRACE(retirees ? "retirees" : "active");
         TChangeListWindow* w = Open(retirees);
@@ -109,7 +109,7 @@ TEST_F(ListActions, DeleteAsksThenDeletesAndListsPageOne) {
 
 // A deletion the agency accepted stands even when the list cannot be
 // asked again: the user is told it was deleted.
-TEST_F(ListActions, AFailedRefreshAfterADeleteIsIgnored) {
+TEST_F(ChangeListActions, AFailedRefreshAfterADeleteIsIgnored) {
     TChangeListWindow* w = Open(false);
     agency.OnAction("DELETE_NEW_ADD_EMPLOYEE_INFO", XmlReply({}));
     agency.OnAction("QUERY_MODIFYED_INFO", [](const RecordedRequest&) {
@@ -123,20 +123,21 @@ TEST_F(ListActions, AFailedRefreshAfterADeleteIsIgnored) {
     EXPECT_EQ(RequestsOf("DELETE_NEW_ADD_EMPLOYEE_INFO").size(), 1u);
 
     // A refused deletion is the user's to see, and nothing is refreshed.
+    Serve();
+    w->BitBtn_QueryClick();
     agency.ClearRequests();
     agency.OnAction("DELETE_NEW_ADD_EMPLOYEE_INFO", [](const RecordedRequest&) {
         Reply r;
         r.Body = XmlFailure("-1", "记录已锁定");
         return r;
     });
-    Serve();
     user.ExpectQuestion(true, "是否要删除");
     EXPECT_THROW(w->DeleteClick(), std::exception);
     EXPECT_TRUE(RequestsOf("QUERY_MODIFYED_INFO").empty());
 }
 
 // 提交 opens the submit window of the kind, which outlives the list.
-TEST_F(ListActions, SubmitOpensTheSubmitWindowOfTheKind) {
+TEST_F(ChangeListActions, SubmitOpensTheSubmitWindowOfTheKind) {
     agency.OnAction("QUERY_AC6A_LS", XmlReply({}));
     for (bool retirees : {false, true}) {
         TChangeListWindow* w = Open(retirees);

@@ -19,7 +19,7 @@ using namespace pwmt::test;
 
 namespace {
 
-class ListPaging : public ChangeListFixture {
+class ChangeListPaging : public ChangeListFixture {
 protected:
     struct Seen {
         std::string Page, Label, Rows;
@@ -44,8 +44,8 @@ protected:
     // with the expected body for its page.
     void PageThrough(TChangeListWindow* w, const std::string& action,
                      const std::function<std::string(const std::string&)>& body) {
-        for (auto [button, page] : {std::pair{"BtnNext", 2}, {"BtnNext", 3}, {"btnLast", 2},
-                                    {"btnLast", 1}}) {
+        for (auto [button, page] :
+             {std::pair{"BtnNext", 2}, {"BtnNext", 3}, {"btnLast", 2}, {"btnLast", 1}}) {
             SCOPED_TRACE(std::string(button) + " " + std::to_string(page));
             agency.ClearRequests();
             Child<QPushButton>(w, button)->click();
@@ -57,7 +57,7 @@ protected:
     }
 };
 
-TEST_F(ListPaging, TheFormOfBothKinds) {
+TEST_F(ChangeListPaging, TheFormOfBothKinds) {
     struct Case {
         bool retirees;
         const char *title, *group, *staffText;
@@ -99,8 +99,9 @@ TEST_F(ListPaging, TheFormOfBothKinds) {
         EXPECT_EQ(Child<QRadioButton>(w, "RadioButton1")->text(), "查询申报信息");
         EXPECT_EQ(Child<QRadioButton>(w, "RadioButton2")->text(), c.staffText);
         EXPECT_EQ(Child<QCheckBox>(w, "cbYGXS")->text(), "用工形式为空");
-        EXPECT_EQ(Child<QLabel>(w, "Label_Note")->text().toStdString().rfind("（信息修改）注意：", 0),
-                  0u);
+        EXPECT_EQ(
+            Child<QLabel>(w, "Label_Note")->text().toStdString().rfind("（信息修改）注意：", 0),
+            0u);
         for (const auto& [name, text] : c.buttons) {
             auto* b = Child<QPushButton>(w, name);
             EXPECT_EQ(b->text(), text) << name;
@@ -135,7 +136,7 @@ TEST_F(ListPaging, TheFormOfBothKinds) {
 // Opening lists page 1 of every declaration; 下一页 and 上一页 page through
 // three pages in declaration mode, then in staff mode with 用工形式为空
 // ticked (AAC013 on every page), for both kinds.
-TEST_F(ListPaging, ThreePagesInBothModesOfBothKinds) {
+TEST_F(ChangeListPaging, ThreePagesInBothModesOfBothKinds) {
     for (bool retirees : {false, true}) {
         SCOPED_TRACE(retirees ? "retirees" : "active staff");
         PageNoOf(retirees ? "TForm_EmployeeTxInfo" : "TForm_EmployeeInfoDetial") = 1;
@@ -143,8 +144,8 @@ TEST_F(ListPaging, ThreePagesInBothModesOfBothKinds) {
         TChangeListWindow* w = Open(retirees);
         const std::string unit = kUnit;
         auto declarations = [&](const std::string& page) {
-            std::vector<std::string> lines{"action=QUERY_MODIFYED_INFO", "UNIT_NO=" + unit, "IDD=",
-                                           "NAME=", "CURRENT_PAGE=" + page};
+            std::vector<std::string> lines{"action=QUERY_MODIFYED_INFO", "UNIT_NO=" + unit,
+                                           "IDD=", "NAME=", "CURRENT_PAGE=" + page};
             if (retirees) lines.push_back("AAC008=002");
             lines.push_back("CHECK=");
             return ChangeFormBody(lines);
@@ -169,9 +170,9 @@ TEST_F(ListPaging, ThreePagesInBothModesOfBothKinds) {
         Child<QLineEdit>(w, "EdtName")->setText(" 人 ");
         Child<QComboBox>(w, "DbJoinStatus")->setCurrentText("暂停缴费");
         auto persons = [&](const std::string& page) {
-            std::vector<std::string> lines{"action=QUERY_AC1A_INFO", "AAB001=" + unit, "AAC002=",
-                                           "AAC003=人",           "BAEAF1=002",
-                                           "CURRENT_PAGE=" + page, "AAC013=1"};
+            std::vector<std::string> lines{
+                "action=QUERY_AC1A_INFO", "AAB001=" + unit, "AAC002=", "AAC003=人", "BAEAF1=002",
+                "CURRENT_PAGE=" + page,   "AAC013=1"};
             if (retirees) lines.push_back("AAC008=002");
             return ChangeFormBody(lines);
         };
@@ -192,7 +193,7 @@ TEST_F(ListPaging, ThreePagesInBothModesOfBothKinds) {
 // After paging to page 3, another window in front and this one back: the
 // filters are cleared, page 1 of every declaration is shown, and 下一页
 // asks for page 2 of that list.
-TEST_F(ListPaging, ActivationAfterPagingStartsAgainFromPageOne) {
+TEST_F(ChangeListPaging, ActivationAfterPagingStartsAgainFromPageOne) {
     TChangeListWindow* w = Open(false);
     Child<QPushButton>(w, "BtnNext")->click();
     Child<QLineEdit>(w, "EdtIdd")->setText("110101");
@@ -225,7 +226,7 @@ TEST_F(ListPaging, ActivationAfterPagingStartsAgainFromPageOne) {
 
 // Nothing found: each mode says so in its own words after 查询; the active
 // window disables 修改 until the next 查询, the retiree window never.
-TEST_F(ListPaging, NothingFoundInEachModeAndKind) {
+TEST_F(ChangeListPaging, NothingFoundInEachModeAndKind) {
     for (bool retirees : {false, true}) {
         SCOPED_TRACE(retirees ? "retirees" : "active staff");
         pager.Rows = 6;

@@ -14,7 +14,7 @@ using namespace pwmt::test;
 
 namespace {
 
-class SubmitWindow : public ChangeListFixture {
+class ChangeSubmitWindow : public ChangeListFixture {
 protected:
     void Submittable(int count) {
         agency.OnAction("QUERY_AC6A_LS", [count](const RecordedRequest&) {
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(SubmitWindow, ListsTheUnsubmittedOfTheKindWithEveryRowTicked) {
+TEST_F(ChangeSubmitWindow, ListsTheUnsubmittedOfTheKindWithEveryRowTicked) {
     Submittable(2);
     for (bool retirees : {false, true}) {
         SCOPED_TRACE(retirees ? "retirees" : "active");
@@ -96,7 +96,7 @@ TEST_F(SubmitWindow, ListsTheUnsubmittedOfTheKindWithEveryRowTicked) {
 
 // 85 ticked rows go as 40, 40 and 5 in grid order, without a question; then
 // the window and the open list of its kind ask again.
-TEST_F(SubmitWindow, EightyFiveTickedRowsGoAsFortyFortyAndFive) {
+TEST_F(ChangeSubmitWindow, EightyFiveTickedRowsGoAsFortyFortyAndFive) {
     for (bool retirees : {false, true}) {
         SCOPED_TRACE(retirees ? "retirees" : "active");
         TChangeListWindow* list = ChangeListFixture::Open(retirees);
@@ -129,7 +129,7 @@ TEST_F(SubmitWindow, EightyFiveTickedRowsGoAsFortyFortyAndFive) {
 }
 
 // Nothing ticked: "请选择要提交的记录！", nothing sent, no success.
-TEST_F(SubmitWindow, NothingTickedSendsNothing) {
+TEST_F(ChangeSubmitWindow, NothingTickedSendsNothing) {
     Submittable(3);
     TChangeSubmitWindow* w = Open(false);
     Child<QCheckBox>(w, "ChSelectAll")->setChecked(false);
@@ -143,7 +143,7 @@ TEST_F(SubmitWindow, NothingTickedSendsNothing) {
 // Ticked rows only at the end: one request when the last row is reached.
 // A failure in the second request: the first stays sent, no third, no
 // refresh of either window, and the user sees the failure.
-TEST_F(SubmitWindow, AFailureStopsTheRest) {
+TEST_F(ChangeSubmitWindow, AFailureStopsTheRest) {
     Submittable(85);
     TChangeSubmitWindow* w = Open(false);
     AdvStringGrid* grid = Child<AdvStringGrid>(w, "AdvStringGrid_Main");
@@ -162,7 +162,7 @@ TEST_F(SubmitWindow, AFailureStopsTheRest) {
     int calls = 0;
     agency.OnAction("SUBMIT_AC6A_LS", [&calls](const RecordedRequest&) {
         Reply r;
-        r.Body = ++calls == 2 ? XmlFailure("-1", "提交失败") : XmlDocument("1", {});
+        r.Body = ++calls == 2 ? XmlFailure("-1", "提交失败") : XmlReply({}).Body;
         return r;
     });
     agency.ClearRequests();
@@ -174,7 +174,7 @@ TEST_F(SubmitWindow, AFailureStopsTheRest) {
 }
 
 // The list asking again after a submission never spoils it.
-TEST_F(SubmitWindow, AFailedListRefreshIsIgnored) {
+TEST_F(ChangeSubmitWindow, AFailedListRefreshIsIgnored) {
     TChangeListWindow* list = ChangeListFixture::Open(true);
     agency.OnAction("QUERY_MODIFYED_INFO", [](const RecordedRequest&) {
         Reply r;
