@@ -46,6 +46,7 @@ inline XmlRecord ChangeRow(int n, const std::string& status) {
 struct ChangePager {
     int Rows = 6;
     std::vector<std::string> Statuses;  // of the declarations, by row; "2" when not given
+    std::string FirstId;                // the first row's ID when set (e.g. 15 characters)
 
     Reply Page(const RecordedRequest& request, bool declarations) const {
         const int page = std::stoi(request.Fields().at("CURRENT_PAGE"));
@@ -54,6 +55,9 @@ struct ChangePager {
             const std::string status =
                 !declarations ? "" : (i < static_cast<int>(Statuses.size()) ? Statuses[i] : "2");
             elements.push_back({"AC1A_LIST", ChangeRow(i + 1, status)});
+            if (i == 0 && !FirstId.empty())
+                for (auto& [field, value] : elements.back().second)
+                    if (field == "AAC002") value = FirstId;
         }
         if (elements.empty()) return XmlReply({});
         elements.push_back({"TOTAL_PAGE", {{"TOTAL_PAGE", std::to_string((Rows + 1) / 2)}}});
