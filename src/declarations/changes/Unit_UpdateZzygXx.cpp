@@ -255,9 +255,7 @@ bool TChangeEntryWindow::SignAndSend(const PersonDeclarationRecord& record) {
 }
 
 TForm_UpdateZzygXx::TForm_UpdateZzygXx(QWidget* parent) : TChangeEntryWindow(kActive, parent) {}
-const ChangeEntryDescription& TForm_UpdateZzygXx::Kind() { return kActive; }
 
 TForm_UpdateTxygXx::TForm_UpdateTxygXx(QWidget* parent) : TChangeEntryWindow(kRetiree, parent) {}
-const ChangeEntryDescription& TForm_UpdateTxygXx::Kind() { return kRetiree; }
 
 }  // namespace pwmt

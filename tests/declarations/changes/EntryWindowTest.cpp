@@ -522,13 +522,19 @@ TEST_F(ChangeEntry, NewAfterModifySendsAnEmptySerial) {
     for (const KindCase& k : kKinds) {
         SCOPED_TRACE(k.ClassName);
         agency.ClearRequests();
-        const auto loaded = Loaded(k, kId18);
+        auto loaded = Loaded(k, kId18);
+        loaded->SetValue("AAC007", "");
         Open(k, Opening(loaded.get(), kChangeModeModify, "6026000007"), [&](auto* w) {
+            Child<QComboBox>(w, "cbbAAC005")->setCurrentIndex(0);
             user.ExpectMessage(kSaved);
             EXPECT_EQ(Confirm(w), std::vector<std::string>{kSaved});
         });
         EXPECT_EQ(ActionsSent(), std::vector<std::string>{k.SaveModifyAction});
-        EXPECT_EQ(RequestsOf(k.SaveModifyAction).at(0).Fields().at("BAEBA6"), "6026000007");
+        const auto modified = RequestsOf(k.SaveModifyAction).at(0).Fields();
+        EXPECT_EQ(modified.at("BAEBA6"), "6026000007");
+        // A blank box and an empty date go out empty.
+        EXPECT_EQ(modified.at("AAC005"), "");
+        EXPECT_EQ(modified.at("AAC007"), "");
 
         agency.ClearRequests();
         ChangeEntryOpening staff = Opening(loaded.get(), kChangeModeNew);
@@ -612,6 +618,10 @@ TEST_F(ChangeEntry, OpeningFillsByNameAndOpensOnlyTheChangeableFields) {
         loaded->SetValue("AAC013", "");
         Open(k, Opening(loaded.get(), kChangeModeNew),
              [&](auto* w) { EXPECT_TRUE(Child<QComboBox>(w, "cbbAAC013")->isEnabled()); });
+        // Closing frees the window and clears its reference.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(Form_UpdateZzygXx.isNull());
+        EXPECT_TRUE(Form_UpdateTxygXx.isNull());
     }
 }
 
