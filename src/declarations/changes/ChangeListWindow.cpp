@@ -202,8 +202,16 @@ TChangeListWindow::TChangeListWindow(const ChangeListKind& kind, QWidget* parent
     AdvStringGrid* grid = AdvStringGrid_Main();
     ShowDescribedTitles(grid, Columns());
 
+    // The page bar on its own row under the grid, so the buttons keep the
+    // bottom panel to themselves.
     TPagedList::Controls controls;
-    BottomLayout()->insertWidget(0, TPagedList::CreatePageBar(Panel_Bottom(), controls));
+    auto* pageRow = new QWidget(Content());
+    auto* pageLayout = new QHBoxLayout(pageRow);
+    pageLayout->setContentsMargins(6, 2, 6, 2);
+    pageLayout->addStretch(1);
+    pageLayout->addWidget(TPagedList::CreatePageBar(pageRow, controls));
+    auto* contentLayout = static_cast<QBoxLayout*>(Content()->layout());
+    contentLayout->insertWidget(contentLayout->indexOf(Panel_Bottom()), pageRow);
     PagedListVariant variant;
     variant.PageField = kPageFieldUnderscore;
     variant.EmptyPageText = kEmptyPageText;
@@ -271,9 +279,10 @@ QPushButton* TChangeListWindow::PlaceButton(const char* name, const char* captio
     } else {
         button = new QPushButton(Panel_Bottom());
         button->setObjectName(objectName);
-        button->setMinimumSize(90, 30);
     }
     button->setText(QString::fromUtf8(caption));
+    // Seven buttons fit a narrow screen.
+    button->setMinimumSize(72, 30);
     BottomLayout()->removeWidget(button);
     BottomLayout()->addWidget(button);
     return button;
