@@ -152,7 +152,10 @@ TEST_F(RoadChange, FromTheNavigationItemToTheSavedChange) {
             opened = true;
             auto* id = Child<QLineEdit>(entry, "edtAAC002");
             EXPECT_TRUE(id->isEnabled());
+            EXPECT_EQ(id->palette().color(QPalette::Base), QColor(0xED, 0xF1, 0xB4));
             EXPECT_EQ(id->text(), kId15);
+            // A retiree's filled employment form can no longer be changed.
+            EXPECT_EQ(Child<QComboBox>(entry, "cbbAAC013")->isEnabled(), !k.Retirees);
             id->setText(kId18);
             auto* marital = Child<QComboBox>(entry, "cbbAAC017");
             EXPECT_EQ(marital->currentText(), "未婚");

@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "ChangeListFixture.h"
+#include "ChangeNavigation.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -190,6 +192,23 @@ TEST_F(ChangeSubmitWindow, AFailedListRefreshIsIgnored) {
     EXPECT_EQ(RequestsOf("SUBMIT_AC6A_LS").size(), 1u);
     EXPECT_EQ(RequestsOf("QUERY_MODIFYED_INFO").size(), 1u);
     (void)list;
+}
+
+// The navigation items open the submit windows of both kinds.
+TEST_F(ChangeSubmitWindow, NavigationItemsOpenThem) {
+    Submittable(1);
+    RegisterChangeNavigation(*main);
+    main->NavigationItem("上传在职人员修改信息")->click();
+    ASSERT_TRUE(waitUntil(
+        [] { return Form_SendUpdateEmployeeInfo && Form_SendUpdateEmployeeInfo->isVisible(); }));
+    main->NavigationItem("上传退休人员修改信息")->click();
+    ASSERT_TRUE(waitUntil([] {
+        return Form_SendUpdateEmployeeTxInfo && Form_SendUpdateEmployeeTxInfo->isVisible();
+    }));
+    const auto queries = RequestsOf("QUERY_AC6A_LS");
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_EQ(queries[0].Fields().at("BAEA86"), "2");
+    EXPECT_EQ(queries[1].Fields().at("BAEA86"), "3");
 }
 
 }  // namespace
