@@ -254,4 +254,25 @@ TEST_F(ChangeListPaging, NothingFoundInEachModeAndKind) {
     }
 }
 
+// The filter boxes send their codes.
+TEST_F(ChangeListPaging, FilterBoxesSendTheirCodes) {
+    TChangeListWindow* w = Open(false);
+    const std::pair<const char*, const char*> checks[] = {
+        {"审核通过", "0"}, {"未提交", "2"}, {"已提交未审核", "3"}, {"审核不通过", "1"}};
+    for (const auto& [text, code] : checks) {
+        Child<QComboBox>(w, "CbCheckStatus")->setCurrentText(text);
+        w->BitBtn_QueryClick();
+        EXPECT_EQ(agency.LastRequest().Fields().at("CHECK"), code) << text;
+    }
+    Child<QRadioButton>(w, "RadioButton2")->click();
+    const std::pair<const char*, const char*> joins[] = {
+        {"未参保", "000"}, {"参保缴费", "001"}, {"暂停缴费", "002"}, {"终止参保", "003"}};
+    for (const auto& [text, code] : joins) {
+        Child<QComboBox>(w, "DbJoinStatus")->setCurrentText(text);
+        w->BitBtn_QueryClick();
+        EXPECT_EQ(agency.LastRequest().Fields().at("BAEAF1"), code) << text;
+        EXPECT_EQ(agency.LastRequest().Fields().count("AAC013"), 0u);
+    }
+}
+
 }  // namespace
