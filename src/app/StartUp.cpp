@@ -6,6 +6,7 @@
 
 #include "AdditionNavigation.h"
 #include "AppApplication.h"
+#include "ChangeNavigation.h"
 #include "FirstEnrolmentNavigation.h"
 #include "LeaverNavigation.h"
 #include "LibsecretStore.h"
@@ -44,6 +45,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     RegisterAdditionNavigation(*main);
     RegisterFirstEnrolmentNavigation(*main);
     RegisterLeaverNavigation(*main);
+    RegisterChangeNavigation(*main);
     CreateDMHttp();
     // Browser tabs go through the request layer's proxy from the first page on.
     ShareProxyWithBrowsers(DMHttp().Proxy());
