@@ -157,7 +157,7 @@ protected:
 
 TEST_F(PersonPicker, FindsThePersonAndDoubleClickPicksTheRow) {
     agency::InstallAll(agency, options);
-    TForm_QueryEmployeeInfo* picker = Open("11010119780615301x");
+    TForm_QueryEmployeeInfo* picker = Open("11010119780615309x");
     EXPECT_EQ(picker->windowTitle(), "在职人员信息");
     EXPECT_EQ(picker->EdtIdd()->maxLength(), 18);
     picker->Button1Click();
@@ -165,12 +165,12 @@ TEST_F(PersonPicker, FindsThePersonAndDoubleClickPicksTheRow) {
     auto fields = agency.LastRequest().Fields();
     EXPECT_EQ(agency.LastRequest().Action, "QUERY_AC1A_BY_AAB001_AND_AAC002");
     EXPECT_EQ(fields["AAB001"], "1000123");
-    EXPECT_EQ(fields["AAC002"], "11010119780615301x");
+    EXPECT_EQ(fields["AAC002"], "11010119780615309x");
 
     AdvStringGrid* grid = picker->Adv_Employee();
     ASSERT_EQ(grid->RowCount(), 2);
     EXPECT_EQ(grid->Cells(1, 1), "1");
-    EXPECT_EQ(Cell(grid, "身份证号码", 1), "11010119780615301X");
+    EXPECT_EQ(Cell(grid, "身份证号码", 1), "11010119780615309X");
     EXPECT_EQ(Cell(grid, "姓名", 1), "王强");
     EXPECT_EQ(Cell(grid, "个人编号", 1), "10001230003");
     EXPECT_EQ(Cell(grid, "单位编号", 1), "1000123");
@@ -184,7 +184,7 @@ TEST_F(PersonPicker, FindsThePersonAndDoubleClickPicksTheRow) {
         DoubleClickCell(grid, 4, 1);
     });
     EXPECT_EQ(picker->exec(), 1);
-    EXPECT_EQ(Cell(grid, "身份证号码", grid->Row()), "11010119780615301X");
+    EXPECT_EQ(Cell(grid, "身份证号码", grid->Row()), "11010119780615309X");
 }
 
 TEST_F(PersonPicker, EmptyNumberIsSentEmptyAndButtonsAnswer) {
@@ -204,7 +204,7 @@ TEST_F(PersonPicker, EmptyNumberIsSentEmptyAndButtonsAnswer) {
 
 TEST_F(PersonPicker, WithoutAReplyTableTellsTheUser) {
     agency.OnAction("QUERY_AC1A_BY_AAB001_AND_AAC002", XmlReply({{"OTHER", {{"X", "1"}}}}));
-    TForm_QueryEmployeeInfo* picker = Open("110101199003076513");
+    TForm_QueryEmployeeInfo* picker = Open("11010119900307651X");
     user.ExpectMessage("该员工不在本单位信息里！");
     picker->Button1Click();
     EXPECT_EQ(user.Prompts().at(0).Caption, "系统提示");

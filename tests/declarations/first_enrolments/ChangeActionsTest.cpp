@@ -197,7 +197,7 @@ TEST_F(ChangeActions, TheCheckNamesStrangersAndASecondUnsubmittedChange) {
     } cases[] = {
         {active, kUnit, kShortId, ""},
         {active, kUnit, kLongId, ""},  // the upgraded number is the same person
-        {active, kUnit, "11010119780615301x", ""},
+        {active, kUnit, "11010119780615309x", ""},
         {active, kUnit, "110101200001010011", "该人员不是本单位在职人员！"},
         {active, kUnit, "350102197203151221", "该人员不是本单位在职人员！"},
         {active, kYuqing, kRetireeId, "该人员不是本单位在职人员！"},
@@ -382,7 +382,7 @@ TEST_F(ChangeActions, ListsComeInPagesOfFiveWithTheirTotals) {
     std::vector<std::string> serials;
     for (const char* s : suffixes) serials.push_back(store->Add(Change("2", kUnit, s, "X", "某")));
     store->Add(Change("3", kYuqing, "0101", kRetireeId, "冯国庆"));
-    store->Add(Change("2", kYuqing, "0001", "110101199003076513", "张伟"));
+    store->Add(Change("2", kYuqing, "0001", "11010119900307651X", "张伟"));
     ASSERT_FALSE(store->Submit(serials[0]).has_value());
     auto changes = [&](const std::string& unit, const std::string& page, const std::string& check,
                        bool retirees) {
@@ -434,7 +434,7 @@ TEST_F(ChangeActions, DetailsCarryEveryFieldOfTheListAndTheChangeWindow) {
     EXPECT_FALSE(rows->GetRecord(0)->GetValue("BAEA85").empty());
     // The person employed twice has two records; strangers and other units none.
     EXPECT_EQ(Column(*Ask("QUERY_AC1A_INFO_BY_DETIAL",
-                          {"AAB001", kUnit, "AAC002", "110101197202283017", "CURRENT_PAGE", "1"}),
+                          {"AAB001", kUnit, "AAC002", "110101197202283010", "CURRENT_PAGE", "1"}),
                      "AAC001")
                   .size(),
               2u);

@@ -621,9 +621,9 @@ TEST_F(PersonEntry, LeavingTheIdChecksItWithTheAgency) {
 
     // On the units' staff roster: already insured.
     user.ExpectMessage("该人员已参保");
-    Edit("edtAAC002")->setText("11010119780615301X");
+    Edit("edtAAC002")->setText("11010119780615309X");
     window->edtAAC002Exit();
-    EXPECT_EQ(Edit("edtAAC002")->text(), "11010119780615301X");  // the shown ID was blank
+    EXPECT_EQ(Edit("edtAAC002")->text(), "11010119780615309X");  // the shown ID was blank
 
     const std::string woman = WithCheckDigit("11010519900101002");
     Edit("edtAAC002")

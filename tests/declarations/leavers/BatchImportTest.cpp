@@ -40,9 +40,9 @@ const char kCheckFailedRow[] = "后台服务器数据校验出错,请检查网�
 const QColor kRed(255, 0, 0);
 
 // The staff of every local-agency unit.
-const char kStaff1[] = "110101199003076513";
-const char kStaff2[] = "110101198511204028";
-const char kStaff3[] = "11010119780615301X";
+const char kStaff1[] = "11010119900307651X";
+const char kStaff2[] = "110101198511204026";
+const char kStaff3[] = "11010119780615309X";
 
 // One person of the sheet: columns B, C and D.
 struct Person {
@@ -659,7 +659,7 @@ TEST_F(LeaverBatch, TheTemplateAndTheAgencyCheck) {
     WorkbookWriter filled(home.File("filled.xlsx").string());
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c) filled.SetCell(r, c, book.Cell(r, c));
-    const std::vector<Person> persons = {{"11010119780615301x", "王", "解除劳动关系(含调动)"},
+    const std::vector<Person> persons = {{"11010119780615309x", "王", "解除劳动关系(含调动)"},
                                          {IdNo(9), "外人", "调出"},
                                          {kStaff1, "张", "死亡"},
                                          {kStaff1, "张", "死亡"}};
@@ -689,7 +689,7 @@ TEST_F(LeaverBatch, TheLocalAgencyTakesTheStaffOnce) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
     UseSoftHsm(token);
-    const char kTwice[] = "110101197202283017";
+    const char kTwice[] = "110101197202283010";
     const std::string sheet = Sheet({{kStaff1, "张伟", "调出"},
                                      {kStaff2, "李娜", "死亡"},
                                      {kTwice, "赵军", "解除劳动关系(含调动)"},

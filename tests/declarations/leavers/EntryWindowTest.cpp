@@ -40,8 +40,8 @@ using namespace pwmt::test;
 
 namespace {
 
-const char kStaffId[] = "110101199003076513";  // 张伟, personal number unit + "0001"
-const char kTwiceId[] = "110101197202283017";  // 赵军, two employment records
+const char kStaffId[] = "11010119900307651X";  // 张伟, personal number unit + "0001"
+const char kTwiceId[] = "110101197202283010";  // 赵军, two employment records
 const char kLookup[] = "QUERY_AC1A_BY_AAB001_AND_AAC002_NEW";
 const char kSaveNew[] = "RECEIVE_REDUCE_EMPLOYEE_INFO_NEW";
 const char kSaveModify[] = "UPDATE_DELETE_EMPLOYEE_INFO";
@@ -103,7 +103,7 @@ public:
         const std::pair<const char*, std::string> cells[] = {
             {"AAB001", kUnit},
             {"AAC001", std::string(kUnit) + "0002"},
-            {"AAC002", "110101198511204028"},
+            {"AAC002", "110101198511204026"},
             {"AAC003", "李娜"},
             {"AAB034", "857100"},
             {"BAEA26", date},
@@ -214,7 +214,7 @@ TEST_F(LeaverEntry, ModifyReachesTheStoredLeaver) {
     auto store = agency::Ac6dStoreOf(agency);
     const std::string serial = store->Add({{"AAB001", kUnit},
                                            {"AAC001", std::string(kUnit) + "0002"},
-                                           {"AAC002", "110101198511204028"},
+                                           {"AAC002", "110101198511204026"},
                                            {"AAC003", "李娜"},
                                            {"AAE161", "1"},
                                            {"XGBZ", "1"}});
@@ -262,12 +262,12 @@ TEST_F(LeaverEntry, AgencyTakesSignedBatchesOfStaffOnly) {
                 SignedText::PersonPart(xxlx::kLeaver, people[i].first, people[i].second, false),
                 i + 1 == people.size());
     };
-    upload({{"1002003000002", "110101198511204028"}, {"1002003000003", "11010119780615301X"}});
+    upload({{"1002003000002", "110101198511204026"}, {"1002003000003", "11010119780615309X"}});
     EXPECT_EQ(agency::Ac6dStoreOf(agency)->Select().size(), 2u);
     // A stranger, or a staff ID with another person's number, is refused.
     for (const auto& who :
          {std::pair<std::string, std::string>{"1002003000009", "110101200001010011"},
-          std::pair<std::string, std::string>{"1002003000001", "110101197202283017"}})
+          std::pair<std::string, std::string>{"1002003000001", "110101197202283010"}})
         EXPECT_THROW(upload({who}), EASCException);
     EXPECT_EQ(agency::Ac6dStoreOf(agency)->Select().size(), 2u);
 }
@@ -318,12 +318,12 @@ TEST_F(LeaverEntry, LookupAnswers) {
          kStaffId,
          {kStaffId, "", ""}},
         {"blank MSG, one record",
-         "11010119780615301x",
+         "11010119780615309x",
          std::nullopt,
          {},
          1,
-         "11010119780615301x",
-         {"11010119780615301X", "1002003000003", "王强"}},
+         "11010119780615309x",
+         {"11010119780615309X", "1002003000003", "王强"}},
         {"empty list",
          kStaffId,
          xmlHead + "<AC5A_LIST></AC5A_LIST></root>",
@@ -394,13 +394,13 @@ TEST_F(LeaverEntry, QuestionButtonOpensAnEmptyPickerAndForgetsIt) {
         EXPECT_TRUE(picker->EdtIdd()->text().isEmpty());
         EXPECT_EQ(picker->Adv_Employee()->RowCount(), 2);  // the reset grid
         EXPECT_TRUE(RequestsOf("QUERY_AC1A_BY_AAB001_AND_AAC002").empty());
-        picker->EdtIdd()->setText("110101198511204028");
+        picker->EdtIdd()->setText("110101198511204026");
         picker->Button1Click();
         picker->Adv_Employee()->SetRow(1);
         picker->Button2Click();
     });
     Child<QToolButton>(window, "btnAdd")->click();
-    EXPECT_EQ(Person(), (std::vector<std::string>{"110101198511204028", "1002003000002", "李娜"}));
+    EXPECT_EQ(Person(), (std::vector<std::string>{"110101198511204026", "1002003000002", "李娜"}));
     EXPECT_TRUE(Form_QueryEmployeeInfo.isNull());
 }
 
@@ -562,7 +562,7 @@ TEST_F(LeaverEntry, ModifyThenANewLeaver) {
     EXPECT_EQ(f.at("BAEA87"), "0");
     EXPECT_EQ(f.at("textOriginData"),
               "签名日期：2026年03月05日||单位编号：100200300||个人编号：1002003000002||"
-              "身份证号码：110101198511204028||工伤生育减员状态：否||");
+              "身份证号码：110101198511204026||工伤生育减员状态：否||");
 
     OpenNew();
     EnterId(kStaffId);

@@ -70,16 +70,16 @@ protected:
 // The lookup: the unit's staff by ID, two records for the ID employed
 // twice, nothing for a stranger, and a pending leaver named in MSG.
 TEST_F(LeaverActions, LookupAnswersFromTheStaffRoster) {
-    const auto staff = UnitStaff("100200300", "110101197202283017");
+    const auto staff = UnitStaff("100200300", "110101197202283010");
     ASSERT_EQ(staff.size(), 2u);
     EXPECT_NE(staff[0].PersonalNo, staff[1].PersonalNo);
-    EXPECT_TRUE(UnitStaff("", "110101199003076513").empty());
-    EXPECT_EQ(UnitStaff("100200300", "11010119780615301x").size(), 1u);
+    EXPECT_TRUE(UnitStaff("", "11010119900307651X").empty());
+    EXPECT_EQ(UnitStaff("100200300", "11010119780615309x").size(), 1u);
 
     auto store = Ac6dStoreOf(agency);
-    store->Add(Leaver("110101199003076513"));
-    EXPECT_TRUE(store->Pending("100200300", "110101199003076513"));
-    EXPECT_FALSE(store->Pending("100200300", "110101198511204028"));
+    store->Add(Leaver("11010119900307651X"));
+    EXPECT_TRUE(store->Pending("100200300", "11010119900307651X"));
+    EXPECT_FALSE(store->Pending("100200300", "110101198511204026"));
 }
 
 }  // namespace

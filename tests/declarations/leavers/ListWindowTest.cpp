@@ -637,7 +637,7 @@ TEST_F(ListWindow, ALeaverIsEnteredSignedListedAndSubmitted) {
         return CreatePkcs11SigningControl(
             [pin](const std::string&) { return std::optional<std::string>(pin); });
     });
-    const std::string id = "110101199003076513";  // 张伟 of the unit's staff
+    const std::string id = "11010119900307651X";  // 张伟 of the unit's staff
     RegisterLeaverNavigation(*main);
     main->NavigationItem("减员")->click();
     ASSERT_TRUE(waitUntil(
