@@ -13,6 +13,7 @@
 #include "ProxyState.h"
 #include "QtPrompter.h"
 #include "QtTranslations.h"
+#include "QueryNavigation.h"
 #include "UnitHttpClient.h"
 #include "Unit_PWMTLogin.h"
 #include "Unit_Progress.h"
@@ -44,6 +45,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     RegisterAdditionNavigation(*main);
     RegisterFirstEnrolmentNavigation(*main);
     RegisterLeaverNavigation(*main);
+    RegisterQueryNavigation(*main);
     CreateDMHttp();
     // Browser tabs go through the request layer's proxy from the first page on.
     ShareProxyWithBrowsers(DMHttp().Proxy());
