@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <mutex>
 #include <set>
 
@@ -19,6 +20,7 @@
 #include "UnitHttpClient.h"
 #include "Unit_BatchImportUpdateEmData.h"
 #include "Unit_BatchImportUpdateTxData.h"
+#include "Unit_ErrorMessage.h"
 #include "Workbook.h"
 
 using namespace pwmt;
@@ -141,6 +143,18 @@ TEST_F(ChangeBatchImport, TheWindowsAndTheirLink) {
 
     user.ExpectMessage("请先选择导入文件的路径！");
     Child<QPushButton>(window, "btnQuery")->click();
+
+    // The template link: the change template for both windows.
+    std::string notice, html;
+    onNextModal([&](QWidget* w) {
+        auto* browser = qobject_cast<TForm_ErrorMessage*>(w)->WebBrowser1();
+        notice = browser->toPlainText().toStdString();
+        html = browser->toHtml().toStdString();
+        static_cast<QDialog*>(w)->accept();
+    });
+    window->lblDownloadClick();
+    EXPECT_EQ(Trim(notice), "批量修改表下载");
+    EXPECT_NE(html.find("yl_downfile.jsp?t=pl&amp;&amp;n=plxgb"), std::string::npos) << html;
 }
 
 // One check request with every row's six values (the ID read in upper
@@ -268,6 +282,32 @@ TEST_F(ChangeBatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
     EXPECT_NE(seen[0].Body.find(Body({"AAC002=" + IdNo(9), "AAC003=员工9", "AAC001=P" + IdNo(9),
                                       "AAC017=", "AAC010=棠陵市"})),
               std::string::npos);
+}
+
+// The retirees' twin: its own actions, information type, head and kind.
+TEST_F(ChangeBatchImport, TheRetireesTwinSendsItsOwnValues) {
+    agency.OnAction("CHECK_UPDATE_EMPLYEE_TX_PL", CheckRejecting({}));
+    agency.OnAction("RECEIVE_UPDATE_TX_INFO_NEW", XmlReply({}));
+    OpenBatchImportUpdateTxData();
+    TForm_BatchImportUpdateTxData* tx = Form_BatchImportUpdateTxData;
+    ASSERT_NE(tx, nullptr);
+    Child<QLineEdit>(tx, "EdtOpenFilePath")
+        ->setText(QString::fromStdString(
+            Sheet({{IdNo(1), "老王", "代码一", "棠陵市", "350001", "1", "a"}})));
+    Child<QPushButton>(tx, "btnQuery")->click();
+    ASSERT_EQ(RequestsOf("CHECK_UPDATE_EMPLYEE_TX_PL").size(), 1u);
+    user.ExpectMessage("批量数据导入成功！");
+    Child<QPushButton>(tx, "btnInput")->click();
+    const auto uploads = RequestsOf("RECEIVE_UPDATE_TX_INFO_NEW");
+    ASSERT_EQ(uploads.size(), 1u);
+    const auto f = uploads[0].Fields();
+    EXPECT_EQ(f.at("XXLX"), "05");
+    EXPECT_EQ(f.at("BAEA86"), "3");
+    EXPECT_EQ(f.at("textOriginData"),
+              "退休人员信息修改，签名日期：2026年03月05日||单位编号：100200300||个人编号：P" +
+                  IdNo(1) + "||身份证号码：" + IdNo(1) +
+                  "||婚姻状态：1||户口所在地：棠陵市||邮政编码:350001||联系电话:1||通讯地址:a||");
+    delete tx;
 }
 
 // With the local agency and a SoftHSM2 key: the template, the roster's
