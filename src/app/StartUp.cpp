@@ -6,6 +6,7 @@
 
 #include "AdditionNavigation.h"
 #include "AppApplication.h"
+#include "ChangeNavigation.h"
 #include "FirstEnrolmentNavigation.h"
 #include "LeaverNavigation.h"
 #include "LibsecretStore.h"
@@ -46,6 +47,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     RegisterAdditionNavigation(*main);
     RegisterFirstEnrolmentNavigation(*main);
     RegisterLeaverNavigation(*main);
+    RegisterChangeNavigation(*main);
     RegisterQueryNavigation(*main);
     RegisterActiveStaffNavigation(*main);
     CreateDMHttp();
