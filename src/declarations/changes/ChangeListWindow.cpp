@@ -18,6 +18,8 @@
 #include "UnitUtilForm.h"
 #include "UnitUtilHttp.h"
 #include "UnitUtilSystem.h"
+#include "Unit_BatchImportUpdateEmData.h"
+#include "Unit_BatchImportUpdateTxData.h"
 #include "ui_ChangeListWindow.h"
 
 namespace pwmt {
@@ -240,8 +242,13 @@ TChangeListWindow::TChangeListWindow(const ChangeListKind& kind, QWidget* parent
     QPushButton* quit = PlaceButton(b.Quit, "退出");
     for (QPushButton* frame : {BitBtn_Detail(), BitBtn_Quit()})
         if (frame != modify_ && frame != detail && frame != quit) frame->hide();
-    // The change batch import is not part of this program yet.
-    batch->setEnabled(false);
+    // The batch import is a window of its own, owned by no list.
+    connect(batch, &QPushButton::clicked, this, [this] {
+        if (kind_.RetireesOnly)
+            OpenBatchImportUpdateTxData();
+        else
+            OpenBatchImportUpdateEmData();
+    });
 
     paged_->DisableRowButtons = [this] {
         if (kind_.EmptyPageDisablesModify) modify_->setEnabled(false);

@@ -23,7 +23,6 @@
 #include "UnitUtilHttp.h"
 #include "UnitUtilIni.h"
 #include "UnitUtilSystem.h"
-#include "Unit_ErrorMessage.h"
 #include "WindowSigning.h"
 #include "Workbook.h"
 
@@ -70,45 +69,9 @@ private:
     bool wasVisible_ = false;
 };
 
-// Keeps a notice attribute one attribute: the mark-up's own characters and
-// anything that could end the quoted address are percent-encoded.
-std::string EscapeNoticeAddress(const std::string& url) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : url) {
-        const bool unsafe = c <= 0x20 || c >= 0x7F || c == '"' || c == '\'' || c == '[' ||
-                            c == ']' || c == '#' || c == '<' || c == '>' || c == '\\' || c == '`';
-        if (!unsafe) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        out += '%';
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-    }
-    return out;
-}
-
 const QColor kRejected(255, 0, 0);
 
 }  // namespace
-
-std::string BatchTemplateLinkMarkup(const std::string& excelUrl, const std::string& word,
-                                    const std::string& linkText) {
-    return "[br][a href=\"" + EscapeNoticeAddress(excelUrl) + "yl_downfile.jsp?t=pl&&n=" + word +
-           "\" ]" + linkText + "[/a]";
-}
-
-std::string BatchTemplateLinkMarkup(const std::string& word, const std::string& linkText) {
-    return BatchTemplateLinkMarkup(
-        TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", ""), word, linkText);
-}
-
-void ShowNoticeMarkup(const std::string& markup, QWidget* parent) {
-    if (!Form_ErrorMessage) Form_ErrorMessage = new TForm_ErrorMessage(parent);
-    Form_ErrorMessage->NoticeText = markup;
-    Form_ErrorMessage->exec();
-}
 
 TBatchImportWindow::TBatchImportWindow(const BatchImportDescription& description,
                                        RememberedBoxes* memory, QWidget* parent)
@@ -155,6 +118,11 @@ void TBatchImportWindow::ConnectBoxes() {
 void TBatchImportWindow::PresetBoxes() { PresetInsuranceBoxes(form_.Injury, form_.Maternity); }
 
 void TBatchImportWindow::AddCheckFields(int, TDataRecord&) const {}
+
+std::string TBatchImportWindow::SignedPart(const TDataRecord& wire, bool insured) const {
+    return SignedText::PersonPart(d_.InfoType, wire.GetValue("AAC001"), wire.GetValue("AAC002"),
+                                  insured);
+}
 
 bool TBatchImportWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == form_.Link && event->type() == QEvent::MouseButtonRelease &&
@@ -206,7 +174,7 @@ void TBatchImportWindow::btnQueryClick() {
         return;
     }
     if (!ReadWorkbook(path)) return;
-    remembered_.Injury = form_.Injury->isChecked();
+    remembered_.Injury = form_.Injury && form_.Injury->isChecked();
     remembered_.Maternity = form_.Maternity && form_.Maternity->isChecked();
     form_.Import->setEnabled(true);
 }
@@ -349,7 +317,7 @@ bool TBatchImportWindow::BoxesAllowImport() const {
 
 void TBatchImportWindow::btnImportClick() {
     if (!ImportAllowed()) return;
-    const bool injury = form_.Injury->isChecked();
+    const bool injury = form_.Injury && form_.Injury->isChecked();
     const bool maternity = form_.Maternity && form_.Maternity->isChecked();
     const int rows = DataRows();
 
@@ -368,8 +336,7 @@ void TBatchImportWindow::btnImportClick() {
     for (int row = 1; row <= lastRow; ++row) {
         if (!Trim(Cell(d_.ResultColumn, row)).empty()) continue;
         const std::unique_ptr<TDataRecord> wire = UploadRecord(row, injury, maternity);
-        const std::string part = SignedText::PersonPart(d_.InfoType, wire->GetValue("AAC001"),
-                                                        wire->GetValue("AAC002"), either);
+        const std::string part = SignedPart(*wire, either);
         // A refused signature has been told; nothing more goes out.
         if (!upload.Take(*wire, part, row == lastRow)) return;
         progress.Step(100 / rows);

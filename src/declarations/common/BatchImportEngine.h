@@ -15,6 +15,7 @@
 #include "DeclarationChanges.h"
 #include "FirstShow.h"
 #include "SigningControl.h"
+#include "TemplateLink.h"
 #include "UnitDataModel.h"
 #include "Workbook.h"
 
@@ -27,15 +28,6 @@ namespace pwmt {
 
 class AdvStringGrid;
 class WorkbookReader;
-
-// The template link as notice mark-up: the download address of the template
-// word under ExcelURL, the address escaped so that it stays one attribute.
-std::string BatchTemplateLinkMarkup(const std::string& excelUrl, const std::string& word,
-                                    const std::string& linkText);
-// The link under the ExcelURL setting of update.ini.
-std::string BatchTemplateLinkMarkup(const std::string& word, const std::string& linkText);
-// Shows notice mark-up in the notice window, modally.
-void ShowNoticeMarkup(const std::string& markup, QWidget* parent);
 
 inline constexpr char kBatchCheckFailedText[] = "后台服务器数据校验出错！";
 inline constexpr char kBatchCheckFailedRowText[] = "后台服务器数据校验出错，请检查网络是否断开！";
@@ -77,7 +69,7 @@ struct RememberedBoxes {
 };
 
 // The widgets of a batch window's form.
-// A window with one box leaves Maternity nullptr.
+// A window with one box leaves Maternity nullptr; one without boxes both.
 struct BatchImportForm {
     QLineEdit* Path;
     QPushButton* Select;
@@ -125,6 +117,9 @@ protected:
     virtual std::string OwnChecks(int row) = 0;
     // The wire record of an accepted row.
     virtual std::unique_ptr<TDataRecord> UploadRecord(int row, bool injury, bool maternity) = 0;
+    // The row's part of the signed text; by default the person part of the
+    // declaration types ("01"-"03") with the boxes' state.
+    virtual std::string SignedPart(const TDataRecord& wire, bool insured) const;
     // Fields of a row's check record after DWBH and IDD; none by default.
     virtual void AddCheckFields(int row, TDataRecord& record) const;
     // The boxes' rules after each change, their states as the window opens,

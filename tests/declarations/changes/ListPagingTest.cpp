@@ -13,6 +13,8 @@
 
 #include "ChangeListFixture.h"
 #include "UnitPagedList.h"
+#include "Unit_BatchImportUpdateEmData.h"
+#include "Unit_BatchImportUpdateTxData.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -108,8 +110,14 @@ TEST_F(ChangeListPaging, TheFormOfBothKinds) {
             EXPECT_FALSE(b->isHidden()) << name;
         }
         for (const char* name : c.hidden) EXPECT_TRUE(Child<QPushButton>(w, name)->isHidden());
-        // The change batch import is not there yet.
-        EXPECT_FALSE(Child<QPushButton>(w, c.retirees ? "BitBtn7" : "BitBtn5")->isEnabled());
+        // 批量修改 opens the batch import of its kind, owned by no list.
+        Child<QPushButton>(w, c.retirees ? "BitBtn7" : "BitBtn5")->click();
+        QDialog* batch = c.retirees ? static_cast<QDialog*>(Form_BatchImportUpdateTxData.data())
+                                    : Form_BatchImportUpdateEmData.data();
+        ASSERT_NE(batch, nullptr);
+        EXPECT_TRUE(batch->isVisible());
+        EXPECT_EQ(batch->parent(), nullptr);
+        delete batch;
 
         AdvStringGrid* grid = Grid(w);
         ASSERT_EQ(grid->columnCount(), 76);

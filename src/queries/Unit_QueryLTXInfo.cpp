@@ -1,0 +1,58 @@
+#include "Unit_QueryLTXInfo.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "LoginState.h"
+#include "RetireeList.h"
+#include "TextUtil.h"
+#include "UnitUtilForm.h"
+
+namespace pwmt {
+
+QPointer<TForm_QueryLTXInfo> Form_QueryLTXInfo;
+
+namespace {
+constexpr char kWindowClass[] = "TForm_QueryLTXInfo";
+constexpr char kNothingFound[] = "未检索到满足条件的数据！";
+}  // namespace
+
+TForm_QueryLTXInfo::TForm_QueryLTXInfo(QWidget* parent)
+    : TQueryListWindow(parent, QStringLiteral("离退休人员信息查询")) {
+    EdtIdd = AddFilterEdit("EdtIdd", QStringLiteral("身份证号码"));
+    EdtName = AddFilterEdit("EdtName", QStringLiteral("姓名"));
+    SetColumns(RetireeColumnTitles());
+
+    PagedListVariant v;
+    v.Action = kRetireeAction;
+    v.PageField = kPageFieldPlain;
+    v.EmptyPageText = kEmptyPageText;
+    v.DisableButtonsAtStart = true;
+    v.DataTable = kRetireeList;
+    v.NothingFoundText = kNothingFound;
+    TPagedList* paged = MakePaged(kWindowClass, v);
+    paged->Fields = [this](const std::string& page) {
+        return std::vector<std::string>{
+            "UNIT_NO", Trim(LoginState().UnitNo), "IDD",         EditText(EdtIdd),
+            "NAME",    EditText(EdtName),         "CURRENTPAGE", page};
+    };
+    paged->ShowRows = [this](const TDataTable& rows, const TDataTableList& reply) {
+        TDataTable* list = reply.FindTable(kRetireeList);
+        PrepareRetireeList(list);
+        TUtilForm::SetGridByTable(kRetireeList, AdvStringGrid_Main(), list ? list : &rows);
+        AdvStringGrid_Main()->AutoSizeColumns();
+    };
+
+    BitBtn2 =
+        AddButton("BitBtn2", QStringLiteral("导出"), QStringLiteral("当无查询条件时为导出全部"));
+    BitBtn_Detail()->hide();
+    connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { BitBtn_QueryClick(); });
+}
+
+bool TForm_QueryLTXInfo::queryLTXInfo(const std::string& page) { return Paged()->PageQuery(page); }
+
+void TForm_QueryLTXInfo::BitBtn_QueryClick() { Paged()->NewQuery(); }
+
+void OpenQueryLTXInfo() { OpenMdiChild(Form_QueryLTXInfo); }
+
+}  // namespace pwmt

@@ -1,0 +1,35 @@
+#pragma once
+// The retiree query "离退休人员信息查询": the unit's retired staff, one server
+// page at a time, filtered by identity number and name; 导出 has the
+// download server build the list as a spreadsheet.
+#include <QPointer>
+#include <string>
+
+#include "QueryListWindow.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace pwmt {
+
+class TForm_QueryLTXInfo : public TQueryListWindow {
+    Q_OBJECT
+public:
+    explicit TForm_QueryLTXInfo(QWidget* parent = nullptr);
+
+    // One page query with the filters as they stand; true when a list came
+    // back.
+    bool queryLTXInfo(const std::string& page);
+
+    void BitBtn_QueryClick();
+
+private:
+    QLineEdit* EdtIdd;
+    QLineEdit* EdtName;
+    QPushButton* BitBtn2;
+};
+
+extern QPointer<TForm_QueryLTXInfo> Form_QueryLTXInfo;
+void OpenQueryLTXInfo();
+
+}  // namespace pwmt

@@ -1,0 +1,94 @@
+#include "QueryListWindow.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "GridHelpers.h"
+#include "TextUtil.h"
+
+namespace pwmt {
+
+TQueryListWindow::TQueryListWindow(QWidget* parent, const QString& caption)
+    : TForm_BasicMDIChild(parent) {
+    setWindowTitle(caption);
+}
+
+void TQueryListWindow::AddFilterWidget(QWidget* w) {
+    w->setParent(Panel_Top());
+    TopLayout()->insertWidget(filterAt_++, w);
+}
+
+QLabel* TQueryListWindow::AddFilterLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    AddFilterWidget(label);
+    return label;
+}
+
+QLineEdit* TQueryListWindow::AddFilterEdit(const char* name, const QString& label) {
+    QLabel* l = AddFilterLabel(label);
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setAccessibleName(label);
+    l->setBuddy(edit);
+    AddFilterWidget(edit);
+    return edit;
+}
+
+QDateEdit* TQueryListWindow::AddMonthPicker(const char* name, const char* format) {
+    auto* picker = new QDateEdit;
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setDisplayFormat(QString::fromLatin1(format));
+    picker->setCalendarPopup(true);
+    AddFilterWidget(picker);
+    return picker;
+}
+
+QCheckBox* TQueryListWindow::AddFilterBox(const char* name, const QString& text, bool checked) {
+    auto* box = new QCheckBox(text);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setChecked(checked);
+    AddFilterWidget(box);
+    return box;
+}
+
+QPushButton* TQueryListWindow::AddFilterButton(const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    AddFilterWidget(b);
+    return b;
+}
+
+QPushButton* TQueryListWindow::AddButton(const char* name, const QString& caption,
+                                         const QString& hint) {
+    auto* b = new QPushButton(caption, Panel_Bottom());
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Detail()), b);
+    return b;
+}
+
+void TQueryListWindow::SetColumns(const std::vector<std::string>& titles) {
+    std::vector<std::string> all{"", "序号"};
+    all.insert(all.end(), titles.begin(), titles.end());
+    AdvStringGrid* grid = AdvStringGrid_Main();
+    SetGridTitles(grid, all);
+    grid->SetFixedCols(2);
+    grid->SetRowCount(2);
+}
+
+TPagedList* TQueryListWindow::MakePaged(const std::string& windowClass, PagedListVariant variant) {
+    TPagedList::Controls controls;
+    BottomLayout()->insertWidget(0, TPagedList::CreatePageBar(Panel_Bottom(), controls));
+    paged_ = new TPagedList(this, windowClass, std::move(variant), controls, AdvStringGrid_Main());
+    return paged_;
+}
+
+std::string TQueryListWindow::EditText(const QLineEdit* edit) {
+    return Trim(edit->text().toStdString());
+}
+
+}  // namespace pwmt

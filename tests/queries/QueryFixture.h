@@ -1,0 +1,47 @@
+#pragma once
+// The logged-in fixture of the query windows: the main window shown, the
+// query navigation registered, the page counters of a fresh run.
+#include <QApplication>
+#include <QToolButton>
+
+#include "LoggedInWindowTest.h"
+#include "QueryNavigation.h"
+#include "UnitHttpClient.h"
+#include "UnitPagedList.h"
+
+namespace pwmt::test {
+
+// The body a request of these lines ("name=value") makes.
+inline std::string QueryBody(const std::vector<std::string>& lines) {
+    std::string body;
+    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
+    return body;
+}
+
+class QueryWindowTest : public LoggedInWindowTest {
+protected:
+    void SetUp() override {
+        LoggedInWindowTest::SetUp();
+        for (const char* w : {"TForm_QueryLTXInfo", "TForm_QueryYLPayment", "TForm_JFFJ",
+                              "TForm_JFFJ_JSX", "TForm_QueryYLPaymentDetial", "TForm_JFFJDetail"})
+            PageNoOf(w) = 1;
+        ShowMainWindow();
+        RegisterQueryNavigation(*main);
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != main && w != Form_Progress.data()) w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LoggedInWindowTest::TearDown();
+    }
+    // Clicks a navigation item; false when it is missing or disabled.
+    bool Navigate(const char* caption) {
+        QToolButton* item = main->NavigationItem(caption);
+        if (!item || !item->isEnabled()) return false;
+        item->click();
+        QApplication::processEvents();
+        return true;
+    }
+};
+
+}  // namespace pwmt::test
