@@ -10,11 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
 
 #include "ChangeListFixture.h"
+#include "ScreenFit.h"
 #include "UnitPagedList.h"
 #include "Unit_BatchImportUpdateEmData.h"
 #include "Unit_BatchImportUpdateTxData.h"
+#include "Unit_ZZEmployeeInfo.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -284,3 +287,33 @@ TEST_F(ChangeListPaging, FilterBoxesSendTheirCodes) {
 }
 
 }  // namespace
+
+// At 1024×768 with the navigation panel open every button of the change
+// lists, the submit windows and the staff list is on screen, 退出 included.
+TEST_F(ChangeListPaging, FitsA1024By768ScreenWithTheNavigationOpen) {
+    main->setWindowState(Qt::WindowNoState);
+    main->resize(1024, 768);
+    main->SetNavigationWidth(183);
+    QApplication::processEvents();
+    const std::vector<std::pair<const char*, std::function<QWidget*()>>> windows = {
+        {"staff changes", [] { return OpenEmployeeInfoDetial(); }},
+        {"retiree changes", [] { return OpenEmployeeTxInfo(); }},
+        {"staff submit", [] { return OpenSendUpdateEmployeeInfo(); }},
+        {"retiree submit", [] { return OpenSendUpdateEmployeeTxInfo(); }},
+        {"active staff",
+         [] {
+             OpenZZEmployeeInfo();
+             return Form_ZZEmployeeInfo.data();
+         }},
+    };
+    for (const auto& [name, open] : windows) {
+        SCOPED_TRACE(name);
+        QWidget* w = open();
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(ButtonsOffScreen(main, w), std::vector<std::string>{});
+        w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
