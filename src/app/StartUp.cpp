@@ -6,6 +6,7 @@
 
 #include "AdditionNavigation.h"
 #include "AppApplication.h"
+#include "CertificateNavigation.h"
 #include "FirstEnrolmentNavigation.h"
 #include "LeaverNavigation.h"
 #include "LibsecretStore.h"
@@ -46,6 +47,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     RegisterFirstEnrolmentNavigation(*main);
     RegisterLeaverNavigation(*main);
     RegisterQueryNavigation(*main);
+    RegisterCertificateNavigation(*main);
     CreateDMHttp();
     // Browser tabs go through the request layer's proxy from the first page on.
     ShareProxyWithBrowsers(DMHttp().Proxy());

@@ -1,6 +1,10 @@
 #include "QueryData.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
+
+#include "TextUtil.h"
 
 namespace pwmt::agency {
 
@@ -65,6 +69,46 @@ std::vector<Retiree> UnitRetirees(const std::string& unit) {
                  {"AAE16", "正常发放"}};
         out.push_back(std::move(r));
     }
+    return out;
+}
+
+// The IDs of a filter: one number or a comma list; empty for all.
+std::vector<std::string> IdList(const std::string& text) {
+    std::vector<std::string> ids;
+    std::stringstream list(text);
+    for (std::string id; std::getline(list, id, ',');)
+        if (!Trim(id).empty()) ids.push_back(UpperAscii(Trim(id)));
+    return ids;
+}
+
+bool IdMatches(const std::vector<std::string>& ids, const std::string& id) {
+    if (ids.empty()) return true;
+    for (const std::string& wanted : ids)
+        if (wanted == UpperAscii(id)) return true;
+    return false;
+}
+
+int PageOf(const std::string& text) {
+    try {
+        return std::max(1, std::stoi(text));
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+// One page of rows with TOTAL_PAGE and TOTAL_NUM; no table when the page
+// holds nothing.
+std::vector<pwmt::test::XmlElement> Page(const std::string& table,
+                                         const std::vector<pwmt::test::XmlRecord>& rows, int page,
+                                         int perPage) {
+    std::vector<pwmt::test::XmlElement> out;
+    const size_t from = static_cast<size_t>(page - 1) * static_cast<size_t>(perPage);
+    for (size_t i = from; i < rows.size() && i < from + static_cast<size_t>(perPage); ++i)
+        out.emplace_back(table, rows[i]);
+    if (out.empty()) return out;
+    const size_t pages = (rows.size() + static_cast<size_t>(perPage) - 1) / perPage;
+    out.push_back({"TOTAL_PAGE", {{"TOTAL_PAGE", std::to_string(pages)}}});
+    out.push_back({"TOTAL_NUM", {{"TOTAL_NUM", std::to_string(rows.size())}}});
     return out;
 }
 

@@ -1,0 +1,14 @@
+#include "CertificateNavigation.h"
+
+#include "MainWindowServices.h"
+#include "Unit_QueryPaymentPrint.h"
+
+namespace pwmt {
+
+void RegisterCertificateNavigation(TForm_MainPWMT& main) {
+    SetMainNavigationAction(main, "养老保险缴费明细表", [] { OpenQueryYLPaymentPrint(); });
+    SetMainNavigationAction(main, "工伤保险缴费明细表", [] { OpenQueryGSPaymentPrint(); });
+    SetMainNavigationAction(main, "生育保险缴费明细表", [] { OpenQuerySYPaymentPrint(); });
+}
+
+}  // namespace pwmt
