@@ -1,6 +1,8 @@
 #include "CertificateNavigation.h"
 
 #include "MainWindowServices.h"
+#include "Unit_Grqy.h"
+#include "Unit_QueryGrjfDetail.h"
 #include "Unit_QueryPaymentPrint.h"
 
 namespace pwmt {
@@ -9,6 +11,8 @@ void RegisterCertificateNavigation(TForm_MainPWMT& main) {
     SetMainNavigationAction(main, "养老保险缴费明细表", [] { OpenQueryYLPaymentPrint(); });
     SetMainNavigationAction(main, "工伤保险缴费明细表", [] { OpenQueryGSPaymentPrint(); });
     SetMainNavigationAction(main, "生育保险缴费明细表", [] { OpenQuerySYPaymentPrint(); });
+    SetMainNavigationAction(main, "个人历年缴费信息打印", [] { OpenQueryGrjfDetail(); });
+    SetMainNavigationAction(main, "个人权益单打印", [] { OpenQueryGrqy(); });
 }
 
 }  // namespace pwmt
