@@ -4,6 +4,7 @@
 #include "Unit_Grqy.h"
 #include "Unit_QueryGrjfDetail.h"
 #include "Unit_QueryPaymentPrint.h"
+#include "Unit_jbyljfpzPrint.h"
 
 namespace pwmt {
 
@@ -13,6 +14,7 @@ void RegisterCertificateNavigation(TForm_MainPWMT& main) {
     SetMainNavigationAction(main, "生育保险缴费明细表", [] { OpenQuerySYPaymentPrint(); });
     SetMainNavigationAction(main, "个人历年缴费信息打印", [] { OpenQueryGrjfDetail(); });
     SetMainNavigationAction(main, "个人权益单打印", [] { OpenQueryGrqy(); });
+    SetMainNavigationAction(main, "养老保险缴费凭证打印", [] { OpenJbyljfpzPrint(); });
 }
 
 }  // namespace pwmt
