@@ -2,11 +2,13 @@
 
 #include "MainWindowServices.h"
 #include "Unit_QueryLTXInfo.h"
+#include "Unit_QueryYLPayment.h"
 
 namespace pwmt {
 
 void RegisterQueryNavigation(TForm_MainPWMT& main) {
     SetMainNavigationAction(main, "退休人员查询", [] { OpenQueryLTXInfo(); });
+    SetMainNavigationAction(main, "养老缴费查询", [] { OpenQueryYLPayment(); });
 }
 
 }  // namespace pwmt

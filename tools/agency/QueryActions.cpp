@@ -75,8 +75,47 @@ Reply QueryRetirees(const RecordedRequest& req) {
         Page("IC10A_LIST", rows, PageOf(f["CURRENTPAGE"]), kRetireesPerPage));
 }
 
+// The contribution records of a filter (IDs, name, months yyyyMM), a page
+// of 30 with the totals of the whole query.
+Reply QueryContributions(const RecordedRequest& req) {
+    const Form f = ReadForm(req.Body);
+    const std::vector<std::string> ids = IdList(f["IDD"]);
+    const std::string begin = f["BEGINDATE"], end = f["ENDDATE"];
+    const std::vector<Contributor> people = UnitContributors(f["UNIT_NO"]);
+    std::vector<XmlRecord> rows;
+    double unit = 0, person = 0, total = 0, transfer = 0, months = 0, bases = 0;
+    for (const Contribution& c : UnitContributions(people, f["UNIT_NO"])) {
+        if (!IdMatches(ids, c.Person->Idd)) continue;
+        if (!f["NAME"].empty() && c.Person->Name != f["NAME"]) continue;
+        if ((!begin.empty() && c.Month < begin) || (!end.empty() && c.Month > end)) continue;
+        rows.push_back(c.Row);
+        unit += c.UnitAmount;
+        person += c.PersonAmount;
+        total += c.Total;
+        transfer += c.Transfer;
+        months += 1;
+        bases += c.Person->Base;
+    }
+    std::vector<XmlElement> out =
+        Page("AC10A_LIST", rows, PageOf(f["CURRENTPAGE"]), kContributionsPerPage);
+    if (!out.empty())
+        out.push_back({"YLJF_TOTAL",
+                       {{"T_BAEAH4", Money(unit)},
+                        {"T_BAEAH5", Money(person)},
+                        {"T_BAEAH3", Money(total)},
+                        {"T_AKC082", Money(transfer)},
+                        {"T_BAEAG8", std::to_string(static_cast<int>(months))},
+                        {"T_AAB121", Money(bases)},
+                        {"T_AAB122", Money(bases)}}});
+    return pwmt::test::XmlReply(out);
+}
+
 void InstallQueries(FakeAgency& agency, const RegionServerOptions&) {
     agency.OnAction("QUERY_LTX_INFO", [](const RecordedRequest& r) { return QueryRetirees(r); });
+    agency.OnAction("QUERY_YLJF_INFO",
+                    [](const RecordedRequest& r) { return QueryContributions(r); });
+    agency.OnAction("QUERY_YLJF_INFO_FJ",
+                    [](const RecordedRequest& r) { return QueryContributions(r); });
 }
 
 }  // namespace
