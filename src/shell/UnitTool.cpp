@@ -1,11 +1,14 @@
 #include "UnitTool.h"
 
 #include <exception>
+#include <mutex>
 
 #include "HttpGetClient.h"
+#include "LoginState.h"
 #include "Prompter.h"
 #include "ProxyState.h"
 #include "UnitHttpClient.h"
+#include "UnitUtilIni.h"
 #include "UnitUtilSystem.h"
 
 namespace pwmt {
@@ -15,20 +18,31 @@ const char kDownloadError[] = "下载出错！";
 const char kDownloadDone[] = "下载成功！";
 const char kErrorCaption[] = "错误";
 
-void Download(const std::string& url, const std::string& target) {
+// The own client's proxy: the region login's, only when it is on.
+HttpGetProxy DownloadProxy() {
     const ProxyState state = GetProxyState();
     const std::optional<HttpGetProxy> proxy = ProxyForDownloads(state);
     if (!proxy)
         throw std::runtime_error("'" + state.ProxyPortText + "' is not a valid integer value");
+    return *proxy;
+}
+
+}  // namespace
+
+void DownloadToFile(const std::string& url, const std::string& target) {
     HttpGetOptions options;
-    options.Proxy = *proxy;
+    options.Proxy = DownloadProxy();
     options.FollowRedirects = false;  // a redirect answers as a failed download
     HttpGetClient client;
     // Into a temporary file beside the target, renamed over it when complete:
     // a failure leaves no partial file and an existing file untouched.
     client.GetToFile(url, target, options);
 }
-}  // namespace
+
+void ShowDownloadError(const std::string& reason) {
+    CurrentPrompter().Message(PromptIcon::Error, kErrorCaption,
+                              std::string(kDownloadError) + reason);
+}
 
 int TUnitTool::LastPos(const std::string& sub, const std::string& text) {
     if (sub.empty()) return 0;
@@ -44,10 +58,9 @@ std::string TUnitTool::DownloadFile(const std::string& url, const std::string& f
     if (!chosen) return "false";
     try {
         BusyCursor busy;
-        Download(url, *chosen);
+        DownloadToFile(url, *chosen);
     } catch (const std::exception& e) {
-        CurrentPrompter().Message(PromptIcon::Error, kErrorCaption,
-                                  std::string(kDownloadError) + e.what());
+        ShowDownloadError(e.what());
         return {};
     }
     TUtilSystem::ShowInfo(kDownloadDone);
@@ -59,6 +72,92 @@ std::string DownloadServerAddress(const std::string& excelUrl, const std::string
     std::string address = excelUrl + "yl_downfile.jsp?";
     if (!kind.empty()) address += EncodeFormLine("t=" + kind) + "&&";
     return address + EncodeFormLine("n=" + fileName);
+}
+
+namespace {
+const char kNoExportData[] = "没有可导出的数据！";
+
+const ServerExportMember kServerExportMembers[] = {
+    {"zzry", "在职人员信息", "zzry.xls", "在职人员信息下载完成!", false},
+    {"ltx", "离退休人员信息", "ltx.xls", "离退休人员信息下载完成!", false},
+    {"yljf", "养老缴费信息", "yljf.xls", "养老缴费信息下载完成!", true},
+};
+
+std::mutex g_timeoutsMutex;
+ServerExportTimeouts g_timeouts;
+}  // namespace
+
+const ServerExportMember* FindServerExportMember(const std::string& lx) {
+    for (const ServerExportMember& m : kServerExportMembers)
+        if (lx == m.Lx) return &m;
+    return nullptr;
+}
+
+std::string ServerExportBuildAddress(const std::string& excelUrl, const std::string& unitNo,
+                                     const ServerExportMember& member,
+                                     const ServerExportValues& values) {
+    std::string address = excelUrl + "getDownloaddata.jsp?" + EncodeFormLine("unit_no=" + unitNo) +
+                          "&" + EncodeFormLine("idd=" + values.Idd) + "&" +
+                          EncodeFormLine("name=" + values.Name) + "&" +
+                          EncodeFormLine(std::string("lx=") + member.Lx) + "&submit=Begin";
+    if (member.MonthRange)
+        address += "&" + EncodeFormLine("begindate=" + values.BeginMonth) + "&" +
+                   EncodeFormLine("enddate=" + values.EndMonth);
+    return address;
+}
+
+std::string ServerExportFileName(const ServerExportMember& member, const QDateTime& serverTime,
+                                 const std::string& unitNo) {
+    return std::string(member.FilePrefix) +
+           serverTime.toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + "_" + unitNo +
+           ".xls";
+}
+
+void SetServerExportTimeouts(const ServerExportTimeouts& timeouts) {
+    std::lock_guard lock(g_timeoutsMutex);
+    g_timeouts = timeouts;
+}
+
+bool RunServerExport(const ServerExportMember& member, const std::function<bool()>& rerunQuery,
+                     const ServerExportValues& values) {
+    const std::string unitNo = LoginState().UnitNo;
+    std::string excelUrl;
+    {
+        BusyCursor busy;
+        if (!rerunQuery()) {
+            TUtilSystem::ShowInfo(kNoExportData);
+            return false;
+        }
+        excelUrl = TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", "");
+        // The server builds the file on this request; it is awaited so that
+        // the download below never finds an older file of the same name.
+        try {
+            HttpGetOptions options;
+            {
+                std::lock_guard lock(g_timeoutsMutex);
+                options.ConnectTimeoutMs = g_timeouts.ConnectMs;
+                options.ReadTimeoutMs = g_timeouts.ReadMs;
+            }
+            options.Proxy = DownloadProxy();
+            HttpGetClient client;
+            client.Get(ServerExportBuildAddress(excelUrl, unitNo, member, values), options);
+        } catch (const std::exception& e) {
+            ShowDownloadError(e.what());
+            return false;
+        }
+    }
+    const std::optional<std::string> chosen = CurrentPrompter().SaveFileName(
+        "", "", ServerExportFileName(member, LoginState().ServerDateTime, unitNo), "*.xls");
+    if (!chosen) return false;
+    try {
+        BusyCursor busy;
+        DownloadToFile(DownloadServerAddress(excelUrl, "", unitNo + member.FileSuffix), *chosen);
+    } catch (const std::exception& e) {
+        ShowDownloadError(e.what());
+        return false;
+    }
+    TUtilSystem::ShowInfo(member.DoneMessage);
+    return true;
 }
 
 }  // namespace pwmt

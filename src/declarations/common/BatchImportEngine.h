@@ -15,6 +15,7 @@
 #include "DeclarationChanges.h"
 #include "FirstShow.h"
 #include "SigningControl.h"
+#include "TemplateLink.h"
 #include "UnitDataModel.h"
 #include "Workbook.h"
 
@@ -27,15 +28,6 @@ namespace pwmt {
 
 class AdvStringGrid;
 class WorkbookReader;
-
-// The template link as notice mark-up: the download address of the template
-// word under ExcelURL, the address escaped so that it stays one attribute.
-std::string BatchTemplateLinkMarkup(const std::string& excelUrl, const std::string& word,
-                                    const std::string& linkText);
-// The link under the ExcelURL setting of update.ini.
-std::string BatchTemplateLinkMarkup(const std::string& word, const std::string& linkText);
-// Shows notice mark-up in the notice window, modally.
-void ShowNoticeMarkup(const std::string& markup, QWidget* parent);
 
 inline constexpr char kBatchCheckFailedText[] = "后台服务器数据校验出错！";
 inline constexpr char kBatchCheckFailedRowText[] = "后台服务器数据校验出错，请检查网络是否断开！";

@@ -327,11 +327,7 @@ std::vector<OriginCondition> TDeclarationListWindow::ExportOriginConditions() co
 
 std::vector<std::string> TDeclarationListWindow::ExportPairs(
     const SealedExportDescription& d, const std::vector<std::string>& filterPairs) const {
-    std::vector<std::string> pairs = WithPairsAfterStatus(filterPairs, d);
-    pairs.insert(pairs.end(), {"SIGN_ORIGIN_CHAR", signing_.OriginText, "SIGN_DATA",
-                               signing_.SignData, "CERT_CODE", signing_.CertCode, "DATA_TYPE",
-                               d.DataType, "SIGN_TYPE", d.SignType, "REMARK", "", "FILE_NAME", ""});
-    return pairs;
+    return WithSealPairs(WithPairsAfterStatus(filterPairs, d), signing_, d.DataType, d.SignType);
 }
 
 void TDeclarationListWindow::SealedExport(const SealedExportDescription& d,
@@ -341,13 +337,9 @@ void TDeclarationListWindow::SealedExport(const SealedExportDescription& d,
         TUtilSystem::ShowInfo(d.RowLimitText);
         return;
     }
-    const std::string origin =
-        BuildOriginText(ExportStatement(d.CityStatement), ServerDate(), d.DocumentKind, conditions);
-    if (TUtilSystem::ShowServerQuestion(export_text::kStatementCode,
-                                        BuiltInStatement(d.CityStatement)) != mrYes)
-        return;
     CreateSigningControl();
-    if (!SignExportOrigin(*signer_, origin, signing_)) return;
+    if (!ConfirmAndSignOrigin(*signer_, d.CityStatement, d.DocumentKind, conditions, signing_))
+        return;
     RunExport(Job(d, true, filterPairs), export_text::kSealLabel);
 }
 

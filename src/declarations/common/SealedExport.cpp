@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "LoginState.h"
 #include "MainWindowServices.h"
 #include "Registry.h"
 #include "SignedUpload.h"
@@ -18,6 +19,7 @@
 #include "UnitLog.h"
 #include "UnitTool.h"
 #include "UnitUtilHttp.h"
+#include "UnitUtilIni.h"
 #include "UnitUtilSystem.h"
 #include "Unit_Progress.h"
 
@@ -106,6 +108,40 @@ bool SignExportOrigin(TSBQoRNEnAndSign& control, const std::string& originText,
     }
     stored.SignData = control.GetSignedData();
     return true;
+}
+
+std::vector<std::string> WithSealPairs(std::vector<std::string> pairs, const ExportSigning& signing,
+                                       const std::string& dataType, const std::string& signType) {
+    pairs.insert(pairs.end(), {"SIGN_ORIGIN_CHAR", signing.OriginText, "SIGN_DATA",
+                               signing.SignData, "CERT_CODE", signing.CertCode, "DATA_TYPE",
+                               dataType, "SIGN_TYPE", signType, "REMARK", "", "FILE_NAME", ""});
+    return pairs;
+}
+
+bool ConfirmAndSignOrigin(TSBQoRNEnAndSign& control, bool cityStatement,
+                          const std::string& documentKind,
+                          const std::vector<OriginCondition>& conditions, ExportSigning& stored) {
+    const std::string origin =
+        BuildOriginText(ExportStatement(cityStatement), ServerDate(), documentKind, conditions);
+    if (TUtilSystem::ShowServerQuestion(export_text::kStatementCode,
+                                        BuiltInStatement(cityStatement)) != mrYes)
+        return false;
+    return SignExportOrigin(control, origin, stored);
+}
+
+void SealCertificate(TSBQoRNEnAndSign& control, ExportSigning& stored, const CertificateSeal& seal,
+                     const std::vector<OriginCondition>& conditions,
+                     const std::vector<std::string>& leadingPairs) {
+    if (!ConfirmAndSignOrigin(control, seal.CityStatement, seal.DocumentKind, conditions, stored))
+        return;
+    ExportJob job;
+    job.Action = seal.Action;
+    job.Pairs = WithSealPairs(leadingPairs, stored, seal.DataType, seal.SignType);
+    job.Sealed = true;
+    job.ExcelUrl = TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", "");
+    job.FilePrefix = seal.FilePrefix;
+    job.OfferOpen = false;
+    RunExport(std::move(job), export_text::kSealLabel);
 }
 
 std::vector<std::string> WithPairsAfterStatus(std::vector<std::string> filterPairs,

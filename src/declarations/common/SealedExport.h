@@ -73,6 +73,18 @@ struct ExportSigning {
 bool SignExportOrigin(TSBQoRNEnAndSign& control, const std::string& originText,
                       ExportSigning& stored);
 
+// The seal pairs that follow a window's own pairs: the three signing
+// values, DATA_TYPE, SIGN_TYPE, REMARK and FILE_NAME (both empty).
+std::vector<std::string> WithSealPairs(std::vector<std::string> pairs, const ExportSigning& signing,
+                                       const std::string& dataType, const std::string& signType);
+
+// Builds the origin text (the server's statement in its city or plain form),
+// asks the statement question and signs; false when the export stops (the
+// user said no or has been told why).
+bool ConfirmAndSignOrigin(TSBQoRNEnAndSign& control, bool cityStatement,
+                          const std::string& documentKind,
+                          const std::vector<OriginCondition>& conditions, ExportSigning& stored);
+
 // Everything the worker needs, taken on the user-interface thread before it
 // starts.
 struct ExportJob {
@@ -111,6 +123,24 @@ void RunExport(ExportJob job, const std::string& label);
 // worker starts, so a worker that ends before the modal show still closes it.
 std::unique_ptr<Tcounter> StartExportWorker(ExportJob job);
 void WaitForExport(std::unique_ptr<Tcounter> worker, const std::string& label);
+
+// One sealed document of a certificate window: its action, codes, the kind
+// the origin text names, the statement form and the saved file's prefix.
+struct CertificateSeal {
+    std::string Action;
+    std::string DataType;
+    std::string SignType;
+    std::string DocumentKind;
+    bool CityStatement = true;
+    std::string FilePrefix;
+};
+// The certificates' sealed road: origin text, question and signature, then
+// the worker sends leadingPairs with the seal pairs and saves the "edc" file
+// as prefix + FILENAME, without offering to open it. leadingPairs are taken
+// by the window before the call.
+void SealCertificate(TSBQoRNEnAndSign& control, ExportSigning& stored, const CertificateSeal& seal,
+                     const std::vector<OriginCondition>& conditions,
+                     const std::vector<std::string>& leadingPairs);
 
 // How a downloaded sealed file is opened: the desktop's opener with the path
 // as its argument. Tests put their own in (nullptr restores the default).

@@ -31,6 +31,23 @@ std::string SignedText::Head(const QDate& serverDate, const std::string& unitNo)
     return "签名日期：" + SignDateText(serverDate) + "||单位编号：" + unitNo + "||";
 }
 
+std::string SignedText::Head(const std::string& infoType, const QDate& serverDate,
+                             const std::string& unitNo) {
+    std::string prefix;
+    if (infoType == xxlx::kChangeActive) prefix = "在职人员信息修改，";
+    if (infoType == xxlx::kChangeRetiree) prefix = "退休人员信息修改，";
+    return prefix + Head(serverDate, unitNo);
+}
+
+std::string SignedText::ChangePart(const TDataRecord& record) {
+    // The last three labels take an ASCII colon.
+    return "个人编号：" + record.GetValue("AAC001") + "||身份证号码：" + record.GetValue("AAC002") +
+           "||婚姻状态：" + record.GetValue("AAC017") + "||户口所在地：" +
+           record.GetValue("AAC010") + "||邮政编码:" + record.GetValue("AAE007") +
+           "||联系电话:" + record.GetValue("AAE005") + "||通讯地址:" + record.GetValue("AAE006") +
+           "||";
+}
+
 std::string SignedText::StatusWord(const std::string& infoType) {
     if (infoType == xxlx::kLeaver) return "工伤生育减员状态：";
     if (infoType == xxlx::kFirstEnrolment) return "工伤生育首次增员状态：";
@@ -124,7 +141,7 @@ SignedBatchUpload::SignedBatchUpload(KeySession& key, std::string action, std::s
 bool SignedBatchUpload::SendOne(const TDataTable& records, const std::string& parts) {
     const std::string unitNo = records.GetRecord(records.Count() - 1)->GetValue("AAB001");
     std::optional<SignatureRecord> signature =
-        key_.Sign(infoType_, SignedText::Head(serverDate_, unitNo) + parts, serverDate_);
+        key_.Sign(infoType_, SignedText::Head(infoType_, serverDate_, unitNo) + parts, serverDate_);
     if (!signature) return false;
     TDataTableList payload;
     payload.AddTable(signature->AsTable());

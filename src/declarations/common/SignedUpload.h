@@ -55,6 +55,14 @@ class SignedText {
 public:
     // "签名日期：<date>||单位编号：<unit>||"
     static std::string Head(const QDate& serverDate, const std::string& unitNo);
+    // The head of an information type: the changes ("04", "05") put
+    // "在职人员信息修改，" / "退休人员信息修改，" before the common head.
+    static std::string Head(const std::string& infoType, const QDate& serverDate,
+                            const std::string& unitNo);
+    // The person part of a change ("04", "05") from the record's fields, codes
+    // as codes: "个人编号：<AAC001>||身份证号码：<AAC002>||婚姻状态：<AAC017>||
+    // 户口所在地：<AAC010>||邮政编码:<AAE007>||联系电话:<AAE005>||通讯地址:<AAE006>||".
+    static std::string ChangePart(const TDataRecord& record);
     // "工伤生育增员状态：" for "01", "...减员..." for "02", "...首次增员..." for "03".
     static std::string StatusWord(const std::string& infoType);
     // "个人编号：<AAC001>||身份证号码：<AAC002>||<word>是|否||", and in the
@@ -114,8 +122,8 @@ private:
     bool stopped_ = false;
 };
 
-// A signed batch upload: each request signs the head (of the request's last
-// record's AAB001) and the collected person parts, and sends the signature
+// A signed batch upload: each request signs the head of its information type
+// (of the request's last record's AAB001) and the collected person parts, and sends the signature
 // table first and then the data table. The key must be open.
 class SignedBatchUpload {
 public:

@@ -1,0 +1,38 @@
+#include "ChangeEntryOpen.h"
+
+#include "Unit_UpdateZzygXx.h"
+
+namespace pwmt {
+
+namespace {
+// One window of the kind per opening, freed when it closes.
+TChangeEntryWindow* NewWindow(PersonDeclarationKind kind) {
+    if (kind == PersonDeclarationKind::ChangeRetiree) {
+        delete Form_UpdateTxygXx.data();
+        Form_UpdateTxygXx = new TForm_UpdateTxygXx();
+        return Form_UpdateTxygXx;
+    }
+    delete Form_UpdateZzygXx.data();
+    Form_UpdateZzygXx = new TForm_UpdateZzygXx();
+    return Form_UpdateZzygXx;
+}
+}  // namespace
+
+int OpenChangeEntry(PersonDeclarationKind kind, const ChangeEntryOpening& opening) {
+    TChangeEntryWindow* window = NewWindow(kind);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (opening.Loaded) window->FillByName(*opening.Loaded);
+    ChangeEntryState& state = ChangeState(kind);
+    if (opening.Mode == kChangeModeModify) state.ChangeSerialNo = opening.SerialNo;
+    state.ChangeMode = opening.Mode;
+    if (opening.Detail) {
+        window->ShowAsDetail();
+    } else {
+        if (opening.OpenIdNumber) window->OpenIdNumber();
+        window->SetCarried(opening.Carried);
+        if (window->Description().LockFilledEmploymentForm) window->LockFilledEmploymentForm();
+    }
+    return window->exec();
+}
+
+}  // namespace pwmt

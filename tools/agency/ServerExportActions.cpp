@@ -1,0 +1,109 @@
+// The local agency's build page of the download server
+// ("getDownloaddata.jsp"): it builds the spreadsheet of a query window's
+// export as "<unit><lx>.xls" a moment later and answers when it is there;
+// "yl_downfile.jsp?n=" then serves it. Test tooling, not part of PWMT.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AgencyRegistry.h"
+#include "FakeAgency.h"
+#include "SharedWindowActions.h"
+#include "TextUtil.h"
+#include "Workbook.h"
+
+namespace pwmt::agency {
+
+namespace {
+
+using pwmt::test::FakeAgency;
+using pwmt::test::RecordedRequest;
+using pwmt::test::Reply;
+
+// The time the server takes to build a file.
+constexpr std::chrono::milliseconds kBuildTime{300};
+
+using Query = std::map<std::string, std::string>;
+using Rows = std::vector<std::vector<std::string>>;
+
+// One export of the build page: its titles and its rows for the query.
+struct ExportKind {
+    const char* Lx;
+    std::vector<const char*> Titles;
+    std::function<Rows(const Query&)> Build;
+};
+
+std::string Value(const Query& q, const char* name) {
+    auto it = q.find(name);
+    return it == q.end() ? std::string() : it->second;
+}
+
+// The unit's active staff, filtered as the window's query is.
+Rows ActiveStaff(const Query& q) {
+    Rows rows;
+    const std::string name = Trim(Value(q, "name"));
+    for (const StaffMember& p : UnitStaff(Value(q, "unit_no"), Trim(Value(q, "idd"))))
+        if (name.empty() || p.Name.find(name) != std::string::npos)
+            rows.push_back({Trim(Value(q, "unit_no")), p.Idd, p.Name, p.PersonalNo});
+    return rows;
+}
+
+// A query window's export is one entry here.
+const ExportKind kKinds[] = {
+    {"zzry", {"单位编号", "公民身份号码", "姓名", "个人编号"}, ActiveStaff},
+};
+
+std::string WorkbookBytes(const ExportKind& kind, const Rows& rows) {
+    // A folder of this call's own: builds may run at the same time.
+    std::string folder = (std::filesystem::temp_directory_path() / "pwmt-agency-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return {};
+    const auto path = std::filesystem::path(folder) / "export.xlsx";
+    WorkbookWriter w(path.string());
+    for (size_t c = 0; c < kind.Titles.size(); ++c)
+        w.SetCell(1, static_cast<int>(c) + 1, kind.Titles[c]);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            w.SetCell(static_cast<int>(r) + 2, static_cast<int>(c) + 1, rows[r][c]);
+    w.SetColumnTextFormat(2);
+    w.SetColumnWidth(2, 20);
+    w.Save();
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return bytes;
+}
+
+Reply Build(const RecordedRequest& request) {
+    const Query q = request.QueryFields();
+    const std::string unit = Value(q, "unit_no");
+    Reply reply;
+    reply.ContentType = "text/html";
+    const ExportKind* kind = nullptr;
+    for (const ExportKind& k : kKinds)
+        if (Value(q, "lx") == k.Lx) kind = &k;
+    if (!kind || Trim(unit).empty()) {
+        reply.Status = 400;
+        reply.Body = "<html><body>unknown export</body></html>";
+        return reply;
+    }
+    std::this_thread::sleep_for(kBuildTime);
+    PublishDownload("", unit + kind->Lx + ".xls", WorkbookBytes(*kind, kind->Build(q)));
+    reply.Body = "<html><body>done</body></html>";
+    return reply;
+}
+
+void InstallServerExports(FakeAgency& agency, const RegionServerOptions&) {
+    agency.OnPath("/sbsb/getDownloaddata.jsp", Build);
+}
+
+const bool registered = RegisterInstaller("server-exports", &InstallServerExports);
+}  // namespace
+
+}  // namespace pwmt::agency
