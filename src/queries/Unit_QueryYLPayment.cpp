@@ -12,6 +12,7 @@
 #include "LoginState.h"
 #include "QueryPrint.h"
 #include "TextUtil.h"
+#include "UnitTool.h"
 #include "UnitUtilForm.h"
 #include "Unit_Print.h"
 #include "Unit_QueryYLPaymentDetial.h"
@@ -85,6 +86,7 @@ TForm_QueryYLPayment::TForm_QueryYLPayment(QWidget* parent)
             [this](int row, int) { CopyRowToFilters(row); });
     connect(btn_lnjf, &QPushButton::clicked, this, [this] { btn_lnjfClick(); });
     connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
 void TForm_QueryYLPayment::FirstShow() {
@@ -186,6 +188,12 @@ void TForm_QueryYLPayment::btn_lnjfClick() {
         print.DetailIdentityNo = idd;
         print.DetailName = name;
     });
+}
+
+void TForm_QueryYLPayment::BitBtn2Click() {
+    RunServerExport(*FindServerExportMember("yljf"),
+                    [this] { return queryYLJFPage(std::to_string(Paged()->PageNo())); },
+                    {Trim(queryIdd_), Trim(queryName_), FirstMonth(), LastMonth()});
 }
 
 void OpenQueryYLPayment() { OpenMdiChild(Form_QueryYLPayment); }

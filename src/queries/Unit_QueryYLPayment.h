@@ -31,6 +31,8 @@ public:
     void BitBtn_DetailClick();
     void btn_lnjfClick();
     void btnClearClick();
+    // 导出: the stored ID and name with the months as the pickers show them.
+    void BitBtn2Click();
 
 protected:
     void FirstShow() override;

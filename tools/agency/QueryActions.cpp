@@ -23,22 +23,6 @@ using pwmt::test::Reply;
 using pwmt::test::XmlElement;
 using pwmt::test::XmlRecord;
 
-// The IDs of a filter: one number or a comma list; empty for all.
-std::vector<std::string> IdList(const std::string& text) {
-    std::vector<std::string> ids;
-    std::stringstream list(text);
-    for (std::string id; std::getline(list, id, ',');)
-        if (!Trim(id).empty()) ids.push_back(UpperAscii(Trim(id)));
-    return ids;
-}
-
-bool IdMatches(const std::vector<std::string>& ids, const std::string& id) {
-    if (ids.empty()) return true;
-    for (const std::string& wanted : ids)
-        if (wanted == UpperAscii(id)) return true;
-    return false;
-}
-
 int PageOf(const std::string& text) {
     try {
         return std::max(1, std::stoi(text));
@@ -64,10 +48,9 @@ std::vector<XmlElement> Page(const std::string& table, const std::vector<XmlReco
 
 Reply QueryRetirees(const RecordedRequest& req) {
     const Form f = ReadForm(req.Body);
-    const std::vector<std::string> ids = IdList(f["IDD"]);
     std::vector<XmlRecord> rows;
     for (const Retiree& r : UnitRetirees(f["UNIT_NO"])) {
-        if (!IdMatches(ids, r.Idd)) continue;
+        if (!IdInList(f["IDD"], r.Idd)) continue;
         if (!f["NAME"].empty() && r.Name != f["NAME"]) continue;
         rows.push_back(r.Row);
     }
@@ -79,13 +62,12 @@ Reply QueryRetirees(const RecordedRequest& req) {
 // of 30 with the totals of the whole query.
 Reply QueryContributions(const RecordedRequest& req) {
     const Form f = ReadForm(req.Body);
-    const std::vector<std::string> ids = IdList(f["IDD"]);
     const std::string begin = f["BEGINDATE"], end = f["ENDDATE"];
     const std::vector<Contributor> people = UnitContributors(f["UNIT_NO"]);
     std::vector<XmlRecord> rows;
     double unit = 0, person = 0, total = 0, transfer = 0, months = 0, bases = 0;
     for (const Contribution& c : UnitContributions(people, f["UNIT_NO"])) {
-        if (!IdMatches(ids, c.Person->Idd)) continue;
+        if (!IdInList(f["IDD"], c.Person->Idd)) continue;
         if (!f["NAME"].empty() && c.Person->Name != f["NAME"]) continue;
         if ((!begin.empty() && c.Month < begin) || (!end.empty() && c.Month > end)) continue;
         rows.push_back(c.Row);

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sstream>
 
 #include "SharedWindowActions.h"
+#include "TextUtil.h"
 
 namespace pwmt::agency {
 
@@ -69,6 +71,17 @@ std::vector<Retiree> UnitRetirees(const std::string& unit) {
         out.push_back(std::move(r));
     }
     return out;
+}
+
+bool IdInList(const std::string& filter, const std::string& id) {
+    bool any = false;
+    std::stringstream list(filter);
+    for (std::string wanted; std::getline(list, wanted, ',');) {
+        if (Trim(wanted).empty()) continue;
+        any = true;
+        if (UpperAscii(Trim(wanted)) == UpperAscii(id)) return true;
+    }
+    return !any;
 }
 
 std::string Money(double value) {

@@ -46,6 +46,10 @@ struct Contribution {
 std::vector<Contribution> UnitContributions(const std::vector<Contributor>& people,
                                             const std::string& unit);
 
+// Whether an ID is in a filter of one number or a comma list (any letter
+// case); an empty filter holds every ID.
+bool IdInList(const std::string& filter, const std::string& id);
+
 // A money text: two decimals.
 std::string Money(double value);
 
