@@ -1,5 +1,7 @@
 #include "ContributionList.h"
 
+#include <QLineEdit>
+
 #include "UnitUtilBasicData.h"
 #include "UnitUtilForm.h"
 
@@ -43,6 +45,23 @@ void PrepareContributionList(TDataTable* list) {
                                   "STATUS_CODE", field);
     TUtilForm::TranslateCodes(TUtilBasicData::SystemStatu_AAE143(), list, "STATUS_DESC",
                               "STATUS_CODE", "AAE143");
+}
+
+void ContributionTotals::Show(const TDataTable* totals) const {
+    for (QLineEdit* e : {SjjfDw, SjjfYg, SjjfTotal, DwhbbfJe}) e->setText(QStringLiteral("0.00"));
+    if (!totals) {
+        for (QLineEdit* e : {Ljyf, Ljjs, Dwjs}) e->clear();
+        return;
+    }
+    const std::pair<QLineEdit*, const char*> fields[] = {
+        {SjjfDw, "T_BAEAH4"}, {SjjfYg, "T_BAEAH5"}, {SjjfTotal, "T_BAEAH3"}, {DwhbbfJe, "T_AKC082"},
+        {Ljyf, "T_BAEAG8"},   {Ljjs, "T_AAB121"},   {Dwjs, "T_AAB122"}};
+    for (const auto& [edit, field] : fields)
+        edit->setText(QString::fromStdString(FirstValue(totals, field)));
+}
+
+void ContributionTotals::Clear() const {
+    for (QLineEdit* e : {SjjfDw, SjjfYg, SjjfTotal, DwhbbfJe, Ljyf, Ljjs, Dwjs}) e->clear();
 }
 
 std::string FirstValue(const TDataTable* table, const char* field) {

@@ -24,7 +24,6 @@ QPointer<TForm_QueryYLPayment> Form_QueryYLPayment;
 namespace {
 constexpr char kWindowClass[] = "TForm_QueryYLPayment";
 constexpr char kNothingFound[] = "未检索到满足条件的数据！";
-constexpr char kZero[] = "0.00";
 }  // namespace
 
 TForm_QueryYLPayment::TForm_QueryYLPayment(QWidget* parent)
@@ -40,13 +39,13 @@ TForm_QueryYLPayment::TForm_QueryYLPayment(QWidget* parent)
     AdvStringGrid_Main()->HideColumn(2);
     AdvStringGrid_Main()->HideColumn(18);
 
-    edtSjjfDw = AddTotal("edtSjjfDw", QStringLiteral("实缴金额单位"));
-    edtSjjfYg = AddTotal("edtSjjfYg", QStringLiteral("实缴金额个人"));
-    edtSjjfTotal = AddTotal("edtSjjfTotal", QStringLiteral("实缴总金额"));
-    edtDwhbbfJe = AddTotal("edtDwhbbfJe", QStringLiteral("单位划拨部分金额"));
-    edtLjyf = AddTotal("edtLjyf", QStringLiteral("缴费月数"));
-    edtLjjs = AddTotal("edtLjjs", QStringLiteral("个人缴费基数"));
-    edtDwjs = AddTotal("edtDwjs", QStringLiteral("单位缴费基数"));
+    totals_ = {AddTotal("edtSjjfDw", QStringLiteral("实缴金额单位")),
+               AddTotal("edtSjjfYg", QStringLiteral("实缴金额个人")),
+               AddTotal("edtSjjfTotal", QStringLiteral("实缴总金额")),
+               AddTotal("edtDwhbbfJe", QStringLiteral("单位划拨部分金额")),
+               AddTotal("edtLjyf", QStringLiteral("缴费月数")),
+               AddTotal("edtLjjs", QStringLiteral("个人缴费基数")),
+               AddTotal("edtDwjs", QStringLiteral("单位缴费基数"))};
 
     PagedListVariant v;
     v.Action = kContributionAction;
@@ -72,7 +71,7 @@ TForm_QueryYLPayment::TForm_QueryYLPayment(QWidget* parent)
         BitBtn_Detail()->setEnabled(false);
         btn_lnjf->setEnabled(false);
         // Totals never outlive the reply they came with.
-        ClearTotals();
+        totals_.Clear();
     };
 
     btn_lnjf = AddButton("btn_lnjf", QStringLiteral("个人历年缴费明细"));
@@ -114,32 +113,10 @@ void TForm_QueryYLPayment::ShowRows(TDataTable* list, const TDataTableList& repl
     PrepareContributionList(list);
     TUtilForm::SetGridByTable(kContributionList, grid, list);
     grid->AutoSizeColumns();
-    SetTotals(reply.FindTable(kContributionTotals));
+    totals_.Show(reply.FindTable(kContributionTotals));
     BitBtn_Detail()->setEnabled(true);
     btn_lnjf->setEnabled(true);
     TPagedList::NumberRowsAcrossPages(grid, std::atoi(page_.c_str()));
-}
-
-void TForm_QueryYLPayment::SetTotals(const TDataTable* totals) {
-    for (QLineEdit* e : {edtSjjfDw, edtSjjfYg, edtSjjfTotal, edtDwhbbfJe})
-        e->setText(QString::fromLatin1(kZero));
-    if (!totals) {
-        // The others have no "0.00" of their own: emptied, never left over.
-        for (QLineEdit* e : {edtLjyf, edtLjjs, edtDwjs}) e->clear();
-        return;
-    }
-    const std::pair<QLineEdit*, const char*> fields[] = {
-        {edtSjjfDw, "T_BAEAH4"},   {edtSjjfYg, "T_BAEAH5"}, {edtSjjfTotal, "T_BAEAH3"},
-        {edtDwhbbfJe, "T_AKC082"}, {edtLjyf, "T_BAEAG8"},   {edtLjjs, "T_AAB121"},
-        {edtDwjs, "T_AAB122"}};
-    for (const auto& [edit, field] : fields)
-        edit->setText(QString::fromStdString(FirstValue(totals, field)));
-}
-
-void TForm_QueryYLPayment::ClearTotals() {
-    for (QLineEdit* e :
-         {edtSjjfDw, edtSjjfYg, edtSjjfTotal, edtDwhbbfJe, edtLjyf, edtLjjs, edtDwjs})
-        e->clear();
 }
 
 void TForm_QueryYLPayment::BitBtn_QueryClick() {

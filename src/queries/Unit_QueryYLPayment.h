@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <string>
 
+#include "ContributionList.h"
 #include "QueryListWindow.h"
 
 class QCheckBox;
@@ -39,8 +40,6 @@ protected:
 
 private:
     void ShowRows(TDataTable* list, const TDataTableList& reply);
-    void SetTotals(const TDataTable* totals);
-    void ClearTotals();
     void CopyRowToFilters(int row);
 
     QLineEdit* EdtIdd;
@@ -49,7 +48,7 @@ private:
     QDateEdit* DateTimePicker1;
     QDateEdit* DateTimePicker2;
     QPushButton* btnClear;
-    QLineEdit *edtSjjfDw, *edtSjjfYg, *edtSjjfTotal, *edtDwhbbfJe, *edtLjyf, *edtLjjs, *edtDwjs;
+    ContributionTotals totals_;
     QPushButton* btn_lnjf;
     QPushButton* BitBtn2;
     // The ID and name of the last 查询; paging and the export use them.

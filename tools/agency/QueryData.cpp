@@ -1,5 +1,6 @@
 #include "QueryData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -69,6 +70,31 @@ std::vector<Retiree> UnitRetirees(const std::string& unit) {
                  {"AAE116", "1"},
                  {"AAE16", "正常发放"}};
         out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<WageStatistic> YearStatistics(const std::vector<Contributor>& people, int year) {
+    std::vector<WageStatistic> out;
+    const std::vector<int> years = ContributionYears();
+    if (std::find(years.begin(), years.end(), year) == years.end()) return out;
+    for (size_t i = 0; i < people.size(); ++i) {
+        const Contributor& p = people[i];
+        WageStatistic s;
+        s.Person = &p;
+        s.Normal = p.Base * 12;
+        const bool policy = i % 7 == 3, other = i % 11 == 5;
+        s.Policy = policy ? p.Base * 2 : 0;
+        s.Other = other ? p.Base : 0;
+        s.Row = {{"AAC002", p.Idd},
+                 {"AAC003", p.Name},
+                 {"AAB121", Money(s.Normal)},
+                 {"BAEAG8", "12"},
+                 {"AAB121_Z", Money(s.Policy)},
+                 {"BAEAG8_Z", policy ? "2" : "0"},
+                 {"AAB121_Q", Money(s.Other)},
+                 {"BAEAG8_Q", other ? "1" : "0"}};
+        out.push_back(std::move(s));
     }
     return out;
 }

@@ -46,6 +46,15 @@ struct Contribution {
 std::vector<Contribution> UnitContributions(const std::vector<Contributor>& people,
                                             const std::string& unit);
 
+// One person's contribution wages of a year (an AC10A_LIST record of the
+// statistics); none for a year without records.
+struct WageStatistic {
+    const Contributor* Person = nullptr;
+    double Normal = 0, Policy = 0, Other = 0;
+    pwmt::test::XmlRecord Row;
+};
+std::vector<WageStatistic> YearStatistics(const std::vector<Contributor>& people, int year);
+
 // Whether an ID is in a filter of one number or a comma list (any letter
 // case); an empty filter holds every ID.
 bool IdInList(const std::string& filter, const std::string& id);

@@ -88,24 +88,8 @@ const ExportKind kKinds[] = {
 };
 
 std::string WorkbookBytes(const ExportKind& kind, const Rows& rows) {
-    // A folder of this call's own: builds may run at the same time.
-    std::string folder = (std::filesystem::temp_directory_path() / "pwmt-agency-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return {};
-    const auto path = std::filesystem::path(folder) / "export.xlsx";
-    WorkbookWriter w(path.string());
-    for (size_t c = 0; c < kind.Titles.size(); ++c)
-        w.SetCell(1, static_cast<int>(c) + 1, kind.Titles[c]);
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c)
-            w.SetCell(static_cast<int>(r) + 2, static_cast<int>(c) + 1, rows[r][c]);
-    w.SetColumnTextFormat(2);
-    w.SetColumnWidth(2, 20);
-    w.Save();
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return bytes;
+    return WorkbookFileBytes(std::vector<std::string>(kind.Titles.begin(), kind.Titles.end()),
+                             rows);
 }
 
 Reply Build(const RecordedRequest& request) {
@@ -133,5 +117,26 @@ void InstallServerExports(FakeAgency& agency, const RegionServerOptions&) {
 
 const bool registered = RegisterInstaller("server-exports", &InstallServerExports);
 }  // namespace
+
+std::string WorkbookFileBytes(const std::vector<std::string>& titles,
+                              const std::vector<std::vector<std::string>>& rows) {
+    // A folder of this call's own: builds may run at the same time.
+    std::string folder = (std::filesystem::temp_directory_path() / "pwmt-agency-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return {};
+    const auto path = std::filesystem::path(folder) / "export.xlsx";
+    WorkbookWriter w(path.string());
+    for (size_t c = 0; c < titles.size(); ++c) w.SetCell(1, static_cast<int>(c) + 1, titles[c]);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            w.SetCell(static_cast<int>(r) + 2, static_cast<int>(c) + 1, rows[r][c]);
+    w.SetColumnTextFormat(2);
+    w.SetColumnWidth(2, 20);
+    w.Save();
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return bytes;
+}
 
 }  // namespace pwmt::agency
