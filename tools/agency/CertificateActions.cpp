@@ -35,46 +35,26 @@ using pwmt::test::Reply;
 using pwmt::test::XmlElement;
 using pwmt::test::XmlRecord;
 
-constexpr int kPaymentRowsPerPage = 30;
-constexpr int kContributorCount = 60;
-
-const char* const kSurnames[] = {"孙", "钱", "郑", "冯", "陈", "褚", "卫", "蒋", "沈", "韩"};
-const char* const kGiven[] = {"明", "华", "丽", "刚", "芳", "勇"};
-
 std::string Two(int n) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d", n % 100);
     return buf;
 }
 
-struct Contributor {
-    std::string Idd, Name, PersonalNo;
-    int Base;  // the monthly wage base
-    bool WithAddress;
-};
-
-// The unit's 60 contributors; the last one has no household address.
-std::vector<Contributor> Contributors(const std::string& unit) {
-    std::vector<Contributor> out;
-    if (Trim(unit).empty()) return out;
-    for (int i = 0; i < kContributorCount; ++i) {
-        const std::string digits =
-            "1101011985" + Two(1 + i % 12) + Two(1 + i % 28) + Two(i) + (i % 2 ? "2" : "1");
-        out.push_back(
-            {WithCheckCharacter(digits), std::string(kSurnames[i % 10]) + kGiven[i % 6] + Two(i),
-             Trim(unit) + "P" + Two(i), 3000 + 100 * (i % 7), i != kContributorCount - 1});
-    }
-    return out;
+// The query contributors' household address; the last one has none.
+std::string HouseholdAddress(const std::vector<Contributor>& all, const Contributor& c) {
+    if (c.PersonalNo == all.back().PersonalNo) return "  ";
+    return "棠陵市芙蓉区解放路" + c.PersonalNo.substr(c.PersonalNo.size() - 2) + "号";
 }
 
-std::vector<Contributor> Matching(const Form& f, const std::string& idField,
-                                  const std::string& personalField) {
-    const std::vector<std::string> ids = IdList(f[idField]);
+std::string UnitOf(const Form& f) {
+    return Trim(f["UNIT_NO"].empty() ? f["AAB001"] : f["UNIT_NO"]);
+}
+
+std::vector<Contributor> Matching(const Form& f) {
     std::vector<Contributor> out;
-    for (const Contributor& c : Contributors(f["UNIT_NO"].empty() ? f["AAB001"] : f["UNIT_NO"])) {
-        if (!IdMatches(ids, c.Idd)) continue;
-        if (!personalField.empty() && !f[personalField].empty() && f[personalField] != c.PersonalNo)
-            continue;
+    for (const Contributor& c : UnitContributors(UnitOf(f))) {
+        if (!IdInList(f["IDD"], c.Idd)) continue;
         if (!f["NAME"].empty() && f["NAME"] != c.Name) continue;
         out.push_back(c);
     }
@@ -104,32 +84,27 @@ std::vector<std::string> Months(const std::string& begin, const std::string& end
     return out;
 }
 
-std::string Money(long cents) {
-    return std::to_string(cents / 100) + "." + Two(static_cast<int>(cents % 100));
-}
-
 // Monthly contribution records: each contributor matched, each month asked.
-Reply QueryPayments(const RecordedRequest& req, int unitRate, int personRate) {
+Reply QueryPayments(const RecordedRequest& req, double unitRate, double personRate) {
     const Form f = ReadForm(req.Body);
     std::vector<XmlRecord> rows;
-    long unitTotal = 0, personTotal = 0;
+    double unitTotal = 0, personTotal = 0;
     for (const std::string& month : Months(f["BEGINDATE"], f["ENDDATE"])) {
-        for (const Contributor& c : Matching(f, "IDD", "")) {
-            const long unitCents = c.Base * unitRate;  // rate in percent: base * rate / 100 * 100
-            const long personCents = c.Base * personRate;
-            unitTotal += unitCents;
-            personTotal += personCents;
+        for (const Contributor& c : Matching(f)) {
+            const double unitAmount = c.Base * unitRate, personAmount = c.Base * personRate;
+            unitTotal += unitAmount;
+            personTotal += personAmount;
             rows.push_back({{"AAC002", c.Idd},
                             {"AAC003", c.Name},
                             {"BAEAF2", month.substr(0, 4) + "-" +
                                            std::to_string(std::stoi(month.substr(4))) + "-1"},
                             {"AAE005", "0731-8600" + c.PersonalNo.substr(c.PersonalNo.size() - 2)},
-                            {"BAEAH4", Money(unitCents)},
-                            {"BAEAH5", Money(personCents)}});
+                            {"BAEAH4", Money(unitAmount)},
+                            {"BAEAH5", Money(personAmount)}});
         }
     }
     std::vector<XmlElement> out =
-        Page("AC10A_LIST", rows, PageOf(f["CURRENTPAGE"]), kPaymentRowsPerPage);
+        Page("AC10A_LIST", rows, PageOf(f["CURRENTPAGE"]), kContributionsPerPage);
     if (!out.empty())
         out.push_back(
             {"YLJF_TOTAL", {{"T_BAEAH4", Money(unitTotal)}, {"T_BAEAH5", Money(personTotal)}}});
@@ -142,8 +117,9 @@ std::vector<Contributor> Person(const Form& f, const char* idField, const char* 
     const std::string id = UpperAscii(Trim(f[idField]));
     const std::string personal = Trim(f[personalField]);
     if (id.empty() && personal.empty()) return out;
-    for (const Contributor& c : Contributors(f["UNIT_NO"].empty() ? f["AAB001"] : f["UNIT_NO"]))
-        if ((id.empty() || id == c.Idd) && (personal.empty() || personal == c.PersonalNo))
+    for (const Contributor& c : UnitContributors(UnitOf(f)))
+        if ((id.empty() || id == UpperAscii(c.Idd)) &&
+            (personal.empty() || personal == c.PersonalNo))
             out.push_back(c);
     return out;
 }
@@ -176,7 +152,7 @@ Reply QueryPersonYears(const RecordedRequest& req) {
                             {"UNIT_NAME", "棠陵测试单位"},
                             {"BIEA60", std::to_string(year)},
                             {"BAEAG8", "12"},
-                            {"AAB121", std::to_string(c.Base + 50 * (year - 2012))},
+                            {"AAB121", Money(c.Base + 50.0 * (year - 2012))},
                             {"AAE143", "1"}}});
     return pwmt::test::XmlReply(out);
 }
@@ -196,7 +172,7 @@ Reply QueryRights(const RecordedRequest& req) {
                         {"BAC014", f["BEGINDATE"]},
                         {"BAC015", f["ENDDATE"]},
                         {"BAEAG8", "12"},
-                        {"AAB121", std::to_string(c.Base)},
+                        {"AAB121", Money(c.Base)},
                         {"AAE143", "1"}}});
         for (int m = 1; m <= 12; ++m)
             out.push_back({"GRJF_LIST",
@@ -208,8 +184,8 @@ Reply QueryRights(const RecordedRequest& req) {
                             {"AAB080", year + Two(m) + "15"},
                             {"BAC014", year + Two(m)},
                             {"BAC015", year + Two(m)},
-                            {"AAB122_GS", std::to_string(c.Base)},
-                            {"AAB122_SY", std::to_string(c.Base)}}});
+                            {"AAB122_GS", Money(c.Base)},
+                            {"AAB122_SY", Money(c.Base)}}});
     }
     return pwmt::test::XmlReply(out);
 }
@@ -220,16 +196,13 @@ Reply QueryVoucher(const RecordedRequest& req) {
     const std::vector<Contributor> found = Person(f, "AAC002", "AAC001");
     if (found.empty()) return pwmt::test::XmlReply(out);
     const Contributor& c = found.front();
-    out.push_back(
-        {"AC1A_LIST",
-         {{"AAC001", c.PersonalNo},
-          {"AAC002", c.Idd},
-          {"AAC003", c.Name},
-          {"AAC004", c.Idd[16] % 2 ? "1" : "2"},
-          {"AAC010", c.WithAddress ? "棠陵市芙蓉区解放路" +
-                                         c.PersonalNo.substr(c.PersonalNo.size() - 2) + "号"
-                                   : "  "},
-          {"BAEAI6", "199601"}}});
+    out.push_back({"AC1A_LIST",
+                   {{"AAC001", c.PersonalNo},
+                    {"AAC002", c.Idd},
+                    {"AAC003", c.Name},
+                    {"AAC004", c.Idd[16] % 2 ? "1" : "2"},
+                    {"AAC010", HouseholdAddress(UnitContributors(UnitOf(f)), c)},
+                    {"BAEAI6", "199601"}}});
     out.push_back({"ADDRESS",
                    {{"BIAA05", "430100"},
                     {"AAB004", "棠陵市社会保险管理服务局"},
@@ -282,7 +255,7 @@ std::string IdTemplateWorkbook() {
     WorkbookWriter book(path.string());
     book.SetColumnTextFormat(1);
     book.SetCell(1, 1, "身份证号码");
-    const std::vector<Contributor> staff = Contributors("100200300");
+    const std::vector<Contributor> staff = UnitContributors("100200300");
     book.SetCell(2, 1, staff[0].Idd);
     book.SetCell(3, 1, staff[1].Idd);
     std::string bytes;
@@ -299,11 +272,11 @@ std::string IdTemplateWorkbook() {
 
 void InstallCertificates(FakeAgency& agency, const RegionServerOptions&) {
     agency.OnAction("QUERY_YLJF_INFO_PRINT",
-                    [](const RecordedRequest& r) { return QueryPayments(r, 16, 8); });
+                    [](const RecordedRequest& r) { return QueryPayments(r, 0.16, 0.08); });
     agency.OnAction("QUERY_GSJF_INFO_PRINT",
-                    [](const RecordedRequest& r) { return QueryPayments(r, 1, 0); });
+                    [](const RecordedRequest& r) { return QueryPayments(r, 0.01, 0); });
     agency.OnAction("QUERY_SYJF_INFO_PRINT",
-                    [](const RecordedRequest& r) { return QueryPayments(r, 1, 0); });
+                    [](const RecordedRequest& r) { return QueryPayments(r, 0.01, 0); });
     agency.OnAction("QUERY_GRJF_DETAIL",
                     [](const RecordedRequest& r) { return QueryPersonYears(r); });
     agency.OnAction("QUERY_GRQY_INFO_PRINT",

@@ -9,6 +9,11 @@ namespace pwmt::agency {
 
 void PublishDownload(const std::string& kind, const std::string& name, std::string bytes);
 
+// A one-sheet workbook (.xlsx bytes): the titles in row 1, the rows below,
+// column 2 (the ID numbers) as text.
+std::string WorkbookFileBytes(const std::vector<std::string>& titles,
+                              const std::vector<std::vector<std::string>>& rows);
+
 // The unit's staff roster, shared by every action that looks up or checks
 // a person of a unit: every member, or those with the ID (any letter case).
 // No unit, no staff.
