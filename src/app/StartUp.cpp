@@ -18,6 +18,7 @@
 #include "UnitHttpClient.h"
 #include "Unit_PWMTLogin.h"
 #include "Unit_Progress.h"
+#include "Unit_ZZEmployeeInfo.h"
 #include "WindowLook.h"
 
 namespace pwmt {
@@ -48,6 +49,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     RegisterLeaverNavigation(*main);
     RegisterQueryNavigation(*main);
     RegisterCertificateNavigation(*main);
+    RegisterActiveStaffNavigation(*main);
     CreateDMHttp();
     // Browser tabs go through the request layer's proxy from the first page on.
     ShareProxyWithBrowsers(DMHttp().Proxy());

@@ -65,12 +65,4 @@ std::string Money(double value);
 // An identity number: the 17 digits and their check character.
 std::string WithCheckCharacter(const std::string& digits17);
 
-// The page a request asks for (1 when it is not a number).
-int PageOf(const std::string& text);
-// One page of rows with TOTAL_PAGE and TOTAL_NUM; no table when the page
-// holds nothing.
-std::vector<pwmt::test::XmlElement> Page(const std::string& table,
-                                         const std::vector<pwmt::test::XmlRecord>& rows, int page,
-                                         int perPage);
-
 }  // namespace pwmt::agency
