@@ -44,6 +44,10 @@ TEST(IdText, FromMemoLines) {
     EXPECT_EQ(IdTextFromMemo(&memo), "");
     memo.setPlainText("\nA\n\nB");
     EXPECT_EQ(IdTextFromMemo(&memo), "A,,B");
+    memo.setPlainText("A\nB\n");
+    EXPECT_EQ(IdTextFromMemo(&memo), "A,B");
+    memo.setPlainText("A\n\n");
+    EXPECT_EQ(IdTextFromMemo(&memo), "A,");
 }
 
 TEST(IdColumn, ReadFromRowTwoToTheFirstBlank) {
