@@ -9,7 +9,7 @@
 #include "FakeAgency.h"
 #include "ListForms.h"
 #include "SealedFiles.h"
-#include "SharedWindowActions.h"
+#include "StaffRoster.h"
 #include "TextUtil.h"
 
 namespace pwmt::agency {
@@ -22,45 +22,35 @@ using pwmt::test::Reply;
 using pwmt::test::XmlRecord;
 
 // Small pages, so that paging shows with the few people of a unit.
-constexpr int kStaffPerPage = 3;
+constexpr int kStaffPerPage = 5;
 
-// The birth date an 18-digit ID carries, as the server sends dates.
-std::string BirthDate(const std::string& idd) {
-    if (idd.size() != 18) return {};
-    return idd.substr(6, 4) + "-" + idd.substr(10, 2) + "-" + idd.substr(12, 2);
-}
-
-XmlRecord StaffRow(const std::string& unit, const StaffMember& p) {
-    return {{"AAB001", unit},         {"AAC002", p.Idd},
-            {"AAC003", p.Name},       {"AAC006", BirthDate(p.Idd)},
-            {"AAC001", p.PersonalNo}, {"BAEAF1", "1"},
-            {"BAEAI6", "200501"}};
-}
-
-Reply QueryActiveStaff(const RecordedRequest& req) {
+// The unit's active staff with every AC1A field, its approved changes applied.
+Reply QueryActiveStaff(const StaffRoster& roster, const RecordedRequest& req) {
     const Form f = ReadForm(req.Body);
-    const std::string unit = f["UNIT_NO"];
     std::vector<XmlRecord> rows;
-    for (const StaffMember& p : UnitStaff(unit, f["IDD"]))
-        if (f["NAME"].empty() || p.Name == f["NAME"]) rows.push_back(StaffRow(unit, p));
+    for (const StaffMember& p : roster.Members(f["UNIT_NO"], StaffGroup::Active, f["IDD"]))
+        if (f["NAME"].empty() || p.Name == f["NAME"]) rows.push_back(p.Fields);
     return pwmt::test::XmlReply(Page("AC1A_LIST", rows, PageOf(f["CURRENTPAGE"]), kStaffPerPage));
 }
 
 // One registration form line per identity number asked for.
-Reply RegistrationForms(const RecordedRequest& req) {
+Reply RegistrationForms(const StaffRoster& roster, const RecordedRequest& req) {
     const Form f = ReadForm(req.Body);
     std::ostringstream out;
     out << "单位编号\t单位名称\t身份证号码\t姓名\r\n";
     std::stringstream ids(f["AAC002"]);
     for (std::string id; std::getline(ids, id, ',');)
-        for (const StaffMember& p : UnitStaff(f["AAB001"], id))
+        for (const StaffMember& p : roster.Members(f["AAB001"], StaffGroup::Active, id))
             out << f["AAB001"] << '\t' << f["AAB004"] << '\t' << p.Idd << '\t' << p.Name << "\r\n";
     return ExportFileReply(f, "GRXX", "职工基本养老保险登记表", out.str(), true);
 }
 
 void InstallActiveStaff(FakeAgency& agency, const RegionServerOptions&) {
-    agency.OnAction("QUERY_ZZEMP_INFO", QueryActiveStaff);
-    agency.OnAction("CREATE_GRXX_FILE", RegistrationForms);
+    const StaffRoster roster = StaffRosterOf(agency);
+    agency.OnAction("QUERY_ZZEMP_INFO",
+                    [roster](const RecordedRequest& r) { return QueryActiveStaff(roster, r); });
+    agency.OnAction("CREATE_GRXX_FILE",
+                    [roster](const RecordedRequest& r) { return RegistrationForms(roster, r); });
 }
 
 }  // namespace

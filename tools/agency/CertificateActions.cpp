@@ -4,12 +4,7 @@
 // the sealed documents of all of them through the one export-file handler.
 // The ID-list template "sfz" is a real workbook.
 // Test tooling, not part of PWMT.
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,7 +18,6 @@
 #include "SealedFiles.h"
 #include "SharedWindowActions.h"
 #include "TextUtil.h"
-#include "Workbook.h"
 
 namespace pwmt::agency {
 
@@ -250,24 +244,8 @@ Reply SealedDocument(const RecordedRequest& req, const SealedAction& a) {
 
 // The ID-list template: A1 "身份证号码", two IDs from A2.
 std::string IdTemplateWorkbook() {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("pwmt-sfz-" + std::to_string(::getpid()) + ".xlsx");
-    WorkbookWriter book(path.string());
-    book.SetColumnTextFormat(1);
-    book.SetCell(1, 1, "身份证号码");
     const std::vector<Contributor> staff = UnitContributors("100200300");
-    book.SetCell(2, 1, staff[0].Idd);
-    book.SetCell(3, 1, staff[1].Idd);
-    std::string bytes;
-    try {
-        book.Save();
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    } catch (const WorkbookError&) {
-    }
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    return bytes;
+    return WorkbookFileBytes({"身份证号码"}, {{staff[0].Idd}, {staff[1].Idd}});
 }
 
 void InstallCertificates(FakeAgency& agency, const RegionServerOptions&) {

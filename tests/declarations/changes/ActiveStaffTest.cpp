@@ -113,7 +113,7 @@ TEST_F(ActiveStaff, OpensEmptyAndPagesThroughTheRoster) {
     EXPECT_FALSE(Enabled("BtnNext"));
     EXPECT_TRUE(RequestsOf("QUERY_ZZEMP_INFO").empty()) << "no query on opening";
 
-    // The local agency's pages hold three people; filters go trimmed.
+    // The local agency's pages hold five of its twelve; filters go trimmed.
     Edit("EdtIdd")->setText(" ");
     Edit("EdtName")->setText("  ");
     w->BitBtn_Query()->click();
@@ -121,19 +121,20 @@ TEST_F(ActiveStaff, OpensEmptyAndPagesThroughTheRoster) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Body, Body({"action=QUERY_ZZEMP_INFO", "UNIT_NO=100200300",
                                   "IDD=", "NAME=", "CURRENTPAGE=1"}));
-    EXPECT_EQ(Label("lblCount"), "第【1】页/共【2】页");
-    EXPECT_EQ(Label("lRowCount"), "共有【5】条记录");
+    EXPECT_EQ(Label("lblCount"), "第【1】页/共【3】页");
+    EXPECT_EQ(Label("lRowCount"), "共有【12】条记录");
     EXPECT_TRUE(Enabled("BtnNext"));
-    EXPECT_EQ(DataRowCount(grid), 3);
+    EXPECT_EQ(DataRowCount(grid), 5);
     EXPECT_EQ(Cell("单位编号", 1), kUnit);
     EXPECT_EQ(Cell("公民身份号码", 1), "110101199003076513");
     EXPECT_EQ(Cell("出生日期", 1), "1990-03-07");
     EXPECT_EQ(Cell("养老参保标志", 1), "参保缴费");
 
     Click("BtnNext");
-    EXPECT_EQ(Label("lblCount"), "第【2】页/共【2】页");
+    Click("BtnNext");
+    EXPECT_EQ(Label("lblCount"), "第【3】页/共【3】页");
     EXPECT_EQ(DataRowCount(grid), 2);
-    EXPECT_EQ(RequestsOf("QUERY_ZZEMP_INFO").back().Fields().at("CURRENTPAGE"), "2");
+    EXPECT_EQ(RequestsOf("QUERY_ZZEMP_INFO").back().Fields().at("CURRENTPAGE"), "3");
     EXPECT_TRUE(Enabled("btnLast"));
     EXPECT_FALSE(Enabled("BtnNext"));
 }
@@ -163,8 +164,7 @@ TEST_F(ActiveStaff, AnEmptyReplyShowsTheWindowsOwnEmptyTexts) {
 TEST_F(ActiveStaff, ThePreparationDatesAndCodesEveryField) {
     TDataTable list("AC1A_LIST");
     auto r = std::make_unique<TDataRecord>();
-    for (const char* f : {"AAC006", "AAC007", "BAEA78", "BAEAF2"})
-        r->SetValue(f, "2024-3-5");
+    for (const char* f : {"AAC006", "AAC007", "BAEA78", "BAEAF2"}) r->SetValue(f, "2024-3-5");
     for (const char* f : {"AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013", "AAC014",
                           "AAC015", "AAC020", "AAC009", "AAC017", "AAC008", "AAB033", "BAEAI3"})
         r->SetValue(f, "1");
@@ -206,7 +206,7 @@ TEST_F(ActiveStaff, ExportRequeriesThePageOnScreenThenDownloadsTheBuiltList) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].Body, Body({"action=QUERY_ZZEMP_INFO", "UNIT_NO=100200300",
                                       "IDD=", "NAME=", "CURRENTPAGE=2"}));
-    EXPECT_EQ(Label("lblCount"), "第【2】页/共【2】页");
+    EXPECT_EQ(Label("lblCount"), "第【2】页/共【3】页");
     EXPECT_EQ(requests[1].Path, "/sbsb/getDownloaddata.jsp");
     EXPECT_EQ(requests[1].Query, "unit_no=100200300&idd=&name=&lx=zzry&submit=Begin");
     EXPECT_EQ(requests[2].Query, "n=100200300zzry%2Exls");
@@ -214,7 +214,7 @@ TEST_F(ActiveStaff, ExportRequeriesThePageOnScreenThenDownloadsTheBuiltList) {
     EXPECT_EQ(prompts[0].Text, "在职人员信息20260305100000_100200300.xls");
     // Empty filters export everyone.
     WorkbookReader book(target);
-    EXPECT_EQ(book.RowCount(), 6);
+    EXPECT_EQ(book.RowCount(), 13);
     EXPECT_EQ(book.Cell(2, 3), "张伟");
 
     // A page that has become empty exports nothing.
@@ -237,11 +237,13 @@ TEST_F(ActiveStaff, ThePrintReadsTheWindowsTwoTitles) {
     values.AccountMonthTitle = "建立个人帐户年月";
     ASSERT_TRUE(PrepareRegistrationForms(engine, *grid, values));
     const MemTable& t = engine.Table("ClientDataSet5");
-    ASSERT_EQ(t.RecordCount(), 3);
-    EXPECT_EQ(t.Value(1, "shbzm"), "110101198511204028");
-    EXPECT_EQ(t.Value(1, "shbzm18"), "8");
-    EXPECT_EQ(t.Value(1, "baeai6"), "2005年01月");
-    EXPECT_EQ(t.Value(1, "aac003"), "李娜");
+    ASSERT_EQ(t.RecordCount(), DataRowCount(grid));
+    const std::string id = CellByTitle(grid, "公民身份号码", 2);
+    ASSERT_EQ(id.size(), 18u);
+    EXPECT_EQ(t.Value(1, "shbzm"), id);
+    EXPECT_EQ(t.Value(1, "shbzm18"), id.substr(17));
+    EXPECT_EQ(t.Value(1, "baeai6"), "1996年01月");
+    EXPECT_EQ(t.Value(1, "aac003"), CellByTitle(grid, "姓名", 2));
 
     // Through the button, to a file.
     const std::string file = home.File("forms.pdf").string();
@@ -251,9 +253,9 @@ TEST_F(ActiveStaff, ThePrintReadsTheWindowsTwoTitles) {
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     Click("BitBtn1");
-    EXPECT_EQ(PdfPageCount(file), 3);
+    EXPECT_EQ(PdfPageCount(file), DataRowCount(grid));
     const std::string text = PdfText(file);
-    for (const char* s : {"李娜", "2005年01月"})
+    for (const std::string& s : {CellByTitle(grid, "姓名", 2), std::string("1996年01月")})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
 
