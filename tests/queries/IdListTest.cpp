@@ -53,9 +53,12 @@ TEST(IdText, FromMemoLines) {
 TEST(IdColumn, ReadFromRowTwoToTheFirstBlank) {
     // A number keeps all its digits, values stay untrimmed, A6 after the
     // blank A5 is not read, column B is ignored.
-    EXPECT_EQ(ReadIdColumn(kFixtures + "/id-list.xls"),
-              (std::vector<std::string>{"110101198501015001", "110101850202501",
-                                        " 11010119850303502X "}));
+    for (const char* file : {"/id-list.xls", "/id-list.xlsx"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ReadIdColumn(kFixtures + file),
+                  (std::vector<std::string>{"110101198501015001", "110101850202501",
+                                            " 11010119850303502X "}));
+    }
     EXPECT_TRUE(ReadIdColumn(kFixtures + "/id-list-empty.xls").empty());
 }
 
@@ -84,7 +87,7 @@ TEST_F(IdListWindow, SelectingAFileFillsTheMemo) {
     OpenIdListFile(&memo);
     EXPECT_EQ(memo.toPlainText(), "旧的");
 
-    user.ExpectOpen(kFixtures + "/id-list.xls");
+    user.ExpectOpen(kFixtures + "/id-list.xlsx");
     OpenIdListFile(&memo);
     EXPECT_EQ(memo.toPlainText(), "110101198501015001\n110101850202501\n 11010119850303502X ");
     const auto prompts = user.Prompts();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "CertificateFixture.h"
+#include "QueryData.h"
 #include "Unit_jbyljfpzPrint.h"
 
 using namespace pwmt;
@@ -30,6 +31,12 @@ protected:
         w->BitBtn1Click();
     }
     QPlainTextEdit* Memo() { return Child<QPlainTextEdit>(w, "memoAddress"); }
+    // The local agency's contributors; the last one has no household address.
+    static std::string PersonalNo(int index) {
+        const auto people = agency::UnitContributors(kUnit);
+        return index < 0 ? people.back().PersonalNo
+                         : people.at(static_cast<size_t>(index)).PersonalNo;
+    }
     TForm_jbyljfpzPrint* w = nullptr;
 };
 
@@ -41,14 +48,15 @@ TEST_F(Voucher, SealsTheQueriedVoucherWithTheEditedAddress) {
     Open();
     EXPECT_EQ(w->windowTitle(), "基本养老保险参保缴费凭证打印");
     EXPECT_EQ(Child<QPushButton>(w, "BitBtn_Detail")->text(), "缴费凭证盖章导出");
-    Query("", "100200300C04");
-    Query("", "100200300C05");
+    const std::string person = PersonalNo(10);
+    Query("", PersonalNo(9).c_str());
+    Query("", person.c_str());
     const auto sent = RequestsOf("QUERY_YLJFPZ_INFO");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].Body, QueryBody({"action=QUERY_YLJFPZ_INFO", "AAB001=100200300",
-                                       "AAC002=", "AAC001=100200300C05", "AAB034=857100"}));
+                                       "AAC002=", "AAC001=" + person, "AAB034=857100"}));
     const VoucherValues v = CurrentVoucherValues();
-    EXPECT_EQ(Label("lblAac001"), "100200300C05");
+    EXPECT_EQ(Label("lblAac001"), person);
     EXPECT_EQ(Label("lblIDDAll"), v.Aac002);
     EXPECT_EQ(Label("lblName"), v.Aac003);
     // Three periods: the begin of the last, the end of the first.
@@ -61,7 +69,8 @@ TEST_F(Voucher, SealsTheQueriedVoucherWithTheEditedAddress) {
     EXPECT_EQ(Label("lblAae005"), "0731-88001234");
     EXPECT_EQ(Label("lblZipAll"), "410005");
     // Only the second person's address.
-    EXPECT_EQ(Memo()->toPlainText(), "棠陵市芙蓉区解放路05号");
+    EXPECT_EQ(Memo()->toPlainText().toStdString(),
+              "棠陵市芙蓉区解放路" + person.substr(person.size() - 2) + "号");
 
     Memo()->setPlainText(QStringLiteral("  棠陵市新路8号\n  "));
     Child<QLineEdit>(w, "EdtIdd")->setText("110101190001010000");
@@ -73,12 +82,12 @@ TEST_F(Voucher, SealsTheQueriedVoucherWithTheEditedAddress) {
     EXPECT_EQ(
         sealed[0].Body,
         SealedBody(sealed[0], "CREATE_JFPZ_FILE",
-                   {"AAC001=100200300C05", "AAC002=" + v.Aac002, "AAC003=" + v.Aac003,
+                   {"AAC001=" + person, "AAC002=" + v.Aac002, "AAC003=" + v.Aac003,
                     "AAC004=" + v.Aac004, "AAE006=棠陵市新路8号", "BAC014=200101", "BAC015=202512",
                     "BAEAG8=214", "BAEAH3=", "BIAA05=430100", "AAB004=棠陵市社会保险管理服务局",
                     "TEL=0731-88001234", "ADD=棠陵市人民中路1号", "ZIP=410005", "BAEAH5=45678.90",
                     "BAEAJ1=", "BAEAJ3=", "BAEAI6=200101", "AAB001=100200300"},
-                   SentOrigin("养老缴费凭证", "身份证号码：\r个人编号：100200300C05"), "03", "01"));
+                   SentOrigin("养老缴费凭证", "身份证号码：\r个人编号：" + person), "03", "01"));
     EXPECT_EQ(ProposedName().rfind("基本养老保险参保缴费凭证_", 0), 0u) << ProposedName();
 }
 
@@ -87,8 +96,9 @@ TEST_F(Voucher, SealsTheQueriedVoucherWithTheEditedAddress) {
 // value of the person before.
 TEST_F(Voucher, GuardOrderAndNoValueOfAnEarlierPerson) {
     Open();
-    Query("", "100200300C54");  // the local agency's person without an address
-    EXPECT_EQ(Label("lblAac001"), "100200300C54");
+    const std::string homeless = PersonalNo(-1);
+    Query("", homeless.c_str());
+    EXPECT_EQ(Label("lblAac001"), homeless);
     EXPECT_EQ(Memo()->toPlainText(), "");
 
     user.ExpectQuestion(false, "注 意 事 项");
@@ -98,7 +108,7 @@ TEST_F(Voucher, GuardOrderAndNoValueOfAnEarlierPerson) {
     w->BitBtn_DetailClick();
 
     agency.OnAction("QUERY_YLJFPZ_INFO", XmlReply({}));
-    Query("", "100200300C53");
+    Query("", PersonalNo(9).c_str());
     const VoucherValues v = CurrentVoucherValues();
     for (const std::string* value : {&v.Aac001, &v.Aac002, &v.Bac014, &v.Bac015, &v.Baeag8,
                                      &v.Biaa05, &v.Tel, &v.Baeah5, &v.Baeai6})
