@@ -10,6 +10,7 @@
 
 #include "CertificateFixture.h"
 #include "GridHelpers.h"
+#include "QueryData.h"
 #include "Unit_Grqy.h"
 #include "Unit_QueryGrjfDetail.h"
 
@@ -40,8 +41,13 @@ protected:
             return XmlReply(rows);
         });
     }
-    static void Type(QWidget* w, const char* name, const char* text) {
-        Child<QLineEdit>(w, name)->setText(QString::fromUtf8(text));
+    static void Type(QWidget* w, const char* name, const std::string& text) {
+        Child<QLineEdit>(w, name)->setText(QString::fromStdString(text));
+    }
+    // The personal number of one of the local agency's last contributors.
+    static std::string PersonalNo(size_t fromLast) {
+        const auto people = agency::UnitContributors(kUnit);
+        return people.at(people.size() - 1 - fromLast).PersonalNo;
     }
 };
 
@@ -77,12 +83,12 @@ TEST_F(PersonStatement, QueryByPersonalNumberAlone) {
     EXPECT_EQ(Child<QPushButton>(w, "btnSealExp")->toolTip(), "按年统计的个人缴费信息");
     EXPECT_EQ(Child<QPushButton>(w, "BitBtn_Detail")->text(), "缴费明细盖章导出");
 
-    Type(w, "edtGrbh", "100200300C00");
+    Type(w, "edtGrbh", PersonalNo(0));
     w->BitBtn_QueryClick();
     const auto sent = RequestsOf("QUERY_GRJF_DETAIL");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].Body, QueryBody({"action=QUERY_GRJF_DETAIL", "UNIT_NO=100200300",
-                                       "IDD=", "AAC001=100200300C00", "BEGINDATE=", "ENDDATE="}));
+    EXPECT_EQ(sent[0].Body, QueryBody({"action=QUERY_GRJF_DETAIL", "UNIT_NO=100200300", "IDD=",
+                                       "AAC001=" + PersonalNo(0), "BEGINDATE=", "ENDDATE="}));
     AdvStringGrid* grid = w->AdvStringGrid_Main();
     EXPECT_EQ(DataRowCount(grid), 14);
     EXPECT_EQ(CellByTitle(grid, "缴费性质", 1), "代码一");
@@ -91,7 +97,7 @@ TEST_F(PersonStatement, QueryByPersonalNumberAlone) {
     Type(w, "edtGrbh", "");
     grid->SetRow(3);
     w->AdvStringGrid_MainClick();
-    EXPECT_EQ(Child<QLineEdit>(w, "edtGrbh")->text(), "100200300C00");
+    EXPECT_EQ(Child<QLineEdit>(w, "edtGrbh")->text().toStdString(), PersonalNo(0));
 
     Type(w, "edtGrbh", "无此人");
     user.ExpectMessage("没有可导出的数据!");
@@ -184,14 +190,14 @@ TEST_F(PersonStatement, RightsStatementQueriesTheYearAndSeals) {
     EXPECT_EQ(r->AdvStringGrid1()->Cells(12, 0), "缴费性质");
     EXPECT_EQ(r->AdvStringGrid_Main()->Cells(11, 0), "生育单位缴费基数");
 
-    Type(r, "edtGrbh", "100200300C01");
+    Type(r, "edtGrbh", PersonalNo(1));
     Child<QDateEdit>(r, "DateTimePicker3")->setDate(QDate(2025, 6, 1));
     r->BitBtn_QueryClick();
     auto sent = RequestsOf("QUERY_GRQY_INFO_PRINT");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Body,
               QueryBody({"action=QUERY_GRQY_INFO_PRINT", "UNIT_NO=100200300",
-                         "IDD=", "AAC001=100200300C01", "BEGINDATE=202501", "ENDDATE=202512"}));
+                         "IDD=", "AAC001=" + PersonalNo(1), "BEGINDATE=202501", "ENDDATE=202512"}));
     EXPECT_EQ(DataRowCount(r->AdvStringGrid1()), 1);
     EXPECT_EQ(CellByTitle(r->AdvStringGrid1(), "缴费性质", 1), "代码一");
     EXPECT_EQ(DataRowCount(r->AdvStringGrid_Main()), 12);
@@ -199,7 +205,7 @@ TEST_F(PersonStatement, RightsStatementQueriesTheYearAndSeals) {
     r->AdvStringGrid_Main()->SetRow(2);
     r->AdvStringGrid1()->SetRow(1);
     emit r->AdvStringGrid1()->ClickCell(1, 3);
-    EXPECT_EQ(Child<QLineEdit>(r, "edtGrbh")->text(), "100200300C01");
+    EXPECT_EQ(Child<QLineEdit>(r, "edtGrbh")->text().toStdString(), PersonalNo(1));
 
     // The monthly list alone counts.
     Rows("QUERY_GRQY_INFO_PRINT", 2);
@@ -213,11 +219,11 @@ TEST_F(PersonStatement, RightsStatementQueriesTheYearAndSeals) {
     ASSERT_EQ(sealed.size(), 1u);
     EXPECT_EQ(sealed[0].Body,
               SealedBody(sealed[0], "CREATE_GRQYD_FILE",
-                         {"UNIT_NO=100200300", "IDD=", "AAC001=100200300C01", "BEGINDATE=202501",
-                          "ENDDATE=202512"},
-                         SentOrigin("个人权益单导出",
-                                    "身份证号码：\r个人编号：100200300C01\r申报开始时间：202501\r"
-                                    "申报截止时间：202512"),
+                         {"UNIT_NO=100200300", "IDD=", "AAC001=" + PersonalNo(1),
+                          "BEGINDATE=202501", "ENDDATE=202512"},
+                         SentOrigin("个人权益单导出", "身份证号码：\r个人编号：" + PersonalNo(1) +
+                                                          "\r申报开始时间：202501\r"
+                                                          "申报截止时间：202512"),
                          "04", "01"));
     EXPECT_EQ(ProposedName().rfind("个人权益单_", 0), 0u) << ProposedName();
 
