@@ -7,6 +7,7 @@
 #include "AdditionNavigation.h"
 #include "AppApplication.h"
 #include "CertificateNavigation.h"
+#include "ChangeNavigation.h"
 #include "FirstEnrolmentNavigation.h"
 #include "LeaverNavigation.h"
 #include "LibsecretStore.h"
@@ -47,6 +48,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     RegisterAdditionNavigation(*main);
     RegisterFirstEnrolmentNavigation(*main);
     RegisterLeaverNavigation(*main);
+    RegisterChangeNavigation(*main);
     RegisterQueryNavigation(*main);
     RegisterCertificateNavigation(*main);
     RegisterActiveStaffNavigation(*main);

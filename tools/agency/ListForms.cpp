@@ -39,6 +39,32 @@ std::string Form::operator[](const std::string& name) const {
     return it == Value.end() ? std::string() : Trim(it->second);
 }
 
+std::vector<std::map<std::string, std::string>> CheckRecords(const std::string& body) {
+    std::vector<std::map<std::string, std::string>> records;
+    std::map<std::string, std::string> current;
+    size_t start = 0;
+    while (start <= body.size()) {
+        const size_t amp = body.find('&', start);
+        const std::string pair =
+            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            const std::string name = pwmt::test::FormDecode(pair.substr(0, eq));
+            if (name != "action") {
+                if (current.count(name)) {
+                    records.push_back(current);
+                    current.clear();
+                }
+                current[name] = Trim(GbkToUtf8(pwmt::test::FormDecode(pair.substr(eq + 1))));
+            }
+        }
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    if (!current.empty()) records.push_back(current);
+    return records;
+}
+
 int PageOf(const std::string& text) {
     try {
         return std::max(1, std::stoi(text));

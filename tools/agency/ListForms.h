@@ -22,6 +22,10 @@ struct Form {
 
 Form ReadForm(const std::string& body);
 
+// The records of a table-list body in order (every field but "action",
+// trimmed, as UTF-8): a name seen again starts the next record.
+std::vector<std::map<std::string, std::string>> CheckRecords(const std::string& body);
+
 // The page a paged query asks for (CURRENTPAGE / CURRENT_PAGE); 1 for
 // anything that is not a page number.
 int PageOf(const std::string& text);

@@ -192,8 +192,10 @@ TEST_F(ActiveStaff, ExportRequeriesThePageOnScreenThenDownloadsTheBuiltList) {
     Open();
     w->BitBtn_Query()->click();
     Click("BtnNext");
+    const QPointer<TForm_ZZEmployeeInfo> first = w;
     w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "closing frees the window";
     Open();
     agency.ClearRequests();
     Edit("EdtIdd")->setText("  ");
