@@ -6,6 +6,7 @@
 
 #include "AdditionNavigation.h"
 #include "AppApplication.h"
+#include "CertificateNavigation.h"
 #include "ChangeNavigation.h"
 #include "FirstEnrolmentNavigation.h"
 #include "LeaverNavigation.h"
@@ -49,6 +50,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     RegisterLeaverNavigation(*main);
     RegisterChangeNavigation(*main);
     RegisterQueryNavigation(*main);
+    RegisterCertificateNavigation(*main);
     RegisterActiveStaffNavigation(*main);
     CreateDMHttp();
     // Browser tabs go through the request layer's proxy from the first page on.

@@ -6,6 +6,7 @@
 #include "LoginState.h"
 #include "RetireeList.h"
 #include "TextUtil.h"
+#include "UnitTool.h"
 #include "UnitUtilForm.h"
 
 namespace pwmt {
@@ -47,11 +48,18 @@ TForm_QueryLTXInfo::TForm_QueryLTXInfo(QWidget* parent)
         AddButton("BitBtn2", QStringLiteral("导出"), QStringLiteral("当无查询条件时为导出全部"));
     BitBtn_Detail()->hide();
     connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { BitBtn_QueryClick(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
 bool TForm_QueryLTXInfo::queryLTXInfo(const std::string& page) { return Paged()->PageQuery(page); }
 
 void TForm_QueryLTXInfo::BitBtn_QueryClick() { Paged()->NewQuery(); }
+
+void TForm_QueryLTXInfo::BitBtn2Click() {
+    RunServerExport(*FindServerExportMember("ltx"),
+                    [this] { return queryLTXInfo(std::to_string(Paged()->PageNo())); },
+                    {EditText(EdtIdd), EditText(EdtName), "", ""});
+}
 
 void OpenQueryLTXInfo() { OpenMdiChild(Form_QueryLTXInfo); }
 

@@ -22,6 +22,8 @@ public:
     bool queryLTXInfo(const std::string& page);
 
     void BitBtn_QueryClick();
+    // 导出: the download server builds the list of the current filters.
+    void BitBtn2Click();
 
 private:
     QLineEdit* EdtIdd;

@@ -1,5 +1,6 @@
 #include "QueryListWindow.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -69,6 +70,29 @@ QPushButton* TQueryListWindow::AddButton(const char* name, const QString& captio
     if (!hint.isEmpty()) b->setToolTip(hint);
     BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Detail()), b);
     return b;
+}
+
+QLineEdit* TQueryListWindow::AddTotal(const char* name, const QString& label) {
+    if (!totals_) {
+        totals_ = new QWidget;
+        totals_->setObjectName(QStringLiteral("TotalsStrip"));
+        auto* strip = new QHBoxLayout(totals_);
+        strip->setContentsMargins(6, 2, 6, 2);
+        strip->addStretch();
+        auto* form = static_cast<QBoxLayout*>(Content()->layout());
+        form->insertWidget(form->indexOf(Panel_Bottom()), totals_);
+    }
+    auto* strip = static_cast<QHBoxLayout*>(totals_->layout());
+    auto* l = new QLabel(label, totals_);
+    auto* edit = new QLineEdit(totals_);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    edit->setAccessibleName(label);
+    edit->setMaximumWidth(110);
+    l->setBuddy(edit);
+    strip->insertWidget(strip->count() - 1, l);
+    strip->insertWidget(strip->count() - 1, edit);
+    return edit;
 }
 
 void TQueryListWindow::SetColumns(const std::vector<std::string>& titles) {

@@ -34,6 +34,9 @@ protected:
     void AddFilterWidget(QWidget* w);
     // A button left of 明细 and 退出, in the order they are added.
     QPushButton* AddButton(const char* name, const QString& caption, const QString& hint = {});
+    // A read-only total with its label in the strip between the grid and
+    // the bottom panel (made on first use).
+    QLineEdit* AddTotal(const char* name, const QString& label);
     // Row 0: the corner, "序号" and the titles; one empty data row.
     void SetColumns(const std::vector<std::string>& titles);
     // The page bar at the bottom left and the list over the grid; the page
@@ -44,6 +47,7 @@ protected:
 
 private:
     int filterAt_ = 0;
+    QWidget* totals_ = nullptr;
     TPagedList* paged_ = nullptr;
 };
 

@@ -33,6 +33,9 @@ protected:
             if (w != main && w != Form_Progress.data()) w->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         LoggedInWindowTest::TearDown();
+        // Kept windows (the contribution detail) go now, not inside the next
+        // test's first modal loop.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Clicks a navigation item; false when it is missing or disabled.
     bool Navigate(const char* caption) {

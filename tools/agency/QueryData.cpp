@@ -1,6 +1,12 @@
 #include "QueryData.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <sstream>
+
+#include "SharedWindowActions.h"
+#include "TextUtil.h"
 
 namespace pwmt::agency {
 
@@ -64,6 +70,121 @@ std::vector<Retiree> UnitRetirees(const std::string& unit) {
                  {"AAE116", "1"},
                  {"AAE16", "正常发放"}};
         out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<WageStatistic> YearStatistics(const std::vector<Contributor>& people, int year) {
+    std::vector<WageStatistic> out;
+    const std::vector<int> years = ContributionYears();
+    if (std::find(years.begin(), years.end(), year) == years.end()) return out;
+    for (size_t i = 0; i < people.size(); ++i) {
+        const Contributor& p = people[i];
+        WageStatistic s;
+        s.Person = &p;
+        s.Normal = p.Base * 12;
+        const bool policy = i % 7 == 3, other = i % 11 == 5;
+        s.Policy = policy ? p.Base * 2 : 0;
+        s.Other = other ? p.Base : 0;
+        s.Row = {{"AAC002", p.Idd},
+                 {"AAC003", p.Name},
+                 {"AAB121", Money(s.Normal)},
+                 {"BAEAG8", "12"},
+                 {"AAB121_Z", Money(s.Policy)},
+                 {"BAEAG8_Z", policy ? "2" : "0"},
+                 {"AAB121_Q", Money(s.Other)},
+                 {"BAEAG8_Q", other ? "1" : "0"}};
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+bool IdInList(const std::string& filter, const std::string& id) {
+    bool any = false;
+    std::stringstream list(filter);
+    for (std::string wanted; std::getline(list, wanted, ',');) {
+        if (Trim(wanted).empty()) continue;
+        any = true;
+        if (UpperAscii(Trim(wanted)) == UpperAscii(id)) return true;
+    }
+    return !any;
+}
+
+std::string Money(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", value);
+    return buf;
+}
+
+std::vector<Contributor> UnitContributors(const std::string& unit) {
+    std::vector<Contributor> out;
+    if (unit.empty()) return out;
+    for (const StaffMember& m : UnitStaff(unit)) out.push_back({m.Idd, m.Name, m.PersonalNo, 0});
+    for (int i = 0; static_cast<int>(out.size()) < kContributorCount; ++i) {
+        const std::string digits = "110102" + std::to_string(1970 + i % 25) + Two(1 + i % 12) +
+                                   Two(1 + i % 28) + Two(i) + (i % 2 == 0 ? "3" : "4");
+        out.push_back({WithCheckCharacter(digits),
+                       std::string(kSurnames[(i + 3) % 10]) + "职工" + Two(i), unit + "C" + Two(i),
+                       0});
+    }
+    for (size_t i = 0; i < out.size(); ++i) out[i].Base = 3000 + 50.0 * static_cast<double>(i);
+    return out;
+}
+
+std::vector<int> ContributionYears() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int year = local.tm_year + 1900;
+    return {year - 1, year};
+}
+
+std::vector<Contribution> UnitContributions(const std::vector<Contributor>& people,
+                                            const std::string& unit) {
+    std::vector<Contribution> out;
+    int serial = 0;
+    for (int year : ContributionYears()) {
+        for (int month = 1; month <= 12; ++month) {
+            const std::string ym = std::to_string(year) + Two(month);
+            for (const Contributor& p : people) {
+                Contribution c;
+                c.Person = &p;
+                c.Month = ym;
+                c.UnitAmount = p.Base * 0.16;
+                c.PersonAmount = p.Base * 0.08;
+                c.Total = c.UnitAmount + c.PersonAmount;
+                c.Transfer = p.Base * 0.03;
+                ++serial;
+                c.Row = {{"BAEAH2", "SF" + std::to_string(100000 + serial)},
+                         {"BAEA85", "LS" + std::to_string(200000 + serial)},
+                         {"AAB034", "857100"},
+                         {"AAC001", p.PersonalNo},
+                         {"AAC002", p.Idd},
+                         {"AAC003", p.Name},
+                         {"AAB001", unit},
+                         {"BIEA60", "200801"},
+                         {"AAB080", ym},
+                         {"AAE140", "110"},
+                         {"AAE143", "1"},
+                         {"BAC014", ym},
+                         {"BAC015", ym},
+                         {"BAEAG8", "1"},
+                         {"BAEB01", "0"},
+                         {"BAEB02", "0"},
+                         {"BAEB03", ""},
+                         {"AAB122", Money(p.Base)},
+                         {"AAB121", Money(p.Base)},
+                         {"AAA042", "0.16"},
+                         {"AAA041", "0.08"},
+                         {"BAEAH4", Money(c.UnitAmount)},
+                         {"BAEAH5", Money(c.PersonAmount)},
+                         {"BAEB04", "0.03"},
+                         {"AKC082", Money(c.Transfer)},
+                         {"BAEAH3", Money(c.Total)},
+                         {"BAEBA2", "1"}};
+                out.push_back(std::move(c));
+            }
+        }
     }
     return out;
 }

@@ -14,6 +14,7 @@
 
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
+#include "QueryData.h"
 #include "SharedWindowActions.h"
 #include "StaffRoster.h"
 #include "TextUtil.h"
@@ -56,30 +57,41 @@ Rows ActiveStaff(const StaffRoster& roster, const Query& q) {
     return rows;
 }
 
+// The unit's retirees, filtered as the retiree query is.
+Rows Retirees(const StaffRoster&, const Query& q) {
+    Rows rows;
+    for (const Retiree& r : UnitRetirees(Trim(Value(q, "unit_no"))))
+        if (IdInList(Value(q, "idd"), r.Idd) &&
+            (Value(q, "name").empty() || r.Name == Value(q, "name")))
+            rows.push_back({Trim(Value(q, "unit_no")), r.Idd, r.Name});
+    return rows;
+}
+
+// The unit's contribution records, filtered as the contribution query is.
+Rows Contributions(const StaffRoster&, const Query& q) {
+    Rows rows;
+    const std::string unit = Trim(Value(q, "unit_no"));
+    const std::string begin = Value(q, "begindate"), end = Value(q, "enddate");
+    const std::vector<Contributor> people = UnitContributors(unit);
+    for (const Contribution& c : UnitContributions(people, unit)) {
+        if (!IdInList(Value(q, "idd"), c.Person->Idd)) continue;
+        if (!Value(q, "name").empty() && c.Person->Name != Value(q, "name")) continue;
+        if ((!begin.empty() && c.Month < begin) || (!end.empty() && c.Month > end)) continue;
+        rows.push_back({unit, c.Person->Idd, c.Person->Name, c.Month, Money(c.Total)});
+    }
+    return rows;
+}
+
 // A query window's export is one entry here.
 const ExportKind kKinds[] = {
     {"zzry", {"单位编号", "公民身份号码", "姓名", "个人编号"}, ActiveStaff},
+    {"ltx", {"单位编号", "公民身份号码", "姓名"}, Retirees},
+    {"yljf", {"单位编号", "公民身份号码", "姓名", "申报日期", "实缴总金额"}, Contributions},
 };
 
 std::string WorkbookBytes(const ExportKind& kind, const Rows& rows) {
-    // A folder of this call's own: builds may run at the same time.
-    std::string folder = (std::filesystem::temp_directory_path() / "pwmt-agency-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return {};
-    const auto path = std::filesystem::path(folder) / "export.xlsx";
-    WorkbookWriter w(path.string());
-    for (size_t c = 0; c < kind.Titles.size(); ++c)
-        w.SetCell(1, static_cast<int>(c) + 1, kind.Titles[c]);
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c)
-            w.SetCell(static_cast<int>(r) + 2, static_cast<int>(c) + 1, rows[r][c]);
-    w.SetColumnTextFormat(2);
-    w.SetColumnWidth(2, 20);
-    w.Save();
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return bytes;
+    return WorkbookFileBytes(std::vector<std::string>(kind.Titles.begin(), kind.Titles.end()),
+                             rows);
 }
 
 Reply Build(const StaffRoster& roster, const RecordedRequest& request) {
@@ -109,5 +121,26 @@ void InstallServerExports(FakeAgency& agency, const RegionServerOptions&) {
 
 const bool registered = RegisterInstaller("server-exports", &InstallServerExports);
 }  // namespace
+
+std::string WorkbookFileBytes(const std::vector<std::string>& titles,
+                              const std::vector<std::vector<std::string>>& rows) {
+    // A folder of this call's own: builds may run at the same time.
+    std::string folder = (std::filesystem::temp_directory_path() / "pwmt-agency-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return {};
+    const auto path = std::filesystem::path(folder) / "export.xlsx";
+    WorkbookWriter w(path.string());
+    for (size_t c = 0; c < titles.size(); ++c) w.SetCell(1, static_cast<int>(c) + 1, titles[c]);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            w.SetCell(static_cast<int>(r) + 2, static_cast<int>(c) + 1, rows[r][c]);
+    w.SetColumnTextFormat(2);
+    w.SetColumnWidth(2, 20);
+    w.Save();
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return bytes;
+}
 
 }  // namespace pwmt::agency

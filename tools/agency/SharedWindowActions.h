@@ -12,4 +12,9 @@ namespace pwmt::agency {
 
 void PublishDownload(const std::string& kind, const std::string& name, std::string bytes);
 
+// A one-sheet workbook (.xlsx bytes): the titles in row 1, the rows below,
+// column 2 (the ID numbers) as text.
+std::string WorkbookFileBytes(const std::vector<std::string>& titles,
+                              const std::vector<std::vector<std::string>>& rows);
+
 }  // namespace pwmt::agency

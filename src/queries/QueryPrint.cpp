@@ -1,0 +1,13 @@
+#include "QueryPrint.h"
+
+#include "Unit_Print.h"
+
+namespace pwmt {
+
+void ShowPrintWindow(QWidget* caller, const std::function<void(TForm_Print&)>& setUp) {
+    if (!Form_Print) Form_Print = new TForm_Print(caller);
+    setUp(*Form_Print);
+    Form_Print->exec();
+}
+
+}  // namespace pwmt

@@ -1,0 +1,259 @@
+#include "Unit_JFFJ.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ContributionList.h"
+#include "LoginState.h"
+#include "Prompter.h"
+#include "ReportEngine.h"
+#include "SealedExport.h"
+#include "TextUtil.h"
+#include "UnitTool.h"
+#include "UnitUtilForm.h"
+#include "UnitUtilHttp.h"
+#include "UnitUtilIni.h"
+#include "UnitUtilSystem.h"
+#include "Unit_JFFJDetail.h"
+
+namespace pwmt {
+
+QPointer<TForm_JFFJ> Form_JFFJ;
+
+namespace {
+constexpr char kAction[] = "QUERY_JFFJ_INFO";
+constexpr char kNothingFound[] = "未检索到满足条件的数据！";
+constexpr char kPickRow[] = "请选择查看明细的记录！";
+constexpr char kExported[] = "导出参保单位缴费工资成功！";
+constexpr int kPrintRowsPerPage = 25;
+
+std::string DecimalText(double value) { return QString::number(value, 'f', 2).toStdString(); }
+}  // namespace
+
+void PrepareWageStatistics(ReportEngine& engine, const AdvStringGrid& grid,
+                           const WageStatisticsPrint& print) {
+    engine.SetCopies(1);
+    MemTable& t = engine.Table("ClientDataSet3");
+    t.Close();
+    const std::pair<const char*, int> fields[] = {
+        {"aac002", 18},   {"aac003", 20},   {"aab121", 10},   {"baeag8", 10}, {"aab121_z", 20},
+        {"baeag8_z", 20}, {"aab121_q", 20}, {"baeag8_q", 20}, {"no", 10}};
+    for (const auto& [name, size] : fields) t.AddField(name, size);
+    t.CreateDataSet();
+    t.EmptyDataSet();
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        const int rec = t.Append();
+        for (int c = 2; c <= 9; ++c) t.SetValue(rec, fields[c - 2].first, grid.Cells(c, r));
+        t.SetValue(rec, "no", std::to_string((print.Page - 1) * kPrintRowsPerPage + r));
+    }
+    const std::string page = std::to_string(print.Page);
+    engine.SelectReport(page == print.PageCount ? "JiaoFeiNewLastReport" : "JiaoFeiNewReport");
+    const TLoginState& login = LoginState();
+    engine.SetParam("unitname", login.UnitName);
+    engine.SetParam("unitno", login.UnitNo);
+    engine.SetParam("totalnum", Trim(print.Persons));
+    engine.SetParam("totalamount", Trim(print.Salary));
+    engine.SetParam("total1", Trim(print.SalaryZ));
+    engine.SetParam("total2", Trim(print.SalaryQ));
+    engine.SetParam("totalpage", Trim(print.PageCount));
+    engine.SetParam("page", page);
+    engine.SetParam("title", print.Year + "年度参保单位缴费工资1--12月份统计表");
+}
+
+TForm_JFFJ::TForm_JFFJ(QWidget* parent)
+    : TForm_JFFJ(parent, "TForm_JFFJ", QStringLiteral("参保单位缴费工资统计")) {}
+
+TForm_JFFJ::TForm_JFFJ(QWidget* parent, const char* windowClass, const QString& caption)
+    : TQueryListWindow(parent, caption), windowClass_(windowClass) {
+    AddFilterLabel(QStringLiteral("统计年份："));
+    DateTimePicker1 = AddMonthPicker("DateTimePicker1", "yyyy");
+    // The month range of the form is not used here.
+    QCheckBox* box = AddFilterBox("CheckBox1", QStringLiteral("费款所属日期从"), false);
+    DateTimePicker2 = AddMonthPicker("DateTimePicker2", "yyyyMM");
+    QLabel* to = AddFilterLabel(QStringLiteral("到"));
+    for (QWidget* w : std::initializer_list<QWidget*>{box, DateTimePicker2, to}) w->hide();
+
+    GroupBox1 = new QGroupBox(Content());
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* group = new QGridLayout(GroupBox1);
+    auto edit = [&](const char* name, const char* label, int at) {
+        auto* l = new QLabel(QString::fromUtf8(label), GroupBox1);
+        auto* e = new QLineEdit(GroupBox1);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(true);
+        l->setBuddy(e);
+        group->addWidget(l, at / 3, (at % 3) * 2);
+        group->addWidget(e, at / 3, (at % 3) * 2 + 1);
+        return e;
+    };
+    edtUnitName = edit("edtUnitName", "填报单位", 0);
+    edtUnitNo = edit("edtUnitNo", "社保编码", 1);
+    edtNum = edit("edtNum", "缴费人数", 2);
+    edtSalary = edit("edtSalary", "正常缴费工资", 3);
+    edtSalary_Z = edit("edtSalary_Z", "政策性补缴工资", 4);
+    edtSalary_Q = edit("edtSalary_Q", "其它补缴工资", 5);
+    auto* note = new QLabel(
+        QStringLiteral(
+            "其它补缴是指：欠缴补收、差额补收、调整补收、医疗启动金、缓缴补收、复退军人补建"),
+        GroupBox1);
+    note->setObjectName(QStringLiteral("Label_Note"));
+    group->addWidget(note, 2, 0, 1, 6);
+    auto* form = static_cast<QBoxLayout*>(Content()->layout());
+    form->insertWidget(form->indexOf(Panel1()), GroupBox1);
+
+    SetColumns({"公民身份证号码", "姓名", "正常实缴工资基数", "正常实缴月数", "政策性补缴基数",
+                "政策性补缴月数", "其它补缴基数", "其它补缴月数"});
+
+    PagedListVariant v;
+    v.Action = kAction;
+    v.PageField = kPageFieldUnderscore;
+    v.EmptyPageText = kEmptyPageText;
+    v.DisableButtonsAtStart = false;
+    v.DataTable = kContributionList;
+    v.NothingFoundText = kNothingFound;
+    TPagedList* paged = MakePaged(windowClass_, v);
+    paged->Fields = [this](const std::string& page) {
+        const std::string year = Year();
+        return std::vector<std::string>{"UNIT_NO",      Trim(LoginState().UnitNo),
+                                        "CURRENT_PAGE", page,
+                                        "BEGINDATE",    year + "01",
+                                        "ENDDATE",      year + "12"};
+    };
+    paged->ShowRows = [this](const TDataTable&, const TDataTableList& reply) {
+        ShowRows(reply.FindTable(kContributionList), reply);
+        QueryDone();
+    };
+    paged->DisableRowButtons = [this] {
+        BitBtn_Detail()->setEnabled(false);
+        ClearTotals();
+        QueryDone();
+    };
+
+    BitBtn_Detail()->setText(QStringLiteral("打印"));
+    btnOut = AddButton("btnOut", QStringLiteral("导出"));
+    btnDetail = AddButton("btnDetail", QStringLiteral("明细"));
+    // 打印 stands with the window's own buttons.
+    BottomLayout()->removeWidget(BitBtn_Detail());
+    BottomLayout()->insertWidget(BottomLayout()->indexOf(btnOut), BitBtn_Detail());
+
+    connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { BitBtn_QueryClick(); });
+    connect(BitBtn_Detail(), &QPushButton::clicked, this, [this] { BitBtn_DetailClick(); });
+    connect(btnOut, &QPushButton::clicked, this, [this] { btnOutClick(); });
+    connect(btnDetail, &QPushButton::clicked, this, [this] { btnDetailClick(); });
+    connect(AdvStringGrid_Main(), &QTableWidget::cellDoubleClicked, this, [this](int qtRow, int) {
+        OpenDetail(qtRow + AdvStringGrid_Main()->FixedRows(), true);
+    });
+}
+
+void TForm_JFFJ::FirstShow() {
+    const QDate previous = ServerDate().addMonths(-1);
+    DateTimePicker1->setDate(previous);
+    DateTimePicker2->setDate(previous);
+}
+
+std::string TForm_JFFJ::Year() const {
+    return DateTimePicker1->date().toString(QStringLiteral("yyyy")).toStdString();
+}
+
+bool TForm_JFFJ::queryJFFJInfo(const std::string& page) { return Paged()->PageQuery(page); }
+
+void TForm_JFFJ::ShowRows(TDataTable* list, const TDataTableList& reply) {
+    AdvStringGrid* grid = AdvStringGrid_Main();
+    TUtilForm::SetGridByTable(kContributionList, grid, list);
+    grid->AutoSizeColumns();
+    edtUnitName->setText(QString::fromStdString(LoginState().UnitName));
+    edtUnitNo->setText(QString::fromStdString(LoginState().UnitNo));
+    edtSalary->setText(
+        QString::fromStdString(DecimalText(grid->ColumnSum(4, 1, grid->RowCount() - 1))));
+    edtSalary_Z->clear();
+    edtSalary_Q->clear();
+    if (const TDataTable* totals = reply.FindTable(kContributionTotals)) {
+        edtSalary->setText(QString::fromStdString(FirstValue(totals, "AAB121")));
+        edtSalary_Z->setText(QString::fromStdString(FirstValue(totals, "AAB121_Z")));
+        edtSalary_Q->setText(QString::fromStdString(FirstValue(totals, "AAB121_Q")));
+    }
+    // The row count of this reply, or the one kept from an earlier reply.
+    const TDataTable* rows = reply.FindTable("TOTAL_NUM");
+    edtNum->setText(
+        QString::fromStdString(rows ? FirstValue(rows, "TOTAL_NUM") : Paged()->TotalRows()));
+    BitBtn_Detail()->setEnabled(true);
+}
+
+void TForm_JFFJ::ClearTotals() {
+    for (QLineEdit* e : {edtNum, edtSalary, edtSalary_Z, edtSalary_Q}) e->clear();
+}
+
+void TForm_JFFJ::BitBtn_QueryClick() { Paged()->NewQuery(); }
+
+void TForm_JFFJ::BitBtn_DetailClick() { PrintPage(); }
+
+void TForm_JFFJ::PrintPage() {
+    ReportEngine engine;
+    PrepareWageStatistics(engine, *AdvStringGrid_Main(),
+                          {Paged()->PageNo(), Paged()->TotalPages(), Year(),
+                           edtNum->text().toStdString(), edtSalary->text().toStdString(),
+                           edtSalary_Z->text().toStdString(), edtSalary_Q->text().toStdString()});
+    engine.Execute(window());
+}
+
+void TForm_JFFJ::btnOutClick() {
+    if (!queryJFFJInfo(std::to_string(Paged()->PageNo()))) {
+        TUtilSystem::ShowInfo(export_text::kNoData);
+        return;
+    }
+    const std::string excelUrl = TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", "");
+    const std::string year = Year();
+    const TLoginState& login = LoginState();
+    const std::unique_ptr<TDataTableList> reply =
+        SendLogged(windowClass_, "CREATE_JFFJ_FILE",
+                   {"UNIT_NO", login.UnitNo, "UNIT_NAME", login.UnitName, "YEAR", year, "BEGINDATE",
+                    year + "01", "ENDDATE", year + "12"},
+                   rtNested);
+    const std::string fileName = FirstValue(reply->FindTable("FILENAME"), "FILENAME");
+    const std::optional<std::string> chosen = CurrentPrompter().SaveFileName(
+        "", "", year + "年度社保保险缴费分解表(" + login.UnitNo + ").xls", "*.xls");
+    if (!chosen) return;
+    try {
+        BusyCursor busy;
+        // Through a temporary file: a failed download leaves the chosen file
+        // as it was.
+        DownloadToFile(DownloadServerAddress(excelUrl, "", fileName), *chosen);
+    } catch (const std::exception& e) {
+        ShowDownloadError(e.what());
+        return;
+    }
+    TUtilSystem::ShowInfo(kExported);
+}
+
+void TForm_JFFJ::btnDetailClick() { OpenDetail(AdvStringGrid_Main()->Row(), false); }
+
+void TForm_JFFJ::OpenDetail(int row, bool quiet) {
+    AdvStringGrid* grid = AdvStringGrid_Main();
+    const std::string idd = Trim(grid->Cells(2, row));
+    if (idd.empty()) {
+        if (!quiet) TUtilSystem::ShowInfo(kPickRow);
+        return;
+    }
+    if (!Form_JFFJDetail) Form_JFFJDetail = new TForm_JFFJDetail(this);
+    TForm_JFFJDetail* detail = Form_JFFJDetail;
+    detail->SetUp(idd, Trim(grid->Cells(3, row)), DateTimePicker1->date().year());
+    // The detail queries before it shows: a failure keeps it closed.
+    try {
+        detail->queryYLJFFJInfo();
+    } catch (const std::exception&) {
+        delete detail;
+        if (quiet) return;  // logged by the request
+        throw;
+    }
+    detail->exec();
+}
+
+void OpenJFFJ() { OpenMdiChild(Form_JFFJ); }
+
+}  // namespace pwmt
