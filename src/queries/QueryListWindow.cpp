@@ -9,9 +9,14 @@
 #include <QPushButton>
 
 #include "GridHelpers.h"
+#include "Prompter.h"
 #include "TextUtil.h"
 
 namespace pwmt {
+
+void ShowUncaughtFailure(const std::exception& e) {
+    CurrentPrompter().Message(PromptIcon::Error, "捷申宝", e.what());
+}
 
 TQueryListWindow::TQueryListWindow(QWidget* parent, const QString& caption)
     : TForm_BasicMDIChild(parent) {

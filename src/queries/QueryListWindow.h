@@ -3,6 +3,7 @@
 // its corner column and "序号", the page bar and the window's buttons left of
 // 明细 and 退出. The page counter and the labels are the TPagedList's.
 #include <QString>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ class QLineEdit;
 class QPushButton;
 
 namespace pwmt {
+
+// A failure no handler of the window can give back to the application (one
+// raised while the window prepares itself): shown as the application shows
+// an uncaught failure.
+void ShowUncaughtFailure(const std::exception& e);
 
 class TQueryListWindow : public TForm_BasicMDIChild {
     Q_OBJECT
