@@ -102,7 +102,7 @@ TForm_JFFJ::TForm_JFFJ(QWidget* parent, const char* windowClass, const QString& 
         QStringLiteral(
             "其它补缴是指：欠缴补收、差额补收、调整补收、医疗启动金、缓缴补收、复退军人补建"),
         GroupBox1);
-    note->setObjectName(QStringLiteral("Label_Note"));
+    note->setObjectName(QStringLiteral("Label_GroupNote"));
     group->addWidget(note, 2, 0, 1, 6);
     auto* form = static_cast<QBoxLayout*>(Content()->layout());
     form->insertWidget(form->indexOf(Panel1()), GroupBox1);
