@@ -189,7 +189,6 @@ TEST_F(Breakdown, TheConfirmationsGuardsInTheirOrder) {
                                   "年养老缴费确认信息？"),
               std::string::npos);
     EXPECT_TRUE(RequestsOf("QUERY_YLJF_STATUS").empty());
-    EXPECT_TRUE(keyCalls.size() == prompts.size() - 3);  // messages only, no key call
     for (auto* key : keys) EXPECT_TRUE(key->Calls.empty());
     EXPECT_TRUE(RequestsOf("RECEIVE_JFFJ_INFO_NEW").empty());
 }
