@@ -1,11 +1,7 @@
 #include "Unit_SearchJFFJ.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <cstdlib>
 
 #include "ContributionList.h"
@@ -14,6 +10,7 @@
 #include "UnitUtilHttp.h"
 #include "UnitUtilSystem.h"
 #include "Unit_JFFJ_JSX.h"
+#include "ui_Unit_SearchJFFJ.h"
 
 namespace pwmt {
 
@@ -23,46 +20,24 @@ constexpr char kAction[] = "QUERY_JFFJ_INFO_ROWNUM";
 }  // namespace
 
 TForm_SearchJFFJ::TForm_SearchJFFJ(QWidget* parent, TForm_JFFJ_JSX* breakdown, std::string year)
-    : QDialog(parent), breakdown_(breakdown), year_(std::move(year)) {
-    setObjectName(QStringLiteral("TForm_SearchJFFJ"));
-    setWindowTitle(QStringLiteral("个人缴费信息查找"));
-    auto* layout = new QVBoxLayout(this);
-    auto* fields = new QGridLayout;
-    auto* idLabel = new QLabel(QStringLiteral("身份证号码："), this);
-    edtAac002 = new QLineEdit(this);
-    edtAac002->setObjectName(QStringLiteral("edtAac002"));
-    edtAac002->setMaxLength(18);
-    auto* nameLabel = new QLabel(QStringLiteral("姓      名："), this);
-    edtAac003 = new QLineEdit(this);
-    edtAac003->setObjectName(QStringLiteral("edtAac003"));
-    idLabel->setBuddy(edtAac002);
-    nameLabel->setBuddy(edtAac003);
-    fields->addWidget(idLabel, 0, 0);
-    fields->addWidget(edtAac002, 0, 1);
-    fields->addWidget(nameLabel, 1, 0);
-    fields->addWidget(edtAac003, 1, 1);
-    layout->addLayout(fields);
-    Button1 = new QPushButton(QStringLiteral("查找"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("退出"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button2}) b->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
+    : QDialog(parent),
+      breakdown_(breakdown),
+      year_(std::move(year)),
+      ui(std::make_unique<Ui::TForm_SearchJFFJ>()) {
+    ui->setupUi(this);
     // Enter moves on: from the ID to the name, from the name to 查找.
-    connect(edtAac002, &QLineEdit::returnPressed, edtAac003, [this] { edtAac003->setFocus(); });
-    connect(edtAac003, &QLineEdit::returnPressed, Button1, [this] { Button1->setFocus(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui->edtAac002, &QLineEdit::returnPressed, this, [this] { ui->edtAac003->setFocus(); });
+    connect(ui->edtAac003, &QLineEdit::returnPressed, this, [this] { ui->Button1->setFocus(); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::close);
     setFixedSize(sizeHint());
 }
 
+TForm_SearchJFFJ::~TForm_SearchJFFJ() = default;
+
 void TForm_SearchJFFJ::Button1Click() {
-    const std::string id = Trim(edtAac002->text().toStdString());
-    const std::string name = Trim(edtAac003->text().toStdString());
+    const std::string id = Trim(ui->edtAac002->text().toStdString());
+    const std::string name = Trim(ui->edtAac003->text().toStdString());
     if (id.empty() && name.empty()) {
         TUtilSystem::ShowInfo("查询条件不能为空，至少输入一个条件！");
         return;
