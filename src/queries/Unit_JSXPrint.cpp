@@ -1,8 +1,6 @@
 #include "Unit_JSXPrint.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "AdvStringGrid.h"
 #include "ContributionList.h"
@@ -16,6 +14,7 @@
 #include "UnitUtilSystem.h"
 #include "Unit_Print.h"
 #include "WindowSigning.h"
+#include "ui_Unit_JSXPrint.h"
 
 namespace pwmt {
 
@@ -37,47 +36,31 @@ std::string& EdcDq() {
 const std::string& ResultsEdcDq() { return EdcDq(); }
 
 TForm_JSXPrint::TForm_JSXPrint(QWidget* parent)
-    : QDialog(parent), SBQoRNEnAndSign1(NewSigningControl()) {
-    setObjectName(QStringLiteral("TForm_JSXPrint"));
-    setWindowTitle(QStringLiteral("记账分解结果查询"));
+    : QDialog(parent),
+      ui(std::make_unique<Ui::TForm_JSXPrint>()),
+      SBQoRNEnAndSign1(NewSigningControl()) {
+    ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    AdvStringGrid_Main = new AdvStringGrid(this);
-    AdvStringGrid_Main->setObjectName(QStringLiteral("AdvStringGrid_Main"));
-    AdvStringGrid_Main->SetFixedRows(1);
-    SetGridTitles(AdvStringGrid_Main,
+    AdvStringGrid* grid = ui->AdvStringGrid_Main;
+    grid->SetFixedRows(1);
+    SetGridTitles(grid,
                   {"", "序号", "单位编号", "单位名称", "确认年份", "审核状态", "备注", "操作时间"});
-    AdvStringGrid_Main->SetFixedCols(2);
-    AdvStringGrid_Main->SetRowCount(2);
-    layout->addWidget(AdvStringGrid_Main);
-    auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    BitBtn3 = button("BitBtn3", "盖章文件查看");
-    BitBtn3->setEnabled(false);
-    BitBtn4 = button("BitBtn4", "盖章导出个账信息");
-    BitBtn2 = button("BitBtn2", "退出");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn3, BitBtn4, BitBtn2}) buttons->addWidget(b);
-    layout->addLayout(buttons);
-    connect(AdvStringGrid_Main, &AdvStringGrid::ClickCell, this,
-            [this](int row, int) { ClickCell(row); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::close);
-    resize(760, 360);
+    grid->SetFixedCols(2);
+    grid->SetRowCount(2);
+    connect(grid, &AdvStringGrid::ClickCell, this, [this](int row, int) { ClickCell(row); });
+    connect(ui->BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(ui->BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::close);
 }
 
 TForm_JSXPrint::~TForm_JSXPrint() = default;
 
+AdvStringGrid* TForm_JSXPrint::Grid() const { return ui->AdvStringGrid_Main; }
+
 void TForm_JSXPrint::FormShow() {
-    TUtilForm::ClearGrid(AdvStringGrid_Main);
+    TUtilForm::ClearGrid(ui->AdvStringGrid_Main);
     const TLoginState& login = LoginState();
     const std::unique_ptr<TDataTableList> reply =
         SendLogged(kWindowClass, "QUERY_JSX_INFO", {"UNIT_NO", login.UnitNo}, rtNested);
@@ -85,40 +68,40 @@ void TForm_JSXPrint::FormShow() {
         TUtilForm::FormatDateField(list, "OPERATE_DATE");
         TUtilSystem::ReplaceFieldValues(list, "CHECK_STATUS", {"1", "2", "3"},
                                         {"未审核", kApprovedText, "审核不通过"});
-        TUtilForm::SetGridByTable("BDQR", AdvStringGrid_Main, list);
-        AdvStringGrid_Main->AutoSizeColumns();
+        TUtilForm::SetGridByTable("BDQR", ui->AdvStringGrid_Main, list);
+        ui->AdvStringGrid_Main->AutoSizeColumns();
     }
-    FollowRow(AdvStringGrid_Main->Row());
+    FollowRow(ui->AdvStringGrid_Main->Row());
     const std::unique_ptr<TDataTableList> dq =
         SendLogged(kWindowClass, "GET_EDC_DQ", {"UNIT_NO", login.UnitNo, "YEAR", ""}, rtNested);
     if (const TDataTable* table = dq->FindTable("EDC_DQ")) EdcDq() = FirstValue(table, "EDC_DQ");
     // A substring test of the unit's prefix, unlike the area list's.
     const std::string prefix = QString::fromStdString(login.UnitNo).left(3).toStdString();
-    BitBtn3->setVisible(EdcDq().find(prefix) != std::string::npos);
+    ui->BitBtn3->setVisible(EdcDq().find(prefix) != std::string::npos);
 }
 
 bool TForm_JSXPrint::Approved(int row) const {
-    return Trim(AdvStringGrid_Main->Cells(kStatusColumn, row)) == kApprovedText;
+    return Trim(ui->AdvStringGrid_Main->Cells(kStatusColumn, row)) == kApprovedText;
 }
 
 void TForm_JSXPrint::FollowRow(int row) {
     const bool approved = Approved(row);
-    BitBtn3->setEnabled(approved);
-    BitBtn4->setEnabled(approved);
+    ui->BitBtn3->setEnabled(approved);
+    ui->BitBtn4->setEnabled(approved);
 }
 
 void TForm_JSXPrint::ClickCell(int row) {
-    if (row < AdvStringGrid_Main->FixedRows()) return;
+    if (row < ui->AdvStringGrid_Main->FixedRows()) return;
     FollowRow(row);
 }
 
 void TForm_JSXPrint::BitBtn3Click() {
-    const int row = AdvStringGrid_Main->Row();
+    const int row = ui->AdvStringGrid_Main->Row();
     if (!Approved(row)) {
         TUtilSystem::ShowInfo(kNotApproved);
         return;
     }
-    const std::string year = Trim(AdvStringGrid_Main->Cells(kYearColumn, row));
+    const std::string year = Trim(ui->AdvStringGrid_Main->Cells(kYearColumn, row));
     ShowPrintWindow(this, [&](TForm_Print& print) {
         print.PrintKind = "jffj";
         print.PrintYear = year;
@@ -126,12 +109,12 @@ void TForm_JSXPrint::BitBtn3Click() {
 }
 
 void TForm_JSXPrint::BitBtn4Click() {
-    const int row = AdvStringGrid_Main->Row();
+    const int row = ui->AdvStringGrid_Main->Row();
     if (!Approved(row)) {
         TUtilSystem::ShowInfo(kNotApproved);
         return;
     }
-    const std::string year = Trim(AdvStringGrid_Main->Cells(kYearColumn, row));
+    const std::string year = Trim(ui->AdvStringGrid_Main->Cells(kYearColumn, row));
     const std::string first = year + "01", last = year + "12";
     if (!ConfirmAndSignOrigin(*SBQoRNEnAndSign1, true, "个人账户记账分解",
                               {{"申报开始时间：", first}, {"申报截止时间：", last}}, signing_))

@@ -10,7 +10,9 @@
 #include "SealedExport.h"
 #include "SigningControl.h"
 
-class QPushButton;
+namespace Ui {
+class TForm_JSXPrint;
+}
 
 namespace pwmt {
 
@@ -24,7 +26,7 @@ public:
 
     // The two requests of the opening; a failure is logged and raised.
     void FormShow();
-    AdvStringGrid* Grid() const { return AdvStringGrid_Main; }
+    AdvStringGrid* Grid() const;
     const ExportSigning& LastExportSigning() const { return signing_; }
 
     void ClickCell(int row);
@@ -35,8 +37,7 @@ private:
     bool Approved(int row) const;
     void FollowRow(int row);
 
-    AdvStringGrid* AdvStringGrid_Main;
-    QPushButton *BitBtn3, *BitBtn4, *BitBtn2;
+    std::unique_ptr<Ui::TForm_JSXPrint> ui;
     std::unique_ptr<TSBQoRNEnAndSign> SBQoRNEnAndSign1;
     ExportSigning signing_;
 };
