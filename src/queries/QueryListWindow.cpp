@@ -1,10 +1,7 @@
 #include "QueryListWindow.h"
 
 #include <QBoxLayout>
-#include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -23,49 +20,22 @@ TQueryListWindow::TQueryListWindow(QWidget* parent, const QString& caption)
     setWindowTitle(caption);
 }
 
+void TQueryListWindow::AdoptForm(QWidget* form, QWidget* filters, QWidget* buttons,
+                                 QWidget* aboveGrid, QWidget* belowGrid) {
+    form->setParent(Content());
+    form->hide();
+    setWindowTitle(form->windowTitle());
+    TopLayout()->insertWidget(0, filters);
+    filterAt_ = 1;
+    BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Detail()), buttons);
+    auto* layout = static_cast<QBoxLayout*>(Content()->layout());
+    if (aboveGrid) layout->insertWidget(layout->indexOf(Panel1()), aboveGrid);
+    if (belowGrid) layout->insertWidget(layout->indexOf(Panel_Bottom()), belowGrid);
+}
+
 void TQueryListWindow::AddFilterWidget(QWidget* w) {
     w->setParent(Panel_Top());
     TopLayout()->insertWidget(filterAt_++, w);
-}
-
-QLabel* TQueryListWindow::AddFilterLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    AddFilterWidget(label);
-    return label;
-}
-
-QLineEdit* TQueryListWindow::AddFilterEdit(const char* name, const QString& label) {
-    QLabel* l = AddFilterLabel(label);
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setAccessibleName(label);
-    l->setBuddy(edit);
-    AddFilterWidget(edit);
-    return edit;
-}
-
-QDateEdit* TQueryListWindow::AddMonthPicker(const char* name, const char* format) {
-    auto* picker = new QDateEdit;
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setDisplayFormat(QString::fromLatin1(format));
-    picker->setCalendarPopup(true);
-    AddFilterWidget(picker);
-    return picker;
-}
-
-QCheckBox* TQueryListWindow::AddFilterBox(const char* name, const QString& text, bool checked) {
-    auto* box = new QCheckBox(text);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setChecked(checked);
-    AddFilterWidget(box);
-    return box;
-}
-
-QPushButton* TQueryListWindow::AddFilterButton(const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QString::fromLatin1(name));
-    AddFilterWidget(b);
-    return b;
 }
 
 QPushButton* TQueryListWindow::AddButton(const char* name, const QString& caption,
@@ -75,29 +45,6 @@ QPushButton* TQueryListWindow::AddButton(const char* name, const QString& captio
     if (!hint.isEmpty()) b->setToolTip(hint);
     BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Detail()), b);
     return b;
-}
-
-QLineEdit* TQueryListWindow::AddTotal(const char* name, const QString& label) {
-    if (!totals_) {
-        totals_ = new QWidget;
-        totals_->setObjectName(QStringLiteral("TotalsStrip"));
-        auto* strip = new QHBoxLayout(totals_);
-        strip->setContentsMargins(6, 2, 6, 2);
-        strip->addStretch();
-        auto* form = static_cast<QBoxLayout*>(Content()->layout());
-        form->insertWidget(form->indexOf(Panel_Bottom()), totals_);
-    }
-    auto* strip = static_cast<QHBoxLayout*>(totals_->layout());
-    auto* l = new QLabel(label, totals_);
-    auto* edit = new QLineEdit(totals_);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setReadOnly(true);
-    edit->setAccessibleName(label);
-    edit->setMaximumWidth(110);
-    l->setBuddy(edit);
-    strip->insertWidget(strip->count() - 1, l);
-    strip->insertWidget(strip->count() - 1, edit);
-    return edit;
 }
 
 void TQueryListWindow::SetColumns(const std::vector<std::string>& titles) {

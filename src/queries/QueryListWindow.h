@@ -10,9 +10,6 @@
 #include "UnitPagedList.h"
 #include "Unit_BasicMDIChild.h"
 
-class QCheckBox;
-class QDateEdit;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -31,18 +28,15 @@ public:
 protected:
     TQueryListWindow(QWidget* parent, const QString& caption);
 
-    // A label and its widget, left of 查询 in the order they are added.
-    QLabel* AddFilterLabel(const QString& text);
-    QLineEdit* AddFilterEdit(const char* name, const QString& label);
-    QDateEdit* AddMonthPicker(const char* name, const char* format);
-    QCheckBox* AddFilterBox(const char* name, const QString& text, bool checked);
-    QPushButton* AddFilterButton(const char* name, const QString& caption);
+    // Takes the window's generated form (owned by the window): the filter
+    // panel goes left of 查询, the buttons left of 明细 and 退出, a panel
+    // above or below the grid where given.
+    void AdoptForm(QWidget* form, QWidget* filters, QWidget* buttons, QWidget* aboveGrid = nullptr,
+                   QWidget* belowGrid = nullptr);
+    // A further filter widget after the form's, left of 查询.
     void AddFilterWidget(QWidget* w);
     // A button left of 明细 and 退出, in the order they are added.
     QPushButton* AddButton(const char* name, const QString& caption, const QString& hint = {});
-    // A read-only total with its label in the strip between the grid and
-    // the bottom panel (made on first use).
-    QLineEdit* AddTotal(const char* name, const QString& label);
     // Row 0: the corner, "序号" and the titles; one empty data row.
     void SetColumns(const std::vector<std::string>& titles);
     // The page bar at the bottom left and the list over the grid; the page
@@ -53,7 +47,6 @@ protected:
 
 private:
     int filterAt_ = 0;
-    QWidget* totals_ = nullptr;
     TPagedList* paged_ = nullptr;
 };
 

@@ -60,20 +60,19 @@ TForm_JFFJ_JSX::TForm_JFFJ_JSX(QWidget* parent)
 
     Button1 = AddButton("Button1", QStringLiteral("信息查找"),
                         QStringLiteral("个人缴费信息查找，可快速定位到个人缴费信息！"));
-    // 明细 after 信息查找, as the form has it.
-    BottomLayout()->removeWidget(btnDetail);
-    BottomLayout()->insertWidget(BottomLayout()->indexOf(Button1) + 1, btnDetail);
     BitBtn1 = AddButton("BitBtn1", QStringLiteral("提交确认"),
                         QStringLiteral("确认缴费信息无误后点此按钮，发送确认。"));
     BitBtn2 = AddButton("BitBtn2", QStringLiteral("查看审核结果"),
                         QStringLiteral("需要查看审核结果或打印介绍信请点此按钮"));
-    btnOut->setText(QStringLiteral("导出个账信息"));
-    BottomLayout()->removeWidget(btnOut);
-    BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Detail()), btnOut);
     BitBtn3 = AddButton("BitBtn3", QStringLiteral("打印介绍信"));
     BitBtn4 = AddButton("BitBtn4", QStringLiteral("打印确认函"));
-    BottomLayout()->removeWidget(BitBtn_Detail());
-    BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn3), BitBtn_Detail());
+    btnOut->setText(QStringLiteral("导出个账信息"));
+    // The form's order, before 退出.
+    for (QWidget* b : std::initializer_list<QWidget*>{Button1, btnDetail, BitBtn1, BitBtn2, btnOut,
+                                                      BitBtn_Detail(), BitBtn3, BitBtn4}) {
+        if (QLayout* from = b->parentWidget()->layout()) from->removeWidget(b);
+        BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Quit()), b);
+    }
 
     // The contact person and the note under the buttons.
     auto* contact = new QWidget(Content());
