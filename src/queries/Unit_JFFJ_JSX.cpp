@@ -3,8 +3,6 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -23,6 +21,7 @@
 #include "Unit_Print.h"
 #include "Unit_SearchJFFJ.h"
 #include "WindowSigning.h"
+#include "ui_Unit_JFFJ_JSX.h"
 
 namespace pwmt {
 
@@ -38,34 +37,26 @@ constexpr char kSubmitted[] = "记录已提交,不能再提交!";
 constexpr char kApproved[] = "记录已审核通过,不能再提交!";
 constexpr char kSent[] = "发送确认信息成功！";
 constexpr char kNothingToPrint[] = "没有数据,请选择日期点击查询后打印！";
-constexpr char kNote[] =
-    "（记账分解）注意：\n"
-    "1.请选择统计年份，点击“查询”按钮查询上一年度的缴费信息，核对缴费人数、缴费基数和缴费月数；\n"
-    "2."
-    "核对数据有误时，请携带相关资料到社保经办机构处理；核对无误后填写经办人姓名、电话，点击“提交确"
-    "认”；\n"
-    "3.社保经办机构审核记账后，点击“查看审核结果”查看记账结果，打印介绍信和个人账户对账单；\n"
-    "4.审核不通过时，根据审核意见修改后重新提交确认；\n"
-    "记账通过时，可以盖章导出个账信息表。";
 }  // namespace
 
 TForm_JFFJ_JSX::TForm_JFFJ_JSX(QWidget* parent)
     : TForm_JFFJ(parent, kWindowClass, QStringLiteral("个人账户记账分解")),
+      ui(std::make_unique<Ui::TForm_JFFJ_JSX>()),
       SBQoRNEnAndSign1(NewSigningControl()) {
+    auto* form = new QWidget(Content());
+    ui->setupUi(form);
+    form->hide();
+    ComboBox1 = ui->ComboBox1;
+    Button1 = ui->Button1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn3 = ui->BitBtn3;
+    BitBtn4 = ui->BitBtn4;
+    edtName = ui->edtName;
+    edtPhone = ui->edtPhone;
+    // The year list stands where the hidden year picker is.
     DateTimePicker1->hide();
-    ComboBox1 = new QComboBox;
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(false);
     AddFilterWidget(ComboBox1);
-
-    Button1 = AddButton("Button1", QStringLiteral("信息查找"),
-                        QStringLiteral("个人缴费信息查找，可快速定位到个人缴费信息！"));
-    BitBtn1 = AddButton("BitBtn1", QStringLiteral("提交确认"),
-                        QStringLiteral("确认缴费信息无误后点此按钮，发送确认。"));
-    BitBtn2 = AddButton("BitBtn2", QStringLiteral("查看审核结果"),
-                        QStringLiteral("需要查看审核结果或打印介绍信请点此按钮"));
-    BitBtn3 = AddButton("BitBtn3", QStringLiteral("打印介绍信"));
-    BitBtn4 = AddButton("BitBtn4", QStringLiteral("打印确认函"));
     btnOut->setText(QStringLiteral("导出个账信息"));
     // The form's order, before 退出.
     for (QWidget* b : std::initializer_list<QWidget*>{Button1, btnDetail, BitBtn1, BitBtn2, btnOut,
@@ -73,26 +64,8 @@ TForm_JFFJ_JSX::TForm_JFFJ_JSX(QWidget* parent)
         if (QLayout* from = b->parentWidget()->layout()) from->removeWidget(b);
         BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Quit()), b);
     }
-
     // The contact person and the note under the buttons.
-    auto* contact = new QWidget(Content());
-    contact->setObjectName(QStringLiteral("Panel_Contact"));
-    auto* row = new QHBoxLayout(contact);
-    auto* nameLabel = new QLabel(QStringLiteral("经办人姓名："), contact);
-    edtName = new QLineEdit(contact);
-    edtName->setObjectName(QStringLiteral("edtName"));
-    auto* phoneLabel = new QLabel(QStringLiteral("经办人电话："), contact);
-    edtPhone = new QLineEdit(contact);
-    edtPhone->setObjectName(QStringLiteral("edtPhone"));
-    nameLabel->setBuddy(edtName);
-    phoneLabel->setBuddy(edtPhone);
-    auto* note = new QLabel(QString::fromUtf8(kNote), contact);
-    note->setObjectName(QStringLiteral("Label_Note"));
-    note->setStyleSheet(QStringLiteral("color: blue;"));
-    for (QWidget* w : std::initializer_list<QWidget*>{nameLabel, edtName, phoneLabel, edtPhone})
-        row->addWidget(w);
-    row->addWidget(note, 1);
-    static_cast<QBoxLayout*>(Content()->layout())->addWidget(contact);
+    static_cast<QBoxLayout*>(Content()->layout())->addWidget(ui->Panel_Contact);
     KeyPressFilter::Install(edtName, &ContactNameKeyPress);
     KeyPressFilter::Install(edtPhone, &ContactPhoneKeyPress);
 

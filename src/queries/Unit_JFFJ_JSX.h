@@ -10,9 +10,12 @@
 #include "Unit_JFFJ.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace Ui {
+class TForm_JFFJ_JSX;
+}
 
 namespace pwmt {
 
@@ -42,6 +45,7 @@ private:
     QPushButton *Button1, *BitBtn1, *BitBtn2, *BitBtn3, *BitBtn4;
     QLineEdit* edtName;
     QLineEdit* edtPhone;
+    std::unique_ptr<Ui::TForm_JFFJ_JSX> ui;
     std::unique_ptr<TSBQoRNEnAndSign> SBQoRNEnAndSign1;
     bool unitInAreaCode_ = false;
 };
