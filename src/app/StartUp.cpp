@@ -17,6 +17,7 @@
 #include "UnitHttpClient.h"
 #include "Unit_PWMTLogin.h"
 #include "Unit_Progress.h"
+#include "Unit_ZZEmployeeInfo.h"
 #include "WindowLook.h"
 
 namespace pwmt {
@@ -46,6 +47,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     RegisterFirstEnrolmentNavigation(*main);
     RegisterLeaverNavigation(*main);
     RegisterQueryNavigation(*main);
+    RegisterActiveStaffNavigation(*main);
     CreateDMHttp();
     // Browser tabs go through the request layer's proxy from the first page on.
     ShareProxyWithBrowsers(DMHttp().Proxy());

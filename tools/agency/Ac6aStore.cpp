@@ -8,6 +8,7 @@
 #include <ctime>
 #include <set>
 
+#include "StaffRoster.h"
 #include "TextUtil.h"
 
 namespace pwmt::agency {
@@ -67,7 +68,7 @@ bool AlreadyInsured(const std::string& id) {
         "110101199003074514", "110101198805126625", "310115196501011235", "440304199512300029",
         "110101199003076513", "110101198511204028", "11010119780615301X", "110101197202283017",
     };
-    return insured.count(id) > 0;
+    return insured.count(id) > 0 || OnAnyRoster(id);
 }
 
 pwmt::test::Reply AgencyFailure(const std::string& code, const std::string& message) {
@@ -260,13 +261,128 @@ std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& uploa
     if (!SignatureMatches(FieldOf(upload.Signature, "textCert"), upload.OriginRaw,
                           FieldOf(upload.Signature, "textSignData")))
         return AgencyFailure("2006", "数字签名验证失败！");
+    const std::string origin = GbkToUtf8(upload.OriginRaw);
+    const auto mismatch = [] { return AgencyFailure("2007", "签名原文与上传数据不符！"); };
+    // A change names its kind, then each person by personal and ID number.
+    if (infoType == "04" || infoType == "05") {
+        const std::string head =
+            infoType == "04" ? "在职人员信息修改，签名日期：" : "退休人员信息修改，签名日期：";
+        if (Trim(origin).rfind(head, 0) != 0) return mismatch();
+        for (const auto& r : upload.Data)
+            if (origin.find("||单位编号：" + FieldOf(r, "AAB001") + "||") == std::string::npos ||
+                origin.find("个人编号：" + FieldOf(r, "AAC001") + "||身份证号码：" +
+                            FieldOf(r, "AAC002") + "||") == std::string::npos)
+                return mismatch();
+        return std::nullopt;
+    }
     // The texts of the person types name every person; the others have texts of their own.
     if (infoType != "01" && infoType != "02" && infoType != "03") return std::nullopt;
-    const std::string origin = GbkToUtf8(upload.OriginRaw);
     for (const auto& r : upload.Data)
         if (origin.find("身份证号码：" + FieldOf(r, "AAC002") + "||") == std::string::npos)
-            return AgencyFailure("2007", "签名原文与上传数据不符！");
+            return mismatch();
     return std::nullopt;
+}
+
+namespace {
+
+std::string InfoTypeOf(const std::string& kind) {
+    if (kind == "1") return "03";
+    if (kind == "2") return "04";
+    if (kind == "3") return "05";
+    return {};
+}
+
+// The kind of every record of an upload, when they all have the same one
+// the action takes.
+std::string UploadKind(const SignedUploadBody& upload, const std::set<std::string>& kinds) {
+    std::string kind;
+    for (const auto& r : upload.Data) {
+        const std::string k = FieldOf(r, "BAEA86");
+        if (!kinds.count(k) || (!kind.empty() && k != kind)) return {};
+        kind = k;
+    }
+    return kind;
+}
+
+// Why the change records cannot be kept; nothing when they can.
+std::optional<pwmt::test::Reply> RefuseChanges(const std::shared_ptr<Ac6aStore>& store,
+                                               const SignedUploadBody& upload,
+                                               const std::string& kind, bool update) {
+    const StaffRoster roster(store);
+    const StaffGroup group = kind == "3" ? StaffGroup::Retired : StaffGroup::Active;
+    const std::string who = kind == "3" ? "退休人员" : "在职人员";
+    std::set<std::string> seen;
+    for (const auto& r : upload.Data) {
+        const std::string unit = FieldOf(r, "AAB001");
+        const std::string personalNo = FieldOf(r, "AAC001");
+        const auto member = roster.ByPersonalNo(unit, group, personalNo);
+        if (!member)
+            return AgencyFailure("2010", "个人编号[" + personalNo + "]不是本单位" + who + "！");
+        if (!SamePerson(member->Idd, FieldOf(r, "AAC002")))
+            return AgencyFailure("2010", "身份证号码[" + FieldOf(r, "AAC002") + "]与个人编号[" +
+                                             personalNo + "]不符！");
+        if (update) {
+            const auto d = store->Find(FieldOf(r, "BAEBA6"));
+            if (d && d->Field("AAC001") != personalNo)
+                return AgencyFailure("2003", "未找到要修改的申报记录！");
+        } else if (!seen.insert(personalNo).second ||
+                   HasUnsubmitted(*store, kind, unit, personalNo)) {
+            return AgencyFailure("2011", kAlreadyChanging);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool HasUnsubmitted(Ac6aStore& store, const std::string& kind, const std::string& unit,
+                    const std::string& personalNo) {
+    return !store
+                .Select(kind,
+                        [&](const Ac6aDeclaration& d) {
+                            return d.Status == "2" && d.Field("AAB001") == Trim(unit) &&
+                                   d.Field("AAC001") == Trim(personalNo);
+                        })
+                .empty();
+}
+
+pwmt::test::Reply ReceiveDeclarations(const std::shared_ptr<Ac6aStore>& store,
+                                      const pwmt::test::RecordedRequest& req, bool update,
+                                      const std::set<std::string>& kinds) {
+    using pwmt::test::XmlReply;
+    const SignedUploadBody upload = ParseSignedUpload(req.Body);
+    const std::string kind = UploadKind(upload, kinds);
+    if (!upload.Data.empty() && kind.empty()) return AgencyFailure("2008", "申报类型不正确！");
+    if (auto bad = CheckSignedUpload(upload, InfoTypeOf(kind))) return *bad;
+    if (kind == "2" || kind == "3")
+        if (auto refused = RefuseChanges(store, upload, kind, update)) return *refused;
+    if (update) {
+        for (const auto& r : upload.Data) {
+            const auto d = store->Find(FieldOf(r, "BAEBA6"));
+            if (!d || d->Field("AAB001") != FieldOf(r, "AAB001"))
+                return AgencyFailure("2003", "未找到要修改的申报记录！");
+        }
+        for (const auto& r : upload.Data)
+            if (auto error = store->Update(FieldOf(r, "BAEBA6"), r))
+                return AgencyFailure("2004", *error);
+        return XmlReply({});
+    }
+    for (const auto& r : upload.Data)
+        if (!FieldOf(r, "BAEBA6").empty()) return AgencyFailure("2009", "新增申报不能带流水号！");
+    for (const auto& r : upload.Data) store->Add(r);
+    return XmlReply({});
+}
+
+pwmt::test::XmlRecord ListRow(const Ac6aDeclaration& d) {
+    pwmt::test::XmlRecord row;
+    static const std::set<std::string> own = {"BAEBA6", "BAEA88", "AAE037", "BAEA89"};
+    for (const auto& [name, value] : d.Fields)
+        if (!own.count(name)) row.emplace_back(name, value);
+    row.emplace_back("BAEBA6", d.Serial);
+    row.emplace_back("BAEA88", d.Status);
+    row.emplace_back("AAE037", d.TransferDate);
+    row.emplace_back("BAEA89", d.Reason);
+    return row;
 }
 
 }  // namespace pwmt::agency

@@ -7,7 +7,8 @@
 //
 // A submitted declaration is decided ten seconds after its submission: it
 // is approved, unless its name (AAC003) contains "退回", which gets it
-// refused (审核不通过) with a reason, so the refused road can be tried.
+// refused (审核不通过) with a reason, so the refused road can be tried. An
+// approved change shows in the staff roster from then on (StaffRoster.h).
 //
 // Also here: the signed person uploads as they arrive (data records and the
 // signature record in either order) and the check of a signature over
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +104,25 @@ bool SignatureMatches(const std::string& certBase64, const std::string& gbkText,
 // names every ID sent. The failure reply, or nothing.
 std::optional<pwmt::test::Reply> CheckSignedUpload(const SignedUploadBody& upload,
                                                    const std::string& infoType);
+
+// The signed saves of person declarations: new ones, or (update) the
+// re-edit of unsubmitted ones by serial, of the kinds the action takes.
+// Changes of active staff and retirees ("2", "3") must name a member of the
+// unit's roster by personal number and ID (or its 18-character form), with
+// one unsubmitted change per person.
+pwmt::test::Reply ReceiveDeclarations(const std::shared_ptr<Ac6aStore>& store,
+                                      const pwmt::test::RecordedRequest& req, bool update,
+                                      const std::set<std::string>& kinds);
+inline constexpr char kAlreadyChanging[] = "该人员已有未提交的修改信息，请勿重复申报！";
+
+// Whether the unit has an unsubmitted declaration of the kind for the
+// personal number.
+bool HasUnsubmitted(Ac6aStore& store, const std::string& kind, const std::string& unit,
+                    const std::string& personalNo);
+
+// A declaration as the lists answer it: its fields, then its serial,
+// status, transfer date and reason.
+pwmt::test::XmlRecord ListRow(const Ac6aDeclaration& d);
 
 // Whether the agency already insures the person of the ID (trimmed, upper
 // case): those the addition lookup knows and the units' staff roster. None

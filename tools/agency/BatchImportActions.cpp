@@ -12,6 +12,7 @@
 
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
+#include "ListForms.h"
 #include "SharedWindowActions.h"
 #include "TextUtil.h"
 #include "Workbook.h"
@@ -24,33 +25,6 @@ using pwmt::test::FakeAgency;
 using pwmt::test::RecordedRequest;
 using pwmt::test::Reply;
 using pwmt::test::XmlElement;
-
-// The (DWBH, IDD) pairs of the body in order: a name seen again starts the next record.
-std::vector<std::map<std::string, std::string>> CheckRecords(const std::string& body) {
-    std::vector<std::map<std::string, std::string>> records;
-    std::map<std::string, std::string> current;
-    size_t start = 0;
-    while (start <= body.size()) {
-        const size_t amp = body.find('&', start);
-        const std::string pair =
-            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos) {
-            const std::string name = pwmt::test::FormDecode(pair.substr(0, eq));
-            if (name != "action") {
-                if (current.count(name)) {
-                    records.push_back(current);
-                    current.clear();
-                }
-                current[name] = Trim(GbkToUtf8(pwmt::test::FormDecode(pair.substr(eq + 1))));
-            }
-        }
-        if (amp == std::string::npos) break;
-        start = amp + 1;
-    }
-    if (!current.empty()) records.push_back(current);
-    return records;
-}
 
 bool WellFormedId(const std::string& id) {
     if (id.size() != 15 && id.size() != 18) return false;

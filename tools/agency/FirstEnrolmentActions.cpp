@@ -1,7 +1,8 @@
 // The local agency's person declarations as the entry windows send them:
 // the check of one ID before a first enrolment, the signed saves (one
 // record from an entry window, up to 40 from a batch import) and the
-// re-edit of an unsubmitted declaration. Declarations go to the AC6A store.
+// re-edit of an unsubmitted declaration, for first enrolments and changes
+// of active staff alike. Declarations go to the AC6A store.
 // Test tooling, not part of PWMT.
 #include <string>
 #include <vector>
@@ -23,13 +24,6 @@ using pwmt::test::XmlReply;
 constexpr char kAlreadyDeclared[] = "该人员已申报首次参保，请勿重复申报！";
 constexpr char kFirstEnrolment[] = "1";
 
-std::string InfoTypeOf(const std::string& kind) {
-    if (kind == "1") return "03";
-    if (kind == "2") return "04";
-    if (kind == "3") return "05";
-    return {};
-}
-
 // The reason a first enrolment of the ID cannot be made; empty when it can.
 std::string Refusal(Ac6aStore& store, const std::string& id) {
     const std::string upper = UpperAscii(Trim(id));
@@ -44,47 +38,17 @@ Reply CheckOne(Ac6aStore& store, const RecordedRequest& req) {
     return XmlReply({{"MSG", {{"MSG", id.empty() ? "身份证号码不能为空！" : Refusal(store, id)}}}});
 }
 
-// The kind of every record of an upload, when they all have the same known one.
-std::string UploadKind(const SignedUploadBody& upload) {
-    std::string kind;
-    for (const auto& r : upload.Data) {
-        const std::string k = FieldOf(r, "BAEA86");
-        if (InfoTypeOf(k).empty() || (!kind.empty() && k != kind)) return {};
-        kind = k;
-    }
-    return kind;
-}
-
-Reply Receive(Ac6aStore& store, const RecordedRequest& req, bool update) {
-    const SignedUploadBody upload = ParseSignedUpload(req.Body);
-    const std::string kind = UploadKind(upload);
-    if (!upload.Data.empty() && kind.empty()) return AgencyFailure("2008", "申报类型不正确！");
-    if (auto bad = CheckSignedUpload(upload, InfoTypeOf(kind))) return *bad;
-    if (update) {
-        for (const auto& r : upload.Data) {
-            const auto d = store.Find(FieldOf(r, "BAEBA6"));
-            if (!d || d->Field("AAB001") != FieldOf(r, "AAB001"))
-                return AgencyFailure("2003", "未找到要修改的申报记录！");
-        }
-        for (const auto& r : upload.Data)
-            if (auto error = store.Update(FieldOf(r, "BAEBA6"), r))
-                return AgencyFailure("2004", *error);
-        return XmlReply({});
-    }
-    for (const auto& r : upload.Data)
-        if (!FieldOf(r, "BAEBA6").empty()) return AgencyFailure("2009", "新增申报不能带流水号！");
-    for (const auto& r : upload.Data) store.Add(r);
-    return XmlReply({});
-}
-
 void InstallFirstEnrolments(FakeAgency& agency, const RegionServerOptions&) {
     std::shared_ptr<Ac6aStore> store = Ac6aStoreOf(agency);
     agency.OnAction("CHECK_NEWADD_EMPLYEE_BY_IDD_NEW",
                     [store](const RecordedRequest& r) { return CheckOne(*store, r); });
-    agency.OnAction("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW",
-                    [store](const RecordedRequest& r) { return Receive(*store, r, false); });
-    agency.OnAction("UPDATE_NEW_ADD_EMPLOYEE_INFO",
-                    [store](const RecordedRequest& r) { return Receive(*store, r, true); });
+    // First enrolments and changes of active staff share these two.
+    agency.OnAction("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW", [store](const RecordedRequest& r) {
+        return ReceiveDeclarations(store, r, false, {"1", "2"});
+    });
+    agency.OnAction("UPDATE_NEW_ADD_EMPLOYEE_INFO", [store](const RecordedRequest& r) {
+        return ReceiveDeclarations(store, r, true, {"1", "2"});
+    });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The local agency's first-enrolment list: the list and submit queries, the
 // deletion and submission of declarations, and the plain and sealed exports
-// with their files. Declarations are those of the AC6A store (kind "1").
+// with their files. Declarations are those of the AC6A store (kind "1");
+// the submit query, deletion and submission serve the changes of active
+// staff and retirees ("2", "3") as well.
 // Test tooling, not part of PWMT.
 #include <set>
 #include <sstream>
@@ -23,7 +25,6 @@ using pwmt::test::FakeAgency;
 using pwmt::test::RecordedRequest;
 using pwmt::test::Reply;
 using pwmt::test::XmlElement;
-using pwmt::test::XmlRecord;
 
 constexpr char kFirstEnrolment[] = "1";
 
@@ -48,21 +49,16 @@ struct Filter {
     }
 };
 
-XmlRecord Row(const Ac6aDeclaration& d) {
-    XmlRecord row;
-    static const std::set<std::string> own = {"BAEBA6", "BAEA88", "AAE037", "BAEA89"};
-    for (const auto& [name, value] : d.Fields)
-        if (!own.count(name)) row.emplace_back(name, value);
-    row.emplace_back("BAEBA6", d.Serial);
-    row.emplace_back("BAEA88", d.Status);
-    row.emplace_back("AAE037", d.TransferDate);
-    row.emplace_back("BAEA89", d.Reason);
-    return row;
+// The submit query, deletion and submission take first enrolments and
+// changes ("2", "3"); the list query takes first enrolments only.
+bool Listed(const std::string& kind, bool submittableOnly) {
+    return kind == kFirstEnrolment || (submittableOnly && (kind == "2" || kind == "3"));
 }
 
 Reply Query(Ac6aStore& store, const RecordedRequest& req, bool submittableOnly) {
     const Form f = ReadForm(req.Body);
-    if (f["BAEA86"] != kFirstEnrolment) return AgencyFailure("2008", "申报类型不正确！");
+    const std::string kind = f["BAEA86"];
+    if (!Listed(kind, submittableOnly)) return AgencyFailure("2008", "申报类型不正确！");
     const Filter filter{f["UNIT_NO"],
                         f["IDD"],
                         f["NAME"],
@@ -70,15 +66,15 @@ Reply Query(Ac6aStore& store, const RecordedRequest& req, bool submittableOnly) 
                         submittableOnly ? "" : f["ENDDATE"],
                         submittableOnly ? "2" : f["CHECK"]};
     std::vector<XmlElement> rows;
-    for (const Ac6aDeclaration& d : store.Select(kFirstEnrolment, filter))
-        rows.emplace_back("AC1A_LIST", Row(d));
+    for (const Ac6aDeclaration& d : store.Select(kind, filter))
+        rows.emplace_back("AC1A_LIST", ListRow(d));
     return pwmt::test::XmlReply(rows);
 }
 
 Reply Delete(Ac6aStore& store, const RecordedRequest& req) {
     const Form f = ReadForm(req.Body);
     const auto d = store.Find(f["BAEBA6"]);
-    if (!d || d->Kind != kFirstEnrolment || d->Field("AAB001") != f["AAB001"])
+    if (!d || !Listed(d->Kind, true) || d->Field("AAB001") != f["AAB001"])
         return AgencyFailure("2003", "未找到要删除的申报记录！");
     if (auto error = store.Remove(d->Serial)) return AgencyFailure("2004", *error);
     return pwmt::test::XmlReply({});
@@ -92,7 +88,7 @@ Reply Submit(Ac6aStore& store, const RecordedRequest& req) {
     for (const auto& r : records.Data) {
         const std::string serial = FieldOf(r, "BAEBA6");
         const auto d = store.Find(serial);
-        if (!d || d->Kind != kFirstEnrolment || d->Status != "2")
+        if (!d || !Listed(d->Kind, true) || d->Status != "2")
             return AgencyFailure("2005", "流水号[" + serial + "]不能提交！");
     }
     for (const auto& r : records.Data)

@@ -51,7 +51,7 @@ std::vector<std::pair<std::string, std::string>> OrderedFields(const std::string
 // One RESULT_LIST record per IDD, in order: the staff member's number, name
 // and ID (the first employment of an ID with several), ERROR empty when the
 // person may leave.
-Reply Check(Ac6dStore& store, const RecordedRequest& request) {
+Reply Check(Ac6dStore& store, const StaffRoster& roster, const RecordedRequest& request) {
     std::vector<XmlElement> rows;
     std::set<std::string> seen;
     std::string unit;
@@ -59,7 +59,7 @@ Reply Check(Ac6dStore& store, const RecordedRequest& request) {
         if (name == "DWBH") unit = value;
         if (name != "IDD") continue;
         const std::string id = UpperAscii(Trim(value));
-        const std::vector<StaffMember> staff = UnitStaff(unit, id);
+        const std::vector<StaffMember> staff = roster.Members(unit, StaffGroup::Active, id);
         std::string error;
         if (!seen.insert(id).second)
             error = kRepeated;
@@ -106,7 +106,9 @@ std::string LeaverTemplate() {
 void InstallCheck(FakeAgency& agency, const RegionServerOptions&) {
     std::shared_ptr<Ac6dStore> store = Ac6dStoreOf(agency);
     agency.OnAction("CHECK_DELETE_EMPLYEE_BY_IDD_NEW",
-                    [store](const RecordedRequest& r) { return Check(*store, r); });
+                    [store, roster = StaffRosterOf(agency)](const RecordedRequest& r) {
+                        return Check(*store, roster, r);
+                    });
 }
 
 // After the shared-windows part has laid out its stand-in templates.

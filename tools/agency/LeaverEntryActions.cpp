@@ -26,13 +26,13 @@ using pwmt::test::XmlReply;
 constexpr char kLeaverInfoType[] = "02";
 constexpr char kPending[] = "该人员已申报减员，请勿重复申报！";
 
-Reply Lookup(Ac6dStore& store, const RecordedRequest& req) {
+Reply Lookup(Ac6dStore& store, const StaffRoster& roster, const RecordedRequest& req) {
     const auto f = req.Fields();
     auto value = [&](const char* name) { return f.count(name) ? Trim(f.at(name)) : std::string(); };
     const std::string unit = value("AAB001");
     const std::string idd = value("AAC002");
     if (idd.empty()) return XmlReply({});
-    const auto staff = UnitStaff(unit, idd);
+    const auto staff = roster.Members(unit, StaffGroup::Active, idd);
     // Not on the roster: no person table at all.
     if (staff.empty()) return XmlReply({});
     std::vector<XmlElement> out;
@@ -44,17 +44,20 @@ Reply Lookup(Ac6dStore& store, const RecordedRequest& req) {
 }
 
 // Why the record is not one of the unit's staff; empty when it is.
-std::string NotStaff(const OrderedFields& r) {
-    for (const StaffMember& p : UnitStaff(FieldOf(r, "AAB001"), FieldOf(r, "AAC002")))
+std::string NotStaff(const StaffRoster& roster, const OrderedFields& r) {
+    for (const StaffMember& p :
+         roster.Members(FieldOf(r, "AAB001"), StaffGroup::Active, FieldOf(r, "AAC002")))
         if (p.PersonalNo == FieldOf(r, "AAC001")) return {};
     return "身份证号码[" + FieldOf(r, "AAC002") + "]不是本单位在职人员！";
 }
 
-Reply Receive(Ac6dStore& store, const RecordedRequest& req, bool update) {
+Reply Receive(Ac6dStore& store, const StaffRoster& roster, const RecordedRequest& req,
+              bool update) {
     const SignedUploadBody upload = ParseSignedUpload(req.Body);
     if (auto bad = CheckSignedUpload(upload, kLeaverInfoType)) return *bad;
     for (const auto& r : upload.Data)
-        if (const std::string why = NotStaff(r); !why.empty()) return AgencyFailure("2010", why);
+        if (const std::string why = NotStaff(roster, r); !why.empty())
+            return AgencyFailure("2010", why);
     if (update) {
         for (const auto& r : upload.Data) {
             const auto d = store.Find(FieldOf(r, "BAEBA8"));
@@ -78,12 +81,16 @@ Reply Receive(Ac6dStore& store, const RecordedRequest& req, bool update) {
 
 void InstallLeaverEntry(FakeAgency& agency, const RegionServerOptions&) {
     std::shared_ptr<Ac6dStore> store = Ac6dStoreOf(agency);
-    agency.OnAction("QUERY_AC1A_BY_AAB001_AND_AAC002_NEW",
-                    [store](const RecordedRequest& r) { return Lookup(*store, r); });
-    agency.OnAction("RECEIVE_REDUCE_EMPLOYEE_INFO_NEW",
-                    [store](const RecordedRequest& r) { return Receive(*store, r, false); });
-    agency.OnAction("UPDATE_DELETE_EMPLOYEE_INFO",
-                    [store](const RecordedRequest& r) { return Receive(*store, r, true); });
+    const StaffRoster roster = StaffRosterOf(agency);
+    agency.OnAction(
+        "QUERY_AC1A_BY_AAB001_AND_AAC002_NEW",
+        [store, roster](const RecordedRequest& r) { return Lookup(*store, roster, r); });
+    agency.OnAction("RECEIVE_REDUCE_EMPLOYEE_INFO_NEW", [store, roster](const RecordedRequest& r) {
+        return Receive(*store, roster, r, false);
+    });
+    agency.OnAction("UPDATE_DELETE_EMPLOYEE_INFO", [store, roster](const RecordedRequest& r) {
+        return Receive(*store, roster, r, true);
+    });
 }
 
 }  // namespace

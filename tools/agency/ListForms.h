@@ -3,6 +3,9 @@
 // submissions, exports) of the local agency.
 #include <map>
 #include <string>
+#include <vector>
+
+#include "FakeAgency.h"
 
 namespace pwmt::agency {
 
@@ -18,5 +21,18 @@ struct Form {
 };
 
 Form ReadForm(const std::string& body);
+
+// The records of a table-list body in order (every field but "action",
+// trimmed, as UTF-8): a name seen again starts the next record.
+std::vector<std::map<std::string, std::string>> CheckRecords(const std::string& body);
+
+// The page a paged query asks for (CURRENTPAGE / CURRENT_PAGE); 1 for
+// anything that is not a page number.
+int PageOf(const std::string& text);
+// One page of rows with TOTAL_PAGE and TOTAL_NUM; no table when the page
+// holds nothing.
+std::vector<pwmt::test::XmlElement> Page(const std::string& table,
+                                         const std::vector<pwmt::test::XmlRecord>& rows, int page,
+                                         int perPage);
 
 }  // namespace pwmt::agency

@@ -31,29 +31,6 @@ using pwmt::test::Reply;
 using pwmt::test::XmlElement;
 using pwmt::test::XmlRecord;
 
-int PageOf(const std::string& text) {
-    try {
-        return std::max(1, std::stoi(text));
-    } catch (const std::exception&) {
-        return 1;
-    }
-}
-
-// One page of rows with TOTAL_PAGE and TOTAL_NUM; no table when the page
-// holds nothing.
-std::vector<XmlElement> Page(const std::string& table, const std::vector<XmlRecord>& rows, int page,
-                             int perPage) {
-    std::vector<XmlElement> out;
-    const size_t from = static_cast<size_t>(page - 1) * static_cast<size_t>(perPage);
-    for (size_t i = from; i < rows.size() && i < from + static_cast<size_t>(perPage); ++i)
-        out.emplace_back(table, rows[i]);
-    if (out.empty()) return out;
-    const size_t pages = (rows.size() + static_cast<size_t>(perPage) - 1) / perPage;
-    out.push_back({"TOTAL_PAGE", {{"TOTAL_PAGE", std::to_string(pages)}}});
-    out.push_back({"TOTAL_NUM", {{"TOTAL_NUM", std::to_string(rows.size())}}});
-    return out;
-}
-
 Reply QueryRetirees(const RecordedRequest& req) {
     const Form f = ReadForm(req.Body);
     std::vector<XmlRecord> rows;

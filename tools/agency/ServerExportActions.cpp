@@ -16,6 +16,7 @@
 #include "FakeAgency.h"
 #include "QueryData.h"
 #include "SharedWindowActions.h"
+#include "StaffRoster.h"
 #include "TextUtil.h"
 #include "Workbook.h"
 
@@ -37,7 +38,7 @@ using Rows = std::vector<std::vector<std::string>>;
 struct ExportKind {
     const char* Lx;
     std::vector<const char*> Titles;
-    std::function<Rows(const Query&)> Build;
+    std::function<Rows(const StaffRoster&, const Query&)> Build;
 };
 
 std::string Value(const Query& q, const char* name) {
@@ -46,17 +47,18 @@ std::string Value(const Query& q, const char* name) {
 }
 
 // The unit's active staff, filtered as the window's query is.
-Rows ActiveStaff(const Query& q) {
+Rows ActiveStaff(const StaffRoster& roster, const Query& q) {
     Rows rows;
     const std::string name = Trim(Value(q, "name"));
-    for (const StaffMember& p : UnitStaff(Value(q, "unit_no"), Trim(Value(q, "idd"))))
+    for (const StaffMember& p :
+         roster.Members(Value(q, "unit_no"), StaffGroup::Active, Trim(Value(q, "idd"))))
         if (name.empty() || p.Name.find(name) != std::string::npos)
             rows.push_back({Trim(Value(q, "unit_no")), p.Idd, p.Name, p.PersonalNo});
     return rows;
 }
 
 // The unit's retirees, filtered as the retiree query is.
-Rows Retirees(const Query& q) {
+Rows Retirees(const StaffRoster&, const Query& q) {
     Rows rows;
     for (const Retiree& r : UnitRetirees(Trim(Value(q, "unit_no"))))
         if (IdInList(Value(q, "idd"), r.Idd) &&
@@ -66,7 +68,7 @@ Rows Retirees(const Query& q) {
 }
 
 // The unit's contribution records, filtered as the contribution query is.
-Rows Contributions(const Query& q) {
+Rows Contributions(const StaffRoster&, const Query& q) {
     Rows rows;
     const std::string unit = Trim(Value(q, "unit_no"));
     const std::string begin = Value(q, "begindate"), end = Value(q, "enddate");
@@ -92,7 +94,7 @@ std::string WorkbookBytes(const ExportKind& kind, const Rows& rows) {
                              rows);
 }
 
-Reply Build(const RecordedRequest& request) {
+Reply Build(const StaffRoster& roster, const RecordedRequest& request) {
     const Query q = request.QueryFields();
     const std::string unit = Value(q, "unit_no");
     Reply reply;
@@ -106,13 +108,15 @@ Reply Build(const RecordedRequest& request) {
         return reply;
     }
     std::this_thread::sleep_for(kBuildTime);
-    PublishDownload("", unit + kind->Lx + ".xls", WorkbookBytes(*kind, kind->Build(q)));
+    PublishDownload("", unit + kind->Lx + ".xls", WorkbookBytes(*kind, kind->Build(roster, q)));
     reply.Body = "<html><body>done</body></html>";
     return reply;
 }
 
 void InstallServerExports(FakeAgency& agency, const RegionServerOptions&) {
-    agency.OnPath("/sbsb/getDownloaddata.jsp", Build);
+    const StaffRoster roster = StaffRosterOf(agency);
+    agency.OnPath("/sbsb/getDownloaddata.jsp",
+                  [roster](const RecordedRequest& r) { return Build(roster, r); });
 }
 
 const bool registered = RegisterInstaller("server-exports", &InstallServerExports);

@@ -21,19 +21,6 @@ std::mutex g_mutex;
 // kind -> name -> bytes
 std::map<std::string, std::map<std::string, std::string>> g_files;
 
-struct Person {
-    const char* Idd;
-    const char* Name;
-    const char* Suffix;  // personal number: unit number + suffix
-};
-// Every unit of the local agency employs these people; one ID holds two
-// employment records, for the roads that pick among several.
-const Person kStaff[] = {
-    {"110101199003076513", "张伟", "0001"}, {"110101198511204028", "李娜", "0002"},
-    {"11010119780615301X", "王强", "0003"}, {"110101197202283017", "赵军", "0004"},
-    {"110101197202283017", "赵军", "0005"},
-};
-
 void SeedTemplates() {
     // Stand-ins for the agency's batch-import templates, named as the
     // windows ask for them.
@@ -45,7 +32,7 @@ void SeedTemplates() {
         g_files["pl"][name] = Utf8ToGbk(std::string(title) + "\r\n");
 }
 
-Reply PersonLookup(const RecordedRequest& request) {
+Reply PersonLookup(const StaffRoster& roster, const RecordedRequest& request) {
     const auto fields = request.Fields();
     auto value = [&](const char* name) {
         auto it = fields.find(name);
@@ -54,7 +41,7 @@ Reply PersonLookup(const RecordedRequest& request) {
     const std::string unit = value("AAB001");
     const std::string idd = value("AAC002");
     std::vector<XmlElement> rows;
-    for (const StaffMember& p : UnitStaff(unit, idd))
+    for (const StaffMember& p : roster.Members(unit, StaffGroup::Active, idd))
         rows.push_back(
             {"AC5A_LIST",
              {{"AAC002", p.Idd}, {"AAC003", p.Name}, {"AAC001", p.PersonalNo}, {"AAB001", unit}}});
@@ -100,21 +87,15 @@ void InstallSharedWindows(FakeAgency& agency, const RegionServerOptions&) {
         std::lock_guard lock(g_mutex);
         if (g_files.empty()) SeedTemplates();
     }
-    agency.OnAction("QUERY_AC1A_BY_AAB001_AND_AAC002", PersonLookup);
+    agency.OnAction("QUERY_AC1A_BY_AAB001_AND_AAC002",
+                    [roster = StaffRosterOf(agency)](const RecordedRequest& r) {
+                        return PersonLookup(roster, r);
+                    });
     agency.OnPath("/sbsb/yl_downfile.jsp", DownloadByName);
 }
 
 const bool registered = RegisterInstaller("shared-windows", &InstallSharedWindows);
 }  // namespace
-
-std::vector<StaffMember> UnitStaff(const std::string& unit, const std::string& idd) {
-    std::vector<StaffMember> out;
-    if (Trim(unit).empty()) return out;
-    for (const Person& p : kStaff)
-        if (idd.empty() || UpperAscii(Trim(idd)) == p.Idd)
-            out.push_back({p.Idd, p.Name, Trim(unit) + p.Suffix});
-    return out;
-}
 
 void PublishDownload(const std::string& kind, const std::string& name, std::string bytes) {
     std::lock_guard lock(g_mutex);

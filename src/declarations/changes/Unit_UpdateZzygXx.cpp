@@ -152,15 +152,51 @@ void TChangeEntryWindow::FirstShow() {
 }
 
 bool TChangeEntryWindow::CheckInput() {
-    // Not yet checked: the save is still to come.
+    QLineEdit* idEdit = ui->edtAAC002;
+    auto stop = [](const std::string& message, QWidget* focus = nullptr) {
+        TUtilSystem::ShowInfo(message);
+        if (focus && focus->isEnabled()) focus->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
+    if (Text(ui->edtAAB001).empty()) return stop("单位编号不能为空！");
+    if (Text(idEdit).empty()) return stop("公民身份证号码不能为空！", idEdit);
+    // The format check tells the user itself.
+    if (!TUtilForm::CheckIdCardFormat(Text(idEdit))) {
+        if (idEdit->isEnabled()) idEdit->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (const std::string id = Text(idEdit); CharCount(id) == 18 && id.back() == 'x')
+        idEdit->setText(QString::fromStdString(id.substr(0, 17) + "X"));
+    if (!TUtilForm::CheckIdCardCheckDigit(Text(idEdit)))
+        return stop("身份证号码规则出错，您输入的是无效身份证号码！", idEdit);
+    if (Text(ui->edtAAC003).empty()) return stop("姓名不能为空！");
+    if (Shown(ui->cbbAAC004).empty()) return stop("性别不能为空！");
+    if (Shown(ui->cbbAAC012).empty()) return stop("个人身份不能为空！");
+    if (Text(ui->edtAAB034).empty()) return stop("社保机构代码不能为空！");
+    if (Shown(ui->cbbBIAA05).empty()) return stop("地区编号不能为空");
+    if (Shown(ui->cbbAAC008).empty()) return stop("工作状态不能为空！");
     return true;
 }
 
 void TChangeEntryWindow::btn_UpdateClick() {
     if (!CheckInput()) return;
+    if (!IdChangeAllowed()) return;
+    if (!SignAndSend(BuildRecord())) return;
+    TUtilSystem::ShowInfo(kSaved);
+    accept();
 }
 
-bool TChangeEntryWindow::IdChangeAllowed() { return true; }
+bool TChangeEntryWindow::IdChangeAllowed() {
+    // A 15-character number may only become its 18-character form: the
+    // area code, the two century digits, the other nine, a check digit.
+    const std::string loaded = State().LoadedIdNumber;
+    if (CharCount(loaded) != 15) return true;
+    const std::string id = Text(ui->edtAAC002);
+    const std::string compared = CharCount(id) == 18 ? id.substr(0, 6) + id.substr(8, 9) : id;
+    if (compared == loaded) return true;
+    TUtilSystem::ShowInfo(kIdOnlyUpgrade);
+    return false;
+}
 
 PersonDeclarationRecord TChangeEntryWindow::BuildRecord() const {
     // Every field the kind sends, by the control named after it; the blanks
@@ -184,12 +220,42 @@ PersonDeclarationRecord TChangeEntryWindow::BuildRecord() const {
     return r;
 }
 
-bool TChangeEntryWindow::SignAndSend(const PersonDeclarationRecord&) { return false; }
+bool TChangeEntryWindow::SignAndSend(const PersonDeclarationRecord& record) {
+    const ChangeEntryState& state = State();
+    const bool modify = state.ChangeMode == kChangeModeModify;
+    const QDate today = ServerDate();
+    KeySession key(*SBQoRNEnAndSign1);
+    if (!key.Open()) return false;
+    std::unique_ptr<TDataRecord> wire = record.ToWire();
+    const std::string text =
+        SignedText::Head(d_.InfoType, today, record.Get("AAB001")) + SignedText::ChangePart(*wire);
+    std::optional<SignatureRecord> signature = key.Sign(d_.InfoType, text, today);
+    if (!signature) return false;
+    TDataTableList payload;
+    auto data = std::make_unique<TDataTable>("AC6A");
+    data->AddRecord(std::move(wire));
+    payload.AddTable(std::move(data));
+    payload.AddTable(signature->AsTable());
+    if (!modify) {
+        std::unique_ptr<TDataTableList> reply =
+            SendLogged(d_.ClassName, d_.CheckAction,
+                       {"DWBH", record.Get("AAB001"), "IDD", record.Get("AAC002")}, rtPlain);
+        if (const TDataTable* msg = reply->FindTable("MSG")) {
+            for (int i = 0; i < msg->Count(); ++i) {
+                const std::string refusal = msg->GetRecord(i)->GetValue("MSG");
+                if (refusal.empty()) continue;
+                TUtilSystem::ShowInfo(refusal);
+                ui->edtAAC002->setFocus(Qt::OtherFocusReason);
+                return false;
+            }
+        }
+    }
+    SendUpload(d_.ClassName, modify ? d_.SaveModifyAction : d_.SaveNewAction, payload);
+    return true;
+}
 
 TForm_UpdateZzygXx::TForm_UpdateZzygXx(QWidget* parent) : TChangeEntryWindow(kActive, parent) {}
-const ChangeEntryDescription& TForm_UpdateZzygXx::Kind() { return kActive; }
 
 TForm_UpdateTxygXx::TForm_UpdateTxygXx(QWidget* parent) : TChangeEntryWindow(kRetiree, parent) {}
-const ChangeEntryDescription& TForm_UpdateTxygXx::Kind() { return kRetiree; }
 
 }  // namespace pwmt

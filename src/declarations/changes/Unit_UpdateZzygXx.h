@@ -79,14 +79,12 @@ class TForm_UpdateZzygXx : public TChangeEntryWindow {
     Q_OBJECT
 public:
     explicit TForm_UpdateZzygXx(QWidget* parent = nullptr);
-    static const ChangeEntryDescription& Kind();
 };
 
 class TForm_UpdateTxygXx : public TChangeEntryWindow {
     Q_OBJECT
 public:
     explicit TForm_UpdateTxygXx(QWidget* parent = nullptr);
-    static const ChangeEntryDescription& Kind();
 };
 
 extern QPointer<TForm_UpdateZzygXx> Form_UpdateZzygXx;

@@ -119,6 +119,11 @@ void TBatchImportWindow::PresetBoxes() { PresetInsuranceBoxes(form_.Injury, form
 
 void TBatchImportWindow::AddCheckFields(int, TDataRecord&) const {}
 
+std::string TBatchImportWindow::SignedPart(const TDataRecord& wire, bool insured) const {
+    return SignedText::PersonPart(d_.InfoType, wire.GetValue("AAC001"), wire.GetValue("AAC002"),
+                                  insured);
+}
+
 bool TBatchImportWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == form_.Link && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -169,7 +174,7 @@ void TBatchImportWindow::btnQueryClick() {
         return;
     }
     if (!ReadWorkbook(path)) return;
-    remembered_.Injury = form_.Injury->isChecked();
+    remembered_.Injury = form_.Injury && form_.Injury->isChecked();
     remembered_.Maternity = form_.Maternity && form_.Maternity->isChecked();
     form_.Import->setEnabled(true);
 }
@@ -312,7 +317,7 @@ bool TBatchImportWindow::BoxesAllowImport() const {
 
 void TBatchImportWindow::btnImportClick() {
     if (!ImportAllowed()) return;
-    const bool injury = form_.Injury->isChecked();
+    const bool injury = form_.Injury && form_.Injury->isChecked();
     const bool maternity = form_.Maternity && form_.Maternity->isChecked();
     const int rows = DataRows();
 
@@ -331,8 +336,7 @@ void TBatchImportWindow::btnImportClick() {
     for (int row = 1; row <= lastRow; ++row) {
         if (!Trim(Cell(d_.ResultColumn, row)).empty()) continue;
         const std::unique_ptr<TDataRecord> wire = UploadRecord(row, injury, maternity);
-        const std::string part = SignedText::PersonPart(d_.InfoType, wire->GetValue("AAC001"),
-                                                        wire->GetValue("AAC002"), either);
+        const std::string part = SignedPart(*wire, either);
         // A refused signature has been told; nothing more goes out.
         if (!upload.Take(*wire, part, row == lastRow)) return;
         progress.Step(100 / rows);

@@ -69,7 +69,7 @@ struct RememberedBoxes {
 };
 
 // The widgets of a batch window's form.
-// A window with one box leaves Maternity nullptr.
+// A window with one box leaves Maternity nullptr; one without boxes both.
 struct BatchImportForm {
     QLineEdit* Path;
     QPushButton* Select;
@@ -117,6 +117,9 @@ protected:
     virtual std::string OwnChecks(int row) = 0;
     // The wire record of an accepted row.
     virtual std::unique_ptr<TDataRecord> UploadRecord(int row, bool injury, bool maternity) = 0;
+    // The row's part of the signed text; by default the person part of the
+    // declaration types ("01"-"03") with the boxes' state.
+    virtual std::string SignedPart(const TDataRecord& wire, bool insured) const;
     // Fields of a row's check record after DWBH and IDD; none by default.
     virtual void AddCheckFields(int row, TDataRecord& record) const;
     // The boxes' rules after each change, their states as the window opens,

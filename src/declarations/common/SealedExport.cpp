@@ -140,7 +140,8 @@ void SealCertificate(TSBQoRNEnAndSign& control, ExportSigning& stored, const Cer
     job.Sealed = true;
     job.ExcelUrl = TUtilIni::GetIniSetting("update.ini", "Download", "ExcelURL", "");
     job.FilePrefix = seal.FilePrefix;
-    job.OfferOpen = false;
+    job.OfferOpen = seal.OfferOpen;
+    job.ReaderMissingText = seal.ReaderMissingText;
     RunExport(std::move(job), export_text::kSealLabel);
 }
 

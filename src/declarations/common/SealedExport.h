@@ -133,10 +133,14 @@ struct CertificateSeal {
     std::string DocumentKind;
     bool CityStatement = true;
     std::string FilePrefix;
+    // Whether the saved file is offered to open, and what is said when no
+    // reader for it is installed.
+    bool OfferOpen = false;
+    std::string ReaderMissingText;
 };
 // The certificates' sealed road: origin text, question and signature, then
 // the worker sends leadingPairs with the seal pairs and saves the "edc" file
-// as prefix + FILENAME, without offering to open it. leadingPairs are taken
+// as prefix + FILENAME, offering to open it when the seal says so. leadingPairs are taken
 // by the window before the call.
 void SealCertificate(TSBQoRNEnAndSign& control, ExportSigning& stored, const CertificateSeal& seal,
                      const std::vector<OriginCondition>& conditions,

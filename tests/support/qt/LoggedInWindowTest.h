@@ -16,6 +16,7 @@
 
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
+#include "IniFile.h"
 #include "LoginState.h"
 #include "MainUnitPWMT.h"
 #include "MainWindowTestAccess.h"
@@ -23,6 +24,7 @@
 #include "ProxyState.h"
 #include "ScriptedPrompter.h"
 #include "ShellDoubles.h"
+#include "SoftHsmToken.h"
 #include "TempProgramFolder.h"
 #include "UnitHttpClient.h"
 #include "UnitUtilBasicData.h"
@@ -91,6 +93,16 @@ protected:
         main->show();
     }
     TLoginState& Login() { return main->Login(); }
+    // The signing controls made from here on sign with the SoftHSM2 token
+    // (its PIN answered) instead of the scripted key.
+    void UseSoftHsmKey(const SoftHsmToken& token) {
+        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+        const std::string pin = token.Settings().UserPin;
+        SetSigningControlFactory([pin] {
+            return CreatePkcs11SigningControl(
+                [pin](const std::string&) { return std::optional<std::string>(pin); });
+        });
+    }
     // BAEAF1 holds the flag texts the entry windows show.
     static void LoadDictionary() {
         TDataTableList reply;

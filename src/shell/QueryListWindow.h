@@ -10,6 +10,9 @@
 #include "UnitPagedList.h"
 #include "Unit_BasicMDIChild.h"
 
+class QCheckBox;
+class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -29,11 +32,16 @@ protected:
     TQueryListWindow(QWidget* parent, const QString& caption);
 
     // Takes the window's generated form (owned by the window): the filter
-    // panel goes left of 查询, the buttons left of 明细 and 退出, a panel
-    // above or below the grid where given.
+    // panel goes left of 查询 (widgets added later follow it), the buttons
+    // left of 明细 and 退出, a panel above or below the grid where given.
     void AdoptForm(QWidget* form, QWidget* filters, QWidget* buttons, QWidget* aboveGrid = nullptr,
                    QWidget* belowGrid = nullptr);
-    // A further filter widget after the form's, left of 查询.
+    // A label and its widget, left of 查询 in the order they are added.
+    QLabel* AddFilterLabel(const QString& text);
+    QLineEdit* AddFilterEdit(const char* name, const QString& label);
+    QDateEdit* AddMonthPicker(const char* name, const char* format);
+    QCheckBox* AddFilterBox(const char* name, const QString& text, bool checked);
+    QPushButton* AddFilterButton(const char* name, const QString& caption);
     void AddFilterWidget(QWidget* w);
     // A button left of 明细 and 退出, in the order they are added.
     QPushButton* AddButton(const char* name, const QString& caption, const QString& hint = {});

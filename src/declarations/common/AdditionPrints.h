@@ -1,7 +1,9 @@
 #pragma once
-// The two local prints of the addition list: "打印", the declaration list of
-// the rows the agency has passed (one line per person, padded to whole pages
-// of 8), and "登记表打印", one registration form per data row.
+// The two local prints of the declaration lists: "打印", the declaration list
+// of the rows the agency has passed (one line per person, padded to whole
+// pages of 8), and "登记表打印", one registration form per data row (also
+// printed from the active-staff window, whose grid names two columns its own
+// way).
 #include <QDate>
 #include <functional>
 #include <string>
@@ -24,6 +26,10 @@ struct ListPrintValues {
     std::string Reason = "增员";
 };
 struct FormPrintValues {
+    // The columns of the identity number and of the month the personal
+    // account was opened ("yyyyMM"); the guard reads the first.
+    std::string IdTitle = "身份证号码";
+    std::string AccountMonthTitle = "建立个帐年月";
     // nullptr: the cell as the grid shows it.
     std::function<std::string(const std::string& regionCell)> Region;
 };

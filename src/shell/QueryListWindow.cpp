@@ -1,7 +1,10 @@
 #include "QueryListWindow.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -25,8 +28,7 @@ void TQueryListWindow::AdoptForm(QWidget* form, QWidget* filters, QWidget* butto
     form->setParent(Content());
     form->hide();
     setWindowTitle(form->windowTitle());
-    TopLayout()->insertWidget(0, filters);
-    filterAt_ = 1;
+    TopLayout()->insertWidget(filterAt_++, filters);
     BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Detail()), buttons);
     auto* layout = static_cast<QBoxLayout*>(Content()->layout());
     if (aboveGrid) layout->insertWidget(layout->indexOf(Panel1()), aboveGrid);
@@ -36,6 +38,46 @@ void TQueryListWindow::AdoptForm(QWidget* form, QWidget* filters, QWidget* butto
 void TQueryListWindow::AddFilterWidget(QWidget* w) {
     w->setParent(Panel_Top());
     TopLayout()->insertWidget(filterAt_++, w);
+}
+
+QLabel* TQueryListWindow::AddFilterLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    AddFilterWidget(label);
+    return label;
+}
+
+QLineEdit* TQueryListWindow::AddFilterEdit(const char* name, const QString& label) {
+    QLabel* l = AddFilterLabel(label);
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setAccessibleName(label);
+    l->setBuddy(edit);
+    AddFilterWidget(edit);
+    return edit;
+}
+
+QDateEdit* TQueryListWindow::AddMonthPicker(const char* name, const char* format) {
+    auto* picker = new QDateEdit;
+    picker->setObjectName(QString::fromLatin1(name));
+    picker->setDisplayFormat(QString::fromLatin1(format));
+    picker->setCalendarPopup(true);
+    AddFilterWidget(picker);
+    return picker;
+}
+
+QCheckBox* TQueryListWindow::AddFilterBox(const char* name, const QString& text, bool checked) {
+    auto* box = new QCheckBox(text);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setChecked(checked);
+    AddFilterWidget(box);
+    return box;
+}
+
+QPushButton* TQueryListWindow::AddFilterButton(const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    AddFilterWidget(b);
+    return b;
 }
 
 QPushButton* TQueryListWindow::AddButton(const char* name, const QString& caption,

@@ -35,9 +35,9 @@ public:
         return it == columns_.end() ? std::string() : grid_.Cells(it->second, row);
     }
     // A row that holds a declaration (the empty grid keeps one blank row).
-    bool IsDataRow(int row) const {
+    bool IsDataRow(int row, const std::string& idTitle = "身份证号码") const {
         return row >= 1 && row < grid_.RowCount() &&
-               (!Trim((*this)(row, "身份证号码")).empty() ||
+               (!Trim((*this)(row, idTitle)).empty() ||
                 !Trim((*this)(row, "社保处理状态")).empty());
     }
 
@@ -206,16 +206,16 @@ bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid,
     const auto& login = Login();
     const Titled cell(grid);
     const int current = grid.Row();
-    if (!cell.IsDataRow(current) || Trim(cell(current, "身份证号码")).empty()) {
+    if (!cell.IsDataRow(current, values.IdTitle) || Trim(cell(current, values.IdTitle)).empty()) {
         TUtilSystem::ShowInfo(kSelectRecordToPrintText);
         return false;
     }
     MemTable& t = engine.Table("ClientDataSet5");
     DeclareForms(t);
     for (int row = 1; row < grid.RowCount(); ++row) {
-        if (!cell.IsDataRow(row)) continue;
+        if (!cell.IsDataRow(row, values.IdTitle)) continue;
         const int r = t.Append();
-        const std::string id = cell(row, "身份证号码");
+        const std::string id = cell(row, values.IdTitle);
         for (int i = 1; i <= 18; ++i) t.SetValue(r, "shbzm" + std::to_string(i), CharAt(id, i));
         t.SetValue(r, "shbzm", id);
         t.SetValue(r, "aac003", cell(row, "姓名"));
@@ -223,7 +223,7 @@ bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid,
         t.SetValue(r, "baeaf2", YearMonth(cell(row, "养老参保日期"), "年", "月"));
         t.SetValue(r, "aac007", YearMonth(cell(row, "参加工作时间"), "年", "月"));
         t.SetValue(r, "aac006", YearMonth(cell(row, "出生日期"), "年", "月"));
-        t.SetValue(r, "baeai6", YearMonthCompact(cell(row, "建立个帐年月"), "年", "月"));
+        t.SetValue(r, "baeai6", YearMonthCompact(cell(row, values.AccountMonthTitle), "年", "月"));
         const std::pair<const char*, const char*> same[] = {
             {"aae006", "通讯地址"},       {"aae005", "联系电话"},
             {"aae007", "邮政编码"},       {"aac004", "性别"},

@@ -1,0 +1,73 @@
+#pragma once
+// The batch imports of changes of personal data, active staff and retirees:
+// the agency's "批量修改表" read from row 2, the household place, postcode,
+// telephone and address checked by the agency, the accepted rows uploaded
+// as signed change declarations. The twins differ only in their values.
+#include <memory>
+#include <string>
+
+#include "BatchImportEngine.h"
+
+namespace Ui {
+class TForm_ChangeBatchImport;
+}
+
+namespace pwmt {
+
+// Columns of the import grid (0 is the row marker).
+namespace change_batch_col {
+enum : int {
+    Index = 1,
+    UnitNo,
+    IdNumber,
+    Name,
+    Marital,
+    Household,
+    Postcode,
+    Phone,
+    Address,
+    Result,
+    MaritalId,
+    PersonalNo,
+    Count
+};
+}  // namespace change_batch_col
+
+struct ChangeBatchValues {
+    const char* Caption;
+    const char* LinkCaption;      // Label2
+    const char* DeclarationKind;  // BAEA86
+};
+
+class TChangeBatchImportWindow : public TBatchImportWindow {
+    Q_OBJECT
+public:
+    ~TChangeBatchImportWindow() override;
+
+protected:
+    TChangeBatchImportWindow(const BatchImportDescription& description,
+                             const ChangeBatchValues& values, QWidget* parent);
+
+    // The change sheet has no title row to check.
+    bool HeaderOk(const WorkbookReader& book) const override;
+    void ReadRow(const WorkbookReader& book, int sheetRow, int gridRow) override;
+    bool TakeVerdict(int row, const TDataRecord& verdict) override;
+    std::string OwnChecks(int row) override;
+    std::unique_ptr<TDataRecord> UploadRecord(int row, bool injury, bool maternity) override;
+    void AddCheckFields(int row, TDataRecord& record) const override;
+    std::string SignedPart(const TDataRecord& wire, bool insured) const override;
+    // No insurance boxes here.
+    void ConnectBoxes() override;
+    void PresetBoxes() override;
+    bool BoxesAllowImport() const override;
+
+private:
+    std::unique_ptr<Ui::TForm_ChangeBatchImport> ui;
+    const ChangeBatchValues& values_;
+};
+
+// The code of the marital-status text as the AAC017 dictionary describes
+// it (the text trimmed); empty when no description matches.
+std::string MaritalStatusCode(const std::string& text);
+
+}  // namespace pwmt

@@ -1,0 +1,88 @@
+// The signed texts of the changes: the head with its prefix and the change
+// part, byte for byte, and a batch of changes signed under that head.
+#include <gtest/gtest.h>
+
+#include "LoggedInWindowTest.h"
+#include "SignedUpload.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+const QDate kDay(2026, 3, 5);
+
+TDataRecord Change(int i, const std::string& unit) {
+    TDataRecord r;
+    const std::pair<const char*, std::string> cells[] = {
+        {"AAB001", unit},
+        {"AAC001", "P" + std::to_string(i)},
+        {"AAC002", "ID" + std::to_string(i)},
+        {"AAC017", "20"},
+        {"AAC010", "北京"},
+        {"AAE007", "100010"},
+        {"AAE005", "0731-1"},
+        {"AAE006", "一号"},
+    };
+    for (const auto& [f, v] : cells) r.SetValue(f, v);
+    return r;
+}
+
+TEST(ChangeSignedText, HeadsByInformationTypeAndTheChangePart) {
+    const std::string head = "签名日期：2026年03月05日||单位编号：100200300||";
+    struct Case {
+        const char* type;
+        std::string expected;
+    } cases[] = {
+        {"04", "在职人员信息修改，" + head},
+        {"05", "退休人员信息修改，" + head},
+        {"01", head},
+        {"03", head},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(SignedText::Head(c.type, kDay, "100200300"), c.expected);
+    }
+    // Codes as codes; an ASCII colon after the last three labels; empty
+    // values keep their labels.
+    TDataRecord r = Change(1, "100200300");
+    r.SetValue("AAE005", "");
+    EXPECT_EQ(SignedText::ChangePart(r),
+              "个人编号：P1||身份证号码：ID1||婚姻状态：20||户口所在地：北京||邮政编码:100010||"
+              "联系电话:||通讯地址:一号||");
+}
+
+class ChangeBatch : public LoggedInWindowTest {};
+
+// A batch of changes signs the prefixed head of the request's last unit and
+// the collected change parts, 40 to a request.
+TEST_F(ChangeBatch, BatchSignsThePrefixedHead) {
+    agency.OnAction("RECEIVE_UPDATE_TX_INFO_NEW", XmlReply({}));
+    ScriptedSigningControl control;
+    {
+        KeySession session(control);
+        ASSERT_TRUE(session.Open());
+        SignedBatchUpload upload(session, "RECEIVE_UPDATE_TX_INFO_NEW", xxlx::kChangeRetiree, kDay,
+                                 "TTest");
+        for (int i = 1; i <= 41; ++i) {
+            const TDataRecord r = Change(i, i == 40 ? "600100299" : "600100200");
+            ASSERT_TRUE(upload.Take(r, SignedText::ChangePart(r), i == 41));
+        }
+        EXPECT_EQ(upload.Requests(), 2);
+    }
+    const auto requests = RequestsOf("RECEIVE_UPDATE_TX_INFO_NEW");
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string first = requests[0].Fields().at("textOriginData");
+    EXPECT_EQ(first.rfind("退休人员信息修改，签名日期：2026年03月05日||单位编号：600100299||"
+                          "个人编号：P1||身份证号码：ID1||婚姻状态：20||",
+                          0),
+              0u)
+        << first;
+    EXPECT_NE(first.find("个人编号：P40||"), std::string::npos);
+    EXPECT_EQ(requests[0].Fields().at("XXLX"), "05");
+    EXPECT_EQ(requests[1].Fields().at("textOriginData"),
+              "退休人员信息修改，签名日期：2026年03月05日||单位编号：600100200||" +
+                  SignedText::ChangePart(Change(41, "600100200")));
+}
+
+}  // namespace
