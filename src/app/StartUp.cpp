@@ -6,6 +6,8 @@
 
 #include "AdditionNavigation.h"
 #include "AppApplication.h"
+#include "CertificateNavigation.h"
+#include "ChangeNavigation.h"
 #include "FirstEnrolmentNavigation.h"
 #include "LeaverNavigation.h"
 #include "LibsecretStore.h"
@@ -46,7 +48,9 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     RegisterAdditionNavigation(*main);
     RegisterFirstEnrolmentNavigation(*main);
     RegisterLeaverNavigation(*main);
+    RegisterChangeNavigation(*main);
     RegisterQueryNavigation(*main);
+    RegisterCertificateNavigation(*main);
     RegisterActiveStaffNavigation(*main);
     CreateDMHttp();
     // Browser tabs go through the request layer's proxy from the first page on.

@@ -78,6 +78,7 @@ TPagedList::TPagedList(QObject* owner, std::string windowClass, PagedListVariant
         ShowRows = [this](const TDataTable& rows, const TDataTableList&) {
             TUtilForm::SetGridByTable(variant_.DataTable, grid_, &rows);
         };
+        defaultShowRows_ = ShowRows;
     }
     // Nothing to page through before the first query.
     SetButtons(false, false);
@@ -153,6 +154,27 @@ void TPagedList::NextPage() {
     RunPageQuery(std::to_string(page), [&] { SetPageNo(page); });
     if (LenientInt(totalPages_) == page) controls_.BtnNext->setEnabled(false);
     if (page > 1) controls_.btnLast->setEnabled(true);
+}
+
+int TPagedList::AddMode(PagedListMode mode) {
+    modes_.push_back(std::move(mode));
+    return static_cast<int>(modes_.size()) - 1;
+}
+
+void TPagedList::SwitchMode(int mode) {
+    const PagedListMode& m = modes_.at(static_cast<size_t>(mode));
+    mode_ = mode;
+    variant_.Action = m.Action;
+    variant_.DataTable = m.DataTable;
+    variant_.NothingFoundText = m.NothingFoundText;
+    Fields = m.Fields;
+    ShowRows = m.ShowRows ? m.ShowRows : defaultShowRows_;
+}
+
+void TPagedList::ShowEmptyState() {
+    controls_.lblCount->setText(Q(variant_.EmptyPageText));
+    controls_.lRowCount->setText(Q(kEmptyRowCountText));
+    SetButtons(false, false);
 }
 
 void TPagedList::NumberRowsAcrossPages(AdvStringGrid* grid, int page) {

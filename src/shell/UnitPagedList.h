@@ -5,7 +5,10 @@
 //
 // A window owns one TPagedList, gives it its action and variant, its request
 // fields (with PageField() at its place among them) and, when the rows need
-// converting, its own ShowRows; then connects 查询 to NewQuery().
+// converting, its own ShowRows; then connects 查询 to NewQuery(). A window
+// that pages more than one list (by a mode the user chooses) adds each as a
+// PagedListMode and switches between them; the page counter and the totals
+// stay one for the window.
 #include <QObject>
 #include <functional>
 #include <string>
@@ -36,6 +39,17 @@ struct PagedListVariant {
     std::string DataTable;
     // Shown after 查询 when the reply holds no rows.
     std::string NothingFoundText;
+};
+
+// One list of a window that switches between lists: what it asks, where the
+// rows are, what 查询 says when none came, its request fields and (when
+// set) how its rows are shown.
+struct PagedListMode {
+    std::string Action;
+    std::string DataTable;
+    std::string NothingFoundText;
+    std::function<std::vector<std::string>(const std::string& page)> Fields;
+    std::function<void(const TDataTable& rows, const TDataTableList& reply)> ShowRows;
 };
 
 // The page counter of a window class: 1 at start-up, kept for the whole run
@@ -87,6 +101,17 @@ public:
     void PreviousPage();
     void NextPage();
 
+    // The lists of a window with modes; the first added is not switched to
+    // by itself. AddMode returns the mode's number for SwitchMode.
+    int AddMode(PagedListMode mode);
+    void SwitchMode(int mode);
+    // The current mode; -1 before the first switch.
+    int Mode() const { return mode_; }
+    // The labels of an empty list and both page buttons off (a window that
+    // empties its grid outside a query).
+    void ShowEmptyState();
+    void DisablePageButtons() { SetButtons(false, false); }
+
     // Rows numbered across pages: on pages after the first, the "序号"
     // column becomes (page - 1) * 30 + the row's position on the page.
     static void NumberRowsAcrossPages(AdvStringGrid* grid, int page);
@@ -101,6 +126,9 @@ private:
     AdvStringGrid* grid_;
     std::string totalPages_;
     std::string totalRows_;
+    std::function<void(const TDataTable&, const TDataTableList&)> defaultShowRows_;
+    std::vector<PagedListMode> modes_;
+    int mode_ = -1;
 };
 
 }  // namespace pwmt

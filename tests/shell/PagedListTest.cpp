@@ -236,3 +236,52 @@ TEST_F(PagedList, RowsAreNumberedAcrossPagesOfThirty) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that pages two lists: each mode asks its own action with its own
+// fields and says its own nothing-found text; the page counter and the
+// totals stay one for the window.
+TEST_F(PagedList, ModesShareOnePageCounterAndOnePairOfTotals) {
+    TForm_TestStaffList* w = Open();
+    StaffServer other;
+    other.Rows = 0;
+    agency.OnAction("QUERY_TEST_OTHER", [&other](const RecordedRequest& r) {
+        return other.Answer(r, kPageFieldPlain);
+    });
+    TPagedList* paged = w->Paged;
+    const auto staffFields = paged->Fields;
+    const int staff =
+        paged->AddMode({"QUERY_TEST_STAFF", "AC1A_LIST", "没有找到人员！", staffFields, nullptr});
+    const int others =
+        paged->AddMode({"QUERY_TEST_OTHER", "AC1A_LIST", "另一种：无", [](const std::string& page) {
+                            return std::vector<std::string>{"KIND", "2", kPageFieldPlain, page};
+                        }});
+    EXPECT_EQ(paged->Mode(), -1);
+    paged->SwitchMode(staff);
+    Run(w, {{"query", "1", "第【1】页/共【3】页", "共有【5】条记录", false, true, 1, "人1"},
+            {"next", "2", "第【2】页/共【3】页", "共有【5】条记录", true, true, 2, "人3"}});
+
+    paged->SwitchMode(others);
+    EXPECT_EQ(paged->Mode(), others);
+    paged->NextPage();  // the window's counter: page 3 of the other list
+    ASSERT_EQ(other.Pages.size(), 1u);
+    EXPECT_EQ(other.Pages[0], "3");
+    EXPECT_EQ(agency.LastRequest().Fields().at("KIND"), "2");
+    EXPECT_EQ(agency.LastRequest().Action, "QUERY_TEST_OTHER");
+    user.ExpectMessage("另一种：无");
+    EXPECT_FALSE(paged->NewQuery());
+    EXPECT_EQ(paged->PageNo(), 1);
+    EXPECT_EQ(paged->TotalPages(), "3");  // one pair of totals, kept
+    EXPECT_EQ(paged->TotalRows(), "5");
+
+    paged->SwitchMode(staff);
+    other.Rows = 5;
+    Run(w, {{"query", "1", "第【1】页/共【3】页", "共有【5】条记录", false, true, 1, "人1"}});
+    paged->ShowEmptyState();
+    EXPECT_EQ(paged->GetControls().lblCount->text(), "第【0】页/共【0】页");
+    EXPECT_EQ(paged->GetControls().lRowCount->text(), "共有【0】条记录");
+    EXPECT_FALSE(paged->GetControls().BtnNext->isEnabled());
+}
+
+}  // namespace

@@ -25,8 +25,10 @@ void SeedTemplates() {
     // Stand-ins for the agency's batch-import templates, named as the
     // windows ask for them.
     const std::pair<const char*, const char*> templates[] = {
-        {"zyb", "批量增员表"},   {"sczyb", "批量首次参保增员表"}, {"jyb", "批量减员表"},
-        {"plxgb", "批量修改表"}, {"sfz", "身份证列表"},
+        {"zyb", "批量增员表"},
+        {"sczyb", "批量首次参保增员表"},
+        {"jyb", "批量减员表"},
+        {"plxgb", "批量修改表"},
     };
     for (const auto& [name, title] : templates)
         g_files["pl"][name] = Utf8ToGbk(std::string(title) + "\r\n");

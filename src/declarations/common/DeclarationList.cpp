@@ -118,21 +118,66 @@ void TDeclarationListWindow::AdoptForm(std::unique_ptr<QWidget> form, QWidget* f
     form_->hide();
 
     grid_ = grid;
-    grid->SetFixedRows(1);
-    std::vector<std::string> titles;
-    for (const ListColumn& c : description_.Columns) titles.push_back(c.Title);
-    SetGridTitles(grid, titles);
-    grid->SetFixedCols(2);
-    grid->SetColWidth(0, 20);
-    grid->SetRowCount(2);
-    HideDescribedColumns();
+    ShowDescribedTitles(grid, description_);
     connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { BitBtn_QueryClick(); });
 }
 
 void TDeclarationListWindow::HideDescribedColumns() {
-    for (size_t c = 0; c < description_.Columns.size(); ++c)
-        if (description_.Columns[c].Hidden && !grid_->IsHiddenColumn(static_cast<int>(c)))
-            grid_->HideColumn(static_cast<int>(c));
+    pwmt::HideDescribedColumns(grid_, description_);
+}
+
+void ShowDescribedTitles(AdvStringGrid* grid, const ListDescription& d) {
+    grid->SetFixedRows(1);
+    std::vector<std::string> titles;
+    for (const ListColumn& c : d.Columns) titles.push_back(c.Title);
+    SetGridTitles(grid, titles);
+    grid->SetFixedCols(2);
+    grid->SetColWidth(0, 20);
+    grid->SetRowCount(2);
+    HideDescribedColumns(grid, d);
+}
+
+void HideDescribedColumns(AdvStringGrid* grid, const ListDescription& d) {
+    for (size_t c = 0; c < d.Columns.size(); ++c)
+        if (d.Columns[c].Hidden && !grid->IsHiddenColumn(static_cast<int>(c)))
+            grid->HideColumn(static_cast<int>(c));
+}
+
+void PrepareDescribedList(const ListDescription& d, TDataTable* list,
+                          const std::string& windowClass, const std::string& action) {
+    RequestLogged(windowClass, action, [&] {
+        std::set<std::string> done;
+        for (const ListColumn& c : d.Columns) {
+            if (!*c.Field || !done.insert(c.Field).second) continue;
+            if (c.Kind == ColumnKind::Date) TUtilForm::FormatDateField(list, c.Field);
+            if (c.Kind == ColumnKind::Code)
+                TUtilForm::TranslateCodes(c.Dictionary(), list, "STATUS_DESC", "STATUS_CODE",
+                                          c.Field);
+        }
+    });
+    if (d.TranslateStatus) TranslateDeclarationStatus(list);
+}
+
+void ColourDescribedRows(AdvStringGrid* grid, const ListDescription& d) {
+    if (!d.ColourByStatus) return;
+    for (size_t c = 0; c < d.Columns.size(); ++c)
+        if (d.Columns[c].Kind == ColumnKind::Status) ColourRowsByStatus(grid, static_cast<int>(c));
+}
+
+ListDescription PlainView(const ListDescription& d, const std::vector<std::string>& codeFields) {
+    ListDescription plain = d;
+    for (ListColumn& c : plain.Columns) {
+        const bool keep =
+            c.Kind == ColumnKind::Code &&
+            std::find(codeFields.begin(), codeFields.end(), c.Field) != codeFields.end();
+        if (c.Kind == ColumnKind::Status || (c.Kind == ColumnKind::Code && !keep)) {
+            c.Kind = ColumnKind::Text;
+            c.Dictionary = nullptr;
+        }
+    }
+    plain.ColourByStatus = false;
+    plain.TranslateStatus = false;
+    return plain;
 }
 
 void TDeclarationListWindow::ListenFor(DeclarationKind kind,
@@ -152,25 +197,11 @@ bool TDeclarationListWindow::Query(const std::string& action,
         AfterNoList();
         return false;
     }
-    RequestLogged(windowClass_, action, [&] {
-        std::set<std::string> done;
-        for (const ListColumn& c : description_.Columns) {
-            if (!*c.Field || !done.insert(c.Field).second) continue;
-            if (c.Kind == ColumnKind::Date) TUtilForm::FormatDateField(list, c.Field);
-            if (c.Kind == ColumnKind::Code)
-                TUtilForm::TranslateCodes(c.Dictionary(), list, "STATUS_DESC", "STATUS_CODE",
-                                          c.Field);
-        }
-    });
-    TranslateDeclarationStatus(list);
+    PrepareDescribedList(description_, list, windowClass_, action);
     TUtilForm::SetGridByTable(description_.ListName, grid_, list);
     AfterFill();
     grid_->AutoSizeColumns();
-    if (description_.ColourByStatus) {
-        for (size_t c = 0; c < description_.Columns.size(); ++c)
-            if (description_.Columns[c].Kind == ColumnKind::Status)
-                ColourRowsByStatus(grid_, static_cast<int>(c));
-    }
+    ColourDescribedRows(grid_, description_);
     return true;
 }
 
@@ -301,6 +332,10 @@ std::string TDeclarationListWindow::ListExportStatus() {
 }
 
 void TDeclarationListWindow::QuietRefresh(const std::function<void()>& refresh) {
+    RefreshQuietly(refresh);
+}
+
+void RefreshQuietly(const std::function<void()>& refresh) {
     try {
         refresh();
     } catch (const std::exception&) {
@@ -371,9 +406,12 @@ TDeclarationSubmitWindow::TDeclarationSubmitWindow(std::string windowClass,
         if (cols[c].Kind == ColumnKind::Tick) selectCol_ = static_cast<int>(c);
 }
 
-void TDeclarationSubmitWindow::UseSelectAll(QCheckBox* selectAll) {
+void TDeclarationSubmitWindow::UseSelectAll(QCheckBox* selectAll, bool onEveryChange) {
     selectAll_ = selectAll;
-    connect(selectAll, &QCheckBox::clicked, this, &TDeclarationSubmitWindow::ChSelectAllClick);
+    if (onEveryChange)
+        connect(selectAll, &QCheckBox::toggled, this, &TDeclarationSubmitWindow::ChSelectAllClick);
+    else
+        connect(selectAll, &QCheckBox::clicked, this, &TDeclarationSubmitWindow::ChSelectAllClick);
     connect(Grid(), &AdvStringGrid::CheckBoxClick, this, [this](int col, int row, bool) {
         if (col == selectCol_) checkClickRow_ = row;
     });
@@ -410,7 +448,9 @@ void TDeclarationSubmitWindow::SubmitAndAnnounce(const Submission& s, Declaratio
     DeclarationChanges::Announce({kind, DeclarationEvent::Submitted, SubmitFilter(unit_)});
 }
 
-std::string TDeclarationListWindow::InsuranceChangeMark() {
+std::string TDeclarationListWindow::InsuranceChangeMark() { return LoginInsuranceChangeMark(); }
+
+std::string LoginInsuranceChangeMark() {
     const TLoginState& login = LoginState();
     return (login.HasInjuryInsurance || login.HasMaternityInsurance) ? "1" : "0";
 }
@@ -444,7 +484,8 @@ void TDeclarationSubmitWindow::AdvStringGrid_MainClickCell(int row, int col) {
 bool TDeclarationSubmitWindow::SubmitTicked(const Submission& s) {
     AdvStringGrid* grid = Grid();
     if (!HasDataRow(grid)) return false;
-    if (TUtilSystem::ShowServerQuestion(s.QuestionCode, s.QuestionText) != mrYes) return false;
+    if (s.QuestionCode && TUtilSystem::ShowServerQuestion(s.QuestionCode, s.QuestionText) != mrYes)
+        return false;
     const int serialCol = Column(s.SerialTitle);
     RequestBatcher batcher([&](const TDataTable& records, const std::string&) {
         SendUpload(WindowClass(), s.Action, OneTablePayload(s.TableName, records));

@@ -11,6 +11,7 @@
 // per row, select-all, and the submission of the ticked rows in requests of
 // at most 40.
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,32 @@ struct ListDescription {
     std::string ListName;             // the reply's table, also the entity list of the titles
     std::vector<ListColumn> Columns;  // from column 0 (the row marker)
     bool ColourByStatus = false;
+    bool TranslateStatus = true;  // BAEA88 codes to their texts
 };
+
+// What the list base does with a description, for windows on another frame
+// (the query frame) that show a described list.
+// The titles into row 0 with two fixed columns, the marker column narrow,
+// one empty data row, the hidden columns hidden.
+void ShowDescribedTitles(AdvStringGrid* grid, const ListDescription& d);
+void HideDescribedColumns(AdvStringGrid* grid, const ListDescription& d);
+// The reply's list prepared as described: dates formatted, codes and the
+// status translated. A failure is logged under the window class and action.
+void PrepareDescribedList(const ListDescription& d, TDataTable* list,
+                          const std::string& windowClass, const std::string& action);
+// The rows coloured by the status column when the description says so.
+void ColourDescribedRows(AdvStringGrid* grid, const ListDescription& d);
+// XGBZ of a submission or deletion: "1" when the unit of the login state
+// has injury or maternity insurance.
+std::string LoginInsuranceChangeMark();
+// Runs a refresh that must never fail the change that asked for it: the
+// data is on the server (the failed request is in the error log), the list
+// shows it on its next query.
+void RefreshQuietly(const std::function<void()>& refresh);
+
+// The same list as a plain one: only the given fields translated, no status
+// text and no colours (e.g. a list of persons beside the declarations).
+ListDescription PlainView(const ListDescription& d, const std::vector<std::string>& codeFields);
 
 // The filter panel every declaration list shares: unit, ID, name, the
 // status box (审核标志), the date box and its two pickers.
@@ -220,8 +246,10 @@ public:
 protected:
     TDeclarationSubmitWindow(std::string windowClass, ListDescription description, QWidget* parent);
 
-    // The select-all box of the form; call after AdoptForm.
-    void UseSelectAll(QCheckBox* selectAll);
+    // The select-all box of the form; call after AdoptForm. It acts when
+    // the user clicks it, or with onEveryChange on every change of its state
+    // (also when a query ticks or unticks it).
+    void UseSelectAll(QCheckBox* selectAll, bool onEveryChange = false);
     // The unit, ID and name filters of the form; call after AdoptForm.
     void UseSubmitFilters(QLineEdit* unit, QLineEdit* id, QLineEdit* name);
     // The first show: the login's unit, the described columns hidden, its list.
@@ -232,14 +260,15 @@ protected:
     struct Submission {
         const char* Action;        // e.g. "SUBMIT_AC6C_LS"
         const char* TableName;     // the payload's table
-        const char* QuestionCode;  // the server-worded question
+        const char* QuestionCode;  // the server-worded question; null: no question
         const char* QuestionText;  // its built-in text
         const char* SerialField;   // e.g. "BAEBA7"
         const char* SerialTitle;   // the column holding it
         std::string ChangeMark;    // XGBZ
     };
-    // Asks, then sends the ticked rows 40 at a time; false when nothing was
-    // sent (the user has been told why, or said no).
+    // Asks (when the submission has a question), then sends the ticked rows
+    // 40 at a time; false when nothing was sent (the user has been told why,
+    // or said no).
     bool SubmitTicked(const Submission& s);
     // SubmitTicked, then on success the message, the list again with the
     // filters as typed, and the announcement of the kind.

@@ -35,6 +35,8 @@ std::string IdTextFromMemo(const QPlainTextEdit* memo) {
     if (doc->isEmpty()) return {};
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         lines.push_back(b.text().toStdString());
+    // A line break after the last line ends that line; it starts no empty one.
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     return IdTextFromLines(lines);
 }
 

@@ -26,6 +26,8 @@ inline constexpr char kLinkText[] = "身份证列表模板下载";
 // blank are skipped; after it every line is appended after a ",", as it
 // stands (a blank line adds an empty entry).
 std::string IdTextFromLines(const std::vector<std::string>& lines);
+// The memo's lines as the memo holds them: a line break after the last
+// line starts no further line.
 std::string IdTextFromMemo(const QPlainTextEdit* memo);
 // An ID text as the origin text shows it: every "," becomes "|".
 std::string OriginIdText(std::string ids);

@@ -1,0 +1,18 @@
+#include "ChangeNavigation.h"
+
+#include "MainWindowServices.h"
+#include "Unit_EmployeeInfoDetial.h"
+#include "Unit_EmployeeTxInfo.h"
+#include "Unit_SendUpdateEmployeeInfo.h"
+#include "Unit_SendUpdateEmployeeTxInfo.h"
+
+namespace pwmt {
+
+void RegisterChangeNavigation(TForm_MainPWMT& main) {
+    SetMainNavigationAction(main, "在职人员修改", [] { OpenEmployeeInfoDetial(); });
+    SetMainNavigationAction(main, "退休人员修改", [] { OpenEmployeeTxInfo(); });
+    SetMainNavigationAction(main, "上传在职人员修改信息", [] { OpenSendUpdateEmployeeInfo(); });
+    SetMainNavigationAction(main, "上传退休人员修改信息", [] { OpenSendUpdateEmployeeTxInfo(); });
+}
+
+}  // namespace pwmt

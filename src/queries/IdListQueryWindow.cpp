@@ -1,0 +1,140 @@
+#include "IdListQueryWindow.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "GridHelpers.h"
+#include "IdList.h"
+#include "TextUtil.h"
+#include "UnitUtilSystem.h"
+#include "WindowSigning.h"
+
+namespace pwmt {
+
+namespace {
+QLineEdit* LabelledEdit(QHBoxLayout* row, const char* name, const QString& label) {
+    auto* l = new QLabel(label);
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setAccessibleName(label);
+    l->setBuddy(edit);
+    row->addWidget(l);
+    row->addWidget(edit);
+    return edit;
+}
+
+QPushButton* Button(const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+}  // namespace
+
+TIdListQueryWindow::TIdListQueryWindow(QWidget* parent, IdListWindowSpec spec)
+    : TQueryListWindow(parent, spec.Caption), spec_(std::move(spec)) {
+    Panel_Top()->setMaximumHeight(QWIDGETSIZE_MAX);
+    Panel_Top()->setMinimumHeight(130);
+
+    auto* normal = new QGroupBox(spec_.NormalGroup);
+    normal->setObjectName("GroupBox1");
+    auto* normalColumn = new QVBoxLayout(normal);
+    normalLayout_ = new QHBoxLayout;
+    normalColumn->addLayout(normalLayout_);
+    normalColumn->addStretch();
+    edtIdd = LabelledEdit(normalLayout_, "edtIdd", QStringLiteral("身份证号码"));
+    EdtName = LabelledEdit(normalLayout_, "EdtName", QStringLiteral("姓名"));
+    // The frame's 查询 serves the first group.
+    normalQuery = BitBtn_Query();
+    normalQuery->setObjectName(QString::fromLatin1(spec_.NormalButton));
+    normalColumn->addWidget(normalQuery, 0, Qt::AlignRight);
+    AddFilterWidget(normal);
+
+    auto* advanced = new QGroupBox(spec_.AdvancedGroup);
+    advanced->setObjectName("GroupBox2");
+    auto* advancedRow = new QHBoxLayout(advanced);
+    auto* memoColumn = new QVBoxLayout;
+    memoColumn->addWidget(new QLabel(QStringLiteral("身份证列表")));
+    StringMemo = new QPlainTextEdit;
+    StringMemo->setObjectName("StringMemo");
+    StringMemo->setMaximumHeight(80);
+    memoColumn->addWidget(StringMemo);
+    advancedRow->addLayout(memoColumn);
+    auto* side = new QVBoxLayout;
+    btnOpen = Button("btnOpen", QStringLiteral("选择文件"));
+    side->addWidget(btnOpen);
+    linkLabel = new QLabel(QString::fromUtf8(id_list_text::kLinkText));
+    linkLabel->setObjectName(QString::fromLatin1(spec_.LinkLabel));
+    linkLabel->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    side->addWidget(linkLabel);
+    advancedLayout_ = new QHBoxLayout;
+    side->addLayout(advancedLayout_);
+    advancedQuery = Button(spec_.AdvancedButton, QStringLiteral("查询"));
+    side->addWidget(advancedQuery, 0, Qt::AlignRight);
+    advancedRow->addLayout(side);
+    AddFilterWidget(advanced);
+
+    std::vector<std::string> titles = spec_.Titles;
+    SetColumns(titles);
+    TPagedList* paged = MakePaged(spec_.WindowClass, spec_.Variant);
+    paged->Fields = [this](const std::string& page) { return PagePairs(page); };
+    paged->ShowRows = [this](const TDataTable& rows, const TDataTableList& reply) {
+        TDataTable* list = reply.FindTable(spec_.Variant.DataTable);
+        ShowRows(list ? list : const_cast<TDataTable*>(&rows), reply);
+    };
+    paged->DisableRowButtons = [this] { AfterNoRows(); };
+    // The page bar's own handlers are the list's; nothing else to connect.
+
+    BitBtn_Detail()->setText(spec_.DetailCaption);
+    if (!spec_.DetailHint.isEmpty()) BitBtn_Detail()->setToolTip(spec_.DetailHint);
+
+    connect(normalQuery, &QPushButton::clicked, this, &TIdListQueryWindow::NormalQueryClick);
+    connect(advancedQuery, &QPushButton::clicked, this, &TIdListQueryWindow::AdvancedQueryClick);
+    connect(btnOpen, &QPushButton::clicked, this, &TIdListQueryWindow::btnOpenClick);
+    LinkLabel::Attach(linkLabel, [this] { LinkClick(); });
+}
+
+TIdListQueryWindow::~TIdListQueryWindow() = default;
+
+void TIdListQueryWindow::NormalQueryClick() {
+    ids_ = edtIdd->text().toStdString();
+    name_ = EdtName->text().toStdString();
+    StoreNormalExtras();
+    RunNewQuery();
+}
+
+void TIdListQueryWindow::AdvancedQueryClick() {
+    ids_ = IdTextFromMemo(StringMemo);
+    name_.clear();
+    StoreAdvancedExtras();
+    RunNewQuery();
+}
+
+void TIdListQueryWindow::RunNewQuery() { Paged()->NewQuery(); }
+
+void TIdListQueryWindow::btnOpenClick() { OpenIdListFile(StringMemo); }
+
+void TIdListQueryWindow::LinkClick() { ShowIdListTemplateLink(this); }
+
+void TIdListQueryWindow::btnLastClick() { Paged()->PreviousPage(); }
+
+void TIdListQueryWindow::BtnNextClick() { Paged()->NextPage(); }
+
+bool TIdListQueryWindow::GuardQueried() const {
+    if (!CellByTitle(AdvStringGrid_Main(), spec_.GuardTitle, 1).empty()) return true;
+    TUtilSystem::ShowInfo(kQueryFirstText);
+    return false;
+}
+
+void TIdListQueryWindow::Seal(const CertificateSeal& seal,
+                              const std::vector<OriginCondition>& conditions,
+                              const std::vector<std::string>& leadingPairs) {
+    if (!signer_) signer_ = NewSigningControl();
+    SealCertificate(*signer_, signing_, seal, conditions, leadingPairs);
+}
+
+}  // namespace pwmt

@@ -1,0 +1,281 @@
+// The road of a change as a clerk takes it, with a SoftHSM2 key: the
+// navigation item, staff mode, 查询, 修改 of a person with a 15-character
+// number, its 18-character form, a new marital status and telephone, 确定;
+// the exact bytes of the detail query, the duplicate check and the upload,
+// "保存数据成功！", and no query of the list afterwards. For both kinds.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "ChangeListFixture.h"
+#include "ChangeNavigation.h"
+#include "SoftHsmToken.h"
+#include "Unit_UpdateZzygXx.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+struct RoadCase {
+    bool Retirees;
+    const char* Item;
+    const char* Prefix;
+    const char* Baea86;
+    const char* Xxlx;
+    const char* Aac008;
+    const char* CheckAction;
+    const char* SaveAction;
+};
+const RoadCase kRoads[] = {
+    {false, "在职人员修改", "在职人员信息修改，", "2", "04", "001", "CHECK_MODIFY_EMPLYEE_BY_IDD",
+     "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW"},
+    {true, "退休人员修改", "退休人员信息修改，", "3", "05", "002", "CHECK_MODIFY_TX_BY_IDD",
+     "RECEIVE_UPDATE_TX_INFO_NEW"},
+};
+
+const char kId15[] = "110105850612003";
+const char kId18[] = "110105198506120034";
+
+class RoadChange : public ChangeListFixture {
+protected:
+    void SetUp() override {
+        ChangeListFixture::SetUp();
+        TDataTableList reply;
+        auto table = std::make_unique<TDataTable>("SJZD_LIST");
+        auto add = [&](const char* type, const char* code, const char* desc) {
+            auto r = std::make_unique<TDataRecord>();
+            r->SetValue("STATUS_TYPE", type);
+            r->SetValue("STATUS_CODE", code);
+            r->SetValue("STATUS_DESC", desc);
+            table->AddRecord(std::move(r));
+        };
+        add("AAC004", "1", "男");
+        add("AAC005", "01", "汉族");
+        add("AAC011", "21", "大学本科");
+        add("AAC012", "11", "工人");
+        add("BAEAF7", "001", "普通职工");
+        add("AAC013", "11", "城镇合同制职工");
+        add("AAC014", "1", "正高级");
+        add("AAC015", "1", "高级技师");
+        add("BAEAI3", "1", "井下");
+        add("AAC020", "999", "无");
+        add("AAC009", "001", "城镇（非农业户口）");
+        add("AAC017", "10", "未婚");
+        add("AAC017", "20", "已婚");
+        add("AAC008", "001", "在职");
+        add("AAC008", "002", "退休");
+        add("AAB033", "003", "税务征收");
+        add("BIAA05", "857100", "棠陵市本级");
+        add("BAEAF1", "001", "参保缴费");
+        add("BAEAF1", "003", "终止参保");
+        reply.AddTable(std::move(table));
+        TUtilBasicData::FreeDataDictionary();
+        TUtilBasicData::LoadDataDictionary(reply);
+        RegisterChangeNavigation(*main);
+        pager.FirstId = kId15;
+    }
+    // The person's record as the agency details it: codes, its own dates.
+    void ServeDetail(const RoadCase& k) {
+        agency.OnAction("QUERY_AC1A_INFO_BY_DETIAL", [k](const RecordedRequest&) {
+            XmlRecord r{{"AAB001", kUnit},
+                        {"AAC001", "1000123"},
+                        {"AAC002", kId15},
+                        {"AAC003", "王二"},
+                        {"AAC004", "1"},
+                        {"AAC005", "01"},
+                        {"AAC006", "1985-6-12"},
+                        {"AAC007", "2005-7-1"},
+                        {"AAC011", "21"},
+                        {"BAEA78", "2006-1-1"},
+                        {"AAC012", "11"},
+                        {"BAEAF7", "001"},
+                        {"AAC013", "11"},
+                        {"AAC020", "999"},
+                        {"AAC009", "001"},
+                        {"AAC010", "北京"},
+                        {"AAE006", "北京市东城区一号"},
+                        {"AAE007", "100010"},
+                        {"AAE005", "13800000000"},
+                        {"AAC017", "10"},
+                        {"BAEA74", "B123"},
+                        {"AAB034", "857100"},
+                        {"BIAA05", "857100"},
+                        {"BAEAF1", k.Retirees ? "003" : "001"},
+                        {"BAEAF2", "2005-7-1"},
+                        {"BICA01", "4500"},
+                        {"BAEAP1", "001"},
+                        {"BAEAP7", "001"},
+                        {"AAC008", k.Aac008},
+                        {"AAB033", "003"},
+                        {"BAEAI6", "200507"},
+                        {"BAEAJ0", "12"}};
+            return XmlReply({{"AC1A_LIST", r}});
+        });
+        agency.OnAction(k.CheckAction, XmlReply({}));
+        agency.OnAction(k.SaveAction, XmlReply({}));
+    }
+};
+
+TEST_F(RoadChange, FromTheNavigationItemToTheSavedChange) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    UseSoftHsmKey(token);
+    for (const RoadCase& k : kRoads) {
+        SCOPED_TRACE(k.Item);
+        ServeDetail(k);
+        agency.ClearRequests();
+        main->NavigationItem(k.Item)->click();
+        QPointer<TChangeListWindow> list =
+            k.Retirees ? static_cast<TChangeListWindow*>(Form_EmployeeTxInfo.data())
+                       : Form_EmployeeInfoDetial.data();
+        ASSERT_TRUE(waitUntil([&] { return list && list->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return !RequestsOf("QUERY_MODIFYED_INFO").empty(); }));
+
+        Child<QRadioButton>(list, "RadioButton2")->click();
+        Child<QPushButton>(list, "BitBtn4")->click();
+        ASSERT_EQ(RequestsOf("QUERY_AC1A_INFO").size(), 1u);
+        AdvStringGrid* grid = Grid(list);
+        ASSERT_EQ(CellByTitle(grid, "公民身份号码", 1), kId15);
+        grid->SetRow(1);
+
+        agency.ClearRequests();
+        user.ExpectMessage("保存数据成功！");
+        bool opened = false;
+        onNextModal([&](QWidget* w) {
+            auto* entry = qobject_cast<TChangeEntryWindow*>(w);
+            ASSERT_NE(entry, nullptr);
+            opened = true;
+            auto* id = Child<QLineEdit>(entry, "edtAAC002");
+            EXPECT_TRUE(id->isEnabled());
+            EXPECT_EQ(id->palette().color(QPalette::Base), QColor(0xED, 0xF1, 0xB4));
+            EXPECT_EQ(id->text(), kId15);
+            // A retiree's filled employment form can no longer be changed.
+            EXPECT_EQ(Child<QComboBox>(entry, "cbbAAC013")->isEnabled(), !k.Retirees);
+            id->setText(kId18);
+            auto* marital = Child<QComboBox>(entry, "cbbAAC017");
+            EXPECT_EQ(marital->currentText(), "未婚");
+            marital->setCurrentIndex(marital->findText("已婚"));
+            Child<QLineEdit>(entry, "edtAAE005")->setText("13911112222");
+            Child<QPushButton>(entry, "btn_Update")->click();
+            if (entry->isVisible()) entry->reject();
+        });
+        Child<QPushButton>(list, k.Retirees ? "BitBtn2" : "BitBtn_Detail")->click();
+        ASSERT_TRUE(opened);
+        QApplication::processEvents();
+
+        std::vector<std::string> actions;
+        for (const auto& r : agency.Requests()) actions.push_back(r.Action);
+        // The list does not ask again when the entry closes.
+        EXPECT_EQ(actions, (std::vector<std::string>{"QUERY_AC1A_INFO_BY_DETIAL", k.CheckAction,
+                                                     k.SaveAction}));
+        EXPECT_EQ(
+            agency.Requests()[0].Body,
+            ChangeFormBody({"action=QUERY_AC1A_INFO_BY_DETIAL", std::string("AAB001=") + kUnit,
+                            std::string("AAC002=") + kId15, "CURRENT_PAGE=1"}));
+        EXPECT_EQ(agency.Requests()[1].Body,
+                  ChangeFormBody({std::string("action=") + k.CheckAction,
+                                  std::string("DWBH=") + kUnit, std::string("IDD=") + kId18}));
+
+        const auto f = agency.Requests()[2].Fields();
+        const std::string text = std::string(k.Prefix) +
+                                 "签名日期：2026年03月05日||单位编号：100200300||个人编号："
+                                 "1000123||身份证号码：" +
+                                 kId18 +
+                                 "||婚姻状态：20||户口所在地：北京||邮政编码:100010||联系电话:"
+                                 "13911112222||通讯地址:北京市东城区一号||";
+        EXPECT_EQ(f.at("textOriginData"), text);
+        EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), text, f.at("textSignData")));
+        const std::vector<std::string> lines = {
+            std::string("action=") + k.SaveAction,
+            std::string("BAEA86=") + k.Baea86,
+            "BAEA88=2",
+            "AAB001=100200300",
+            "AAC001=1000123",
+            std::string("AAC002=") + kId18,
+            "AAC003=王二",
+            "AAC004=1",
+            "AAC012=11",
+            "AAC005=01",
+            "AAC011=21",
+            "AAC017=20",
+            "BAEA97=0",
+            "BAEAF7=001",
+            "AAC013=11",
+            "AAC014=",
+            "AAC015=",
+            "AAC020=999",
+            "AAC009=001",
+            "AAC010=北京",
+            "AAE007=100010",
+            "AAE005=13911112222",
+            "AAE006=北京市东城区一号",
+            "BAEA74=B123",
+            "AAC006=1985-06-12",
+            "AAC007=2005-07-01",
+            "BAEA78=2006-01-01",
+            "AAB034=857100",
+            "BAEAF2=2005-07-01",
+            "BICA01=4500",
+            "BIAA05=857100",
+            std::string("BAEAF1=") + (k.Retirees ? "003" : "001"),
+            "BAEAP1=001",
+            "BAEAP3=",
+            "BAEAP5=",
+            "BAEAP7=001",
+            std::string("AAC008=") + k.Aac008,
+            "AAB033=003",
+            "BAEAE2=0",
+            "BAEAI3=",
+            "BAEAI4=0",
+            "BAEAI5=",
+            "BAEAI6=200507",
+            "BAEAJ0=12",
+            "BAEAJ1=0",
+            "BAEAJ2=0",
+            "BAEAQ1=0",
+            "BAEAJ3=0",
+            "BAEAJ4=0",
+            "BAEAJ5=0",
+            "BAEAJ6=0",
+            "BAEAJ7=0",
+            "BAEAJ8=0",
+            "BAEAJ9=0",
+            "BAEAK0=0",
+            "BAEAK1=0",
+            "BAEAK2=0",
+            "BAEAX1=0",
+            "BAEAX2=0",
+            "BAEAX3=0",
+            "BAEAX4=0",
+            "BAEAX5=0",
+            "BAEAX6=0",
+            "BAEAX7=0",
+            "BAEAX8=0",
+            "BAEAX9=0",
+            // Carried from the list row.
+            "BAEA85=IMP1",
+            "BAEA92=J921",
+            "BAEA94=J941",
+            "BAEAP9=P91",
+            "BAEAQ6=0",
+            "BAEBA6=",
+            std::string("XXLX=") + k.Xxlx,
+            "textCert=" + f.at("textCert"),
+            "textOriginData=" + text,
+            "textSignData=" + f.at("textSignData"),
+            "SignDate=2026年03月05日",
+        };
+        ASSERT_EQ(lines.size(), 1u + 71u + 5u);
+        EXPECT_EQ(agency.Requests()[2].Body, ChangeFormBody(lines));
+        EXPECT_EQ(user.Prompts().back().Text, "保存数据成功！");
+        list->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The ID list of the certificate windows: memo lines to the ID text, the
+// origin text's "|", the workbook read from A2 (.xls and .xlsx), the
+// refusals, and the template the local agency serves as a real workbook.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <fstream>
+
+#include "CertificateFixture.h"
+#include "HttpGetClient.h"
+#include "IdList.h"
+#include "TemplateLink.h"
+#include "Workbook.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+
+namespace {
+
+const std::string kFixtures = PWMT_WORKBOOK_FIXTURES;
+
+TEST(IdText, FromMemoLines) {
+    using V = std::vector<std::string>;
+    const struct {
+        V Lines;
+        std::string Ids;
+        std::string Origin;
+    } cases[] = {
+        {{}, "", ""},
+        {{"A"}, "A", "A"},
+        {{"A", "B", "C"}, "A,B,C", "A|B|C"},
+        {{"A", "", "C"}, "A,,C", "A||C"},      // a later blank line is an empty entry
+        {{"", "  ", "A", "B"}, "A,B", "A|B"},  // blanks before the first ID are skipped
+        {{" A ", "B "}, " A ,B ", " A |B "},   // lines as they stand
+        {{"A,B", "C"}, "A,B,C", "A|B|C"},      // a typed comma is one more separator
+        {{"", "A", ""}, "A,", "A|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ids);
+        EXPECT_EQ(IdTextFromLines(c.Lines), c.Ids);
+        EXPECT_EQ(OriginIdText(IdTextFromLines(c.Lines)), c.Origin);
+    }
+    QPlainTextEdit memo;
+    EXPECT_EQ(IdTextFromMemo(&memo), "");
+    memo.setPlainText("\nA\n\nB");
+    EXPECT_EQ(IdTextFromMemo(&memo), "A,,B");
+    memo.setPlainText("A\nB\n");
+    EXPECT_EQ(IdTextFromMemo(&memo), "A,B");
+    memo.setPlainText("A\n\n");
+    EXPECT_EQ(IdTextFromMemo(&memo), "A,");
+}
+
+TEST(IdColumn, ReadFromRowTwoToTheFirstBlank) {
+    // A number keeps all its digits, values stay untrimmed, A6 after the
+    // blank A5 is not read, column B is ignored.
+    for (const char* file : {"/id-list.xls", "/id-list.xlsx"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ReadIdColumn(kFixtures + file),
+                  (std::vector<std::string>{"110101198501015001", "110101850202501",
+                                            " 11010119850303502X "}));
+    }
+    EXPECT_TRUE(ReadIdColumn(kFixtures + "/id-list-empty.xls").empty());
+}
+
+class IdListWindow : public CertificateTest {};
+
+TEST_F(IdListWindow, SelectingAFileFillsTheMemo) {
+    QPlainTextEdit memo;
+    memo.setPlainText("旧的");
+
+    // A cancelled dialog and a blank path do nothing.
+    user.ExpectOpen(std::nullopt);
+    OpenIdListFile(&memo);
+    user.ExpectOpen("  ");
+    OpenIdListFile(&memo);
+    EXPECT_EQ(memo.toPlainText(), "旧的");
+
+    user.ExpectOpen((home.Path() / "不存在.xls").string());
+    user.ExpectMessage("所取的文件路径有误,请确认!");
+    OpenIdListFile(&memo);
+    EXPECT_EQ(memo.toPlainText(), "旧的");
+
+    const std::string junk = (home.Path() / "坏的.xls").string();
+    std::ofstream(junk) << "not a workbook";
+    user.ExpectOpen(junk);
+    user.ExpectMessage("无法打开Xls文件，请确认已经安装EXCEL!");
+    OpenIdListFile(&memo);
+    EXPECT_EQ(memo.toPlainText(), "旧的");
+
+    user.ExpectOpen(kFixtures + "/id-list.xlsx");
+    OpenIdListFile(&memo);
+    EXPECT_EQ(memo.toPlainText(), "110101198501015001\n110101850202501\n 11010119850303502X ");
+    const auto prompts = user.Prompts();
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_EQ(prompts.back().Caption, "请选择增员文件");
+
+    // An empty A2 empties the memo.
+    user.ExpectOpen(kFixtures + "/id-list-empty.xls");
+    OpenIdListFile(&memo);
+    EXPECT_EQ(memo.toPlainText(), "");
+}
+
+// The template the link names is served by the local agency as a workbook;
+// the memo reads it as a user's file.
+TEST_F(IdListWindow, TheServedTemplateIsAnIdListWorkbook) {
+    const std::string url = agency.BaseUrl() + "/sbsb/";
+    EXPECT_EQ(BatchTemplateLinkMarkup(url, id_list_text::kTemplateWord, id_list_text::kLinkText),
+              "[br][a href=\"" + url + "yl_downfile.jsp?t=pl&&n=sfz\" ]身份证列表模板下载[/a]");
+    const std::string path = (home.Path() / "sfz.xlsx").string();
+    HttpGetClient().GetToFile(url + "yl_downfile.jsp?t=pl&&n=sfz", path, {});
+    WorkbookReader book(path);
+    EXPECT_EQ(book.Cell(1, 1), "身份证号码");
+    QPlainTextEdit memo;
+    user.ExpectOpen(path);
+    OpenIdListFile(&memo);
+    EXPECT_EQ(memo.toPlainText().toStdString(), book.Cell(2, 1) + "\n" + book.Cell(3, 1));
+    EXPECT_EQ(book.Cell(2, 1).size(), 18u);
+}
+
+}  // namespace
