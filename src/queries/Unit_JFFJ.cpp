@@ -1,11 +1,8 @@
 #include "Unit_JFFJ.h"
 
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,6 +18,7 @@
 #include "UnitUtilIni.h"
 #include "UnitUtilSystem.h"
 #include "Unit_JFFJDetail.h"
+#include "ui_Unit_JFFJ.h"
 
 namespace pwmt {
 
@@ -70,42 +68,28 @@ TForm_JFFJ::TForm_JFFJ(QWidget* parent)
     : TForm_JFFJ(parent, "TForm_JFFJ", QStringLiteral("参保单位缴费工资统计")) {}
 
 TForm_JFFJ::TForm_JFFJ(QWidget* parent, const char* windowClass, const QString& caption)
-    : TQueryListWindow(parent, caption), windowClass_(windowClass) {
-    AddFilterLabel(QStringLiteral("统计年份："));
-    DateTimePicker1 = AddMonthPicker("DateTimePicker1", "yyyy");
+    : TQueryListWindow(parent, caption),
+      ui(std::make_unique<Ui::TForm_JFFJ>()),
+      windowClass_(windowClass) {
+    auto* form = new QWidget;
+    ui->setupUi(form);
+    AdoptForm(form, ui->Panel_Filter, ui->Panel_Buttons, ui->GroupBox1);
+    setWindowTitle(caption);
     // The month range of the form is not used here.
-    QCheckBox* box = AddFilterBox("CheckBox1", QStringLiteral("费款所属日期从"), false);
-    DateTimePicker2 = AddMonthPicker("DateTimePicker2", "yyyyMM");
-    QLabel* to = AddFilterLabel(QStringLiteral("到"));
-    for (QWidget* w : std::initializer_list<QWidget*>{box, DateTimePicker2, to}) w->hide();
-
-    GroupBox1 = new QGroupBox(Content());
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* group = new QGridLayout(GroupBox1);
-    auto edit = [&](const char* name, const char* label, int at) {
-        auto* l = new QLabel(QString::fromUtf8(label), GroupBox1);
-        auto* e = new QLineEdit(GroupBox1);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setReadOnly(true);
-        l->setBuddy(e);
-        group->addWidget(l, at / 3, (at % 3) * 2);
-        group->addWidget(e, at / 3, (at % 3) * 2 + 1);
-        return e;
-    };
-    edtUnitName = edit("edtUnitName", "填报单位", 0);
-    edtUnitNo = edit("edtUnitNo", "社保编码", 1);
-    edtNum = edit("edtNum", "缴费人数", 2);
-    edtSalary = edit("edtSalary", "正常缴费工资", 3);
-    edtSalary_Z = edit("edtSalary_Z", "政策性补缴工资", 4);
-    edtSalary_Q = edit("edtSalary_Q", "其它补缴工资", 5);
-    auto* note = new QLabel(
-        QStringLiteral(
-            "其它补缴是指：欠缴补收、差额补收、调整补收、医疗启动金、缓缴补收、复退军人补建"),
-        GroupBox1);
-    note->setObjectName(QStringLiteral("Label_Note"));
-    group->addWidget(note, 2, 0, 1, 6);
-    auto* form = static_cast<QBoxLayout*>(Content()->layout());
-    form->insertWidget(form->indexOf(Panel1()), GroupBox1);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->CheckBox1, ui->DateTimePicker2, ui->Label_To})
+        w->hide();
+    DateTimePicker1 = ui->DateTimePicker1;
+    DateTimePicker2 = ui->DateTimePicker2;
+    GroupBox1 = ui->GroupBox1;
+    edtUnitName = ui->edtUnitName;
+    edtUnitNo = ui->edtUnitNo;
+    edtNum = ui->edtNum;
+    edtSalary = ui->edtSalary;
+    edtSalary_Z = ui->edtSalary_Z;
+    edtSalary_Q = ui->edtSalary_Q;
+    btnOut = ui->btnOut;
+    btnDetail = ui->btnDetail;
 
     SetColumns({"公民身份证号码", "姓名", "正常实缴工资基数", "正常实缴月数", "政策性补缴基数",
                 "政策性补缴月数", "其它补缴基数", "其它补缴月数"});
@@ -136,11 +120,9 @@ TForm_JFFJ::TForm_JFFJ(QWidget* parent, const char* windowClass, const QString& 
     };
 
     BitBtn_Detail()->setText(QStringLiteral("打印"));
-    btnOut = AddButton("btnOut", QStringLiteral("导出"));
-    btnDetail = AddButton("btnDetail", QStringLiteral("明细"));
-    // 打印 stands with the window's own buttons.
+    // 打印 stands before the window's own buttons.
     BottomLayout()->removeWidget(BitBtn_Detail());
-    BottomLayout()->insertWidget(BottomLayout()->indexOf(btnOut), BitBtn_Detail());
+    BottomLayout()->insertWidget(BottomLayout()->indexOf(ui->Panel_Buttons), BitBtn_Detail());
 
     connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { BitBtn_QueryClick(); });
     connect(BitBtn_Detail(), &QPushButton::clicked, this, [this] { BitBtn_DetailClick(); });
@@ -253,6 +235,8 @@ void TForm_JFFJ::OpenDetail(int row, bool quiet) {
     }
     detail->exec();
 }
+
+TForm_JFFJ::~TForm_JFFJ() = default;
 
 void OpenJFFJ() { OpenMdiChild(Form_JFFJ); }
 

@@ -5,6 +5,7 @@
 // exported as the server's workbook, and one person's records in the detail.
 // The posting breakdown derives from it with its own page counter.
 #include <QPointer>
+#include <memory>
 #include <string>
 
 #include "QueryListWindow.h"
@@ -13,6 +14,10 @@ class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+
+namespace Ui {
+class TForm_JFFJ;
+}
 
 namespace pwmt {
 
@@ -35,6 +40,7 @@ class TForm_JFFJ : public TQueryListWindow {
     Q_OBJECT
 public:
     explicit TForm_JFFJ(QWidget* parent = nullptr);
+    ~TForm_JFFJ() override;
 
     // One page of the statistics year; true when a list came back.
     bool queryJFFJInfo(const std::string& page);
@@ -67,6 +73,7 @@ protected:
 private:
     void ShowRows(TDataTable* list, const TDataTableList& reply);
     void ClearTotals();
+    std::unique_ptr<Ui::TForm_JFFJ> ui;
     const char* windowClass_;
 };
 

@@ -8,6 +8,7 @@
 #include "TextUtil.h"
 #include "UnitTool.h"
 #include "UnitUtilForm.h"
+#include "ui_Unit_QueryLTXInfo.h"
 
 namespace pwmt {
 
@@ -19,9 +20,11 @@ constexpr char kNothingFound[] = "未检索到满足条件的数据！";
 }  // namespace
 
 TForm_QueryLTXInfo::TForm_QueryLTXInfo(QWidget* parent)
-    : TQueryListWindow(parent, QStringLiteral("离退休人员信息查询")) {
-    EdtIdd = AddFilterEdit("EdtIdd", QStringLiteral("身份证号码"));
-    EdtName = AddFilterEdit("EdtName", QStringLiteral("姓名"));
+    : TQueryListWindow(parent, QStringLiteral("离退休人员信息查询")),
+      ui(std::make_unique<Ui::TForm_QueryLTXInfo>()) {
+    auto* form = new QWidget;
+    ui->setupUi(form);
+    AdoptForm(form, ui->Panel_Filter, ui->Panel_Buttons);
     SetColumns(RetireeColumnTitles());
 
     PagedListVariant v;
@@ -34,8 +37,8 @@ TForm_QueryLTXInfo::TForm_QueryLTXInfo(QWidget* parent)
     TPagedList* paged = MakePaged(kWindowClass, v);
     paged->Fields = [this](const std::string& page) {
         return std::vector<std::string>{
-            "UNIT_NO", Trim(LoginState().UnitNo), "IDD",         EditText(EdtIdd),
-            "NAME",    EditText(EdtName),         "CURRENTPAGE", page};
+            "UNIT_NO", Trim(LoginState().UnitNo), "IDD",         EditText(ui->EdtIdd),
+            "NAME",    EditText(ui->EdtName),     "CURRENTPAGE", page};
     };
     paged->ShowRows = [this](const TDataTable& rows, const TDataTableList& reply) {
         TDataTable* list = reply.FindTable(kRetireeList);
@@ -44,11 +47,9 @@ TForm_QueryLTXInfo::TForm_QueryLTXInfo(QWidget* parent)
         AdvStringGrid_Main()->AutoSizeColumns();
     };
 
-    BitBtn2 =
-        AddButton("BitBtn2", QStringLiteral("导出"), QStringLiteral("当无查询条件时为导出全部"));
     BitBtn_Detail()->hide();
     connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { BitBtn_QueryClick(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
 bool TForm_QueryLTXInfo::queryLTXInfo(const std::string& page) { return Paged()->PageQuery(page); }
@@ -58,8 +59,10 @@ void TForm_QueryLTXInfo::BitBtn_QueryClick() { Paged()->NewQuery(); }
 void TForm_QueryLTXInfo::BitBtn2Click() {
     RunServerExport(*FindServerExportMember("ltx"),
                     [this] { return queryLTXInfo(std::to_string(Paged()->PageNo())); },
-                    {EditText(EdtIdd), EditText(EdtName), "", ""});
+                    {EditText(ui->EdtIdd), EditText(ui->EdtName), "", ""});
 }
+
+TForm_QueryLTXInfo::~TForm_QueryLTXInfo() = default;
 
 void OpenQueryLTXInfo() { OpenMdiChild(Form_QueryLTXInfo); }
 

@@ -3,12 +3,14 @@
 // page at a time, filtered by identity number and name; 导出 has the
 // download server build the list as a spreadsheet.
 #include <QPointer>
+#include <memory>
 #include <string>
 
 #include "QueryListWindow.h"
 
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class TForm_QueryLTXInfo;
+}
 
 namespace pwmt {
 
@@ -16,6 +18,7 @@ class TForm_QueryLTXInfo : public TQueryListWindow {
     Q_OBJECT
 public:
     explicit TForm_QueryLTXInfo(QWidget* parent = nullptr);
+    ~TForm_QueryLTXInfo() override;
 
     // One page query with the filters as they stand; true when a list came
     // back.
@@ -26,9 +29,7 @@ public:
     void BitBtn2Click();
 
 private:
-    QLineEdit* EdtIdd;
-    QLineEdit* EdtName;
-    QPushButton* BitBtn2;
+    std::unique_ptr<Ui::TForm_QueryLTXInfo> ui;
 };
 
 extern QPointer<TForm_QueryLTXInfo> Form_QueryLTXInfo;

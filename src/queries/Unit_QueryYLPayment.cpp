@@ -16,6 +16,7 @@
 #include "UnitUtilForm.h"
 #include "Unit_Print.h"
 #include "Unit_QueryYLPaymentDetial.h"
+#include "ui_Unit_QueryYLPayment.h"
 
 namespace pwmt {
 
@@ -27,25 +28,17 @@ constexpr char kNothingFound[] = "未检索到满足条件的数据！";
 }  // namespace
 
 TForm_QueryYLPayment::TForm_QueryYLPayment(QWidget* parent)
-    : TQueryListWindow(parent, QStringLiteral("养老缴费查询")) {
-    EdtIdd = AddFilterEdit("EdtIdd", QStringLiteral("身份证号码"));
-    EdtName = AddFilterEdit("EdtName", QStringLiteral("姓名"));
-    CheckBox1 = AddFilterBox("CheckBox1", QStringLiteral("申报日期从"), true);
-    DateTimePicker1 = AddMonthPicker("DateTimePicker1", "yyyyMM");
-    AddFilterLabel(QStringLiteral("到"))->setBuddy(DateTimePicker1);
-    DateTimePicker2 = AddMonthPicker("DateTimePicker2", "yyyyMM");
-    btnClear = AddFilterButton("btnClear", QStringLiteral("清空"));
+    : TQueryListWindow(parent, QStringLiteral("养老缴费查询")),
+      ui(std::make_unique<Ui::TForm_QueryYLPayment>()) {
+    auto* form = new QWidget;
+    ui->setupUi(form);
+    AdoptForm(form, ui->Panel_Filter, ui->Panel_Buttons, nullptr, ui->Panel_Totals);
     SetColumns(ContributionColumnTitles());
     AdvStringGrid_Main()->HideColumn(2);
     AdvStringGrid_Main()->HideColumn(18);
 
-    totals_ = {AddTotal("edtSjjfDw", QStringLiteral("实缴金额单位")),
-               AddTotal("edtSjjfYg", QStringLiteral("实缴金额个人")),
-               AddTotal("edtSjjfTotal", QStringLiteral("实缴总金额")),
-               AddTotal("edtDwhbbfJe", QStringLiteral("单位划拨部分金额")),
-               AddTotal("edtLjyf", QStringLiteral("缴费月数")),
-               AddTotal("edtLjjs", QStringLiteral("个人缴费基数")),
-               AddTotal("edtDwjs", QStringLiteral("单位缴费基数"))};
+    totals_ = {ui->edtSjjfDw, ui->edtSjjfYg, ui->edtSjjfTotal, ui->edtDwhbbfJe,
+               ui->edtLjyf,   ui->edtLjjs,   ui->edtDwjs};
 
     PagedListVariant v;
     v.Action = kContributionAction;
@@ -69,39 +62,36 @@ TForm_QueryYLPayment::TForm_QueryYLPayment(QWidget* parent)
     };
     paged->DisableRowButtons = [this] {
         BitBtn_Detail()->setEnabled(false);
-        btn_lnjf->setEnabled(false);
+        ui->btn_lnjf->setEnabled(false);
         // Totals never outlive the reply they came with.
         totals_.Clear();
     };
 
-    btn_lnjf = AddButton("btn_lnjf", QStringLiteral("个人历年缴费明细"));
-    BitBtn2 =
-        AddButton("BitBtn2", QStringLiteral("导出"), QStringLiteral("当无查询条件时为导出全部"));
     connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { BitBtn_QueryClick(); });
     connect(BitBtn_Detail(), &QPushButton::clicked, this, [this] { BitBtn_DetailClick(); });
     connect(AdvStringGrid_Main(), &QTableWidget::cellDoubleClicked, this,
             [this](int, int) { BitBtn_DetailClick(); });
     connect(AdvStringGrid_Main(), &AdvStringGrid::ClickCell, this,
             [this](int row, int) { CopyRowToFilters(row); });
-    connect(btn_lnjf, &QPushButton::clicked, this, [this] { btn_lnjfClick(); });
-    connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(ui->btn_lnjf, &QPushButton::clicked, this, [this] { btn_lnjfClick(); });
+    connect(ui->btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }
 
 void TForm_QueryYLPayment::FirstShow() {
     const QDate previous = ServerDate().addMonths(-1);
-    DateTimePicker1->setDate(previous);
-    DateTimePicker2->setDate(previous);
+    ui->DateTimePicker1->setDate(previous);
+    ui->DateTimePicker2->setDate(previous);
 }
 
 std::string TForm_QueryYLPayment::FirstMonth() const {
-    return CheckBox1->isChecked() ? DateTimePicker1->date().toString("yyyyMM").toStdString()
-                                  : std::string();
+    return ui->CheckBox1->isChecked() ? ui->DateTimePicker1->date().toString("yyyyMM").toStdString()
+                                      : std::string();
 }
 
 std::string TForm_QueryYLPayment::LastMonth() const {
-    return CheckBox1->isChecked() ? DateTimePicker2->date().toString("yyyyMM").toStdString()
-                                  : std::string();
+    return ui->CheckBox1->isChecked() ? ui->DateTimePicker2->date().toString("yyyyMM").toStdString()
+                                      : std::string();
 }
 
 bool TForm_QueryYLPayment::queryYLJFPage(const std::string& page) {
@@ -115,26 +105,26 @@ void TForm_QueryYLPayment::ShowRows(TDataTable* list, const TDataTableList& repl
     grid->AutoSizeColumns();
     totals_.Show(reply.FindTable(kContributionTotals));
     BitBtn_Detail()->setEnabled(true);
-    btn_lnjf->setEnabled(true);
+    ui->btn_lnjf->setEnabled(true);
     TPagedList::NumberRowsAcrossPages(grid, std::atoi(page_.c_str()));
 }
 
 void TForm_QueryYLPayment::BitBtn_QueryClick() {
-    queryIdd_ = EdtIdd->text().toStdString();
-    queryName_ = EdtName->text().toStdString();
+    queryIdd_ = ui->EdtIdd->text().toStdString();
+    queryName_ = ui->EdtName->text().toStdString();
     Paged()->NewQuery();
 }
 
 void TForm_QueryYLPayment::CopyRowToFilters(int row) {
     AdvStringGrid* grid = AdvStringGrid_Main();
     if (row < grid->FixedRows()) return;
-    EdtIdd->setText(QString::fromStdString(CellByTitle(grid, "公民身份号码", row)));
-    EdtName->setText(QString::fromStdString(CellByTitle(grid, "姓名", row)));
+    ui->EdtIdd->setText(QString::fromStdString(CellByTitle(grid, "公民身份号码", row)));
+    ui->EdtName->setText(QString::fromStdString(CellByTitle(grid, "姓名", row)));
 }
 
 void TForm_QueryYLPayment::btnClearClick() {
-    EdtIdd->clear();
-    EdtName->clear();
+    ui->EdtIdd->clear();
+    ui->EdtName->clear();
 }
 
 void TForm_QueryYLPayment::BitBtn_DetailClick() {
@@ -172,6 +162,8 @@ void TForm_QueryYLPayment::BitBtn2Click() {
                     [this] { return queryYLJFPage(std::to_string(Paged()->PageNo())); },
                     {Trim(queryIdd_), Trim(queryName_), FirstMonth(), LastMonth()});
 }
+
+TForm_QueryYLPayment::~TForm_QueryYLPayment() = default;
 
 void OpenQueryYLPayment() { OpenMdiChild(Form_QueryYLPayment); }
 

@@ -4,15 +4,15 @@
 // name and a range of declaration months, with the query's totals. A row
 // opens the month-by-month detail or the person's yearly page.
 #include <QPointer>
+#include <memory>
 #include <string>
 
 #include "ContributionList.h"
 #include "QueryListWindow.h"
 
-class QCheckBox;
-class QDateEdit;
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class TForm_QueryYLPayment;
+}
 
 namespace pwmt {
 
@@ -20,6 +20,7 @@ class TForm_QueryYLPayment : public TQueryListWindow {
     Q_OBJECT
 public:
     explicit TForm_QueryYLPayment(QWidget* parent = nullptr);
+    ~TForm_QueryYLPayment() override;
 
     // One page query with the stored ID and name and the pickers as they
     // are; true when a list came back.
@@ -42,15 +43,8 @@ private:
     void ShowRows(TDataTable* list, const TDataTableList& reply);
     void CopyRowToFilters(int row);
 
-    QLineEdit* EdtIdd;
-    QLineEdit* EdtName;
-    QCheckBox* CheckBox1;
-    QDateEdit* DateTimePicker1;
-    QDateEdit* DateTimePicker2;
-    QPushButton* btnClear;
+    std::unique_ptr<Ui::TForm_QueryYLPayment> ui;
     ContributionTotals totals_;
-    QPushButton* btn_lnjf;
-    QPushButton* BitBtn2;
     // The ID and name of the last 查询; paging and the export use them.
     std::string queryIdd_, queryName_;
     std::string page_ = "1";

@@ -4,11 +4,15 @@
 #include <QDialog>
 #include <QPointer>
 #include <map>
+#include <memory>
 #include <string>
 
 class QDateEdit;
 class QLineEdit;
-class QPushButton;
+
+namespace Ui {
+class TForm_QueryYLPaymentDetial;
+}
 
 namespace pwmt {
 
@@ -18,13 +22,14 @@ class TForm_QueryYLPaymentDetial : public QDialog {
     Q_OBJECT
 public:
     explicit TForm_QueryYLPaymentDetial(QWidget* parent = nullptr);
+    ~TForm_QueryYLPaymentDetial() override;
 
     // The 27 edits, each under the grid title it shows.
     QLineEdit* EditOf(const std::string& title) const;
     // Sets the picker to the first of a "yyyyMM" month; false (unchanged)
     // when the text is not one.
     bool MovePickerTo(const std::string& month);
-    QDateEdit* Picker() const { return dtpsbrq; }
+    QDateEdit* Picker() const;
 
     // One month's query; row 1 of the reply into the edits. True when a
     // record came back.
@@ -42,10 +47,8 @@ protected:
 private:
     void QueryMonth(int offset);
 
+    std::unique_ptr<Ui::TForm_QueryYLPaymentDetial> ui;
     std::map<std::string, QLineEdit*> edits_;
-    AdvStringGrid* AdvStringGrid_Main1;
-    QDateEdit* dtpsbrq;
-    QPushButton *Button1, *Button2, *Button3, *Button4;
     std::string unitNo_;
 };
 

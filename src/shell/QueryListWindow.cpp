@@ -9,13 +9,30 @@
 #include <QPushButton>
 
 #include "GridHelpers.h"
+#include "Prompter.h"
 #include "TextUtil.h"
 
 namespace pwmt {
 
+void ShowUncaughtFailure(const std::exception& e) {
+    CurrentPrompter().Message(PromptIcon::Error, "捷申宝", e.what());
+}
+
 TQueryListWindow::TQueryListWindow(QWidget* parent, const QString& caption)
     : TForm_BasicMDIChild(parent) {
     setWindowTitle(caption);
+}
+
+void TQueryListWindow::AdoptForm(QWidget* form, QWidget* filters, QWidget* buttons,
+                                 QWidget* aboveGrid, QWidget* belowGrid) {
+    form->setParent(Content());
+    form->hide();
+    setWindowTitle(form->windowTitle());
+    TopLayout()->insertWidget(filterAt_++, filters);
+    BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Detail()), buttons);
+    auto* layout = static_cast<QBoxLayout*>(Content()->layout());
+    if (aboveGrid) layout->insertWidget(layout->indexOf(Panel1()), aboveGrid);
+    if (belowGrid) layout->insertWidget(layout->indexOf(Panel_Bottom()), belowGrid);
 }
 
 void TQueryListWindow::AddFilterWidget(QWidget* w) {
@@ -70,29 +87,6 @@ QPushButton* TQueryListWindow::AddButton(const char* name, const QString& captio
     if (!hint.isEmpty()) b->setToolTip(hint);
     BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Detail()), b);
     return b;
-}
-
-QLineEdit* TQueryListWindow::AddTotal(const char* name, const QString& label) {
-    if (!totals_) {
-        totals_ = new QWidget;
-        totals_->setObjectName(QStringLiteral("TotalsStrip"));
-        auto* strip = new QHBoxLayout(totals_);
-        strip->setContentsMargins(6, 2, 6, 2);
-        strip->addStretch();
-        auto* form = static_cast<QBoxLayout*>(Content()->layout());
-        form->insertWidget(form->indexOf(Panel_Bottom()), totals_);
-    }
-    auto* strip = static_cast<QHBoxLayout*>(totals_->layout());
-    auto* l = new QLabel(label, totals_);
-    auto* edit = new QLineEdit(totals_);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setReadOnly(true);
-    edit->setAccessibleName(label);
-    edit->setMaximumWidth(110);
-    l->setBuddy(edit);
-    strip->insertWidget(strip->count() - 1, l);
-    strip->insertWidget(strip->count() - 1, edit);
-    return edit;
 }
 
 void TQueryListWindow::SetColumns(const std::vector<std::string>& titles) {

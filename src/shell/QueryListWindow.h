@@ -3,6 +3,7 @@
 // its corner column and "序号", the page bar and the window's buttons left of
 // 明细 and 退出. The page counter and the labels are the TPagedList's.
 #include <QString>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ class QPushButton;
 
 namespace pwmt {
 
+// A failure no handler of the window can give back to the application (one
+// raised while the window prepares itself): shown as the application shows
+// an uncaught failure.
+void ShowUncaughtFailure(const std::exception& e);
+
 class TQueryListWindow : public TForm_BasicMDIChild {
     Q_OBJECT
 public:
@@ -25,6 +31,11 @@ public:
 protected:
     TQueryListWindow(QWidget* parent, const QString& caption);
 
+    // Takes the window's generated form (owned by the window): the filter
+    // panel goes left of 查询 (widgets added later follow it), the buttons
+    // left of 明细 and 退出, a panel above or below the grid where given.
+    void AdoptForm(QWidget* form, QWidget* filters, QWidget* buttons, QWidget* aboveGrid = nullptr,
+                   QWidget* belowGrid = nullptr);
     // A label and its widget, left of 查询 in the order they are added.
     QLabel* AddFilterLabel(const QString& text);
     QLineEdit* AddFilterEdit(const char* name, const QString& label);
@@ -34,9 +45,6 @@ protected:
     void AddFilterWidget(QWidget* w);
     // A button left of 明细 and 退出, in the order they are added.
     QPushButton* AddButton(const char* name, const QString& caption, const QString& hint = {});
-    // A read-only total with its label in the strip between the grid and
-    // the bottom panel (made on first use).
-    QLineEdit* AddTotal(const char* name, const QString& label);
     // Row 0: the corner, "序号" and the titles; one empty data row.
     void SetColumns(const std::vector<std::string>& titles);
     // The page bar at the bottom left and the list over the grid; the page
@@ -47,7 +55,6 @@ protected:
 
 private:
     int filterAt_ = 0;
-    QWidget* totals_ = nullptr;
     TPagedList* paged_ = nullptr;
 };
 

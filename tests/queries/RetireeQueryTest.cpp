@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 #include "GridHelpers.h"
@@ -155,6 +157,21 @@ TEST_F(RetireeQuery, AFailedQueryIsRaised) {
     });
     EXPECT_ANY_THROW(w->queryLTXInfo("1"));
     EXPECT_EQ(Label("lblCount"), "第【0】页/共【0】页");
+}
+
+// Every query item of the navigation opens its window.
+TEST_F(RetireeQuery, NavigationOpensEveryQueryWindow) {
+    const std::pair<const char*, const char*> items[] = {
+        {"退休人员查询", "离退休人员信息查询"},
+        {"养老缴费查询", "养老缴费查询"},
+        {"参保单位缴费工资统计", "参保单位缴费工资统计"},
+        {"个人账户记账分解", "个人账户记账分解"}};
+    for (const auto& [item, title] : items) {
+        ASSERT_TRUE(Navigate(item)) << item;
+        QMdiSubWindow* active = main->findChild<QMdiArea*>()->activeSubWindow();
+        ASSERT_NE(active, nullptr) << item;
+        EXPECT_EQ(active->windowTitle().toStdString(), title);
+    }
 }
 
 }  // namespace

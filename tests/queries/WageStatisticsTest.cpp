@@ -81,13 +81,15 @@ TEST_F(WageStatistics, WithoutTotalsTheSalaryIsThePagesSum) {
     agency.OnAction("QUERY_JFFJ_INFO", [](const RecordedRequest&) {
         return XmlReply({{"AC10A_LIST", {{"AAC002", "1"}, {"AAB121", "100.5"}}},
                          {"AC10A_LIST", {{"AAC002", "2"}, {"AAB121", "200.25"}}},
+                         {"AC10A_LIST", {{"AAC002", "3"}, {"AAB121", "0.1"}}},
+                         {"AC10A_LIST", {{"AAC002", "4"}, {"AAB121", "0.2"}}},
                          {"TOTAL_PAGE", {{"TOTAL_PAGE", "1"}}},
-                         {"TOTAL_NUM", {{"TOTAL_NUM", "2"}}}});
+                         {"TOTAL_NUM", {{"TOTAL_NUM", "4"}}}});
     });
     QueryYear(y0);
-    EXPECT_EQ(Text("edtSalary"), "300.75");
+    EXPECT_EQ(Text("edtSalary"), "301.05");
     EXPECT_EQ(Text("edtSalary_Z"), "");
-    EXPECT_EQ(Text("edtNum"), "2");
+    EXPECT_EQ(Text("edtNum"), "4");
 }
 
 // The print's data and report per page: records numbered from

@@ -184,7 +184,7 @@ TEST_F(CertificateLogin, SuccessFillsTheLoginStateAndFetchesTheFollowUpsInOrder)
     EXPECT_TRUE(main->Login().HaveToSgssy);
     EXPECT_TRUE(main->Login().HaveToSgssyJs);
     EXPECT_FALSE(main->Login().HaveSelected);
-    EXPECT_EQ(main->Login().EdcDq, "1");
+    EXPECT_EQ(main->Login().EdcDq, "100,857");
     EXPECT_NO_THROW(TUtilBasicData::SystemStatu_AAE143());
     // Unit "1...": contact and rights items, no retiree items.
     EXPECT_TRUE(Visible("单位联系方式修改"));
@@ -232,7 +232,7 @@ TEST_F(CertificateLogin, EachFollowUpMayFailAloneWithoutStoppingTheOthers) {
             EXPECT_TRUE(main->Login().OnlyGssy);
         }
         if (std::string(c.action) != "GET_EDC_DQ") {
-            EXPECT_EQ(main->Login().EdcDq, "1");
+            EXPECT_EQ(main->Login().EdcDq, "100,857");
         }
         EXPECT_TRUE(main->Login().ServerDateTime.isValid());
     }

@@ -30,7 +30,7 @@ TEST_F(RegionLogin, SuccessWritesTheAddressesAndTheRegion) {
     EXPECT_EQ(UpdateIni("Area"), "棠陵地区");
     EXPECT_EQ(UpdateIni("AREAE"), "tangling");
     EXPECT_EQ(UpdateIni("HttpShouye"), agency.BaseUrl() + "/portal/tangling/index.html");
-    EXPECT_EQ(UpdateIni("AreaCode"), "tangling");
+    EXPECT_EQ(UpdateIni("AreaCode"), "100,857");
     EXPECT_EQ(UpdateIni("URL1"), agency.BaseUrl());
     EXPECT_FALSE(std::filesystem::exists(home.File("netupdate.ini")));
     EXPECT_TRUE(std::filesystem::exists(home.File("tmp.ini")));  // left for the updater

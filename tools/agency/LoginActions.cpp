@@ -263,7 +263,9 @@ void InstallLoginActions(FakeAgency& agency, const RegionServerOptions&) {
         const std::string value = key == "HAVESELECTED" ? "true" : "false";
         return XmlReply({{"VALUE", {{"VALUE", value}}}});
     });
-    agency.OnAction("GET_EDC_DQ", XmlReply({{"EDC_DQ", {{"EDC_DQ", "1"}}}}));
+    // The unit prefixes whose breakdown files are sealed: the prepared
+    // unit's "100" among them.
+    agency.OnAction("GET_EDC_DQ", XmlReply({{"EDC_DQ", {{"EDC_DQ", "100,857"}}}}));
     agency.OnAction("CHECK_NOT_SUBMIT_INFO", XmlReply({{"MSG", {{"MSG", ""}}}}));
     // Server wording of a few message codes; any other code has none, and
     // the windows use their own texts.

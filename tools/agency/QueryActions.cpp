@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "FakeAgency.h"
 #include "ListForms.h"
 #include "QueryData.h"
+#include "SealedFiles.h"
 #include "SharedWindowActions.h"
 #include "TextUtil.h"
 
@@ -134,6 +138,90 @@ Reply StatisticsRowPage(const RecordedRequest& req) {
     return pwmt::test::XmlReply({{"CURRENT_PAGE", {{"CURRENT_PAGE", std::to_string(page)}}}});
 }
 
+// The yearly confirmations of the units: seeded with an approved and a
+// refused year, then those the units send ("1" until audited).
+struct Confirmation {
+    std::string Status, Note, Date;
+};
+class Confirmations {
+public:
+    std::map<std::string, Confirmation> Of(const std::string& unit) {
+        std::lock_guard lock(mutex_);
+        return Seeded(unit);
+    }
+    void Store(const std::string& unit, const std::string& year, Confirmation c) {
+        std::lock_guard lock(mutex_);
+        Seeded(unit)[year] = std::move(c);
+    }
+
+private:
+    std::map<std::string, Confirmation>& Seeded(const std::string& unit) {
+        auto [it, fresh] = units_.try_emplace(unit);
+        if (fresh) {
+            const int year = ContributionYears()[0];
+            it->second[std::to_string(year - 2)] = {"2", "记账完成", AgencyToday()};
+            it->second[std::to_string(year - 1)] = {"3", "缴费基数与台账不符，请核对后重新确认",
+                                                    AgencyToday()};
+        }
+        return it->second;
+    }
+    std::mutex mutex_;
+    std::map<std::string, std::map<std::string, Confirmation>> units_;
+};
+
+Reply ConfirmationStatus(Confirmations& store, const RecordedRequest& req) {
+    const Form f = ReadForm(req.Body);
+    const auto all = store.Of(f["UNIT_NO"]);
+    auto it = all.find(f["YEAR"]);
+    if (it == all.end()) return pwmt::test::XmlReply({});
+    return pwmt::test::XmlReply({{"STATUS", {{"STATUS", it->second.Status}}}});
+}
+
+// A signed yearly confirmation: the signature over the trimmed text holds,
+// the year has data, and it was not sent or approved before.
+Reply ReceiveConfirmation(Confirmations& store, const RecordedRequest& req) {
+    const Form f = ReadForm(req.Body);
+    auto origin = f.Raw.find("textOriginData");
+    if (f["XXLX"] != "12" || origin == f.Raw.end() ||
+        !SignatureMatches(f["textCert"], Trim(origin->second), f["textSignData"]))
+        return AgencyFailure("2006", "数字签名验证失败！");
+    const std::string unit = f["SBCODE"], year = f["YEAR"];
+    if (unit.empty() || origin->second.find(unit) == std::string::npos)
+        return AgencyFailure("3002", "确认信息与单位不符！");
+    const auto all = store.Of(unit);
+    if (auto it = all.find(year);
+        it != all.end() && (it->second.Status == "1" || it->second.Status == "2"))
+        return AgencyFailure("3003", "记录已提交,不能再提交!");
+    store.Store(unit, year, {"1", "", AgencyToday()});
+    return pwmt::test::XmlReply({});
+}
+
+Reply ConfirmationList(Confirmations& store, const RecordedRequest& req) {
+    const Form f = ReadForm(req.Body);
+    std::vector<XmlElement> rows;
+    for (const auto& [year, c] : store.Of(f["UNIT_NO"]))
+        rows.push_back({"BDQR",
+                        {{"UNIT_NO", f["UNIT_NO"]},
+                         {"UNIT_NAME", "棠陵测试单位"},
+                         {"ISSUE_DATE", year},
+                         {"CHECK_STATUS", c.Status},
+                         {"NOTE", c.Note},
+                         {"OPERATE_DATE", c.Date}}});
+    return pwmt::test::XmlReply(rows);
+}
+
+// The sealed breakdown file of an approved year.
+Reply SealedBreakdown(Confirmations& store, const RecordedRequest& req) {
+    const Form f = ReadForm(req.Body);
+    const auto all = store.Of(f["UNIT_NO"]);
+    auto it = all.find(f["YEAR"]);
+    if (it == all.end() || it->second.Status != "2")
+        return AgencyFailure("3004", "该年度记账分解未审核通过！");
+    std::ostringstream out;
+    out << "单位编号\t" << f["UNIT_NO"] << "\r\n年度\t" << f["YEAR"] << "\r\n";
+    return ExportFileReply(f, "GZFJ", "个人账户记账分解", out.str(), true);
+}
+
 void InstallQueries(FakeAgency& agency, const RegionServerOptions&) {
     agency.OnAction("QUERY_LTX_INFO", [](const RecordedRequest& r) { return QueryRetirees(r); });
     agency.OnAction("QUERY_YLJF_INFO",
@@ -145,6 +233,15 @@ void InstallQueries(FakeAgency& agency, const RegionServerOptions&) {
                     [](const RecordedRequest& r) { return CreateStatisticsFile(r); });
     agency.OnAction("QUERY_JFFJ_INFO_ROWNUM",
                     [](const RecordedRequest& r) { return StatisticsRowPage(r); });
+    auto store = std::make_shared<Confirmations>();
+    agency.OnAction("QUERY_YLJF_STATUS",
+                    [store](const RecordedRequest& r) { return ConfirmationStatus(*store, r); });
+    agency.OnAction("RECEIVE_JFFJ_INFO_NEW",
+                    [store](const RecordedRequest& r) { return ReceiveConfirmation(*store, r); });
+    agency.OnAction("QUERY_JSX_INFO",
+                    [store](const RecordedRequest& r) { return ConfirmationList(*store, r); });
+    agency.OnAction("CREATE_GZFJ_FILE",
+                    [store](const RecordedRequest& r) { return SealedBreakdown(*store, r); });
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ std::string RegionConfiguration(const std::string& regionWord, const RegionServe
     ini += "Httpqywjcx=" + b + "/portal/qywjcx.html\r\n";
     ini += "Httpsjbd=" + b + "/portal/sjbd.html\r\n";
     ini += "HttpDwxx=" + b + "/portal/dwxx.html\r\n";
-    ini += "AreaCode=" + regionWord + "\r\n";
+    // The area list of the breakdown letters: 棠陵's units begin with "100"
+    // (the prepared key's unit among them).
+    ini += "AreaCode=" + (regionWord == "tangling" ? std::string("100,857") : regionWord) + "\r\n";
     ini += "URL1=" + b + "\r\n";
     return ini;
 }
