@@ -79,7 +79,7 @@ TEST_F(ContributionQuery, PagesWithStoredFiltersAndCurrentMonths) {
     EXPECT_EQ(Cell("申报日期", 1), Ym(y0, 1));
 
     // Paging keeps the ID and name of the last 查询 but reads the pickers now.
-    Child<QLineEdit>(w, "EdtIdd")->setText("110101199003076513");
+    Child<QLineEdit>(w, "EdtIdd")->setText("11010119900307651X");
     Picker("DateTimePicker2")->setDate(QDate(y0, 2, 1));
     Child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(LastBody(), QueryBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300",
@@ -96,7 +96,7 @@ TEST_F(ContributionQuery, PagesWithStoredFiltersAndCurrentMonths) {
     Child<QLineEdit>(w, "EdtName")->setText("张伟");
     w->BitBtn_Query()->click();
     EXPECT_EQ(LastBody(),
-              QueryBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300", "IDD=110101199003076513",
+              QueryBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300", "IDD=11010119900307651X",
                          "NAME=张伟", "CURRENTPAGE=1", "BEGINDATE=", "ENDDATE="}));
     EXPECT_EQ(Label("lRowCount"), "共有【24】条记录");
     EXPECT_FALSE(Child<QPushButton>(w, "BtnNext")->isEnabled());
@@ -136,7 +136,7 @@ TEST_F(ContributionQuery, TotalsNeverOutliveTheirReply) {
     w->BitBtn_Query()->click();
     ASSERT_EQ(Text("edtLjyf"), "60");
     agency.OnAction("QUERY_YLJF_INFO", [](const RecordedRequest&) {
-        return XmlReply({{"AC10A_LIST", {{"AAC002", "110101199003076513"}, {"AAC003", "张伟"}}},
+        return XmlReply({{"AC10A_LIST", {{"AAC002", "11010119900307651X"}, {"AAC003", "张伟"}}},
                          {"TOTAL_PAGE", {{"TOTAL_PAGE", "1"}}},
                          {"TOTAL_NUM", {{"TOTAL_NUM", "1"}}}});
     });
@@ -167,13 +167,13 @@ protected:
 
 TEST_F(ContributionDetail, StepsMonthByMonth) {
     const int y1 = y0 + 1;
-    Child<QLineEdit>(w, "EdtIdd")->setText("110101199003076513");
+    Child<QLineEdit>(w, "EdtIdd")->setText("11010119900307651X");
     Months(QDate(y1, 1, 1), QDate(y1, 1, 1));
     w->BitBtn_Query()->click();
     ASSERT_EQ(Cell("申报日期", 1), Ym(y1, 1));
     Detail([&](TForm_QueryYLPaymentDetial* d) {
         EXPECT_EQ(d->windowTitle(), "养老缴费查询明细");
-        EXPECT_EQ(Child<QLineEdit>(d, "edtAAC002")->text(), "110101199003076513");
+        EXPECT_EQ(Child<QLineEdit>(d, "edtAAC002")->text(), "11010119900307651X");
         EXPECT_EQ(Child<QLineEdit>(d, "edtAAC003")->text(), "张伟");
         EXPECT_EQ(Child<QLineEdit>(d, "edtAAB080")->text().toStdString(), Ym(y1, 1));
         EXPECT_EQ(Child<QLineEdit>(d, "edtBAEAH4")->text(), "480.00");
@@ -181,7 +181,7 @@ TEST_F(ContributionDetail, StepsMonthByMonth) {
         // 上个月 from January asks for the December before, one month, page 1.
         Child<QPushButton>(d, "Button2")->click();
         EXPECT_EQ(LastBody(), QueryBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300",
-                                         "IDD=110101199003076513", "NAME=", "CURRENTPAGE=1",
+                                         "IDD=11010119900307651X", "NAME=", "CURRENTPAGE=1",
                                          "BEGINDATE=" + Ym(y0, 12), "ENDDATE=" + Ym(y0, 12)}));
         EXPECT_EQ(Month(d), Ym(y0, 12));
         EXPECT_EQ(Child<QLineEdit>(d, "edtAAB080")->text().toStdString(), Ym(y0, 12));

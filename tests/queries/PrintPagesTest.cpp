@@ -53,13 +53,13 @@ protected:
 TEST_F(PrintPages, ThePersonsYearlyContributions) {
     ASSERT_TRUE(Navigate("养老缴费查询"));
     TForm_QueryYLPayment* w = Form_QueryYLPayment;
-    Child<QLineEdit>(w, "EdtIdd")->setText("110101199003076513");
+    Child<QLineEdit>(w, "EdtIdd")->setText("11010119900307651X");
     Child<QDateEdit>(w, "DateTimePicker1")->setDate(QDate(y0, 1, 1));
     Child<QDateEdit>(w, "DateTimePicker2")->setDate(QDate(y0, 1, 1));
     w->BitBtn_Query()->click();
     const Shown s = Print([&] { Child<QPushButton>(w, "btn_lnjf")->click(); });
     EXPECT_EQ(s.Kind, "lnjfDetail");
-    EXPECT_NE(s.Address.find("lnjfDetail.jsp?sbh=110101199003076513&idd=1002003000001&name="),
+    EXPECT_NE(s.Address.find("lnjfDetail.jsp?sbh=11010119900307651X&idd=1002003000001&name="),
               std::string::npos)
         << s.Address;
 }

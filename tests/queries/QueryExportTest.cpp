@@ -68,9 +68,9 @@ TEST_F(QueryExport, ContributionsTakeTheStoredFiltersAndTheMonthsNow) {
     const int y0 = agency::ContributionYears()[0];
     Child<QDateEdit>(w, "DateTimePicker1")->setDate(QDate(y0, 1, 1));
     Child<QDateEdit>(w, "DateTimePicker2")->setDate(QDate(y0, 1, 1));
-    Child<QLineEdit>(w, "EdtIdd")->setText("110101199003076513");
+    Child<QLineEdit>(w, "EdtIdd")->setText("11010119900307651X");
     w->BitBtn_Query()->click();
-    Child<QLineEdit>(w, "EdtIdd")->setText("110101198511204028");  // not queried
+    Child<QLineEdit>(w, "EdtIdd")->setText("110101198511204026");  // not queried
     Child<QDateEdit>(w, "DateTimePicker2")->setDate(QDate(y0, 2, 1));
     const std::string target = home.File("yljf.xls").string();
     user.ExpectSave(target);
@@ -79,7 +79,7 @@ TEST_F(QueryExport, ContributionsTakeTheStoredFiltersAndTheMonthsNow) {
     const std::string m1 = std::to_string(y0) + "01", m2 = std::to_string(y0) + "02";
     ASSERT_EQ(BuildRequests().size(), 1u);
     EXPECT_EQ(BuildRequests()[0].Query,
-              "unit_no=100200300&idd=110101199003076513&name=&lx=yljf"
+              "unit_no=100200300&idd=11010119900307651X&name=&lx=yljf"
               "&submit=Begin&begindate=" +
                   m1 + "&enddate=" + m2);
     EXPECT_EQ(RequestsOf("QUERY_YLJF_INFO").back().Fields().at("ENDDATE"), m2);

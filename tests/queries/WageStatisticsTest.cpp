@@ -171,7 +171,7 @@ TEST_F(StatisticsExport, SavesTheServersWorkbook) {
     EXPECT_EQ(prompts[0].Text, Y("年度社保保险缴费分解表(100200300).xls"));
     WorkbookReader sheet(target);
     EXPECT_EQ(sheet.Cell(1, 1), "公民身份证号码");
-    EXPECT_EQ(sheet.Cell(2, 1), "110101199003076513");
+    EXPECT_EQ(sheet.Cell(2, 1), "11010119900307651X");
     EXPECT_EQ(sheet.Cell(61, 3), "71400.00");
     EXPECT_EQ(user.BusyDepth(), 0);
 }
@@ -221,7 +221,7 @@ TEST_F(WageStatistics, DetailQueriesThePersonsYearBeforeItShows) {
     ASSERT_EQ(RequestsOf("QUERY_YLJF_INFO_FJ").size(), 1u);
     EXPECT_EQ(
         RequestsOf("QUERY_YLJF_INFO_FJ")[0].Body,
-        QueryBody({"action=QUERY_YLJF_INFO_FJ", "UNIT_NO=100200300", "IDD=110101199003076513",
+        QueryBody({"action=QUERY_YLJF_INFO_FJ", "UNIT_NO=100200300", "IDD=11010119900307651X",
                    "NAME=张伟", "CURRENTPAGE=1", "BEGINDATE=" + Y("01"), "ENDDATE=" + Y("12")}));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Form_JFFJDetail.isNull()) << "freed on close";

@@ -76,6 +76,9 @@ TChangeEntryWindow::TChangeEntryWindow(const ChangeEntryDescription& description
     ui->setupUi(this);
     setObjectName(QString::fromLatin1(d_.ClassName));
     setWindowTitle(QString::fromUtf8(d_.Caption));
+    // An 18-character number is read whole, not scrolled.
+    ui->edtAAC002->setMinimumWidth(
+        ui->edtAAC002->fontMetrics().horizontalAdvance(QStringLiteral("00000000000000000X")) + 16);
     for (QDateEdit* date : findChildren<QDateEdit*>()) {
         PrepareDateEdit(date);
         SetDateBlank(date);

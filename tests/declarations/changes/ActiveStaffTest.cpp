@@ -126,7 +126,7 @@ TEST_F(ActiveStaff, OpensEmptyAndPagesThroughTheRoster) {
     EXPECT_TRUE(Enabled("BtnNext"));
     EXPECT_EQ(DataRowCount(grid), 5);
     EXPECT_EQ(Cell("单位编号", 1), kUnit);
-    EXPECT_EQ(Cell("公民身份号码", 1), "110101199003076513");
+    EXPECT_EQ(Cell("公民身份号码", 1), "11010119900307651X");
     EXPECT_EQ(Cell("出生日期", 1), "1990-03-07");
     EXPECT_EQ(Cell("养老参保标志", 1), "参保缴费");
 
@@ -323,7 +323,7 @@ TEST_F(ActiveStaff, SealedFormsComeFromTheLocalAgency) {
     });
     SetSealedReaderProbe([](const std::string&) { return false; });
     Open();
-    Edit("EdtIdd")->setText("110101198511204028");
+    Edit("EdtIdd")->setText("110101198511204026");
     w->BitBtn_Query()->click();
     const std::string target = home.File("forms.edc").string();
     user.ExpectQuestion(true, "申明");
@@ -339,7 +339,7 @@ TEST_F(ActiveStaff, SealedFormsComeFromTheLocalAgency) {
     EXPECT_EQ(save->Text.rfind("职工基本养老保险登记表_GRXX_100200300_", 0), 0u) << save->Text;
     const std::string saved = GbkToUtf8(ReadFileBytes(target));
     EXPECT_EQ(saved.rfind("职工基本养老保险登记表（电子签章）", 0), 0u) << saved;
-    EXPECT_NE(saved.find("110101198511204028\t李娜"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("110101198511204026\t李娜"), std::string::npos) << saved;
     EXPECT_NE(saved.find("[签章]09/03"), std::string::npos);
 }
 

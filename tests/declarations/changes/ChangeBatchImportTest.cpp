@@ -168,12 +168,12 @@ TEST_F(ChangeBatchImport, ChecksEveryRowAndTakesTheVerdictsByRow) {
                          {"RESULT_LIST", {{"ERROR", "邮政编码必须为6位数字！"}, {"AAC001", ""}}}});
     });
     Open();
-    Query(Sheet({{"11010119780615301x", "王强", "代码一", "棠陵市", "350001", "138", "人民路1号"},
+    Query(Sheet({{"11010119780615309x", "王强", "代码一", "棠陵市", "350001", "138", "人民路1号"},
                  {IdNo(2), "李娜", " 离异 ", "棠陵市", "35000", "139", "road a"},
                  {IdNo(3), "赵军", "代码一 ", "棠陵市", "350001", "137", "人民路3号"}}));
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0],
-              Body({"action=CHECK_UPDATE_EMPLYEE_PL", "DWBH=100200300", "IDD=11010119780615301X",
+              Body({"action=CHECK_UPDATE_EMPLYEE_PL", "DWBH=100200300", "IDD=11010119780615309X",
                     "AAC010=棠陵市", "AAE007=350001", "AAE005=138", "AAE006=人民路1号",
                     "DWBH=100200300", "IDD=" + IdNo(2), "AAC010=棠陵市", "AAE007=35000",
                     "AAE005=139", "AAE006=ROAD A", "DWBH=100200300", "IDD=" + IdNo(3),
@@ -184,7 +184,7 @@ TEST_F(ChangeBatchImport, ChecksEveryRowAndTakesTheVerdictsByRow) {
     EXPECT_EQ(Cell(col::Result, 1), "邮政编码必须为6位数字！");
     EXPECT_EQ(Cell(col::IdNumber, 2), IdNo(3));
     EXPECT_FALSE(Cell(col::Result, 2).empty());
-    EXPECT_EQ(Cell(col::IdNumber, 3), "11010119780615301X");
+    EXPECT_EQ(Cell(col::IdNumber, 3), "11010119780615309X");
     EXPECT_EQ(Cell(col::Result, 3), "");
     EXPECT_EQ(Cell(col::PersonalNo, 3), "P1");
     EXPECT_EQ(Grid().RowColor(1), kRed);
@@ -318,11 +318,11 @@ TEST_F(ChangeBatchImport, TheLocalAgencyChecksAndStoresTheChanges) {
     UseSoftHsm(token);
     Open();
     Query(Sheet(
-        {{"110101198511204028", "李娜", "代码一", "棠陵市", "350001", "13800001111", "人民路9号"},
+        {{"110101198511204026", "李娜", "代码一", "棠陵市", "350001", "13800001111", "人民路9号"},
          {"110101199912310000", "外人", "代码一", "棠陵市", "350001", "1", "x"},
-         {"110101199003076513", "张伟", "代码一", "棠陵市", "3500", "1", "y"}}));
+         {"11010119900307651X", "张伟", "代码一", "棠陵市", "3500", "1", "y"}}));
     ASSERT_EQ(Grid().RowCount(), 4);
-    EXPECT_EQ(Cell(col::IdNumber, 3), "110101198511204028");
+    EXPECT_EQ(Cell(col::IdNumber, 3), "110101198511204026");
     EXPECT_EQ(Cell(col::Result, 3), "");
     EXPECT_FALSE(Cell(col::PersonalNo, 3).empty());
     EXPECT_FALSE(Cell(col::Result, 1).empty());

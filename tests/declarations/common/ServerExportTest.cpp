@@ -73,16 +73,16 @@ protected:
 
 TEST(ServerExportAddresses, EveryValueIsEncodedAsGbkAndTheMonthsOnlyForTheirMember) {
     const std::string url = "http://files.example/sbsb/";
-    const ServerExportValues values{"11010119780615301x", "王 强&lx=ltx", "202401", "202412"};
+    const ServerExportValues values{"11010119780615309x", "王 强&lx=ltx", "202401", "202412"};
     struct Case {
         const char* lx;
         std::string address;
     } cases[] = {
-        {"zzry", url + "getDownloaddata.jsp?unit_no=100200300&idd=11010119780615301x"
+        {"zzry", url + "getDownloaddata.jsp?unit_no=100200300&idd=11010119780615309x"
                        "&name=%CD%F5+%C7%BF%26lx%3Dltx&lx=zzry&submit=Begin"},
-        {"ltx", url + "getDownloaddata.jsp?unit_no=100200300&idd=11010119780615301x"
+        {"ltx", url + "getDownloaddata.jsp?unit_no=100200300&idd=11010119780615309x"
                       "&name=%CD%F5+%C7%BF%26lx%3Dltx&lx=ltx&submit=Begin"},
-        {"yljf", url + "getDownloaddata.jsp?unit_no=100200300&idd=11010119780615301x"
+        {"yljf", url + "getDownloaddata.jsp?unit_no=100200300&idd=11010119780615309x"
                        "&name=%CD%F5+%C7%BF%26lx%3Dltx&lx=yljf&submit=Begin"
                        "&begindate=202401&enddate=202412"},
     };
