@@ -1,6 +1,5 @@
 #include "IdListQueryWindow.h"
 
-#include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -92,20 +91,8 @@ TIdListQueryWindow::TIdListQueryWindow(QWidget* parent, IdListWindowSpec spec)
     std::vector<std::string> titles = spec_.Titles;
     SetColumns(titles);
     TPagedList* paged = MakePaged(spec_.WindowClass, spec_.Variant);
-    // The page bar on its own row under the grid, so the totals and the
-    // buttons keep the bottom panel to themselves.
-    if (QWidget* bar = BottomLayout()->itemAt(0)->widget()) {
-        auto* pageRow = new QWidget(Content());
-        pageRow->setObjectName("Panel_Pages");
-        auto* pageLayout = new QHBoxLayout(pageRow);
-        pageLayout->setContentsMargins(6, 2, 6, 2);
-        BottomLayout()->removeWidget(bar);
-        bar->setParent(pageRow);
-        pageLayout->addWidget(bar);
-        pageLayout->addStretch(1);
-        auto* contentLayout = static_cast<QBoxLayout*>(Content()->layout());
-        contentLayout->insertWidget(contentLayout->indexOf(Panel_Bottom()), pageRow);
-    }
+    // The totals and the buttons keep the bottom panel to themselves.
+    PageBarOnOwnRow();
     paged->Fields = [this](const std::string& page) { return PagePairs(page); };
     paged->ShowRows = [this](const TDataTable& rows, const TDataTableList& reply) {
         TDataTable* list = reply.FindTable(spec_.Variant.DataTable);

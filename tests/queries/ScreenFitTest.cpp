@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <functional>
-
 #include <QMdiArea>
+#include <functional>
 
 #include "CertificateFixture.h"
 #include "ScreenFit.h"
