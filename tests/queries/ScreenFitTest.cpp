@@ -3,19 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <functional>
+#include <memory>
 
 #include "CertificateFixture.h"
 #include "ScreenFit.h"
 #include "Unit_Grqy.h"
 #include "Unit_JFFJ.h"
+#include "Unit_JFFJDetail.h"
 #include "Unit_JFFJ_JSX.h"
+#include "Unit_JSXPrint.h"
 #include "Unit_Jbyldjb.h"
 #include "Unit_QueryGrjfDetail.h"
 #include "Unit_QueryLTXInfo.h"
 #include "Unit_QueryPaymentPrint.h"
 #include "Unit_QueryYLPayment.h"
+#include "Unit_QueryYLPaymentDetial.h"
 #include "Unit_jbyljfpzPrint.h"
 
 namespace pwmt::test {
@@ -56,6 +61,31 @@ TEST_F(ScreenFit, EveryWindowFitsA1024By768ScreenWithTheNavigationOpen) {
         w->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
+    }
+}
+
+}  // namespace
+}  // namespace pwmt::test
+
+namespace pwmt::test {
+namespace {
+
+// The dialogs open over a chosen row (a server reply): built here, they
+// must fit the screen at the size they ask for.
+TEST_F(ScreenFit, DialogsFitA1024By768Screen) {
+    const QSize screen(1024, 768 - 40);
+    const std::vector<std::pair<const char*, std::function<QDialog*()>>> dialogs = {
+        {"contribution detail", [] { return new TForm_QueryYLPaymentDetial; }},
+        {"wage statistics detail", [] { return new TForm_JFFJDetail; }},
+        {"account breakdown print", [] { return new TForm_JSXPrint; }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QDialog> d(make());
+        EXPECT_LE(d->minimumSizeHint().width(), screen.width());
+        EXPECT_LE(d->minimumSizeHint().height(), screen.height());
+        EXPECT_LE(d->width(), screen.width());
+        EXPECT_LE(d->height(), screen.height());
     }
 }
 
