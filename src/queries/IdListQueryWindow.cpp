@@ -1,5 +1,6 @@
 #include "IdListQueryWindow.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,14 +18,14 @@
 namespace pwmt {
 
 namespace {
-QLineEdit* LabelledEdit(QHBoxLayout* row, const char* name, const QString& label) {
+QLineEdit* LabelledEdit(QGridLayout* rows, int row, const char* name, const QString& label) {
     auto* l = new QLabel(label);
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
     edit->setAccessibleName(label);
     l->setBuddy(edit);
-    row->addWidget(l);
-    row->addWidget(edit);
+    rows->addWidget(l, row, 0);
+    rows->addWidget(edit, row, 1);
     return edit;
 }
 
@@ -40,14 +41,20 @@ TIdListQueryWindow::TIdListQueryWindow(QWidget* parent, IdListWindowSpec spec)
     Panel_Top()->setMaximumHeight(QWIDGETSIZE_MAX);
     Panel_Top()->setMinimumHeight(130);
 
+    // The two groups side by side: the fields of the first one above each
+    // other, the second one's list taking all the room its buttons leave.
     auto* normal = new QGroupBox(spec_.NormalGroup);
     normal->setObjectName("GroupBox1");
     auto* normalColumn = new QVBoxLayout(normal);
+    auto* fields = new QGridLayout;
+    normalColumn->addLayout(fields);
+    edtIdd = LabelledEdit(fields, 0, "edtIdd", QStringLiteral("身份证号码"));
+    EdtName = LabelledEdit(fields, 1, "EdtName", QStringLiteral("姓名"));
+    // An identity number shows whole.
+    edtIdd->setMinimumWidth(edtIdd->fontMetrics().horizontalAdvance(QString(18, u'0')) + 16);
     normalLayout_ = new QHBoxLayout;
     normalColumn->addLayout(normalLayout_);
     normalColumn->addStretch();
-    edtIdd = LabelledEdit(normalLayout_, "edtIdd", QStringLiteral("身份证号码"));
-    EdtName = LabelledEdit(normalLayout_, "EdtName", QStringLiteral("姓名"));
     // The frame's 查询 serves the first group.
     normalQuery = BitBtn_Query();
     normalQuery->setObjectName(QString::fromLatin1(spec_.NormalButton));
@@ -61,26 +68,31 @@ TIdListQueryWindow::TIdListQueryWindow(QWidget* parent, IdListWindowSpec spec)
     memoColumn->addWidget(new QLabel(QStringLiteral("身份证列表")));
     StringMemo = new QPlainTextEdit;
     StringMemo->setObjectName("StringMemo");
-    StringMemo->setMaximumHeight(80);
-    memoColumn->addWidget(StringMemo);
-    advancedRow->addLayout(memoColumn);
+    StringMemo->setMinimumWidth(StringMemo->fontMetrics().horizontalAdvance(QString(18, u'0')) +
+                                32);
+    memoColumn->addWidget(StringMemo, 1);
+    advancedRow->addLayout(memoColumn, 1);
     auto* side = new QVBoxLayout;
     btnOpen = Button("btnOpen", QStringLiteral("选择文件"));
-    side->addWidget(btnOpen);
+    side->addWidget(btnOpen, 0, Qt::AlignLeft);
     linkLabel = new QLabel(QString::fromUtf8(id_list_text::kLinkText));
     linkLabel->setObjectName(QString::fromLatin1(spec_.LinkLabel));
     linkLabel->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     side->addWidget(linkLabel);
     advancedLayout_ = new QHBoxLayout;
     side->addLayout(advancedLayout_);
+    side->addStretch();
     advancedQuery = Button(spec_.AdvancedButton, QStringLiteral("查询"));
     side->addWidget(advancedQuery, 0, Qt::AlignRight);
     advancedRow->addLayout(side);
     AddFilterWidget(advanced);
+    TopLayout()->setStretchFactor(advanced, 1);
 
     std::vector<std::string> titles = spec_.Titles;
     SetColumns(titles);
     TPagedList* paged = MakePaged(spec_.WindowClass, spec_.Variant);
+    // The totals and the buttons keep the bottom panel to themselves.
+    PageBarOnOwnRow();
     paged->Fields = [this](const std::string& page) { return PagePairs(page); };
     paged->ShowRows = [this](const TDataTable& rows, const TDataTableList& reply) {
         TDataTable* list = reply.FindTable(spec_.Variant.DataTable);

@@ -66,6 +66,11 @@ TForm_JFFJ_JSX::TForm_JFFJ_JSX(QWidget* parent)
     }
     // The contact person and the note under the buttons.
     static_cast<QBoxLayout*>(Content()->layout())->addWidget(ui->Panel_Contact);
+    // Nine buttons fill the bottom panel: the page bar goes above them, the
+    // note wraps beside the contact fields (small screens).
+    PageBarOnOwnRow();
+    ui->Label_Note->setWordWrap(true);
+    ui->Panel_ContactLayout->setStretchFactor(ui->Label_Note, 1);
     KeyPressFilter::Install(edtName, &ContactNameKeyPress);
     KeyPressFilter::Install(edtPhone, &ContactPhoneKeyPress);
 

@@ -47,6 +47,7 @@ QLineEdit* Total(const char* name) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(true);
+    edit->setMinimumWidth(90);
     edit->setMaximumWidth(110);
     return edit;
 }
@@ -146,7 +147,7 @@ TPaymentPrintWindow::TPaymentPrintWindow(QWidget* parent, const PaymentPrintTwin
     row->addWidget(edtSjjfDw);
     row->addWidget(new QLabel(QStringLiteral("实缴金额个人")));
     row->addWidget(edtSjjfYg);
-    BottomLayout()->insertWidget(1, totals);
+    BottomLayout()->insertWidget(0, totals);
 
     if (twin_.Merged) {
         BitBtn3 = AddButton("BitBtn3", QStringLiteral("合并数据导出"),

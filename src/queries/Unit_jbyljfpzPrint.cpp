@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "IdList.h"
@@ -91,7 +92,13 @@ TForm_jbyljfpzPrint::TForm_jbyljfpzPrint(QWidget* parent) : TForm_BasicMDIChild(
     sheet->setObjectName("VoucherPanel");
     sheet->setStyleSheet(QStringLiteral("#VoucherPanel { background: white; }"));
     sheet->setFrameShape(QFrame::Box);
-    grid->parentWidget()->layout()->addWidget(sheet);
+    // The voucher is taller than a small screen: it scrolls, the buttons
+    // below it stay in sight.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("VoucherScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(sheet);
+    grid->parentWidget()->layout()->addWidget(scroll);
     auto* column = new QVBoxLayout(sheet);
     auto* title = new QLabel(QStringLiteral("基本养老保险参保缴费凭证"));
     title->setAlignment(Qt::AlignCenter);

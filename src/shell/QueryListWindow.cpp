@@ -105,6 +105,21 @@ TPagedList* TQueryListWindow::MakePaged(const std::string& windowClass, PagedLis
     return paged_;
 }
 
+void TQueryListWindow::PageBarOnOwnRow() {
+    auto* bar = Panel_Bottom()->findChild<QWidget*>("PageBar", Qt::FindDirectChildrenOnly);
+    if (!bar) return;
+    auto* pageRow = new QWidget(Content());
+    pageRow->setObjectName("Panel_Pages");
+    auto* pageLayout = new QHBoxLayout(pageRow);
+    pageLayout->setContentsMargins(6, 2, 6, 2);
+    BottomLayout()->removeWidget(bar);
+    bar->setParent(pageRow);
+    pageLayout->addWidget(bar);
+    pageLayout->addStretch(1);
+    auto* contentLayout = static_cast<QBoxLayout*>(Content()->layout());
+    contentLayout->insertWidget(contentLayout->indexOf(Panel_Bottom()), pageRow);
+}
+
 std::string TQueryListWindow::EditText(const QLineEdit* edit) {
     return Trim(edit->text().toStdString());
 }

@@ -50,6 +50,9 @@ protected:
     // The page bar at the bottom left and the list over the grid; the page
     // counter is the window class's own.
     TPagedList* MakePaged(const std::string& windowClass, PagedListVariant variant);
+    // Moves the page bar to a row of its own under the grid, so the bottom
+    // panel keeps its width for the buttons (small screens).
+    void PageBarOnOwnRow();
     // The trimmed text of an edit.
     static std::string EditText(const QLineEdit* edit);
 
