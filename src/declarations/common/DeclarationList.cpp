@@ -20,6 +20,7 @@
 #include "SignedUpload.h"
 #include "TextUtil.h"
 #include "UnitDataModel.h"
+#include "UnitUtilBasicData.h"
 #include "UnitUtilEntity.h"
 #include "UnitUtilForm.h"
 #include "UnitUtilHttp.h"
@@ -507,6 +508,88 @@ bool TDeclarationSubmitWindow::SubmitTicked(const Submission& s) {
     }
     batcher.Finish();
     return true;
+}
+
+void AppendContributionYearColumns(std::vector<ListColumn>& columns, int firstYear) {
+    static const char* const kBases[] = {"1989年缴费基数", "1990年缴费基数", "1991年缴费基数",
+                                         "1992年缴费基数", "1993年缴费基数", "1994年缴费基数",
+                                         "1995年缴费基数", "1996年缴费基数", "1997年缴费基数"};
+    static const char* const kMonths[] = {"1989年缴费月数", "1990年缴费月数", "1991年缴费月数",
+                                          "1992年缴费月数", "1993年缴费月数", "1994年缴费月数",
+                                          "1995年缴费月数", "1996年缴费月数", "1997年缴费月数"};
+    const int from = std::clamp(firstYear - 1989, 0, 9);
+    for (int i = from; i < 9; ++i) columns.push_back(HiddenColumn(kBases[i]));
+    for (int i = from; i < 9; ++i) columns.push_back(HiddenColumn(kMonths[i]));
+}
+
+void AppendDeclarationFieldColumns(std::vector<ListColumn>& columns) {
+    using B = TUtilBasicData;
+    auto code = [](const char* title, const char* field, TDataTable* (*table)()) {
+        return ListColumn{title, ColumnKind::Code, field, table, true};
+    };
+    auto flag = [](const char* title) {
+        return ListColumn{title, ColumnKind::Code, title, &B::SystemStatu_BAEAF1, true};
+    };
+    columns.insert(columns.end(), {code("AAC008", "AAC008", &B::SystemStatu_AAC008),
+                                   code("AAC009", "AAC009", &B::SystemStatu_AAC009),
+                                   HiddenColumn("AAC010"),
+                                   code("AAC011", "AAC011", &B::SystemStatu_AAC011),
+                                   code("AAC012", "AAC012", &B::SystemStatu_AAC012),
+                                   code("AAC013", "AAC013", &B::SystemStatu_AAC013),
+                                   code("AAC014", "AAC014", &B::SystemStatu_AAC014),
+                                   code("AAC015", "AAC015", &B::SystemStatu_AAC015),
+                                   code("AAC017", "AAC017", &B::SystemStatu_AAC017),
+                                   code("AAC020", "AAC020", &B::SystemStatu_AAC020),
+                                   HiddenColumn("BAEA74"),
+                                   DateColumn("BAEA78", "BAEA78", true),
+                                   HiddenColumn("BAEA85"),
+                                   HiddenColumn("BAEA92"),
+                                   HiddenColumn("BAEA94"),
+                                   HiddenColumn("BAEA97"),
+                                   HiddenColumn("BAEAE2"),
+                                   flag("BAEAF1"),
+                                   DateColumn("BAEAF2", "BAEAF2", true),
+                                   code("BAEAF7", "BAEAF7", &B::SystemStatu_BAEAF7),
+                                   code("BAEAI3", "BAEAI3", &B::SystemStatu_BAEAI3),
+                                   HiddenColumn("BAEAI4"),
+                                   HiddenColumn("BAEAI5"),
+                                   HiddenColumn("BAEAI6"),
+                                   HiddenColumn("BAEAJ0"),
+                                   HiddenColumn("BAEAJ1"),
+                                   HiddenColumn("BAEAJ2"),
+                                   HiddenColumn("BAEAJ3"),
+                                   HiddenColumn("BAEAJ4"),
+                                   HiddenColumn("BAEAJ5"),
+                                   HiddenColumn("BAEAJ6"),
+                                   HiddenColumn("BAEAJ7"),
+                                   HiddenColumn("BAEAJ8"),
+                                   HiddenColumn("BAEAJ9"),
+                                   HiddenColumn("BAEAK0"),
+                                   HiddenColumn("BAEAK1"),
+                                   HiddenColumn("BAEAK2"),
+                                   flag("BAEAP1"),
+                                   flag("BAEAP3"),
+                                   flag("BAEAP5"),
+                                   flag("BAEAP7"),
+                                   HiddenColumn("BAEAP9"),
+                                   HiddenColumn("BAEAQ1"),
+                                   HiddenColumn("BAEAQ6"),
+                                   HiddenColumn("BAEAX1"),
+                                   HiddenColumn("BAEAX2"),
+                                   HiddenColumn("BAEAX3"),
+                                   HiddenColumn("BAEAX4"),
+                                   HiddenColumn("BAEAX5"),
+                                   HiddenColumn("BAEAX6"),
+                                   HiddenColumn("BAEAX7"),
+                                   HiddenColumn("BAEAX8"),
+                                   HiddenColumn("BAEAX9"),
+                                   code("BIAA05", "BIAA05", &B::SystemStatu_BIAA05),
+                                   HiddenColumn("BICA01"),
+                                   HiddenColumn("XGBZ"),
+                                   HiddenColumn("流水号"),
+                                   HiddenColumn("AAE037"),
+                                   code("AAB033", "AAB033", &B::SystemStatu_AAB033),
+                                   HiddenColumn("AAB034")});
 }
 
 }  // namespace pwmt

@@ -56,6 +56,13 @@ inline ListColumn HiddenColumn(const char* title) {
     return ListColumn{title, ColumnKind::Text, "", nullptr, true};
 }
 
+// The hidden contribution bases, then months, of the years from `firstYear`
+// (1989 or later) to 1997, titled as the person's entity titles them.
+void AppendContributionYearColumns(std::vector<ListColumn>& columns, int firstYear);
+// The hidden AC6A fields that the person-declaration submit windows carry
+// after their shown columns, from AAC008 to AAB034, titled by field.
+void AppendDeclarationFieldColumns(std::vector<ListColumn>& columns);
+
 struct ListDescription {
     std::string ListName;             // the reply's table, also the entity list of the titles
     std::vector<ListColumn> Columns;  // from column 0 (the row marker)
