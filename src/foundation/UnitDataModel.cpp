@@ -1,16 +1,273 @@
 #include "UnitDataModel.h"
 
+#include <numeric>
+#include <stdexcept>
+
 namespace pwmt {
 
+namespace detail {
+
+int FieldNames::Add(std::string name) {
+    names_.push_back(std::move(name));
+    const int id = Size() - 1;
+    if (!index_.empty()) {
+        IndexName(id);
+    } else if (names_.size() > kIndexFrom) {
+        RebuildIndex();
+    }
+    return id;
+}
+
+int FieldNames::FindExact(std::string_view name) const {
+    if (index_.empty()) {
+        for (size_t i = 0; i < names_.size(); ++i)
+            if (names_[i] == name) return static_cast<int>(i);
+        return -1;
+    }
+    const uint32_t h = HashUpper(name);
+    const size_t mask = index_.size() - 1;
+    int found = -1;
+    for (size_t s = h & mask; index_[s].id != -1; s = (s + 1) & mask) {
+        if (index_[s].hash == h && At(index_[s].id) == name &&
+            (found == -1 || index_[s].id < found))
+            found = index_[s].id;
+    }
+    return found;
+}
+
+void FieldNames::IndexName(int id) {
+    if ((names_.size()) * 2 > index_.size()) {
+        RebuildIndex();  // indexes every name, this one included
+        return;
+    }
+    const uint32_t h = HashUpper(At(id));
+    const size_t mask = index_.size() - 1;
+    size_t s = h & mask;
+    while (index_[s].id != -1) s = (s + 1) & mask;
+    index_[s] = {h, id};
+}
+
+// Room for four times the names, so that the next ones go in without a rebuild.
+void FieldNames::RebuildIndex() {
+    size_t room = 64;
+    while (room < names_.size() * 4) room *= 2;
+    index_.assign(room, Slot{});
+    const size_t mask = room - 1;
+    for (size_t i = 0; i < names_.size(); ++i) {
+        const uint32_t h = HashUpper(names_[i]);
+        size_t s = h & mask;
+        while (index_[s].id != -1) s = (s + 1) & mask;
+        index_[s] = {h, static_cast<int>(i)};
+    }
+}
+
+}  // namespace detail
+
+void TDataRecord::CheckIndex(int index) const {
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("TDataRecord: no field at index " + std::to_string(index));
+}
+
+int TDataRecord::Find(std::string_view trimmedName, bool last) const {
+    if (values_.empty()) return -1;
+    int best = -1;
+    names_->ForEachMatch(trimmedName, [&](int id) {
+        int at = -1;
+        if (idBytes_ == 0) {
+            at = id < Count() ? id : -1;
+        } else if (last) {
+            for (int i = Count(); i-- > 0;)
+                if (IdAt(i) == id) {
+                    at = i;
+                    break;
+                }
+        } else {
+            for (int i = 0; i < Count(); ++i)
+                if (IdAt(i) == id) {
+                    at = i;
+                    break;
+                }
+        }
+        if (at >= 0 && (best < 0 || (last ? at > best : at < best))) best = at;
+    });
+    return best;
+}
+
+void TDataRecord::SetIds(const std::vector<uint32_t>& ids, int nameCount) {
+    idBytes_ = nameCount <= 0x100 ? 1 : nameCount <= 0x10000 ? 2 : 4;
+    ids_ = std::make_unique<uint8_t[]>(ids.size() * idBytes_);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        switch (idBytes_) {
+            case 1: ids_[i] = static_cast<uint8_t>(ids[i]); break;
+            case 2:
+                reinterpret_cast<uint16_t*>(ids_.get())[i] = static_cast<uint16_t>(ids[i]);
+                break;
+            default: reinterpret_cast<uint32_t*>(ids_.get())[i] = ids[i]; break;
+        }
+    }
+}
+
+void TDataRecord::OwnNames() {
+    auto own = std::make_shared<detail::FieldNames>();
+    for (int i = 0; i < Count(); ++i) own->Add(GetName(i));
+    names_ = std::move(own);
+    ids_.reset();
+    idBytes_ = 0;
+}
+
+void TDataRecord::Append(std::string_view name, TFieldValue value) {
+    if (!names_) {
+        names_ = std::make_shared<detail::FieldNames>();
+        ids_.reset();  // a record moved from
+        idBytes_ = 0;
+    } else if (idBytes_ != 0 || names_.use_count() > 1 || names_->Size() != Count()) {
+        OwnNames();
+    }
+    names_->Add(std::string(name));
+    values_.push_back(std::move(value));
+}
+
+void TDataRecord::SetItem(std::unique_ptr<TFieldValue> object, const std::string& name) {
+    TFieldValue value = object ? std::move(*object) : TFieldValue();
+    const int at = Find(TrimmedView(name), false);
+    if (at >= 0) {
+        values_[static_cast<size_t>(at)] = std::move(value);
+    } else {
+        Append(name, std::move(value));
+    }
+}
+
 std::string TDataRecord::GetValue(const std::string& fieldName) const {
-    TFieldValue* v = FindByName(fieldName);
-    if (!v) return "";
-    if (SameTextAscii(v->Value, "NULL")) return "";
-    return v->Value;
+    const int at = Find(TrimmedView(fieldName), true);
+    if (at < 0) return "";
+    const std::string& v = values_[static_cast<size_t>(at)].Value;
+    if (SameTextAscii(v, "NULL")) return "";
+    return v;
 }
 
 void TDataRecord::SetValue(const std::string& fieldName, const std::string& text) {
     SetItem(std::make_unique<TFieldValue>(Trim(text)), fieldName);
+}
+
+void TableRecordBuilder::BeginTable() {
+    names_ = std::make_shared<detail::FieldNames>();
+    group_.clear();
+    seen_.clear();
+    place_.clear();
+    lastKeys_.clear();
+    lastIds_.clear();
+    keys_.clear();
+    keyCount_ = 0;
+    width_ = 0;
+}
+
+void TableRecordBuilder::BeginRecord(int expected) {
+    if (!names_) BeginTable();
+    record_ = std::make_unique<TDataRecord>();
+    record_->names_ = names_;
+    record_->Reserve(expected >= 0 ? expected : width_);
+    ids_.clear();
+    ordinal_ = 0;
+    if (++serial_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0u);
+        serial_ = 1;
+    }
+}
+
+int TableRecordBuilder::NameId(std::string_view name, const void* key) {
+    const size_t ordinal = ordinal_++;
+    int id = -1;
+    if (key) {
+        // Mostly the field at the same place in the last record.
+        if (ordinal < lastKeys_.size() && lastKeys_[ordinal] == key &&
+            names_->At(lastIds_[ordinal]) == name) {
+            return lastIds_[ordinal];
+        }
+        if (!keys_.empty()) {
+            const size_t mask = keys_.size() - 1;
+            for (size_t s = (reinterpret_cast<uintptr_t>(key) >> 3) & mask; keys_[s].first;
+                 s = (s + 1) & mask) {
+                if (keys_[s].first == key) {
+                    if (names_->At(keys_[s].second) == name) id = keys_[s].second;
+                    break;
+                }
+            }
+        }
+    }
+    if (id < 0) id = names_->FindExact(name);
+    if (id < 0) {
+        id = names_->Add(std::string(name));
+        int group = id;
+        names_->ForEachMatch(name, [&](int other) { group = std::min(group, other); });
+        group_.push_back(group);
+        seen_.push_back(0);
+        place_.push_back(0);
+    }
+    if (key) {
+        if ((keyCount_ + 1) * 2 > keys_.size()) {
+            std::vector<std::pair<const void*, int>> old;
+            old.swap(keys_);
+            keys_.assign(std::max<size_t>(64, old.size() * 2), {nullptr, 0});
+            keyCount_ = 0;
+            for (const auto& entry : old) {
+                if (!entry.first) continue;
+                const size_t mask = keys_.size() - 1;
+                size_t s = (reinterpret_cast<uintptr_t>(entry.first) >> 3) & mask;
+                while (keys_[s].first) s = (s + 1) & mask;
+                keys_[s] = entry;
+                ++keyCount_;
+            }
+        }
+        const size_t mask = keys_.size() - 1;
+        size_t s = (reinterpret_cast<uintptr_t>(key) >> 3) & mask;
+        while (keys_[s].first && keys_[s].first != key) s = (s + 1) & mask;
+        if (!keys_[s].first) ++keyCount_;
+        keys_[s] = {key, id};
+        if (ordinal >= lastKeys_.size()) {
+            lastKeys_.resize(ordinal + 1, nullptr);
+            lastIds_.resize(ordinal + 1, 0);
+        }
+        lastKeys_[ordinal] = key;
+        lastIds_[ordinal] = id;
+    }
+    return id;
+}
+
+void TableRecordBuilder::Set(std::string_view name, std::string_view value, const void* key) {
+    const int id = NameId(name, key);
+    const auto group = static_cast<size_t>(group_[static_cast<size_t>(id)]);
+    value = TDataRecord::TrimmedView(value);
+    auto& values = record_->values_;
+    if (seen_[group] == serial_) {
+        // The same name again, in any letter case: it keeps its place and takes the later value.
+        values[static_cast<size_t>(place_[group])].Value.assign(value);
+        return;
+    }
+    seen_[group] = serial_;
+    place_[group] = static_cast<int>(values.size());
+    ids_.push_back(static_cast<uint32_t>(id));
+    values.emplace_back(std::string(value));
+}
+
+std::unique_ptr<TDataRecord> TableRecordBuilder::TakeRecord() {
+    std::unique_ptr<TDataRecord> record = std::move(record_);
+    if (!record) return nullptr;
+    const size_t n = ids_.size();
+    width_ = static_cast<int>(n);
+    if (n == 0) return nullptr;
+    bool inOrder = true;
+    for (size_t i = 0; i < n && inOrder; ++i) inOrder = ids_[i] == i;
+    if (inOrder) return record;
+    if (n > kWide) {
+        // A wide record in an order of its own gets its own names, so that
+        // looking its fields up stays a hash away.
+        auto own = std::make_shared<detail::FieldNames>();
+        for (uint32_t id : ids_) own->Add(names_->At(static_cast<int>(id)));
+        record->names_ = std::move(own);
+    } else {
+        record->SetIds(ids_, names_->Size());
+    }
+    return record;
 }
 
 TDataTable* TDataTableList::FindTable(const std::string& name) const {
@@ -23,10 +280,33 @@ TDataTable* TDataTableList::FindTable(const std::string& name) const {
 
 std::unique_ptr<TDataRecord> CloneRecord(const TDataRecord& record) {
     auto copy = std::make_unique<TDataRecord>();
-    for (int i = 0; i < record.Count(); ++i) {
+    bool plainNames = true;
+    for (int i = 0; i < record.Count() && plainNames; ++i) {
         const std::string& name = record.GetName(i);
-        copy->SetValue(name, record.GetValue(name));
+        plainNames = !name.empty() && static_cast<unsigned char>(name.front()) > ' ' &&
+                     static_cast<unsigned char>(name.back()) > ' ';
     }
+    if (!plainNames) {
+        // A name with blanks around it is not found by its own name: take
+        // each value the long way, as a lookup gives it.
+        for (int i = 0; i < record.Count(); ++i) {
+            const std::string& name = record.GetName(i);
+            copy->SetValue(name, record.GetValue(name));
+        }
+        return copy;
+    }
+    // Names of one record are unique, so each field's own value is what a
+    // lookup of its name gives.
+    copy->names_ = record.names_;
+    if (record.idBytes_ != 0) {
+        const size_t bytes = record.values_.size() * record.idBytes_;
+        copy->ids_ = std::make_unique<uint8_t[]>(bytes);
+        std::copy(record.ids_.get(), record.ids_.get() + bytes, copy->ids_.get());
+        copy->idBytes_ = record.idBytes_;
+    }
+    copy->values_.reserve(record.values_.size());
+    for (const TFieldValue& v : record.values_)
+        copy->values_.emplace_back(SameTextAscii(v.Value, "NULL") ? std::string() : v.Value);
     return copy;
 }
 

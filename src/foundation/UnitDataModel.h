@@ -1,8 +1,10 @@
 #pragma once
 // The reply data model: a reply holds named tables, a table holds records, a
 // record holds named field values. Every list owns what it holds and keeps
-// insertion order; names may repeat.
+// insertion order; names may repeat. A record read from a reply holds only
+// its values: the field names are held once for its table.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,18 +15,71 @@
 
 namespace pwmt {
 
+// A plain value: no virtual destructor, so a record holds its values in one
+// array of strings rather than one heap block per field.
 class TStringObject {
 public:
     TStringObject() = default;
     explicit TStringObject(std::string value) : Value(std::move(value)) {}
-    virtual ~TStringObject() = default;
     std::string Value;
 };
 
-class TFieldValue : public TStringObject {
+class TFieldValue final : public TStringObject {
 public:
     using TStringObject::TStringObject;
 };
+
+namespace detail {
+
+// The field names of the records of one table (or of one record built by
+// hand). Names are appended, never changed or removed, and a name's place
+// (its id) and its text stay put: records refer to names by id.
+class FieldNames {
+public:
+    int Size() const { return static_cast<int>(names_.size()); }
+    const std::string& At(int id) const { return names_[static_cast<size_t>(id)]; }
+    // Appends the name (even one already held) and returns its id.
+    int Add(std::string name);
+    // The first id holding exactly this name; -1 when none.
+    int FindExact(std::string_view name) const;
+    // Calls fn(id) for every name equal to wanted without regard to case.
+    template <class F>
+    void ForEachMatch(std::string_view wanted, F&& fn) const {
+        if (index_.empty()) {
+            for (size_t i = 0; i < names_.size(); ++i)
+                if (SameTextAscii(names_[i], wanted)) fn(static_cast<int>(i));
+            return;
+        }
+        const uint32_t h = HashUpper(wanted);
+        const size_t mask = index_.size() - 1;
+        for (size_t s = h & mask; index_[s].id != -1; s = (s + 1) & mask) {
+            if (index_[s].hash == h && SameTextAscii(At(index_[s].id), wanted)) fn(index_[s].id);
+        }
+    }
+    static uint32_t HashUpper(std::string_view name) {
+        uint32_t h = 2166136261u;
+        for (unsigned char c : name) {
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+            h = (h ^ c) * 16777619u;
+        }
+        return h;
+    }
+
+private:
+    // A few names are searched in order; past this many they are hashed.
+    static constexpr size_t kIndexFrom = 16;
+    struct Slot {
+        uint32_t hash = 0;
+        int id = -1;  // -1: free
+    };
+    void IndexName(int id);
+    void RebuildIndex();
+
+    std::deque<std::string> names_;  // a deque: names stay where they are as more come
+    std::vector<Slot> index_;        // empty while there are few names
+};
+
+}  // namespace detail
 
 template <class T>
 class TData {
@@ -152,16 +207,121 @@ private:
     size_t distinct_ = 0;
 };
 
-class TDataRecord : public TData<TFieldValue> {
+// One record: its values in one array, in field order; the field names
+// live in a FieldNames shared with the other records of its table (a reply
+// of ten thousand records holds each name once). The lookup rules are those
+// of TData: the last match by trimmed name without regard to case; SetItem
+// replaces the first match or appends under the name as given.
+class TDataRecord {
 public:
+    TDataRecord() = default;
+    TDataRecord(const TDataRecord&) = delete;
+    TDataRecord& operator=(const TDataRecord&) = delete;
+    TDataRecord(TDataRecord&&) noexcept = default;
+    TDataRecord& operator=(TDataRecord&&) noexcept = default;
+    ~TDataRecord() = default;
+
+    int Count() const { return static_cast<int>(values_.size()); }
+    void Reserve(int n) {
+        if (n > 0) values_.reserve(static_cast<size_t>(n));
+    }
+    const std::string& GetName(int index) const {
+        CheckIndex(index);
+        return names_->At(IdAt(index));
+    }
+    // The value of the field at an index. Valid until a field is appended.
+    TFieldValue* GetObject(int index) const {
+        CheckIndex(index);
+        return const_cast<TFieldValue*>(&values_[static_cast<size_t>(index)]);
+    }
+    // The value of the last field whose name matches (trimmed, case-insensitive).
+    TFieldValue* FindByName(const std::string& name) const {
+        const int at = Find(TrimmedView(name), true);
+        return at < 0 ? nullptr : GetObject(at);
+    }
+    // Replaces the value of the first matching field, or appends a field
+    // under the name exactly as given.
+    void SetItem(std::unique_ptr<TFieldValue> object, const std::string& name);
+
     // Empty for a missing field and for a stored "NULL" in any letter case.
     std::string GetValue(const std::string& fieldName) const;
     void SetValue(const std::string& fieldName, const std::string& text);
     // Appends without looking for the name: for readers that already know the
     // name is new to the record. The text is trimmed as by SetValue.
     void AppendNewField(const std::string& fieldName, std::string_view text) {
-        Append(fieldName, std::make_unique<TFieldValue>(Trim(text)));
+        Append(fieldName, TFieldValue(Trim(text)));
     }
+
+private:
+    friend class TableRecordBuilder;
+    friend std::unique_ptr<TDataRecord> CloneRecord(const TDataRecord& record);
+
+    static std::string_view TrimmedView(std::string_view s) {
+        size_t b = 0, e = s.size();
+        while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+        while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+        return s.substr(b, e - b);
+    }
+    void CheckIndex(int index) const;
+    int IdAt(int index) const {
+        const auto i = static_cast<size_t>(index);
+        switch (idBytes_) {
+            case 0: return index;
+            case 1: return ids_[i];
+            case 2: return reinterpret_cast<const uint16_t*>(ids_.get())[i];
+            default: return static_cast<int>(reinterpret_cast<const uint32_t*>(ids_.get())[i]);
+        }
+    }
+    void SetIds(const std::vector<uint32_t>& ids, int nameCount);
+    // The place of the last (or first) field with that name; -1 when none.
+    int Find(std::string_view trimmedName, bool last) const;
+    void Append(std::string_view name, TFieldValue value);
+    // Gives the record names of its own before it adds one: shared names
+    // are never changed once their table is handed out.
+    void OwnNames();
+
+    std::shared_ptr<detail::FieldNames> names_;
+    // Field i is name id i, or (idBytes_ 1, 2 or 4) the id held in ids_ at i
+    // in as few bytes as the table's names need. Set only by the builder and
+    // by a copy: a record that appends a field takes names of its own.
+    std::unique_ptr<uint8_t[]> ids_;
+    uint8_t idBytes_ = 0;
+    std::vector<TFieldValue> values_;
+};
+
+// Builds the records of one table as a reader meets them: one FieldNames for
+// the table, each record only its values (and, when its fields are not the
+// table's names in order, their ids). Set follows SetValue's rules.
+class TableRecordBuilder {
+public:
+    // A new table: names start afresh.
+    void BeginTable();
+    // expected: how many fields are coming (room is made for that many).
+    void BeginRecord(int expected = -1);
+    // key: a pointer that stands for this name while the table is read (an
+    // interned name), or nullptr; it only speeds up finding the name.
+    void Set(std::string_view name, std::string_view value, const void* key = nullptr);
+    // The record, or nothing when no field was set.
+    std::unique_ptr<TDataRecord> TakeRecord();
+
+private:
+    // Past this width a record in an order of its own gets names of its own.
+    static constexpr size_t kWide = 256;
+    int NameId(std::string_view name, const void* key);
+
+    std::shared_ptr<detail::FieldNames> names_;
+    std::vector<int> group_;             // per name id: the first id of the same name in any case
+    std::vector<uint32_t> seen_;         // per group: the record that last set it
+    std::vector<int> place_;             // per group: its field's place in that record
+    std::vector<const void*> lastKeys_;  // per place in the last record: key and id
+    std::vector<int> lastIds_;
+    std::vector<std::pair<const void*, int>> keys_;  // open hash: key -> id
+    size_t keyCount_ = 0;
+    std::unique_ptr<TDataRecord> record_;
+    std::vector<uint32_t> ids_;  // of the record being built
+    size_t ordinal_ = 0;
+    uint32_t serial_ = 0;
+    int width_ = 0;
 };
 
 class TDataTable : public TData<TDataRecord> {

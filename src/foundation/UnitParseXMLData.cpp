@@ -50,7 +50,7 @@ public:
     void Reset() {
         nodes_.clear();
         text_.clear();
-        pending_.clear();
+        pendingFrom_ = 0;
         current_ = -1;
     }
     bool Empty() const { return nodes_.empty(); }
@@ -65,7 +65,8 @@ public:
         FlushText();
         current_ = nodes_[static_cast<size_t>(current_)].parent;
     }
-    void Characters(const char* ch, int len) { pending_.append(ch, static_cast<size_t>(len)); }
+    // Text goes straight to its place; FlushText keeps it or takes it back.
+    void Characters(const char* ch, int len) { text_.append(ch, static_cast<size_t>(len)); }
     // A comment or processing instruction ends a text node.
     void Break() { FlushText(); }
 
@@ -108,124 +109,62 @@ private:
         return id;
     }
     void FlushText() {
-        if (pending_.empty()) return;
+        if (text_.size() == pendingFrom_) return;
         bool blank = true;
-        for (char c : pending_)
-            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') blank = false;
+        for (size_t i = pendingFrom_; i < text_.size() && blank; ++i) {
+            const char c = text_[i];
+            blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        }
         if (!blank && current_ != -1) {
             Node t;
-            t.textOffset = text_.size();
-            t.textLength = pending_.size();
-            text_ += pending_;
+            t.textOffset = pendingFrom_;
+            t.textLength = text_.size() - pendingFrom_;
             Add(t);
+        } else {
+            text_.resize(pendingFrom_);
         }
-        pending_.clear();
+        pendingFrom_ = text_.size();
     }
 
     std::vector<Node> nodes_;
     std::string text_;
-    std::string pending_;
+    size_t pendingFrom_ = 0;  // text_ from here is a text node not yet ended
     int current_ = -1;
 };
 
-// Builds one record with SetValue's rules (a repeated name, in any letter
-// case, keeps its first place and takes the later value) through a hash of
-// the upper-cased names that grows with the record: replies carry records of
-// seventy fields and more, and a hostile one may carry tens of thousands.
-class RecordBuilder {
-public:
-    void Begin() {
-        record_ = std::make_unique<TDataRecord>();
-        record_->Reserve(width_);  // records of a reply are mostly as wide as the last
-        for (uint32_t s : used_) slots_[s].used = false;
-        used_.clear();
-        if (slots_.size() > kInitialSlots * 64)
-            slots_.assign(kInitialSlots, Slot{});  // give back a huge table
-        if (slots_.empty()) slots_.assign(kInitialSlots, Slot{});
-    }
-    void Set(const std::string& name, std::string_view value) {
-        const uint32_t h = Hash(name);
-        const size_t mask = slots_.size() - 1;
-        size_t slot = h & mask;
-        while (slots_[slot].used) {
-            if (slots_[slot].hash == h &&
-                SameTextAscii(record_->GetName(slots_[slot].index), name)) {
-                record_->GetObject(slots_[slot].index)->Value = Trim(value);
-                return;
-            }
-            slot = (slot + 1) & mask;
-        }
-        slots_[slot] = {true, h, record_->Count()};
-        used_.push_back(static_cast<uint32_t>(slot));
-        record_->AppendNewField(name, value);
-        if (used_.size() * 2 > slots_.size()) Grow();
-    }
-    // The record, or nothing when no field was stored.
-    std::unique_ptr<TDataRecord> Take() {
-        if (record_) width_ = record_->Count();
-        if (record_ && record_->Count() == 0) record_.reset();
-        return std::move(record_);
-    }
+// How many fields a record element gives at most (its non-empty children):
+// room for exactly these, not for the last record's width.
+int FieldCount(const Subtree& t) {
+    int n = 0;
+    for (int f = t.At(t.Root()).firstChild; f != -1; f = t.At(f).next)
+        if (!t.At(f).IsText() && t.At(f).firstChild != -1) ++n;
+    return n;
+}
 
-private:
-    static constexpr size_t kInitialSlots = 512;
-    struct Slot {
-        bool used = false;
-        uint32_t hash = 0;
-        int index = 0;
-    };
-    static uint32_t Hash(std::string_view name) {
-        uint32_t h = 2166136261u;
-        for (unsigned char c : name) {
-            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-            h = (h ^ c) * 16777619u;
-        }
-        return h;
-    }
-    void Grow() {
-        std::vector<Slot> bigger(slots_.size() * 2);
-        const size_t mask = bigger.size() - 1;
-        used_.clear();
-        for (const Slot& old : slots_) {
-            if (!old.used) continue;
-            size_t slot = old.hash & mask;
-            while (bigger[slot].used) slot = (slot + 1) & mask;
-            bigger[slot] = old;
-            used_.push_back(static_cast<uint32_t>(slot));
-        }
-        slots_.swap(bigger);
-    }
-
-    std::unique_ptr<TDataRecord> record_;
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> used_;
-    int width_ = 0;
-};
-
-std::unique_ptr<TDataRecord> ReadRecord(const Subtree& t, RecordBuilder& b) {
-    b.Begin();
+std::unique_ptr<TDataRecord> ReadRecord(const Subtree& t, TableRecordBuilder& b) {
+    b.BeginRecord(FieldCount(t));
     for (int f = t.At(t.Root()).firstChild; f != -1; f = t.At(f).next) {
         const Node& field = t.At(f);
         if (field.IsText() || field.firstChild == -1) continue;
         const int first = field.firstChild;
         if (t.At(first).IsText()) {
-            b.Set(field.name, t.Text(t.At(first)));
+            b.Set(field.name, t.Text(t.At(first)), field.name);
         } else if (auto v = t.Value(first)) {
-            b.Set(field.name, *v);
+            b.Set(field.name, *v, field.name);
         }
     }
-    return b.Take();
+    return b.TakeRecord();
 }
 
-std::unique_ptr<TDataRecord> ReadRecordNested(const Subtree& t, RecordBuilder& b) {
-    b.Begin();
+std::unique_ptr<TDataRecord> ReadRecordNested(const Subtree& t, TableRecordBuilder& b) {
+    b.BeginRecord();
     for (int f = t.At(t.Root()).firstChild; f != -1; f = t.At(f).next) {
         const Node& field = t.At(f);
         if (field.IsText() || field.firstChild == -1) continue;
         const int first = field.firstChild;
         if (!t.Value(first)) continue;
         if (t.At(first).IsText() && t.At(first).next == -1) {
-            b.Set(field.name, t.Text(t.At(first)));
+            b.Set(field.name, t.Text(t.At(first)), field.name);
             continue;
         }
         for (int inner = first; inner != -1; inner = t.At(inner).next) {
@@ -239,7 +178,7 @@ std::unique_ptr<TDataRecord> ReadRecordNested(const Subtree& t, RecordBuilder& b
             b.Set("Item_" + Trim(t.Name(inner)), *v);
         }
     }
-    return b.Take();
+    return b.TakeRecord();
 }
 
 class ReplyReader {
@@ -396,9 +335,11 @@ private:
         if (!table_) {
             list_ = std::make_unique<TDataTableList>();
             table_ = std::make_unique<TDataTable>(name);
+            builder_.BeginTable();
         } else if (name != table_->TableName) {
             CloseTable();
             table_ = std::make_unique<TDataTable>(name);
+            builder_.BeginTable();
         }
         auto record = nested_ ? ReadRecordNested(tree_, builder_) : ReadRecord(tree_, builder_);
         if (record) table_->AddRecord(std::move(record));
@@ -420,7 +361,7 @@ private:
     std::string parserMessage_;
     std::exception_ptr failure_;
     Subtree tree_;
-    RecordBuilder builder_;
+    TableRecordBuilder builder_;
     std::unique_ptr<TDataTableList> list_;
     std::unique_ptr<TDataTable> table_;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <stdexcept>
+
 #include "UnitDataModel.h"
 
 using namespace pwmt;
@@ -123,5 +126,142 @@ TEST(Data, LookupRulesHoldAtEveryWidth) {
         auto copy = CloneRecord(r);
         ASSERT_EQ(copy->Count(), r.Count());
         EXPECT_EQ(copy->GetValue("f5"), "replaced");
+    }
+}
+
+// Records read into one table share their field names; each must still keep
+// its own fields, order and values, and a change to one must not show in another.
+TEST(TableRecordBuilder, RecordsOfATableKeepTheirOwnFields) {
+    struct Field {
+        const char* name;
+        const char* value;
+    };
+    const std::vector<std::vector<Field>> records = {
+        {{"A", "1"}, {"B", " 2 "}, {"C", "3"}},  {{"A", "4"}, {"C", "NULL"}},  // B missing
+        {{"C", "5"}, {"A", "6"}, {"D", "7"}},     // another order, a new name
+        {{"a", "8"}, {"B", "9"}, {"A", "10"}},    // same name again, another case
+        {{"A", "11"}, {"B", "12"}, {"C", "13"}},  // back to the first shape
+    };
+    TableRecordBuilder builder;
+    builder.BeginTable();
+    TDataTable table("T");
+    for (const auto& fields : records) {
+        builder.BeginRecord();
+        for (const Field& f : fields) builder.Set(f.name, f.value, f.name);
+        table.AddRecord(builder.TakeRecord());
+    }
+    ASSERT_EQ(table.Count(), 5);
+    struct Expected {
+        std::vector<std::string> names, values;
+    };
+    const Expected expected[] = {
+        {{"A", "B", "C"}, {"1", "2", "3"}},    {{"A", "C"}, {"4", "NULL"}},
+        {{"C", "A", "D"}, {"5", "6", "7"}},    {{"a", "B"}, {"10", "9"}},
+        {{"A", "B", "C"}, {"11", "12", "13"}},
+    };
+    for (int r = 0; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        const TDataRecord& rec = *table.GetRecord(r);
+        const Expected& e = expected[r];
+        ASSERT_EQ(rec.Count(), static_cast<int>(e.names.size()));
+        for (int f = 0; f < rec.Count(); ++f) {
+            EXPECT_EQ(rec.GetName(f), e.names[static_cast<size_t>(f)]);
+            EXPECT_EQ(rec.GetObject(f)->Value, e.values[static_cast<size_t>(f)]);
+            EXPECT_EQ(rec.FindByName(" " + e.names[static_cast<size_t>(f)] + " "),
+                      rec.GetObject(f));
+        }
+    }
+    EXPECT_EQ(table.GetRecord(1)->GetValue("B"), "");
+    EXPECT_EQ(table.GetRecord(1)->GetValue("c"), "");  // "NULL"
+    EXPECT_EQ(table.GetRecord(3)->GetValue("A"), "10");
+    EXPECT_EQ(table.GetRecord(0)->GetValue("D"), "");
+
+    // Changing one record (a new field, a replaced one) leaves the others as they were.
+    TDataRecord& second = *table.GetRecord(1);
+    second.SetValue("b", "new");
+    second.SetValue("a", "changed");
+    second.SetValue("E", "e");
+    EXPECT_EQ(second.Count(), 4);
+    EXPECT_EQ(second.GetName(2), "b");
+    EXPECT_EQ(second.GetValue("A"), "changed");
+    for (int r : {0, 2, 3, 4}) {
+        const TDataRecord& other = *table.GetRecord(r);
+        EXPECT_EQ(other.Count(), static_cast<int>(expected[r].names.size())) << r;
+        EXPECT_EQ(other.GetValue("E"), "") << r;
+    }
+    EXPECT_EQ(table.GetRecord(0)->GetValue("B"), "2");
+    EXPECT_EQ(table.GetRecord(0)->GetValue("A"), "1");
+
+    // A copy outlives its table and can still grow.
+    auto copy = CloneRecord(*table.GetRecord(2));
+    auto last = CloneRecord(*table.GetRecord(4));
+    table.AddRecord(std::make_unique<TDataRecord>());  // the table is still usable
+    { TDataTable gone = std::move(table); }
+    copy->SetValue("F", "f");
+    EXPECT_EQ(copy->Count(), 4);
+    EXPECT_EQ(copy->GetName(1), "A");
+    EXPECT_EQ(copy->GetValue("D"), "7");
+    EXPECT_EQ(copy->GetValue("f"), "f");
+    EXPECT_EQ(last->GetValue("C"), "13");
+    EXPECT_THROW(copy->GetName(4), std::out_of_range);
+    EXPECT_THROW(copy->GetObject(-1), std::out_of_range);
+}
+
+// The key only speeds the name up: a key met again with another name (a
+// reader whose names are not interned) must not give the wrong name, and a
+// new table starts with names of its own.
+TEST(TableRecordBuilder, KeysNeverDecideTheName) {
+    TableRecordBuilder builder;
+    builder.BeginTable();
+    char buffer[8] = "X";
+    builder.BeginRecord();
+    builder.Set(buffer, "1", buffer);
+    auto first = builder.TakeRecord();
+    std::strcpy(buffer, "Y");
+    builder.BeginRecord();
+    builder.Set(buffer, "2", buffer);
+    auto second = builder.TakeRecord();
+    EXPECT_EQ(first->GetName(0), "X");
+    EXPECT_EQ(second->GetName(0), "Y");
+    EXPECT_EQ(second->GetValue("X"), "");
+
+    builder.BeginTable();
+    builder.BeginRecord();
+    EXPECT_EQ(builder.TakeRecord(), nullptr);  // no field, no record
+    builder.BeginRecord();
+    builder.Set("Z", "3");
+    auto third = builder.TakeRecord();
+    ASSERT_EQ(third->Count(), 1);
+    EXPECT_EQ(third->GetName(0), "Z");
+    EXPECT_EQ(first->GetValue("X"), "1");
+}
+
+// Wide records in an order of their own (a hostile reply) keep every rule.
+TEST(TableRecordBuilder, WideRecordsInTheirOwnOrder) {
+    constexpr int kWidth = 3000;
+    TableRecordBuilder builder;
+    builder.BeginTable();
+    std::vector<std::unique_ptr<TDataRecord>> rows;
+    for (int r = 0; r < 3; ++r) {
+        builder.BeginRecord();
+        for (int i = 0; i < kWidth; ++i) {
+            const int f = r == 1 ? kWidth - 1 - i : i;  // the second one backwards
+            const std::string name = "F" + std::to_string(f);
+            builder.Set(name, std::to_string(f * 10 + r));
+        }
+        rows.push_back(builder.TakeRecord());
+    }
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(rows[static_cast<size_t>(r)]->Count(), kWidth);
+        TDataRecord& rec = *rows[static_cast<size_t>(r)];
+        for (int f = 0; f < kWidth; f += 97)
+            EXPECT_EQ(rec.GetValue("f" + std::to_string(f)), std::to_string(f * 10 + r));
+        EXPECT_EQ(rec.GetName(0), r == 1 ? "F" + std::to_string(kWidth - 1) : "F0");
+        rec.SetValue("F5", "five");
+        rec.SetValue("NEW", "n");
+        EXPECT_EQ(rec.Count(), kWidth + 1);
+        EXPECT_EQ(rec.GetValue("f5"), "five");
+        EXPECT_EQ(rec.GetName(kWidth), "NEW");
     }
 }

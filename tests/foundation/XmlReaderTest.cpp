@@ -249,3 +249,50 @@ TEST_F(XmlReader, ARecordOfFortyThousandFieldsIsReadWhole) {
         EXPECT_EQ(table->GetRecord(1)->GetValue("F1"), "");
     }
 }
+
+// Records of one table differ in which fields are empty, in order and in the
+// letter case of names; each record reads as its own elements say, and a
+// change to one record shows in no other.
+TEST_F(XmlReader, RecordsOfATableKeepTheirOwnFields) {
+    const std::string doc =
+        Doc("<status>SUCCESS</status>"
+            "<A><F1>1</F1><F2/><F3>3</F3></A>"
+            "<A><F1>4</F1><F2>5</F2><F3></F3></A>"
+            "<A><F3>6</F3><f1>7</f1><F4>8</F4></A>"
+            "<A><F1>9</F1><F2>10</F2><F3>11</F3></A>"
+            "<B><F1>b</F1></B>");
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested);
+        auto list = nested ? reader.ParseXMLX(doc) : reader.ParseXML(doc);
+        const TDataTable* a = list->FindTable("A");
+        ASSERT_EQ(a->Count(), 4);
+        const std::vector<std::vector<std::pair<std::string, std::string>>> expected = {
+            {{"F1", "1"}, {"F3", "3"}},
+            {{"F1", "4"}, {"F2", "5"}},
+            {{"F3", "6"}, {"f1", "7"}, {"F4", "8"}},
+            {{"F1", "9"}, {"F2", "10"}, {"F3", "11"}},
+        };
+        for (int r = 0; r < 4; ++r) {
+            const TDataRecord& rec = *a->GetRecord(r);
+            const auto& e = expected[static_cast<size_t>(r)];
+            ASSERT_EQ(rec.Count(), static_cast<int>(e.size())) << r;
+            for (int f = 0; f < rec.Count(); ++f) {
+                EXPECT_EQ(rec.GetName(f), e[static_cast<size_t>(f)].first) << r;
+                EXPECT_EQ(rec.GetValue(e[static_cast<size_t>(f)].first),
+                          e[static_cast<size_t>(f)].second)
+                    << r;
+            }
+        }
+        EXPECT_EQ(a->GetRecord(0)->GetValue("F2"), "");
+        EXPECT_EQ(a->GetRecord(2)->GetValue("F1"), "7");
+
+        a->GetRecord(1)->SetValue("F4", "added");
+        a->GetRecord(1)->SetValue("f1", "changed");
+        EXPECT_EQ(a->GetRecord(1)->GetValue("F4"), "added");
+        EXPECT_EQ(a->GetRecord(0)->GetValue("F4"), "");
+        EXPECT_EQ(a->GetRecord(0)->GetValue("F1"), "1");
+        EXPECT_EQ(a->GetRecord(3)->Count(), 3);
+        EXPECT_EQ(a->GetRecord(2)->GetValue("F4"), "8");
+        EXPECT_EQ(list->FindTable("B")->GetRecord(0)->GetValue("F1"), "b");
+    }
+}
