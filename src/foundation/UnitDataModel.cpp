@@ -1,5 +1,6 @@
 #include "UnitDataModel.h"
 
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
 
@@ -154,8 +155,6 @@ void TableRecordBuilder::BeginTable() {
     group_.clear();
     seen_.clear();
     place_.clear();
-    lastKeys_.clear();
-    lastIds_.clear();
     keys_.clear();
     keyCount_ = 0;
     width_ = 0;
@@ -167,34 +166,32 @@ void TableRecordBuilder::BeginRecord(int expected) {
     record_->names_ = names_;
     record_->Reserve(expected >= 0 ? expected : width_);
     ids_.clear();
-    ordinal_ = 0;
     if (++serial_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0u);
         serial_ = 1;
     }
 }
 
+size_t TableRecordBuilder::KeySlotOf(const void* key) const {
+    const uint64_t mixed =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> 32) & (keys_.size() - 1);
+}
+
 int TableRecordBuilder::NameId(std::string_view name, const void* key) {
-    const size_t ordinal = ordinal_++;
-    int id = -1;
-    if (key) {
-        // Mostly the field at the same place in the last record.
-        if (ordinal < lastKeys_.size() && lastKeys_[ordinal] == key &&
-            names_->At(lastIds_[ordinal]) == name) {
-            return lastIds_[ordinal];
-        }
-        if (!keys_.empty()) {
-            const size_t mask = keys_.size() - 1;
-            for (size_t s = (reinterpret_cast<uintptr_t>(key) >> 3) & mask; keys_[s].first;
-                 s = (s + 1) & mask) {
-                if (keys_[s].first == key) {
-                    if (names_->At(keys_[s].second) == name) id = keys_[s].second;
-                    break;
-                }
-            }
+    if (key && !keys_.empty()) {
+        // Mostly one probe: the key's name is checked, so a key never decides alone.
+        const size_t mask = keys_.size() - 1;
+        for (size_t s = KeySlotOf(key); keys_[s].key; s = (s + 1) & mask) {
+            if (keys_[s].key != key) continue;
+            const std::string& known = *keys_[s].name;
+            if (known.size() == name.size() &&
+                std::memcmp(known.data(), name.data(), name.size()) == 0)
+                return keys_[s].id;
+            break;
         }
     }
-    if (id < 0) id = names_->FindExact(name);
+    int id = names_->FindExact(name);
     if (id < 0) {
         id = names_->Add(std::string(name));
         int group = id;
@@ -205,30 +202,22 @@ int TableRecordBuilder::NameId(std::string_view name, const void* key) {
     }
     if (key) {
         if ((keyCount_ + 1) * 2 > keys_.size()) {
-            std::vector<std::pair<const void*, int>> old;
+            std::vector<KeySlot> old;
             old.swap(keys_);
-            keys_.assign(std::max<size_t>(64, old.size() * 2), {nullptr, 0});
+            keys_.assign(std::max<size_t>(64, old.size() * 2), KeySlot{});
             keyCount_ = 0;
-            for (const auto& entry : old) {
-                if (!entry.first) continue;
-                const size_t mask = keys_.size() - 1;
-                size_t s = (reinterpret_cast<uintptr_t>(entry.first) >> 3) & mask;
-                while (keys_[s].first) s = (s + 1) & mask;
+            for (const KeySlot& entry : old) {
+                if (!entry.key) continue;
+                size_t s = KeySlotOf(entry.key);
+                while (keys_[s].key) s = (s + 1) & (keys_.size() - 1);
                 keys_[s] = entry;
                 ++keyCount_;
             }
         }
-        const size_t mask = keys_.size() - 1;
-        size_t s = (reinterpret_cast<uintptr_t>(key) >> 3) & mask;
-        while (keys_[s].first && keys_[s].first != key) s = (s + 1) & mask;
-        if (!keys_[s].first) ++keyCount_;
-        keys_[s] = {key, id};
-        if (ordinal >= lastKeys_.size()) {
-            lastKeys_.resize(ordinal + 1, nullptr);
-            lastIds_.resize(ordinal + 1, 0);
-        }
-        lastKeys_[ordinal] = key;
-        lastIds_[ordinal] = id;
+        size_t s = KeySlotOf(key);
+        while (keys_[s].key && keys_[s].key != key) s = (s + 1) & (keys_.size() - 1);
+        if (!keys_[s].key) ++keyCount_;
+        keys_[s] = {key, &names_->At(id), id};
     }
     return id;
 }

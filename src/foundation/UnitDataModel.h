@@ -310,16 +310,19 @@ private:
     int NameId(std::string_view name, const void* key);
 
     std::shared_ptr<detail::FieldNames> names_;
-    std::vector<int> group_;             // per name id: the first id of the same name in any case
-    std::vector<uint32_t> seen_;         // per group: the record that last set it
-    std::vector<int> place_;             // per group: its field's place in that record
-    std::vector<const void*> lastKeys_;  // per place in the last record: key and id
-    std::vector<int> lastIds_;
-    std::vector<std::pair<const void*, int>> keys_;  // open hash: key -> id
+    std::vector<int> group_;      // per name id: the first id of the same name in any case
+    std::vector<uint32_t> seen_;  // per group: the record that last set it
+    std::vector<int> place_;      // per group: its field's place in that record
+    struct KeySlot {
+        const void* key = nullptr;  // nullptr: free
+        const std::string* name = nullptr;
+        int id = 0;
+    };
+    size_t KeySlotOf(const void* key) const;
+    std::vector<KeySlot> keys_;  // open hash: key -> name id
     size_t keyCount_ = 0;
     std::unique_ptr<TDataRecord> record_;
     std::vector<uint32_t> ids_;  // of the record being built
-    size_t ordinal_ = 0;
     uint32_t serial_ = 0;
     int width_ = 0;
 };
