@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -129,25 +130,31 @@ void IniFile::SaveLines(const std::vector<std::string>& lines) const {
     tmp += ".tmp";
     // Written beside the file and renamed over it: a failure never leaves half a file.
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) throw EIniError("cannot write " + path_.string());
+    if (fd < 0) throw EIniError("cannot write " + path_.string() + ": " + std::strerror(errno));
     ::fchmod(fd, mode);
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
             ::close(fd);
             fs::remove(tmp, ec);
-            throw EIniError("cannot write " + path_.string());
+            throw EIniError("cannot write " + path_.string() + ": " + reason);
         }
         done += static_cast<size_t>(n);
     }
     if (::close(fd) != 0) {
+        const std::string reason = std::strerror(errno);
         fs::remove(tmp, ec);
-        throw EIniError("cannot write " + path_.string());
+        throw EIniError("cannot write " + path_.string() + ": " + reason);
     }
     fs::rename(tmp, path_, ec);
-    if (ec) throw EIniError("cannot write " + path_.string() + ": " + ec.message());
+    if (ec) {
+        const std::string reason = ec.message();
+        fs::remove(tmp, ec);  // no stray copy beside the file
+        throw EIniError("cannot write " + path_.string() + ": " + reason);
+    }
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key,

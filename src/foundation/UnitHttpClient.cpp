@@ -7,6 +7,7 @@
 #include <chrono>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "IniFile.h"
 #include "ProgramFolder.h"
@@ -43,6 +44,17 @@ struct TransferState {
     std::chrono::steady_clock::time_point lastMove;
     curl_off_t lastDown = -1, lastUp = -1;
     bool stalled = false;
+    // The whole transfer ends here, whatever flows.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    long deadlineMs = 0;
+    bool pastDeadline = false;
+    // The minimum rate, counted in windows from the first byte of the reply.
+    std::uint64_t minRateBytes = 0;
+    long rateWindowMs = 0;
+    bool rateStarted = false;
+    std::chrono::steady_clock::time_point windowStart;
+    curl_off_t windowFrom = 0;
+    bool tooSlow = false;
     bool tooLarge = false;
     std::exception_ptr error;
 };
@@ -68,6 +80,24 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
 int WatchProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) noexcept {
     auto* s = static_cast<TransferState*>(user);
     const auto now = std::chrono::steady_clock::now();
+    if (s->deadline && now >= *s->deadline) {
+        s->pastDeadline = true;
+        return 1;  // aborts the transfer
+    }
+    if (s->minRateBytes > 0 && s->rateWindowMs > 0 && dlnow > 0) {
+        if (!s->rateStarted) {
+            s->rateStarted = true;
+            s->windowStart = now;
+            s->windowFrom = 0;
+        } else if (now - s->windowStart >= std::chrono::milliseconds(s->rateWindowMs)) {
+            if (static_cast<std::uint64_t>(dlnow - s->windowFrom) < s->minRateBytes) {
+                s->tooSlow = true;
+                return 1;
+            }
+            s->windowStart = now;
+            s->windowFrom = dlnow;
+        }
+    }
     if (dlnow != s->lastDown || ulnow != s->lastUp) {
         s->lastDown = dlnow;
         s->lastUp = ulnow;
@@ -185,6 +215,16 @@ void ConfigureTls(void* handle) {
     curl_easy_setopt(c, CURLOPT_CAINFO, caPath.empty() ? defaultCa : caPath.c_str());
 }
 
+long DeadlineFor(const TransferLimits& limits, TransferKind kind) {
+    switch (kind) {
+        case TransferKind::Request: return limits.RequestDeadlineMs;
+        case TransferKind::RegionLogin: return limits.LoginDeadlineMs;
+        case TransferKind::Download: return limits.DownloadDeadlineMs;
+        case TransferKind::ExportBuild: return limits.ExportDeadlineMs;
+    }
+    return limits.RequestDeadlineMs;
+}
+
 TransferLimits GetTransferLimits() {
     std::lock_guard lock(g_limitsMutex);
     return g_limits;
@@ -210,6 +250,12 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     state.sink = &sink;
     state.maxBytes = request.MaxBodyBytes;
     state.stallMs = request.StallTimeoutMs;
+    state.minRateBytes = request.MinRateBytes;
+    state.rateWindowMs = request.MinRateWindowMs;
+    state.deadlineMs = request.DeadlineMs;
+    if (request.DeadlineMs > 0)
+        state.deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(request.DeadlineMs);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
@@ -232,7 +278,30 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
         errorBuffer[0] = 0;
         state.lastDown = state.lastUp = -1;
         state.lastMove = std::chrono::steady_clock::now();
+        state.rateStarted = false;
+        // The library ends the hop at what is left of the deadline even where
+        // the progress callback is not reached (a name look-up).
+        long leftMs = 0;
+        if (state.deadline) {
+            leftMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           *state.deadline - state.lastMove)
+                                           .count());
+            if (leftMs <= 0) {
+                state.pastDeadline = true;
+                rc = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+        }
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, leftMs);
         rc = curl_easy_perform(c);
+        if (rc == CURLE_OPERATION_TIMEDOUT && state.deadline) {
+            // Past the connect phase only the deadline times a hop out; in it,
+            // whichever of the two limits is shorter.
+            curl_off_t connected = 0;
+            curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &connected);
+            const long connectMs = request.ConnectTimeoutMs > 0 ? request.ConnectTimeoutMs : 300000;
+            if (connected > 0 || leftMs <= connectMs) state.pastDeadline = true;
+        }
         status = 0;
         osErrno = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -275,6 +344,16 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     if (state.stalled) {
         throw ESocketError(10060, "Socket Error # 10060\r\nConnection timed out (no data for " +
                                       std::to_string(state.stallMs) + " ms).");
+    }
+    if (state.tooSlow) {
+        throw ESocketError(10060, "Socket Error # 10060\r\nConnection timed out (fewer than " +
+                                      std::to_string(state.minRateBytes) + " bytes in " +
+                                      std::to_string(state.rateWindowMs) + " ms).");
+    }
+    if (state.pastDeadline) {
+        throw ESocketError(10060,
+                           "Socket Error # 10060\r\nConnection timed out (not finished within " +
+                               std::to_string(state.deadlineMs) + " ms).");
     }
     if (rc != CURLE_OK) {
         int number = SocketNumberFor(rc, osErrno);
@@ -413,6 +492,9 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     request.StallTimeoutMs = limits.StallTimeoutMs;
     request.ConnectTimeoutMs = limits.ConnectTimeoutMs;
     request.MaxBodyBytes = limits.MaxReplyBytes;
+    request.DeadlineMs = DeadlineFor(limits, TransferKind::Request);
+    request.MinRateBytes = limits.MinRateBytes;
+    request.MinRateWindowMs = limits.MinRateWindowMs;
     StringSink sink(reply);
     PerformTransfer(c, headers, request, sink);
     return reply;

@@ -95,9 +95,21 @@ struct TransferLimits {
     // No byte in either direction for this long ends the transfer as timed
     // out; a reply that keeps flowing is never cut by time.
     long StallTimeoutMs = 60000;
+    // Once the reply flows, fewer than MinRateBytes received in a window of
+    // MinRateWindowMs ends the transfer as timed out: a server that trickles
+    // a byte now and then cannot hold a window either. 0: no minimum.
+    std::uint64_t MinRateBytes = 1024;
+    long MinRateWindowMs = 30000;
+    // Overall deadline of one transfer, redirects included, by its kind.
+    long RequestDeadlineMs = 120000;   // a request to the agency
+    long LoginDeadlineMs = 60000;      // each download of the region login
+    long DownloadDeadlineMs = 900000;  // a file from the download server
+    long ExportDeadlineMs = 900000;    // the build request of a server-built export
     // Replies read into memory; past it the request fails.
     std::uint64_t MaxReplyBytes = std::uint64_t{256} << 20;
 };
+enum class TransferKind { Request, RegionLogin, Download, ExportBuild };
+long DeadlineFor(const TransferLimits& limits, TransferKind kind);
 TransferLimits GetTransferLimits();
 void SetTransferLimits(const TransferLimits& limits);
 
@@ -134,12 +146,16 @@ struct TransferRequest {
     long StallTimeoutMs = 0;         // 0: none
     long ConnectTimeoutMs = 0;       // 0: the library's default
     std::uint64_t MaxBodyBytes = 0;  // 0: no cap
+    long DeadlineMs = 0;             // the whole transfer; 0: none
+    std::uint64_t MinRateBytes = 0;  // per MinRateWindowMs once the reply flows; 0: none
+    long MinRateWindowMs = 0;
 };
 
 // Runs a transfer prepared on a curl handle (CURL*: method, body, proxy, TLS
 // and headers set by the caller), sends the body to sink, frees the header
 // list and raises the transport's exception for a failure or an error status:
-// a stall or a connect time-out as ESocketError 10060, a body past the cap as
+// a stall, a reply below the minimum rate, the deadline or a connect
+// time-out as ESocketError 10060, a body past the cap as
 // EHttpClientError. No C++ exception crosses libcurl.
 void PerformTransfer(void* curl, curl_slist* headers, const TransferRequest& request,
                      TransferSink& sink);

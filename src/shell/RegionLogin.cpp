@@ -1,11 +1,14 @@
 #include "RegionLogin.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QString>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "HttpGetClient.h"
 #include "IniFile.h"
@@ -13,48 +16,119 @@
 #include "Prompter.h"
 #include "RegionConfig.h"
 #include "TextUtil.h"
+#include "UnitLog.h"
 
 namespace pwmt {
 
 namespace fs = std::filesystem;
 
 namespace {
+// A file of the program folder that could not be written, with the reason.
+class EWriteFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string CannotWrite(const fs::path& path, const std::string& reason) {
+    return "cannot write " + path.string() + ": " + reason;
+}
+
+// Written beside the file and renamed over it: no half-written copy stays.
 void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::path tmp = path;
     tmp += ".tmp";
-    try {
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            if (!out) throw std::runtime_error("cannot write " + path.string());
-            out << bytes;
-            if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-        }
-        fs::rename(tmp, path);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(tmp, ec);  // no half-written copy stays behind
-        throw;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw EWriteFailed(CannotWrite(path, std::strerror(errno)));
+    std::string reason;
+    for (size_t done = 0; done < bytes.size() && reason.empty();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            reason = n < 0 ? std::strerror(errno) : "nothing written";
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
+    std::error_code ec;
+    if (reason.empty()) {
+        fs::rename(tmp, path, ec);
+        if (ec) reason = ec.message();
+    }
+    if (!reason.empty()) {
+        fs::remove(tmp, ec);
+        throw EWriteFailed(CannotWrite(path, reason));
     }
 }
 
-void RemoveIfPresent(const fs::path& path) {
+// False when something is there and stays.
+bool RemoveIfPresent(const fs::path& path, std::string* reason = nullptr) {
     std::error_code ec;
     fs::remove(path, ec);
+    if (ec && reason) *reason = ec.message();
+    return !ec;
 }
 
-// Both GETs from one base; false when the configuration could not be had.
-bool DownloadFrom(HttpGetClient& client, const std::string& base, const HttpGetOptions& options) {
+// What one base gave: the configuration saved (else the run tries the next
+// base or ends), and whether the manifest could be kept when it came.
+struct BaseResult {
+    bool configuration = false;
+    bool manifestSaved = false;
+    std::string manifestFailure;  // the manifest came but could not be saved
+};
+
+// Both GETs from one base. A configuration that came but cannot be saved
+// is raised as EWriteFailed: another server would not help.
+BaseResult DownloadFrom(HttpGetClient& client, const std::string& base,
+                        const HttpGetOptions& options) {
+    BaseResult result;
+    std::string configuration;
     try {
-        WriteFile(ProgramPath("netupdate.ini"), client.Get(base + "/netupdate.html", options));
+        configuration = client.Get(base + "/netupdate.html", options);
     } catch (const std::exception&) {
-        return false;
+        return result;
     }
+    WriteFile(ProgramPath("netupdate.ini"), configuration);
+    result.configuration = true;
+    std::string manifest;
     try {
-        WriteFile(ProgramPath("tmp.ini"), client.Get(base + "/Update.ini", options));
+        manifest = client.Get(base + "/Update.ini", options);
     } catch (const std::exception&) {
         RemoveIfPresent(ProgramPath("tmp.ini"));
+        return result;
     }
-    return true;
+    try {
+        WriteFile(ProgramPath("tmp.ini"), manifest);
+        result.manifestSaved = true;
+    } catch (const EWriteFailed& e) {
+        result.manifestFailure = e.what();
+        RemoveIfPresent(ProgramPath("tmp.ini"));
+    }
+    return result;
+}
+
+const char kCaption[] = "系统提示";
+const char kInstalledVersion[] = "本次使用已安装的版本登录。";
+const char kCheckFolder[] = "请检查程序文件夹是否可写、磁盘空间是否足够。";
+
+// Tells the user and leaves a log line (when the log can still be written).
+void Tell(PromptIcon icon, const std::string& text) {
+    try {
+        TUtilLog::LogError("TForm_PWMTLogin", "TLogin", text, "DownFile");
+    } catch (const std::exception&) {
+    }
+    CurrentPrompter().Message(icon, kCaption, text);
+}
+
+// Writes the key unless it already holds the value: a folder that cannot be
+// written costs nothing when nothing has to change.
+void WriteIfChanged(const IniFile& ini, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    try {
+        if (ini.Read(section, key) == value) return;
+    } catch (const EIniError&) {
+        // Unreadable: written anew.
+    }
+    ini.WriteString(section, key, value);
 }
 
 std::optional<fs::path> FindUpdater() {
@@ -92,8 +166,8 @@ std::string NetworkErrorMessage() {
 
 void WriteArea(const std::string& caption, const std::string& regionWord) {
     IniFile ini(ProgramPath("sys/update.ini"));
-    ini.WriteString("Download", "Area", Trim(caption));
-    ini.WriteString("Download", "AREAE", Trim(regionWord));
+    WriteIfChanged(ini, "Download", "Area", Trim(caption));
+    WriteIfChanged(ini, "Download", "AREAE", Trim(regionWord));
 }
 
 int HasNewVersion() {
@@ -113,10 +187,20 @@ int HasNewVersion() {
 }
 
 DownFileResult DownFile(const std::string& caption, const DownFileEvents& events) {
+    const auto stopTimer = [&] {
+        if (events.StopTimer) events.StopTimer();
+    };
     try {
         std::optional<Region> region = RegionByCaption(Trim(caption));
         if (!region) return DownFileResult::Failed;
-        WriteArea(caption, region->Word);
+        // The region is only remembered for the next start: the login goes on
+        // without it.
+        try {
+            WriteArea(caption, region->Word);
+        } catch (const EIniError& e) {
+            Tell(PromptIcon::Warning,
+                 std::string("无法保存所选地区：") + e.what() + "\r\n登录将继续进行。");
+        }
         if (events.SetRegionCode) events.SetRegionCode(region->Code);
 
         IniFile update(ProgramPath("sys/update.ini"));
@@ -128,19 +212,39 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         HttpGetOptions options;
         options.ReadTimeoutMs = 5000;
         options.ConnectTimeoutMs = 10000;
+        options.Kind = TransferKind::RegionLogin;
         std::optional<HttpGetProxy> proxy = ProxyForDownloads(GetProxyState());
         if (!proxy) {
-            CurrentPrompter().Message(PromptIcon::Information, "系统提示", "代理端口设置有误！");
+            CurrentPrompter().Message(PromptIcon::Information, kCaption, "代理端口设置有误！");
             return DownFileResult::Failed;
         }
         options.Proxy = *proxy;
 
-        RemoveIfPresent(ProgramPath("tmp.ini"));
+        std::string staleReason;
+        const bool staleGone = RemoveIfPresent(ProgramPath("tmp.ini"), &staleReason);
         HttpGetClient client;
-        if (!DownloadFrom(client, primary, options) && !DownloadFrom(client, fallback, options)) {
-            if (events.StopTimer) events.StopTimer();
-            CurrentPrompter().Message(PromptIcon::Error, "系统提示", NetworkErrorMessage());
+        BaseResult got;
+        try {
+            got = DownloadFrom(client, primary, options);
+            if (!got.configuration) got = DownloadFrom(client, fallback, options);
+        } catch (const EWriteFailed& e) {
+            stopTimer();
+            Tell(PromptIcon::Error,
+                 std::string("无法保存地区配置：") + e.what() + "\r\n" + kCheckFolder);
             return DownFileResult::Failed;
+        }
+        if (!got.configuration) {
+            stopTimer();
+            CurrentPrompter().Message(PromptIcon::Error, kCaption, NetworkErrorMessage());
+            return DownFileResult::Failed;
+        }
+        // A stale manifest that stays would be checked as if it were new.
+        const bool manifestUsable = got.manifestSaved || (staleGone && got.manifestFailure.empty());
+        if (!manifestUsable && got.manifestFailure.empty())
+            got.manifestFailure = CannotWrite(ProgramPath("tmp.ini"), staleReason);
+        if (!manifestUsable) {
+            Tell(PromptIcon::Warning, "无法保存更新清单：" + got.manifestFailure +
+                                          "\r\n本次不检查更新，" + kInstalledVersion);
         }
 
         const fs::path configPath = ProgramPath("netupdate.ini");
@@ -153,35 +257,58 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         // The portal hosts are not marked as trusted sites: there is no such
         // zone for the embedded browser here.
         if (!httpSvr.empty()) {
-            const fs::path settingPath = ProgramPath("Sys/Setting.ini");
-            struct stat st {};
-            if (::stat(settingPath.c_str(), &st) == 0)
-                ::chmod(settingPath.c_str(), st.st_mode | S_IWUSR);
-            IniFile(settingPath).WriteString("BASIC", "HttpSvr", httpSvr);
-            for (const auto& [key, value] : values)
-                if (!Trim(value).empty()) update.WriteString("Download", key, Trim(value));
+            // Without the new addresses the program would talk to the old ones.
+            try {
+                const fs::path settingPath = ProgramPath("Sys/Setting.ini");
+                struct stat st {};
+                if (::stat(settingPath.c_str(), &st) == 0)
+                    ::chmod(settingPath.c_str(), st.st_mode | S_IWUSR);
+                WriteIfChanged(IniFile(settingPath), "BASIC", "HttpSvr", httpSvr);
+                for (const auto& [key, value] : values)
+                    if (!Trim(value).empty()) WriteIfChanged(update, "Download", key, Trim(value));
+            } catch (const EIniError& e) {
+                stopTimer();
+                Tell(PromptIcon::Error,
+                     std::string("无法保存服务器地址：") + e.what() + "\r\n" + kCheckFolder);
+                return DownFileResult::Failed;
+            }
         }
 
         const std::string version = Trim(produceVersion).empty() ? "0" : Trim(produceVersion);
-        if (HasNewVersion() == 0) return DownFileResult::Success;
+        if (!manifestUsable || HasNewVersion() == 0) return DownFileResult::Success;
 
+        // A newer module that cannot be installed now: the installed version
+        // still works, so the user is told and logs in with it.
         std::optional<fs::path> updater = FindUpdater();
+        if (!updater) {
+            Tell(PromptIcon::Warning, "发现新版本，但程序文件夹 " + ProgramFolder().string() +
+                                          " 中没有更新程序（JsbUpdate 或 Update）。\r\n" +
+                                          kInstalledVersion);
+            return DownFileResult::Success;
+        }
         // The date goes in first: the updater reads it.
         try {
             IniFile(ProgramPath("Sys/Setting.ini")).WriteString("SPOT", "DOWN_DATE", version);
-        } catch (const std::exception& e) {
-            CurrentPrompter().Message(PromptIcon::Error, "系统提示",
-                                      std::string("无法写入更新日期：") + e.what());
-            return DownFileResult::Failed;
+        } catch (const EIniError& e) {
+            Tell(PromptIcon::Warning, std::string("无法启动更新，更新日期未能保存：") + e.what() +
+                                          "\r\n" + kInstalledVersion);
+            return DownFileResult::Success;
         }
-        if (!updater ||
-            !QProcess::startDetached(QString::fromStdString(updater->string()), {},
-                                     QString::fromStdString(ProgramFolder().string()))) {
-            return DownFileResult::Failed;
+        QProcess process;
+        process.setProgram(QString::fromStdString(updater->string()));
+        process.setWorkingDirectory(QString::fromStdString(ProgramFolder().string()));
+        if (!process.startDetached()) {
+            Tell(PromptIcon::Warning, "无法启动更新程序 " + updater->string() + "：" +
+                                          process.errorString().toStdString() + "\r\n" +
+                                          kInstalledVersion);
+            return DownFileResult::Success;
         }
         if (events.EndProgram) events.EndProgram();
         return DownFileResult::UpdaterStarted;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Nothing on this road ends without a word.
+        stopTimer();
+        Tell(PromptIcon::Error, std::string("登录失败：") + e.what());
         return DownFileResult::Failed;
     }
 }

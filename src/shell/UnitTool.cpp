@@ -138,6 +138,7 @@ bool RunServerExport(const ServerExportMember& member, const std::function<bool(
                 options.ConnectTimeoutMs = g_timeouts.ConnectMs;
                 options.ReadTimeoutMs = g_timeouts.ReadMs;
             }
+            options.Kind = TransferKind::ExportBuild;
             options.Proxy = DownloadProxy();
             HttpGetClient client;
             client.Get(ServerExportBuildAddress(excelUrl, unitNo, member, values), options);

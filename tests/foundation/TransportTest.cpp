@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <new>
+#include <thread>
 
 #include "AgencyTest.h"
 #include "HttpGetClient.h"
@@ -334,6 +336,159 @@ TEST_F(Transport, AServerThatNeverFinishesTheHandshakeHitsTheConnectTimeOut) {
               std::string::npos)
         << Log();
     ::close(fd);
+}
+
+// A server that answers every connection one byte at a time, from the status
+// line on, with a pause before each byte, until the client leaves: never
+// silent long enough for a stall limit.
+class TrickleServer {
+public:
+    TrickleServer(std::string reply, std::chrono::milliseconds pause)
+        : reply_(std::move(reply)), pause_(pause) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd_, 4) != 0)
+            throw std::runtime_error("trickle server: cannot listen");
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TrickleServer() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);  // wakes the accept
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            char head[4096];
+            (void)::recv(c, head, sizeof head, 0);
+            for (char byte : reply_) {
+                for (auto waited = 0ms; waited < pause_ && !stop_; waited += 5ms)
+                    std::this_thread::sleep_for(5ms);
+                if (stop_ || ::send(c, &byte, 1, MSG_NOSIGNAL) != 1) break;
+            }
+            ::close(c);
+        }
+    }
+
+    std::string reply_;
+    std::chrono::milliseconds pause_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Limits where only the minimum rate or only a deadline can end a trickle.
+TransferLimits TrickleLimits(std::uint64_t minRateBytes, long deadlineMs) {
+    TransferLimits l = ShortLimits();
+    l.StallTimeoutMs = 20000;
+    l.MinRateBytes = minRateBytes;
+    l.MinRateWindowMs = 300;
+    l.RequestDeadlineMs = l.LoginDeadlineMs = l.DownloadDeadlineMs = l.ExportDeadlineMs =
+        deadlineMs;
+    return l;
+}
+
+TEST_F(Transport, ATricklingServerEndsAsATimeOut) {
+    // One byte every 20 ms of a reply that would take about a minute.
+    Reply trickle = Rows(40);
+    trickle.PieceBytes = 1;
+    trickle.PiecePause = 20ms;
+    agency.OnAction("QUERY", trickle);
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                             std::to_string(trickle.Body.size()) + "\r\n\r\n";
+    TrickleServer headers(head + trickle.Body, 20ms);
+    struct Case {
+        const char* what;
+        std::string url;
+        TransferLimits limits;
+        std::string reason;
+    } cases[] = {
+        {"a body below the minimum rate", agency.EndpointUrl(), TrickleLimits(200, 60000),
+         "fewer than 200 bytes in 300 ms"},
+        {"a body past the deadline", agency.EndpointUrl(), TrickleLimits(0, 1000),
+         "not finished within 1000 ms"},
+        // The rate counts the reply's body; trickled headers meet the deadline.
+        {"headers past the deadline", headers.Url("/sbsb/DelphiXmlChannel"),
+         TrickleLimits(200, 1200), "not finished within 1200 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedLimits scoped(c.limits);
+        home.WriteSettings(c.url);
+        const size_t before = CountOf(Log(), "Socket Error # 10060");
+        auto e = Failure([] { TUtilHttp::SendAndParseAction("QUERY", rtNested); });
+        EXPECT_EQ(e.Message(), "连接服务器错误！");
+        const std::string log = Log();
+        EXPECT_EQ(CountOf(log, "Socket Error # 10060"), before + 1) << log;
+        EXPECT_NE(log.find("[0002] Exception:ESocketError Msg:Socket Error # "
+                           "10060\\r\\nConnection timed out (" +
+                           c.reason + ")"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(user.BusyDepth(), 0);
+    }
+}
+
+TEST_F(Transport, EachKindOfTransferHasItsOwnDeadline) {
+    agency.OnPath("/trickle", [](const RecordedRequest&) {
+        Reply r;
+        r.Body = std::string(5000, 'x');
+        r.ContentType = "application/octet-stream";
+        r.PieceBytes = 1;
+        r.PiecePause = 20ms;
+        return r;
+    });
+    TransferLimits limits = TrickleLimits(0, 60000);
+    limits.LoginDeadlineMs = 700;
+    limits.DownloadDeadlineMs = 800;
+    limits.ExportDeadlineMs = 900;
+    ScopedLimits scoped(limits);
+    struct Case {
+        TransferKind kind;
+        const char* deadline;
+    } cases[] = {{TransferKind::RegionLogin, "700"},
+                 {TransferKind::Download, "800"},
+                 {TransferKind::ExportBuild, "900"}};
+    HttpGetClient client;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deadline);
+        HttpGetOptions options;
+        options.Kind = c.kind;
+        const std::string reason = std::string("not finished within ") + c.deadline + " ms";
+        try {
+            client.Get(agency.BaseUrl() + "/trickle", options);
+            ADD_FAILURE() << "no time-out";
+        } catch (const ESocketError& e) {
+            EXPECT_EQ(e.Number, 10060);
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+        // Into a file: the same end, and no partial file left.
+        const auto target = home.File("out.bin");
+        try {
+            client.GetToFile(agency.BaseUrl() + "/trickle", target, options);
+            ADD_FAILURE() << "no time-out";
+        } catch (const ESocketError& e) {
+            EXPECT_EQ(e.Number, 10060);
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_FALSE(std::filesystem::exists(home.File("out.bin.part")));
+    }
+    EXPECT_EQ(DeadlineFor(limits, TransferKind::Request), 60000);
 }
 
 // A body sink that fails the way a full memory or disk does.

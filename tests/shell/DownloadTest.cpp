@@ -172,6 +172,40 @@ TEST_F(Download, AStalledServerEndsAsATimeOutAndLeavesNothingBehind) {
     SetTransferLimits(old);
 }
 
+TEST_F(Download, ATricklingServerEndsAsATimeOutAndLeavesNothingBehind) {
+    // One byte every 20 ms: never silent, but far too slow to finish.
+    agency.OnPath("/files/trickle.xls", [](const RecordedRequest&) {
+        Reply r;
+        r.Body = std::string(5000, 'x');
+        r.ContentType = "application/octet-stream";
+        r.PieceBytes = 1;
+        r.PiecePause = std::chrono::milliseconds(20);
+        return r;
+    });
+    const TransferLimits old = GetTransferLimits();
+    TransferLimits byRate = old;
+    byRate.MinRateBytes = 200;
+    byRate.MinRateWindowMs = 300;
+    TransferLimits byDeadline = old;
+    byDeadline.MinRateBytes = 0;
+    byDeadline.DownloadDeadlineMs = 1000;
+    fs::create_directories(home.File("out"));
+    home.Write("out/keep.xls", "the user's own file");
+    for (const TransferLimits& limits : {byRate, byDeadline}) {
+        SCOPED_TRACE(limits.MinRateBytes);
+        SetTransferLimits(limits);
+        user.ExpectSave(Target("out/keep.xls"));
+        user.ExpectMessage("下载出错！");
+        EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/trickle.xls"), "keep.xls"), "");
+        SetTransferLimits(old);
+        EXPECT_NE(user.Prompts().back().Text.find("Socket Error # 10060"), std::string::npos)
+            << user.Prompts().back().Text;
+        EXPECT_EQ(home.Read("out/keep.xls"), "the user's own file");
+        EXPECT_EQ(FilesIn(home.File("out")), std::vector<fs::path>{"keep.xls"});  // no .part
+        EXPECT_EQ(user.BusyDepth(), 0);
+    }
+}
+
 TEST_F(Download, FollowsTheProxyStateOfTheRegionLogin) {
     const int closed = FakeAgency::ClosedPort();
     // Off: a stored host is ignored.

@@ -1,7 +1,12 @@
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <csignal>
+#include <functional>
 
+#include "ProgramFolder.h"
 #include "ShellFixture.h"
 
 using namespace pwmt;
@@ -16,6 +21,23 @@ protected:
         events.StopTimer = [this] { ++timerStops; };
         events.EndProgram = [this] { ++endProgram; };
         return DownFile(caption, events);
+    }
+    // Every write of the file fails: a folder stands where its replacement
+    // is written beside it ("Is a directory", root included).
+    void BlockWritesOf(const std::string& relative) {
+        std::filesystem::path beside = ProgramPath(relative);
+        beside += ".tmp";
+        std::filesystem::create_directories(beside / "in-the-way");
+    }
+    void InstallUpdater() {
+        home.Write("JsbUpdate",
+                   "#!/bin/sh\necho started > \"$(dirname \"$0\")/updater-started\"\n");
+        std::filesystem::permissions(home.File("JsbUpdate"), std::filesystem::perms::owner_all);
+    }
+    void OfferNewerModule() {
+        options.Modules = {{"PWMT.exe", "2026-12-01"}};
+        agency::InstallRegionServer(agency, options);
+        home.Write("history.ini", "[PWMT_exe]\r\nDate=2026-01-01\r\n");
     }
     std::string regionCode;
     int timerStops = 0;
@@ -111,6 +133,41 @@ TEST_F(RegionLogin, AStalledPrimaryTimesOutAndTheFallbackAnswers) {
     SetTransferLimits(old);
 }
 
+TEST_F(RegionLogin, ATricklingServerTimesOutAndTheFallbackAnswers) {
+    const TransferLimits old = GetTransferLimits();
+    TransferLimits byRate = old;
+    byRate.MinRateBytes = 200;
+    byRate.MinRateWindowMs = 300;
+    TransferLimits byDeadline = old;
+    byDeadline.MinRateBytes = 0;
+    byDeadline.LoginDeadlineMs = 1000;
+    // One byte every 20 ms: never silent, but far too slow to finish.
+    FakeAgency trickling;
+    const std::string configuration = agency::RegionConfiguration("tangling", options);
+    trickling.OnPath("/pwmt/tangling/netupdate.html", [&](const RecordedRequest&) {
+        Reply r;
+        r.Body = configuration;
+        r.ContentType = "text/html";
+        r.PieceBytes = 1;
+        r.PiecePause = std::chrono::milliseconds(20);
+        return r;
+    });
+    for (const TransferLimits& limits : {byRate, byDeadline}) {
+        SCOPED_TRACE(limits.MinRateBytes);
+        SetTransferLimits(limits);
+        home.Write("sys/update.ini", "[Download]\r\nURL=" + trickling.BaseUrl() +
+                                         "\r\nURL1=" + agency.BaseUrl() + "\r\n");
+        agency.ClearRequests();
+        const DownFileResult result = Run();
+        SetTransferLimits(old);
+        EXPECT_EQ(result, DownFileResult::Success);
+        EXPECT_EQ(agency.Requests().size(), 2u);  // both files from URL1
+        EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
+        EXPECT_FALSE(std::filesystem::exists(home.File("netupdate.ini")));
+        EXPECT_FALSE(std::filesystem::exists(home.File("netupdate.ini.tmp")));
+    }
+}
+
 TEST_F(RegionLogin, TheConfigurationNeverComesFromHttpAfterHttps) {
     FakeAgency secure{FakeAgency::UseTls{}};
     home.Write("Sys/test-ca.pem", FakeAgency::TestCertificatePem());
@@ -173,6 +230,147 @@ TEST_F(RegionLogin, NewerModuleStartsTheUpdaterAndEndsTheProgram) {
     EXPECT_EQ(endProgram, 1);
     EXPECT_EQ(Setting("SPOT", "DOWN_DATE"), options.ProduceVersion);
     EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(home.File("updater-started")); }));
+}
+
+TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
+    // The addresses of an earlier login are in place, so a later login has
+    // to write only what changed.
+    ASSERT_EQ(Run(), DownFileResult::Success);
+    const std::string updateIni = ProgramPath("sys/update.ini").string();
+    const std::string settingIni = ProgramPath("Sys/Setting.ini").string();
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        DownFileResult result;
+        PromptIcon icon;
+        std::vector<std::string> told;  // parts of the one message
+    } cases[] = {
+        {"the remembered region",
+         [&] {
+             IniFile(updateIni).WriteString("Download", "Area", "岚江省");
+             BlockWritesOf("sys/update.ini");
+         },
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"无法保存所选地区", updateIni, "Is a directory", "登录将继续进行"}},
+        {"the region configuration",
+         [&] { BlockWritesOf("netupdate.ini"); },
+         DownFileResult::Failed,
+         PromptIcon::Error,
+         {"无法保存地区配置", ProgramPath("netupdate.ini").string(), "Is a directory"}},
+        {"a changed server address",
+         [&] {
+             IniFile(settingIni).WriteString("BASIC", "HttpSvr", "http://old.example/x");
+             BlockWritesOf("Sys/Setting.ini");
+         },
+         DownFileResult::Failed,
+         PromptIcon::Error,
+         {"无法保存服务器地址", settingIni, "Is a directory"}},
+        {"the update manifest",
+         [&] {
+             OfferNewerModule();
+             InstallUpdater();
+             BlockWritesOf("tmp.ini");
+         },
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"无法保存更新清单", ProgramPath("tmp.ini").string(), "使用已安装的版本登录"}},
+        {"a stale manifest that stays",
+         [&] {
+             OfferNewerModule();
+             InstallUpdater();
+             std::filesystem::create_directories(home.File("tmp.ini/in-the-way"));
+         },
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"无法保存更新清单", ProgramPath("tmp.ini").string(), "使用已安装的版本登录"}},
+        {"the update date",
+         [&] {
+             OfferNewerModule();
+             InstallUpdater();
+             BlockWritesOf("Sys/Setting.ini");
+         },
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"无法启动更新", settingIni, "Is a directory", "使用已安装的版本登录"}},
+        {"no updater",
+         [&] { OfferNewerModule(); },
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"没有更新程序", ProgramFolder().string(), "JsbUpdate", "使用已安装的版本登录"}},
+    };
+    const agency::RegionServerOptions plain = options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const size_t before = user.Prompts().size();
+        timerStops = endProgram = 0;
+        user.ExpectMessage(c.told.front());
+        EXPECT_EQ(Run(), c.result);
+        const auto prompts = user.Prompts();
+        ASSERT_EQ(prompts.size(), before + 1);
+        EXPECT_EQ(prompts.back().Caption, "系统提示");
+        EXPECT_EQ(prompts.back().Icon, c.icon);
+        for (const std::string& part : c.told)
+            EXPECT_NE(prompts.back().Text.find(part), std::string::npos)
+                << part << " in " << prompts.back().Text;
+        // The updater never runs on a failed step, and a failed login stops
+        // the progress bar first.
+        EXPECT_EQ(endProgram, 0);
+        EXPECT_FALSE(std::filesystem::exists(home.File("updater-started")));
+        EXPECT_EQ(timerStops, c.result == DownFileResult::Failed ? 1 : 0);
+        // Left as it was for the next case: the folders out of the way, no
+        // updater, no newer module.
+        for (const char* f : {"sys/update.ini", "netupdate.ini", "Sys/Setting.ini", "tmp.ini"}) {
+            std::filesystem::path beside = ProgramPath(f);
+            beside += ".tmp";
+            std::filesystem::remove_all(beside);
+        }
+        std::filesystem::remove_all(home.File("tmp.ini"));
+        std::filesystem::remove(home.File("JsbUpdate"));
+        options = plain;
+        agency::InstallRegionServer(agency, options);
+        IniFile(settingIni).WriteString("BASIC", "HttpSvr", agency.EndpointUrl());
+    }
+    // The new address is not lost where it could be written; the date is
+    // not written without an updater to read it.
+    EXPECT_EQ(Setting("SPOT", "DOWN_DATE"), "<none>");
+}
+
+TEST_F(RegionLogin, AFullDiskIsToldAndTheNextLoginWorks) {
+    // Every write past the first byte fails (EFBIG), as on a full disk.
+    {
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit full = old;
+        full.rlim_cur = 1;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        user.ExpectMessage("无法保存所选地区");
+        user.ExpectMessage("无法保存地区配置");
+        const DownFileResult result = Run();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(result, DownFileResult::Failed);
+    }
+    const auto prompts = user.Prompts();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(prompts[0].Text.find(ProgramPath("sys/update.ini").string()), std::string::npos)
+        << prompts[0].Text;
+    EXPECT_NE(prompts[1].Text.find(ProgramPath("netupdate.ini").string()), std::string::npos)
+        << prompts[1].Text;
+    EXPECT_NE(prompts[1].Text.find("File too large"), std::string::npos) << prompts[1].Text;
+    EXPECT_EQ(Setting("BASIC", "HttpSvr"), "");
+    EXPECT_EQ(UpdateIni("Area"), "<none>");
+    EXPECT_EQ(timerStops, 1);
+    // Nothing half-written stays behind.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+
+    // With room again the login goes through.
+    EXPECT_EQ(Run(), DownFileResult::Success);
+    EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
+    EXPECT_EQ(UpdateIni("Area"), "棠陵地区");
 }
 
 TEST_F(RegionLogin, HasNewVersionComparesManifestWithHistory) {

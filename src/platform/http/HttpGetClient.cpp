@@ -80,6 +80,9 @@ struct HttpGetClient::Impl {
         request.StallTimeoutMs = Tighter(o.ReadTimeoutMs, limits.StallTimeoutMs);
         request.ConnectTimeoutMs = Tighter(o.ConnectTimeoutMs, limits.ConnectTimeoutMs);
         request.MaxBodyBytes = capped ? limits.MaxReplyBytes : 0;
+        request.DeadlineMs = DeadlineFor(limits, o.Kind);
+        request.MinRateBytes = limits.MinRateBytes;
+        request.MinRateWindowMs = limits.MinRateWindowMs;
         PerformTransfer(c, headers, request, sink);
     }
 };

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "UnitHttpClient.h"
+
 namespace pwmt {
 
 struct HttpGetProxy {
@@ -17,11 +19,13 @@ struct HttpGetProxy {
 };
 
 // Every transfer also keeps the program's limits (GetTransferLimits): the
-// tighter time-out wins, and a body read into memory is capped.
+// tighter time-out wins, the minimum rate and the deadline of its kind hold,
+// and a body read into memory is capped.
 struct HttpGetOptions {
     long ReadTimeoutMs = 0;       // no byte for this long: timed out; 0: the program's limit
     long ConnectTimeoutMs = 0;    // 0: the program's limit
     bool FollowRedirects = true;  // never from https to http
+    TransferKind Kind = TransferKind::Download;  // chooses the overall deadline
     HttpGetProxy Proxy;
 };
 

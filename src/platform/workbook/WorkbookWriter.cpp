@@ -1,8 +1,17 @@
 // .xlsx through libxlsxwriter. The Part's sequence (add a workbook, format,
 // save, reopen, fill, save) collapses into one build in memory and one write.
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "Workbook.h"
@@ -30,6 +39,8 @@ uint8_t LxwAlign(HorizontalAlign a) {
     }
 }
 
+namespace fs = std::filesystem;
+
 // Keeps the workbook closed (and its temporary data freed) on every path.
 struct Book {
     lxw_workbook* wb = nullptr;
@@ -37,6 +48,70 @@ struct Book {
         if (wb) workbook_close(wb);
     }
 };
+
+// The file the workbook is written to before it replaces the target: in the
+// target's folder, so that the rename cannot cross file systems. Removed
+// unless it was renamed into place.
+struct TempFile {
+    std::string path;
+    ~TempFile() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+std::string Failed(const std::string& target, const std::string& reason) {
+    return "无法写入文件“" + target + "”：" + reason;
+}
+
+// The library does not report every failed write (a disk that fills up
+// leaves a cut file and "no error"), so the file is read back before it may
+// replace anything: a complete archive whose every part is whole XML.
+bool IsWholeWorkbook(const std::string& file) {
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!z) return false;
+    bool whole = zip_name_locate(z, "[Content_Types].xml", 0) >= 0 &&
+                 zip_name_locate(z, "xl/worksheets/sheet1.xml", 0) >= 0;
+    const zip_int64_t entries = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; whole && i < entries; ++i) {
+        zip_stat_t st;
+        zip_file_t* f = nullptr;
+        if (zip_stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(f = zip_fopen_index(z, i, 0))) {
+            whole = false;
+            break;
+        }
+        std::string data(st.size, '\0');
+        char extra = 0;
+        // Reading to the end checks the part's CRC.
+        whole = zip_fread(f, data.data(), st.size) == static_cast<zip_int64_t>(st.size) &&
+                zip_fread(f, &extra, 1) == 0;
+        zip_fclose(f);
+        const std::string name = st.name ? st.name : "";
+        const bool xml = name.size() > 4 && (name.compare(name.size() - 4, 4, ".xml") == 0 ||
+                                             name.compare(name.size() - 5, 5, ".rels") == 0);
+        if (whole && xml) {
+            xmlDocPtr doc = xmlReadMemory(
+                data.data(), static_cast<int>(data.size()), nullptr, nullptr,
+                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+            whole = doc != nullptr;
+            xmlFreeDoc(doc);
+        }
+    }
+    zip_discard(z);
+    return whole;
+}
+
+// What a file created with the default permissions gets (0666 less the umask).
+mode_t NewFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 0644;
+}
 
 }  // namespace
 
@@ -68,11 +143,21 @@ void WorkbookWriter::SetCell(int row, int column, const std::string& text) {
 }
 
 void WorkbookWriter::Save() {
+    // Written whole beside the target and renamed over it: a failure half-way
+    // (a full disk) leaves the old file as it was.
+    const fs::path target(path_);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw WorkbookError(Failed(path_, std::strerror(errno)));
+    ::close(fd);
+    TempFile temp{pattern};
+
     Book book;
     lxw_workbook_options options = {};
     options.constant_memory = LXW_FALSE;
-    book.wb = workbook_new_opt(path_.c_str(), &options);
-    if (!book.wb) throw WorkbookError("cannot create " + path_);
+    book.wb = workbook_new_opt(temp.path.c_str(), &options);
+    if (!book.wb) throw WorkbookError(Failed(path_, "cannot create the workbook"));
     lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
     if (!ws) throw WorkbookError("cannot add a worksheet");
 
@@ -139,7 +224,22 @@ void WorkbookWriter::Save() {
     lxw_workbook* wb = book.wb;
     book.wb = nullptr;
     lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR) throw WorkbookError("cannot write " + path_ + ": " + lxw_strerror(e));
+    if (e != LXW_NO_ERROR) throw WorkbookError(Failed(path_, lxw_strerror(e)));
+    if (!IsWholeWorkbook(temp.path))
+        throw WorkbookError(Failed(path_, "写入的文件不完整，磁盘可能已满"));
+
+    // On disk before it replaces anything; the old file's permissions kept.
+    struct stat st {};
+    const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+    const int out = ::open(temp.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (out < 0) throw WorkbookError(Failed(path_, std::strerror(errno)));
+    const bool synced = ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
+    const int syncError = errno;
+    ::close(out);
+    if (!synced) throw WorkbookError(Failed(path_, std::strerror(syncError)));
+    if (::rename(temp.path.c_str(), path_.c_str()) != 0)
+        throw WorkbookError(Failed(path_, std::strerror(errno)));
+    temp.path.clear();
 }
 
 }  // namespace pwmt

@@ -2,6 +2,7 @@
 // made by LibreOffice, the local agency's row check, the scripted or the
 // SoftHSM2 key, and the error workbook read back with the reader.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -375,6 +377,26 @@ TEST_F(BatchImport, TheErrorWorkbookHoldsOnlyTheRejectedRows) {
     user.ExpectMessage("错误信息导出失败！");
     window->btnErrorExportClick();
     EXPECT_EQ(user.BusyDepth(), 0);
+
+    // Over the earlier workbook on a disk that fills half-way (every write
+    // past 1 KB fails): told, and the earlier workbook stays as it was.
+    const std::string earlier = ReadFileBytes(file);
+    user.ExpectSave(file);
+    user.ExpectMessage("错误信息导出失败！");
+    {
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit full = old;
+        full.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        window->btnErrorExportClick();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_NE(user.Prompts().back().Text.find(file), std::string::npos)
+        << user.Prompts().back().Text;
+    EXPECT_EQ(ReadFileBytes(file), earlier);
 }
 
 // The template link: the address under ExcelURL, escaped so that it stays

@@ -14,6 +14,7 @@ using namespace pwmt::test;
 namespace fs = std::filesystem;
 
 namespace {
+using Handler = FakeAgency::Handler;
 
 // The scripted user, also keeping the filter of each save dialog.
 class SaveFilterRecorder : public ScriptedPrompter {
@@ -213,6 +214,47 @@ TEST_F(ServerExport, AFailedBuildOrDownloadLeavesTheUsersFileAndReportsNoSuccess
     saves.ExpectMessage("下载出错！");
     EXPECT_FALSE(Export());
     checkFailure("404");
+}
+
+TEST_F(ServerExport, ATricklingBuildOrDownloadEndsAsATimeOut) {
+    home.Write("out/keep.xls", "the user's own file");
+    const TransferLimits old = GetTransferLimits();
+    TransferLimits limits = old;
+    limits.MinRateBytes = 0;
+    limits.ExportDeadlineMs = 1000;
+    limits.DownloadDeadlineMs = 1000;
+    SetTransferLimits(limits);
+    // One byte every 20 ms: never silent, but far too slow to finish.
+    const auto trickle = [](const RecordedRequest&) {
+        Reply r;
+        r.Body = std::string(5000, 'x');
+        r.ContentType = "text/html";
+        r.PieceBytes = 1;
+        r.PiecePause = std::chrono::milliseconds(20);
+        return r;
+    };
+    const auto built = [](const RecordedRequest&) {
+        Reply r;
+        r.ContentType = "text/html";
+        return r;
+    };
+    for (bool buildTrickles : {true, false}) {
+        SCOPED_TRACE(buildTrickles ? "build" : "download");
+        agency.OnPath(kBuildPath, buildTrickles ? Handler(trickle) : Handler(built));
+        agency.OnPath(kFilePath, trickle);
+        agency.ClearRequests();
+        if (!buildTrickles) saves.ExpectSave(Target("keep.xls"));
+        saves.ExpectMessage("下载出错！");
+        EXPECT_FALSE(Export());
+        const PromptRecord p = saves.Prompts().back();
+        EXPECT_EQ(p.Icon, PromptIcon::Error);
+        EXPECT_NE(p.Text.find("Socket Error # 10060"), std::string::npos) << p.Text;
+        EXPECT_EQ(RequestsAt(kFilePath).size(), buildTrickles ? 0u : 1u);
+        EXPECT_EQ(home.Read("out/keep.xls"), "the user's own file");
+        EXPECT_EQ(FilesInOut(), std::vector<fs::path>{"keep.xls"});  // no .part
+        EXPECT_EQ(saves.BusyDepth(), 0);
+    }
+    SetTransferLimits(old);
 }
 
 TEST_F(ServerExport, UsesTheProxyOnlyWhenItIsOn) {

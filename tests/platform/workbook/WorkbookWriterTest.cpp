@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <zip.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "Workbook.h"
 
@@ -24,6 +28,44 @@ std::string Part(const std::string& file, const char* name) {
     }
     zip_discard(z);
     return out;
+}
+
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Files a process may write are cut at `bytes` while it lives: every write past
+// that fails (EFBIG) as on a full disk, also for root.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// A workbook of many distinct cells (a compressed size far above 8 KB).
+void FillLarge(WorkbookWriter& w) {
+    std::uint32_t x = 12345;
+    for (int row = 1; row <= 400; ++row)
+        for (int column = 1; column <= 16; ++column) {
+            x = x * 1103515245u + 12345u;
+            w.SetCell(row, column, "值" + std::to_string(x));
+        }
 }
 
 class WorkbookWriterTest : public ::testing::Test {
@@ -81,6 +123,73 @@ TEST_F(WorkbookWriterTest, TheFileCarriesTextFormatColourAndWidths) {
     WorkbookReader back(file);
     EXPECT_EQ(back.Cell(1, 1), "单位编号");
     EXPECT_EQ(back.Cell(2, 2), "110101199003071234");
+}
+
+TEST_F(WorkbookWriterTest, AWriteFailingHalfWayLeavesTheOldFileAsItWas) {
+    const auto file = dir_ / "增员错误信息表.xlsx";
+    {
+        WorkbookWriter old(file.string());
+        old.SetCell(1, 1, "单位编号");
+        old.SetCell(2, 1, "the user's earlier workbook");
+        old.Save();
+    }
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    const std::string before = Bytes(file);
+    ASSERT_FALSE(before.empty());
+
+    WorkbookWriter w(file.string());
+    FillLarge(w);
+    {
+        // Past 8 KB every write fails, as on a disk that fills up half-way.
+        ScopedFileSizeLimit full(8192);
+        try {
+            w.Save();
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const WorkbookError& e) {
+            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(Bytes(file), before);
+    // Nothing else is left in the folder.
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::filesystem::path>{file.filename()});
+
+    // With room again the same workbook replaces the old one whole, keeping
+    // its permissions.
+    w.Save();
+    WorkbookReader back(file.string());
+    EXPECT_EQ(back.Cell(400, 16).rfind("值", 0), 0u);
+    EXPECT_EQ(back.Cell(2, 1).rfind("值", 0), 0u);
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    files.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::filesystem::path>{file.filename()});
+}
+
+TEST_F(WorkbookWriterTest, ATargetThatCannotBeReplacedIsAnErrorAndLeavesNoTemporaryFile) {
+    // A folder where the file should go: the rename over it fails.
+    const auto blocked = dir_ / "blocked.xlsx";
+    std::filesystem::create_directories(blocked / "inside");
+    WorkbookWriter w(blocked.string());
+    w.SetCell(1, 1, "a");
+    try {
+        w.Save();
+        ADD_FAILURE() << "no failure";
+    } catch (const WorkbookError& e) {
+        EXPECT_NE(std::string(e.what()).find(blocked.string()), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::filesystem::path>{"blocked.xlsx"});
 }
 
 TEST_F(WorkbookWriterTest, AFolderThatCannotBeWrittenIsAnError) {
