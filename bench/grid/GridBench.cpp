@@ -5,7 +5,9 @@
 // runs. Then, with accessibility on, the wall time of a re-query of 10,000
 // rows and of a submit window's reset after a reader has read the list.
 // Without a display it starts itself again under xvfb-run.
-// GRID_BENCH_RUNS sets the number of runs per side (default 5).
+// GRID_BENCH_RUNS sets the number of runs per side (default 5);
+// GRID_BENCH_VERBOSE=1 shows what the measured programs print on stderr.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@ constexpr double kA11yGoalMs = 2000;
 struct Figures {
     double cpuMs = 0, wallMs = 0;
     long hwmKb = 0, baseKb = 0;
+    bool bridge = false;  // accessibility came through the desktop bridge
 };
 
 std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
@@ -39,6 +42,11 @@ std::optional<std::string> Run(const std::vector<std::string>& args) {
     if (pid < 0) return std::nullopt;
     if (pid == 0) {
         dup2(fd[1], STDOUT_FILENO);
+        // The children's chatter (Qt, the buses) only when asked for.
+        if (!std::getenv("GRID_BENCH_VERBOSE")) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDERR_FILENO);
+        }
         close(fd[0]);
         close(fd[1]);
         std::vector<char*> argv;
@@ -67,12 +75,16 @@ std::optional<Figures> Measure(const std::vector<std::string>& args) {
     }
     Figures f;
     int rows = 0;
-    if (std::sscanf(out->c_str(), "rows=%d cpu_ms=%lf wall_ms=%lf hwm_kb=%ld base_kb=%ld", &rows,
-                    &f.cpuMs, &f.wallMs, &f.hwmKb, &f.baseKb) != 5) {
+    // The line the program prints (a bus daemon may have printed before it).
+    const size_t at = out->rfind("rows=");
+    if (at == std::string::npos ||
+        std::sscanf(out->c_str() + at, "rows=%d cpu_ms=%lf wall_ms=%lf hwm_kb=%ld base_kb=%ld",
+                    &rows, &f.cpuMs, &f.wallMs, &f.hwmKb, &f.baseKb) != 5) {
         std::fprintf(stderr, "grid bench: unreadable output of %s: %s\n", args[0].c_str(),
                      out->c_str());
         return std::nullopt;
     }
+    f.bridge = out->find("accessibility=bridge") != std::string::npos;
     return f;
 }
 
@@ -156,19 +168,40 @@ int main(int argc, char** argv) {
         const char* label;
         std::vector<std::string> args;
     };
+    // A private session bus with the accessibility bus on it, as a desktop
+    // with a screen reader has; the program is passed as "$0" "$@".
+    const bool bus = access("/usr/libexec/at-spi-bus-launcher", X_OK) == 0 &&
+                     Run({"sh", "-c", "command -v dbus-run-session"}).has_value();
+    auto onBus = [&](std::vector<std::string> args) {
+        if (!bus) return args;
+        std::vector<std::string> wrapped = {
+            "dbus-run-session", "--", "sh", "-c",
+            "/usr/libexec/at-spi-bus-launcher --launch-immediately & sleep 1; exec \"$0\" \"$@\""};
+        wrapped.insert(wrapped.end(), args.begin(), args.end());
+        return wrapped;
+    };
+    std::printf("grid: accessibility through %s\n",
+                bus ? "the desktop bridge on a private accessibility bus"
+                    : "Qt's accessibility switched on in the process (no accessibility bus)");
     for (const Case& c :
          {Case{"re-query of 10000 rows after a reader read 165", {ours, "a11y-requery", "10000"}},
           Case{"submit window reset, 85 x 74", {ours, "a11y-submit"}}}) {
         std::vector<double> wall;
+        int bridged = 0;
         for (int i = 0; i < std::max(1, runs / 2); ++i)
-            if (auto f = Measure(c.args)) wall.push_back(f->wallMs);
+            if (auto f = Measure(onBus(c.args))) {
+                wall.push_back(f->wallMs);
+                bridged += f->bridge;
+            }
         if (wall.empty()) {
             ok = false;
             continue;
         }
         const double ms = Median(wall);
-        std::printf("grid: accessibility on, %-48s %8.1f ms  (goal %.0f ms) %s\n", c.label, ms,
-                    kA11yGoalMs, ms <= kA11yGoalMs ? "met" : "not met");
+        std::printf(
+            "grid: accessibility on, %-48s %8.1f ms  (goal %.0f ms) %s [bridge in %d of %d runs]\n",
+            c.label, ms, kA11yGoalMs, ms <= kA11yGoalMs ? "met" : "not met", bridged,
+            static_cast<int>(wall.size()));
     }
     return ok ? 0 : 1;
 }

@@ -60,9 +60,14 @@ void WaitForAccessibility() {
     // accessibility bus is there; without one, switch it on here.
     QElapsedTimer t;
     t.start();
-    while (!QAccessible::isActive() && t.elapsed() < 2000)
+    while (!QAccessible::isActive() && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!QAccessible::isActive()) QAccessible::setActive(true);
+    if (QAccessible::isActive()) {
+        std::printf("accessibility=bridge\n");
+        return;
+    }
+    std::printf("accessibility=process\n");
+    QAccessible::setActive(true);
 }
 }  // namespace
 
