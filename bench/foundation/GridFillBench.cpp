@@ -129,7 +129,7 @@ void BM_SetGridByTable(benchmark::State& state) {
     for (int c = 0; c < kFields; ++c) grid.SetCells(c + 2, 0, kTitles[c]);
     for (auto _ : state) {
         TUtilForm::SetGridByTable("AC1A_LIST", &grid, &table);
-        benchmark::DoNotOptimize(grid.rowCount());
+        benchmark::DoNotOptimize(grid.RowCount());
     }
     if (grid.Cells(kFields + 1, kRecords) !=
         Reply().GetRecord(kRecords - 1)->GetValue(Fields().back()))

@@ -128,9 +128,8 @@ TForm_JFFJ::TForm_JFFJ(QWidget* parent, const char* windowClass, const QString& 
     connect(BitBtn_Detail(), &QPushButton::clicked, this, [this] { BitBtn_DetailClick(); });
     connect(btnOut, &QPushButton::clicked, this, [this] { btnOutClick(); });
     connect(btnDetail, &QPushButton::clicked, this, [this] { btnDetailClick(); });
-    connect(AdvStringGrid_Main(), &QTableWidget::cellDoubleClicked, this, [this](int qtRow, int) {
-        OpenDetail(qtRow + AdvStringGrid_Main()->FixedRows(), true);
-    });
+    connect(AdvStringGrid_Main(), &AdvStringGrid::DblClickCell, this,
+            [this](int row, int) { OpenDetail(row, true); });
 }
 
 void TForm_JFFJ::FirstShow() {

@@ -69,7 +69,7 @@ TForm_QueryYLPayment::TForm_QueryYLPayment(QWidget* parent)
 
     connect(BitBtn_Query(), &QPushButton::clicked, this, [this] { BitBtn_QueryClick(); });
     connect(BitBtn_Detail(), &QPushButton::clicked, this, [this] { BitBtn_DetailClick(); });
-    connect(AdvStringGrid_Main(), &QTableWidget::cellDoubleClicked, this,
+    connect(AdvStringGrid_Main(), &AdvStringGrid::DblClickCell, this,
             [this](int, int) { BitBtn_DetailClick(); });
     connect(AdvStringGrid_Main(), &AdvStringGrid::ClickCell, this,
             [this](int row, int) { CopyRowToFilters(row); });

@@ -61,8 +61,9 @@ void TForm_SearchJFFJ::Button1Click() {
         else if (!name.empty() && grid->Cells(3, row) == name)
             col = 3;
         if (col < 0) continue;
-        grid->setCurrentCell(row - grid->FixedRows(), col);
-        grid->scrollTo(grid->model()->index(row - grid->FixedRows(), col));
+        const QModelIndex cell = grid->model()->index(row - grid->FixedRows(), col);
+        grid->setCurrentIndex(cell);
+        grid->scrollTo(cell);
         break;
     }
     TPagedList* paged = breakdown_->Paged();

@@ -41,7 +41,7 @@ TForm_QueryEmployeeInfo::TForm_QueryEmployeeInfo(QWidget* parent)
     connect(ui->Button2, &QPushButton::clicked, this, &TForm_QueryEmployeeInfo::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm_QueryEmployeeInfo::Button3Click);
     // Only data cells: the title row is the header and never reaches here.
-    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { Button2Click(); });
+    connect(grid, &AdvStringGrid::DblClickCell, this, [this](int, int) { Button2Click(); });
 }
 
 TForm_QueryEmployeeInfo::~TForm_QueryEmployeeInfo() = default;

@@ -341,8 +341,8 @@ TEST_F(Breakdown, TheSearchJumpsToThePersonsPageAndRow) {
     EXPECT_EQ(w->Paged()->PageNo(), 2);
     EXPECT_EQ(RequestsOf("QUERY_JFFJ_INFO").back().Fields().at("CURRENT_PAGE"), "2");
     AdvStringGrid* grid = w->AdvStringGrid_Main();
-    EXPECT_EQ(grid->currentRow() + grid->FixedRows(), 7);
-    EXPECT_EQ(grid->currentColumn(), 3);
+    EXPECT_EQ(grid->Row(), 7);
+    EXPECT_EQ(grid->currentIndex().column(), 3);
     EXPECT_TRUE(Child<QPushButton>(w, "btnLast")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>(w, "BtnNext")->isEnabled());
 }

@@ -40,7 +40,7 @@ TEST_F(RetireeQuery, PagesThroughTheUnitsRetirees) {
     EXPECT_EQ(w->windowTitle(), "离退休人员信息查询");
     EXPECT_TRUE(w->isMaximized());
     AdvStringGrid* grid = w->AdvStringGrid_Main();
-    ASSERT_EQ(grid->columnCount(), 26);
+    ASSERT_EQ(grid->AllColCount(), 26);
     EXPECT_EQ(grid->Cells(1, 0), "序号");
     EXPECT_EQ(grid->Cells(2, 0), "单位名称");
     EXPECT_EQ(grid->Cells(25, 0), "待遇发放状态");

@@ -234,7 +234,7 @@ TEST_F(WageStatistics, DetailQueriesThePersonsYearBeforeItShows) {
         return r;
     });
     EXPECT_ANY_THROW(w->btnDetailClick());
-    EXPECT_NO_THROW(emit w->AdvStringGrid_Main()->cellDoubleClicked(0, 2));
+    EXPECT_NO_THROW(emit w->AdvStringGrid_Main()->DblClickCell(1, 2));
     EXPECT_EQ(RequestsOf("QUERY_YLJF_INFO_FJ").size(), 3u);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Form_JFFJDetail.isNull());

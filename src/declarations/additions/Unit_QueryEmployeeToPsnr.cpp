@@ -35,8 +35,8 @@ TForm_QueryEmployeeToPsnr::TForm_QueryEmployeeToPsnr(QWidget* parent)
     connect(ui->Button1, &QPushButton::clicked, this, &TForm_QueryEmployeeToPsnr::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm_QueryEmployeeToPsnr::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TForm_QueryEmployeeToPsnr::Button3Click);
-    connect(grid, &QTableWidget::cellDoubleClicked, this,
-            [this](int qtRow, int) { GridDoubleClick(qtRow + ui->Adv_Employee->FixedRows()); });
+    connect(grid, &AdvStringGrid::DblClickCell, this,
+            [this](int row, int) { GridDoubleClick(row); });
 }
 
 TForm_QueryEmployeeToPsnr::~TForm_QueryEmployeeToPsnr() = default;

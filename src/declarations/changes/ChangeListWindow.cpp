@@ -297,7 +297,7 @@ void TChangeListWindow::ShowStatusColumns(bool shown) {
 
 void TChangeListWindow::HideDetailColumns() {
     AdvStringGrid* grid = AdvStringGrid_Main();
-    grid->HideColumns(kFirstDetailCol, grid->columnCount() - 1);
+    grid->HideColumns(kFirstDetailCol, grid->AllColCount() - 1);
 }
 
 std::string TChangeListWindow::JoinStatusCode() const { return ChoiceCode(ui->DbJoinStatus); }

@@ -25,7 +25,7 @@ const TLoginState& Login() {
 class Titled {
 public:
     explicit Titled(const AdvStringGrid& grid) : grid_(grid) {
-        for (int c = 0; c < grid.columnCount(); ++c) {
+        for (int c = 0; c < grid.AllColCount(); ++c) {
             const std::string t = grid.Cells(c, 0);
             if (!t.empty() && !columns_.count(t)) columns_[t] = c;
         }

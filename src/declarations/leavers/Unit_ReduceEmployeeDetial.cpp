@@ -46,7 +46,7 @@ std::string CharAt(const std::string& s, int n) {
 }
 
 int Column(const AdvStringGrid& grid, const std::string& title) {
-    for (int c = 0; c < grid.columnCount(); ++c)
+    for (int c = 0; c < grid.AllColCount(); ++c)
         if (grid.Cells(c, 0) == title) return c;
     return -1;
 }

@@ -1,14 +1,359 @@
 #include "AdvStringGrid.h"
 
+#include <QAbstractTableModel>
+#include <QBrush>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "TextUtil.h"
 
 namespace pwmt {
+
+// The grid's texts. A row's cells live in one block, [n][end of cell 0 ..
+// end of cell n-1][UTF-8 bytes], cells from n on being empty; a row without
+// text has no block. The row being written is held unpacked until another
+// row is written or the rows change, so a fill left to right packs each row
+// once.
+class AdvStringGridModel final : public QAbstractTableModel {
+public:
+    struct Box {
+        int col;
+        bool checked;
+    };
+
+    explicit AdvStringGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : cols_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const int row = index.row(), col = index.column();
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole: {
+                const std::string_view t = Text(row, col);
+                return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+            }
+            case Qt::CheckStateRole:
+                if (const Box* box = FindBox(row, col))
+                    return static_cast<int>(box->checked ? Qt::Checked : Qt::Unchecked);
+                return {};
+            case Qt::BackgroundRole: {
+                const Row& r = rows_[static_cast<size_t>(row)];
+                if (r.coloured && col >= fixedCols_) return QBrush(QColor::fromRgba(r.colour));
+                return {};
+            }
+            default: return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < cols_)
+            return QString::fromStdString(titles_[static_cast<size_t>(section)]);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+        if (FindBox(index.row(), index.column())) f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    // Only the view (a click on a box, an assistive tool) comes here: the
+    // program's own changes go through SetChecked.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || role != Qt::CheckStateRole) return false;
+        Box* box = FindBox(index.row(), index.column());
+        if (!box) return false;
+        box->checked = value.toInt() == Qt::Checked;
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        if (onUserCheck) onUserCheck(index.row(), index.column(), box->checked);
+        return true;
+    }
+
+    void sort(int column, Qt::SortOrder order) override {
+        if (column < 0 || column >= cols_ || rows_.size() < 2) return;
+        Flush();
+        // Compared as the view shows them; empty cells go last either way.
+        std::vector<std::pair<QString, int>> keyed;
+        std::vector<int> empty;
+        for (int r = 0; r < rowCount(); ++r) {
+            const std::string_view t = Text(r, column);
+            if (t.empty())
+                empty.push_back(r);
+            else
+                keyed.emplace_back(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())),
+                                   r);
+        }
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        else
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return b.first < a.first; });
+        std::vector<int> newOrder;  // new position -> old row
+        newOrder.reserve(rows_.size());
+        for (const auto& k : keyed) newOrder.push_back(k.second);
+        newOrder.insert(newOrder.end(), empty.begin(), empty.end());
+
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> newPos(rows_.size());
+        for (size_t i = 0; i < newOrder.size(); ++i)
+            newPos[static_cast<size_t>(newOrder[i])] = static_cast<int>(i);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from)
+            to.append(index(newPos[static_cast<size_t>(i.row())], i.column()));
+        std::vector<Row> sorted;
+        sorted.reserve(rows_.size());
+        for (int old : newOrder) sorted.push_back(std::move(rows_[static_cast<size_t>(old)]));
+        rows_.swap(sorted);
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    // --- storage ---------------------------------------------------------
+
+    std::string_view Text(int row, int col) const {
+        if (row < 0 || col < 0 || row >= rowCount() || col >= cols_) return {};
+        if (row == pendingRow_) {
+            if (static_cast<size_t>(col) >= pendEnds_.size()) return {};
+            const uint32_t begin = col == 0 ? 0 : pendEnds_[static_cast<size_t>(col) - 1];
+            return std::string_view(pendBytes_)
+                .substr(begin, pendEnds_[static_cast<size_t>(col)] - begin);
+        }
+        const char* block = rows_[static_cast<size_t>(row)].text.get();
+        if (!block) return {};
+        const uint32_t n = Word(block, 0);
+        if (static_cast<uint32_t>(col) >= n) return {};
+        const uint32_t begin = col == 0 ? 0 : Word(block, static_cast<uint32_t>(col));
+        const uint32_t end = Word(block, static_cast<uint32_t>(col) + 1);
+        return {block + 4 * (n + 1) + begin, end - begin};
+    }
+
+    // Sets one cell; notify tells the view (off during bulk fills).
+    void SetText(int row, int col, std::string_view text, bool notify) {
+        if (row < 0 || col < 0 || row >= rowCount() || col >= cols_) return;
+        if (row != pendingRow_) {
+            if (text.empty() && Text(row, col).empty()) return;
+            Flush();
+            Unpack(row);
+        }
+        const size_t c = static_cast<size_t>(col);
+        if (c >= pendEnds_.size()) {
+            if (text.empty()) return;
+            pendEnds_.resize(c, static_cast<uint32_t>(pendBytes_.size()));
+            pendBytes_.append(text);
+            pendEnds_.push_back(static_cast<uint32_t>(pendBytes_.size()));
+        } else {
+            const uint32_t begin = c == 0 ? 0 : pendEnds_[c - 1];
+            const uint32_t oldLen = pendEnds_[c] - begin;
+            pendBytes_.replace(begin, oldLen, text);
+            const int64_t delta = static_cast<int64_t>(text.size()) - oldLen;
+            for (size_t i = c; i < pendEnds_.size(); ++i)
+                pendEnds_[i] = static_cast<uint32_t>(pendEnds_[i] + delta);
+        }
+        if (notify) {
+            const QModelIndex i = index(row, col);
+            emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+        }
+    }
+
+    // Packs the row being written.
+    void Flush() {
+        if (pendingRow_ < 0) return;
+        Row& r = rows_[static_cast<size_t>(pendingRow_)];
+        pendingRow_ = -1;
+        while (!pendEnds_.empty() && pendEnds_.size() > 1 &&
+               pendEnds_.back() == pendEnds_[pendEnds_.size() - 2])
+            pendEnds_.pop_back();
+        if (pendBytes_.empty()) {
+            r.text.reset();
+            return;
+        }
+        const uint32_t n = static_cast<uint32_t>(pendEnds_.size());
+        const size_t size = 4 * (static_cast<size_t>(n) + 1) + pendBytes_.size();
+        std::unique_ptr<char[]> block(new char[size]);
+        std::memcpy(block.get(), &n, 4);
+        std::memcpy(block.get() + 4, pendEnds_.data(), 4 * static_cast<size_t>(n));
+        std::memcpy(block.get() + 4 * (n + 1), pendBytes_.data(), pendBytes_.size());
+        r.text = std::move(block);
+    }
+
+    // Row count: clearing every row is a reset (assistive tools drop what
+    // they hold in one step, not row by row); growing and shrinking are one
+    // insertion or removal each.
+    void SetRows(int n) {
+        n = std::max(0, n);
+        const int old = rowCount();
+        if (n == old) return;
+        Flush();
+        if (n == 0) {
+            beginResetModel();
+            std::vector<Row>().swap(rows_);
+            endResetModel();
+        } else if (n > old) {
+            beginInsertRows(QModelIndex(), old, n - 1);
+            rows_.resize(static_cast<size_t>(n));
+            endInsertRows();
+        } else {
+            beginRemoveRows(QModelIndex(), n, old - 1);
+            rows_.resize(static_cast<size_t>(n));
+            endRemoveRows();
+        }
+    }
+
+    void InsertRows(int at, int count) {
+        if (count <= 0 || at < 0 || at > rowCount()) return;
+        Flush();
+        beginInsertRows(QModelIndex(), at, at + count - 1);
+        std::vector<Row> fresh(static_cast<size_t>(count));
+        rows_.insert(rows_.begin() + at, std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
+        endInsertRows();
+    }
+
+    void RemoveRows(int first, int count) {
+        count = std::min(count, rowCount() - first);
+        if (first < 0 || count <= 0) return;
+        if (first == 0 && count == rowCount()) {
+            SetRows(0);
+            return;
+        }
+        Flush();
+        beginRemoveRows(QModelIndex(), first, first + count - 1);
+        rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
+        endRemoveRows();
+    }
+
+    void SetCols(int n) {
+        n = std::max(0, n);
+        if (n == cols_) return;
+        Flush();
+        if (n > cols_) {
+            beginInsertColumns(QModelIndex(), cols_, n - 1);
+            cols_ = n;
+            titles_.resize(static_cast<size_t>(n));
+            endInsertColumns();
+            return;
+        }
+        beginRemoveColumns(QModelIndex(), n, cols_ - 1);
+        cols_ = n;
+        titles_.resize(static_cast<size_t>(n));
+        for (int r = 0; r < rowCount(); ++r) {
+            Row& row = rows_[static_cast<size_t>(r)];
+            std::erase_if(row.boxes, [n](const Box& b) { return b.col >= n; });
+            if (row.text && Word(row.text.get(), 0) > static_cast<uint32_t>(n)) {
+                Unpack(r);
+                pendEnds_.resize(static_cast<size_t>(n));
+                pendBytes_.resize(n == 0 ? 0 : pendEnds_.back());
+                Flush();
+            }
+        }
+        endRemoveColumns();
+    }
+
+    void ClearRow(int row) {
+        if (row < 0 || row >= rowCount()) return;
+        if (row == pendingRow_) pendingRow_ = -1;
+        rows_[static_cast<size_t>(row)] = Row();
+    }
+
+    const std::string& Title(int col) const { return titles_[static_cast<size_t>(col)]; }
+    void SetTitle(int col, std::string text) {
+        titles_[static_cast<size_t>(col)] = std::move(text);
+        emit headerDataChanged(Qt::Horizontal, col, col);
+    }
+
+    const Box* FindBox(int row, int col) const {
+        if (row < 0 || row >= rowCount()) return nullptr;
+        for (const Box& b : rows_[static_cast<size_t>(row)].boxes)
+            if (b.col == col) return &b;
+        return nullptr;
+    }
+    Box* FindBox(int row, int col) {
+        return const_cast<Box*>(std::as_const(*this).FindBox(row, col));
+    }
+    void SetBox(int row, int col, bool checked) {
+        if (Box* b = FindBox(row, col))
+            b->checked = checked;
+        else
+            rows_[static_cast<size_t>(row)].boxes.push_back({col, checked});
+    }
+    void RemoveBox(int row, int col) {
+        std::erase_if(rows_[static_cast<size_t>(row)].boxes,
+                      [col](const Box& b) { return b.col == col; });
+    }
+
+    void SetColour(int row, const QColor& colour) {
+        Row& r = rows_[static_cast<size_t>(row)];
+        r.coloured = colour.isValid();
+        r.colour = colour.rgba();
+    }
+    QColor Colour(int row) const {
+        const Row& r = rows_[static_cast<size_t>(row)];
+        return r.coloured ? QColor::fromRgba(r.colour) : QColor();
+    }
+
+    void SetFixedCols(int cols) { fixedCols_ = cols; }
+
+    // Tells the view that everything may have changed.
+    void AllChanged() {
+        if (rowCount() > 0 && cols_ > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, cols_ - 1));
+    }
+
+    std::function<void(int row, int col, bool checked)> onUserCheck;
+
+private:
+    struct Row {
+        std::unique_ptr<char[]> text;
+        std::vector<Box> boxes;
+        QRgb colour = 0;
+        bool coloured = false;
+    };
+
+    static uint32_t Word(const char* block, uint32_t i) {
+        uint32_t w;
+        std::memcpy(&w, block + 4 * static_cast<size_t>(i), 4);
+        return w;
+    }
+
+    void Unpack(int row) {
+        pendingRow_ = row;
+        pendEnds_.clear();
+        pendBytes_.clear();
+        const char* block = rows_[static_cast<size_t>(row)].text.get();
+        if (!block) return;
+        const uint32_t n = Word(block, 0);
+        pendEnds_.resize(n);
+        std::memcpy(pendEnds_.data(), block + 4, 4 * static_cast<size_t>(n));
+        pendBytes_.assign(block + 4 * (n + 1), n == 0 ? 0 : pendEnds_.back());
+    }
+
+    std::vector<Row> rows_;
+    std::vector<std::string> titles_;
+    int cols_ = 0;
+    int fixedCols_ = 0;
+    int pendingRow_ = -1;
+    std::vector<uint32_t> pendEnds_;
+    std::string pendBytes_;
+};
 
 namespace {
 // Fixed columns look like the title row and never show as selected.
@@ -30,7 +375,9 @@ private:
 };
 }  // namespace
 
-AdvStringGrid::AdvStringGrid(QWidget* parent) : QTableWidget(parent) {
+AdvStringGrid::AdvStringGrid(QWidget* parent)
+    : QTableView(parent), model_(new AdvStringGridModel(this)) {
+    setModel(model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -43,102 +390,78 @@ AdvStringGrid::AdvStringGrid(QWidget* parent) : QTableWidget(parent) {
     disconnect(horizontalHeader(), SIGNAL(sectionEntered(int)), this, nullptr);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int col) { emit ClickCell(0, col); });
-    connect(this, &QTableWidget::cellClicked, this,
-            [this](int qtRow, int col) { emit ClickCell(qtRow + fixedRows_, col); });
-    // New columns get an empty title instead of Qt's running numbers.
-    connect(model(), &QAbstractItemModel::columnsInserted, this,
-            [this](const QModelIndex&, int first, int last) {
-                for (int c = first; c <= last; ++c)
-                    if (!horizontalHeaderItem(c))
-                        setHorizontalHeaderItem(c, new QTableWidgetItem());
-            });
-    connect(
-        model(), &QAbstractItemModel::dataChanged, this,
-        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight,
-               const QList<int>& roles) {
-            if (quietChanges_ > 0 || topLeft != bottomRight || !roles.contains(Qt::CheckStateRole))
-                return;
-            if (QTableWidgetItem* it = item(topLeft.row(), topLeft.column()))
-                emit CheckBoxClick(topLeft.column(), topLeft.row() + fixedRows_,
-                                   it->checkState() == Qt::Checked);
-        });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& i) { emit ClickCell(i.row() + fixedRows_, i.column()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& i) { emit DblClickCell(i.row() + fixedRows_, i.column()); });
+    model_->onUserCheck = [this](int qtRow, int col, bool state) {
+        emit CheckBoxClick(col, qtRow + fixedRows_, state);
+    };
 }
+
+AdvStringGrid::~AdvStringGrid() = default;
+
+int AdvStringGrid::RowCount() const { return model_->rowCount() + fixedRows_; }
+
+int AdvStringGrid::AllColCount() const { return model_->columnCount(); }
 
 bool AdvStringGrid::IsDataCell(int col, int row) const {
-    return col >= 0 && col < columnCount() && row >= fixedRows_ && QtRow(row) < rowCount();
-}
-
-QTableWidgetItem* AdvStringGrid::ItemAt(int col, int row) const {
-    if (col < 0 || col >= columnCount() || row < 0) return nullptr;
-    if (row < fixedRows_) return horizontalHeaderItem(col);
-    if (QtRow(row) >= rowCount()) return nullptr;
-    return item(QtRow(row), col);
-}
-
-QTableWidgetItem* AdvStringGrid::EnsureItem(int col, int row) {
-    if (QTableWidgetItem* existing = ItemAt(col, row)) return existing;
-    if (col < 0 || col >= columnCount() || row < 0) return nullptr;
-    auto* created = new QTableWidgetItem();
-    if (row < fixedRows_)
-        setHorizontalHeaderItem(col, created);
-    else if (QtRow(row) < rowCount())
-        setItem(QtRow(row), col, created);
-    else {
-        delete created;
-        return nullptr;
-    }
-    return created;
+    return col >= 0 && col < AllColCount() && row >= fixedRows_ && QtRow(row) < model_->rowCount();
 }
 
 QString AdvStringGrid::CellText(int col, int row) const {
-    const QTableWidgetItem* it = ItemAt(col, row);
-    return it ? it->text() : QString();
+    const std::string text = Cells(col, row);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void AdvStringGrid::SetCellText(int col, int row, const QString& text) {
-    QTableWidgetItem* it = ItemAt(col, row);
-    if (!it && text.isEmpty()) return;  // an empty cell stays without an item
-    if (!it) it = EnsureItem(col, row);
-    if (it) it->setText(text);
+    SetCells(col, row, text.toStdString());
 }
 
 std::string AdvStringGrid::Cells(int col, int row) const {
-    return CellText(col, row).toStdString();
+    if (col < 0 || col >= AllColCount() || row < 0) return {};
+    if (row < fixedRows_) return model_->Title(col);
+    return std::string(model_->Text(QtRow(row), col));
 }
 
 void AdvStringGrid::SetCells(int col, int row, const std::string& text) {
-    SetCellText(col, row, QString::fromStdString(text));
+    if (col < 0 || col >= AllColCount() || row < 0) return;
+    if (row < fixedRows_)
+        model_->SetTitle(col, text);
+    else
+        model_->SetText(QtRow(row), col, text, bulk_ == 0);
+}
+
+void AdvStringGrid::PutNewCell(int col, int row, std::string_view utf8) {
+    model_->SetText(QtRow(row), col, utf8, bulk_ == 0);
 }
 
 void AdvStringGrid::PutNewCell(int col, int row, const QString& text) {
-    setItem(QtRow(row), col, new QTableWidgetItem(text));
+    const QByteArray utf8 = text.toUtf8();
+    PutNewCell(col, row, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
-void AdvStringGrid::SetRowCount(int rows) { setRowCount(std::max(0, rows - fixedRows_)); }
+void AdvStringGrid::SetRowCount(int rows) { model_->SetRows(rows - fixedRows_); }
 
 void AdvStringGrid::SetColCount(int cols) {
-    setColumnCount(std::max(0, cols) + NumHiddenColumns());
+    model_->SetCols(std::max(0, cols) + NumHiddenColumns());
 }
 
 void AdvStringGrid::SetFixedRows(int rows) {
     rows = std::clamp(rows, 0, 1);
     if (rows == fixedRows_) return;
+    const int cols = AllColCount();
     if (rows == 0) {
         // The titles become the first ordinary row.
-        insertRow(0);
-        for (int c = 0; c < columnCount(); ++c) {
-            QTableWidgetItem* title = horizontalHeaderItem(c);
-            if (title && !title->text().isEmpty())
-                setItem(0, c, new QTableWidgetItem(title->text()));
-            setHorizontalHeaderItem(c, new QTableWidgetItem());
+        model_->InsertRows(0, 1);
+        for (int c = 0; c < cols; ++c) {
+            model_->SetText(0, c, model_->Title(c), true);
+            model_->SetTitle(c, std::string());
         }
         horizontalHeader()->hide();
     } else {
-        for (int c = 0; c < columnCount(); ++c)
-            setHorizontalHeaderItem(
-                c, new QTableWidgetItem(rowCount() > 0 && item(0, c) ? item(0, c)->text()
-                                                                     : QString()));
-        if (rowCount() > 0) removeRow(0);
+        for (int c = 0; c < cols; ++c) model_->SetTitle(c, std::string(model_->Text(0, c)));
+        model_->RemoveRows(0, 1);
         horizontalHeader()->show();
     }
     fixedRows_ = rows;
@@ -146,6 +469,7 @@ void AdvStringGrid::SetFixedRows(int rows) {
 
 void AdvStringGrid::SetFixedCols(int cols) {
     fixedCols_ = std::max(0, cols);
+    model_->SetFixedCols(fixedCols_);
     viewport()->update();
 }
 
@@ -154,23 +478,23 @@ void AdvStringGrid::SetDefaultRowHeight(int height) {
 }
 
 int AdvStringGrid::Row() const {
-    const int qt = currentRow();
+    const int qt = currentIndex().row();
     return qt >= 0 ? qt + fixedRows_ : fixedRows_;
 }
 
 void AdvStringGrid::SetRow(int row) {
     const int qt = QtRow(row);
-    if (qt < 0 || qt >= rowCount() || columnCount() == 0) return;
-    int col = currentColumn();
-    if (col < 0) col = std::min(fixedCols_, columnCount() - 1);
+    if (qt < 0 || qt >= model_->rowCount() || AllColCount() == 0) return;
+    int col = currentIndex().column();
+    if (col < 0) col = std::min(fixedCols_, AllColCount() - 1);
     // Moves the focus cell only: a row selection made before stays.
-    selectionModel()->setCurrentIndex(model()->index(qt, col), QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(model_->index(qt, col), QItemSelectionModel::NoUpdate);
 }
 
 void AdvStringGrid::HideColumn(int col) { HideColumns(col, col); }
 
 void AdvStringGrid::HideColumns(int fromCol, int toCol) {
-    for (int c = std::max(0, fromCol); c <= toCol && c < columnCount(); ++c) {
+    for (int c = std::max(0, fromCol); c <= toCol && c < AllColCount(); ++c) {
         hidden_.insert(c);
         setColumnHidden(c, true);
     }
@@ -178,76 +502,77 @@ void AdvStringGrid::HideColumns(int fromCol, int toCol) {
 
 void AdvStringGrid::UnHideColumn(int col) {
     hidden_.erase(col);
-    if (col >= 0 && col < columnCount()) setColumnHidden(col, false);
+    if (col >= 0 && col < AllColCount()) setColumnHidden(col, false);
 }
 
 void AdvStringGrid::UnHideColumnsAll() {
     for (int c : hidden_)
-        if (c < columnCount()) setColumnHidden(c, false);
+        if (c < AllColCount()) setColumnHidden(c, false);
     hidden_.clear();
 }
 
 int AdvStringGrid::NumHiddenColumns() const {
+    const int all = AllColCount();
     return static_cast<int>(
-        std::count_if(hidden_.begin(), hidden_.end(), [this](int c) { return c < columnCount(); }));
+        std::count_if(hidden_.begin(), hidden_.end(), [all](int c) { return c < all; }));
 }
 
 void AdvStringGrid::AddCheckBox(int col, int row, bool state) {
     if (!IsDataCell(col, row)) return;
-    ++quietChanges_;
-    QTableWidgetItem* it = EnsureItem(col, row);
-    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-    it->setCheckState(state ? Qt::Checked : Qt::Unchecked);
-    --quietChanges_;
+    model_->SetBox(QtRow(row), col, state);
+    if (bulk_ == 0) {
+        const QModelIndex i = model_->index(QtRow(row), col);
+        emit model_->dataChanged(i, i, {Qt::CheckStateRole});
+    }
 }
 
 void AdvStringGrid::RemoveCheckBox(int col, int row) {
     if (!HasCheckBox(col, row)) return;
-    ++quietChanges_;
-    QTableWidgetItem* it = ItemAt(col, row);
-    it->setFlags(it->flags() & ~Qt::ItemIsUserCheckable);
-    it->setData(Qt::CheckStateRole, QVariant());
-    --quietChanges_;
+    model_->RemoveBox(QtRow(row), col);
+    if (bulk_ == 0) {
+        const QModelIndex i = model_->index(QtRow(row), col);
+        emit model_->dataChanged(i, i, {Qt::CheckStateRole});
+    }
 }
 
 bool AdvStringGrid::HasCheckBox(int col, int row) const {
-    if (!IsDataCell(col, row)) return false;
-    const QTableWidgetItem* it = ItemAt(col, row);
-    return it && (it->flags() & Qt::ItemIsUserCheckable);
+    return IsDataCell(col, row) && model_->FindBox(QtRow(row), col);
 }
 
 bool AdvStringGrid::GetCheckBoxState(int col, int row, bool& state) const {
-    if (!HasCheckBox(col, row)) return false;
-    state = ItemAt(col, row)->checkState() == Qt::Checked;
+    if (!IsDataCell(col, row)) return false;
+    const AdvStringGridModel::Box* box = model_->FindBox(QtRow(row), col);
+    if (!box) return false;
+    state = box->checked;
     return true;
 }
 
 void AdvStringGrid::SetCheckBoxState(int col, int row, bool state) {
-    if (!HasCheckBox(col, row)) return;
-    ++quietChanges_;
-    ItemAt(col, row)->setCheckState(state ? Qt::Checked : Qt::Unchecked);
-    --quietChanges_;
+    if (HasCheckBox(col, row)) AddCheckBox(col, row, state);
 }
 
 void AdvStringGrid::SetRowColor(int row, const QColor& color) {
     if (!IsDataCell(0, row)) return;
-    for (int c = fixedCols_; c < columnCount(); ++c) EnsureItem(c, row)->setBackground(color);
+    model_->SetColour(QtRow(row), color);
+    if (bulk_ == 0 && fixedCols_ < AllColCount())
+        emit model_->dataChanged(model_->index(QtRow(row), fixedCols_),
+                                 model_->index(QtRow(row), AllColCount() - 1),
+                                 {Qt::BackgroundRole});
 }
 
 QColor AdvStringGrid::RowColor(int row) const {
-    const QTableWidgetItem* it = ItemAt(fixedCols_, row);
-    if (!IsDataCell(fixedCols_, row) || !it || it->background().style() == Qt::NoBrush) return {};
-    return it->background().color();
+    if (!IsDataCell(fixedCols_, row)) return {};
+    return model_->Colour(QtRow(row));
 }
 
 void AdvStringGrid::SelectRows(int fromRow, int count) {
     const int first = std::max(0, QtRow(fromRow));
-    const int last = std::min(rowCount() - 1, QtRow(fromRow) + count - 1);
-    if (first > last || columnCount() == 0) {
+    const int last = std::min(model_->rowCount() - 1, QtRow(fromRow) + count - 1);
+    if (first > last || AllColCount() == 0) {
         clearSelection();
         return;
     }
-    QItemSelection rows(model()->index(first, 0), model()->index(last, columnCount() - 1));
+    QItemSelection rows(model_->index(first, 0), model_->index(last, AllColCount() - 1));
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -258,15 +583,17 @@ bool AdvStringGrid::IsRowSelected(int row) const {
 }
 
 int AdvStringGrid::SelectedRowCount() const {
+    if (!selectionModel()->hasSelection()) return 0;
     int n = 0;
-    for (int r = 0; r < rowCount(); ++r)
+    for (int r = 0; r < model_->rowCount(); ++r)
         if (selectionModel()->isRowSelected(r, QModelIndex())) ++n;
     return n;
 }
 
 double AdvStringGrid::ColumnSum(int col, int fromRow, int toRow) const {
     double sum = 0;
-    for (int row = std::max(fromRow, fixedRows_); row <= toRow && QtRow(row) < rowCount(); ++row) {
+    for (int row = std::max(fromRow, fixedRows_); row <= toRow && QtRow(row) < model_->rowCount();
+         ++row) {
         const std::string text = Trim(Cells(col, row));
         double value = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -276,8 +603,7 @@ double AdvStringGrid::ColumnSum(int col, int fromRow, int toRow) const {
 }
 
 void AdvStringGrid::SortByColumn(int col, bool ascending) {
-    if (col < 0 || col >= columnCount()) return;
-    sortItems(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    model_->sort(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void AdvStringGrid::AutoSizeColumns() { resizeColumnsToContents(); }
@@ -286,13 +612,20 @@ void AdvStringGrid::AutoSizeRows() { resizeRowsToContents(); }
 
 void AdvStringGrid::RemoveRows(int row, int count) {
     const int first = std::max(0, QtRow(row));
-    const int last = std::min(rowCount(), QtRow(row) + count);
-    if (first < last) model()->removeRows(first, last - first);
+    const int last = std::min(model_->rowCount(), QtRow(row) + count);
+    if (first < last) model_->RemoveRows(first, last - first);
 }
 
 void AdvStringGrid::ClearRows(int row, int count) {
-    for (int r = std::max(fixedRows_, row); r < row + count && QtRow(r) < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c) delete takeItem(QtRow(r), c);
+    const int first = std::max(fixedRows_, row);
+    int last = first - 1;
+    for (int r = first; r < row + count && QtRow(r) < model_->rowCount(); ++r) {
+        model_->ClearRow(QtRow(r));
+        last = r;
+    }
+    if (last >= first && AllColCount() > 0 && bulk_ == 0)
+        emit model_->dataChanged(model_->index(QtRow(first), 0),
+                                 model_->index(QtRow(last), AllColCount() - 1));
 }
 
 AdvStringGrid::BulkUpdate::BulkUpdate(AdvStringGrid* grid)
@@ -301,19 +634,17 @@ AdvStringGrid::BulkUpdate::BulkUpdate(AdvStringGrid* grid)
       // while an ancestor (the MDI area during an activation) is paused, and
       // "restoring" that would keep the grid from painting for good.
       ownUpdatesOff_(grid->testAttribute(Qt::WA_ForceUpdatesDisabled)),
-      sorting_(grid->isSortingEnabled()),
-      blocked_(grid->model()->signalsBlocked()) {
+      sorting_(grid->isSortingEnabled()) {
     grid_->setUpdatesEnabled(false);
     grid_->setSortingEnabled(false);
-    grid_->model()->blockSignals(true);
+    ++grid_->bulk_;
 }
 
 AdvStringGrid::BulkUpdate::~BulkUpdate() {
-    QAbstractItemModel* m = grid_->model();
-    m->blockSignals(blocked_);
-    if (grid_->rowCount() > 0 && grid_->columnCount() > 0)
-        emit m->dataChanged(m->index(0, 0),
-                            m->index(grid_->rowCount() - 1, grid_->columnCount() - 1));
+    if (--grid_->bulk_ == 0) {
+        grid_->model_->Flush();
+        grid_->model_->AllChanged();
+    }
     grid_->setSortingEnabled(sorting_);
     if (!ownUpdatesOff_) grid_->setUpdatesEnabled(true);
 }

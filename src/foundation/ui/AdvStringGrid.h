@@ -1,19 +1,27 @@
 #pragma once
-// The string grid of the windows: a QTableWidget spoken to in the terms the
-// windows use. Row 0 is the title row (shown as the header); cells are
-// addressed column first, Cells(col, row); hidden columns keep their index
-// and ColCount() counts only the shown ones.
+// The string grid of the windows: a table view over one compact model, spoken
+// to in the terms the windows use. Row 0 is the title row (shown as the
+// header); cells are addressed column first, Cells(col, row); hidden columns
+// keep their index and ColCount() counts only the shown ones.
+//
+// The model keeps each row's texts as UTF-8 in one block (no object per
+// cell); colours and check boxes are held per row. Model rows are the data
+// rows: model row r is grid row r + FixedRows().
 #include <QColor>
-#include <QTableWidget>
+#include <QTableView>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace pwmt {
 
-class AdvStringGrid : public QTableWidget {
+class AdvStringGridModel;
+
+class AdvStringGrid : public QTableView {
     Q_OBJECT
 public:
     explicit AdvStringGrid(QWidget* parent = nullptr);
+    ~AdvStringGrid() override;
 
     std::string Cells(int col, int row) const;
     void SetCells(int col, int row, const std::string& text);
@@ -21,11 +29,13 @@ public:
     void SetCellText(int col, int row, const QString& text);
 
     // Rows including the fixed title row.
-    int RowCount() const { return rowCount() + fixedRows_; }
+    int RowCount() const;
     void SetRowCount(int rows);
     // Shown columns; hidden ones come on top (ColCount() + NumHiddenColumns()).
-    int ColCount() const { return columnCount() - NumHiddenColumns(); }
+    int ColCount() const { return AllColCount() - NumHiddenColumns(); }
     void SetColCount(int cols);
+    // Every column, hidden ones included.
+    int AllColCount() const;
     // 0 or 1: with 1, row 0 holds the column titles.
     int FixedRows() const { return fixedRows_; }
     void SetFixedRows(int rows);
@@ -66,7 +76,8 @@ public:
 
     // Sum of the cells of rows fromRow..toRow read as numbers (others count 0).
     double ColumnSum(int col, int fromRow, int toRow) const;
-    // Sorts the data rows by the texts of one column; equal rows keep their order.
+    // Sorts the data rows by the texts of one column; equal rows keep their
+    // order, empty cells go last.
     void SortByColumn(int col, bool ascending = true);
     void AutoSizeColumns();
     void AutoSizeRows();
@@ -88,28 +99,31 @@ public:
 
     private:
         AdvStringGrid* grid_;
-        bool ownUpdatesOff_, sorting_, blocked_;
+        bool ownUpdatesOff_, sorting_;
     };
-    // For bulk fills: puts text into an empty data cell without looking for
-    // an existing item (row and col must be valid, the cell must be empty).
+    // For bulk fills: puts text into an empty data cell (row and col must be
+    // valid, the cell must be empty). Cheapest when a row's cells come left
+    // to right and the rows one after another.
     void PutNewCell(int col, int row, const QString& text);
+    void PutNewCell(int col, int row, std::string_view utf8);
 
 signals:
     // A click on any cell, the title row included (row, column as in Cells).
     void ClickCell(int row, int col);
+    // A double click on a data cell (row, column as in Cells).
+    void DblClickCell(int row, int col);
     // The user ticked or unticked a check box.
     void CheckBoxClick(int col, int row, bool state);
 
 private:
     int QtRow(int row) const { return row - fixedRows_; }
-    QTableWidgetItem* ItemAt(int col, int row) const;
-    QTableWidgetItem* EnsureItem(int col, int row);
     bool IsDataCell(int col, int row) const;
 
+    AdvStringGridModel* model_;
     int fixedRows_ = 1;
     int fixedCols_ = 0;
     std::set<int> hidden_;
-    int quietChanges_ = 0;  // > 0 while the grid itself changes check states
+    int bulk_ = 0;
 };
 
 // The data-aware variant used by the list windows: the same grid.

@@ -62,7 +62,7 @@ bool HandleEnter(QWidget* edit, QChar& key) {
 
 void TUtilForm::ClearGrid(AdvStringGrid* grid) {
     if (!grid) return;
-    grid->setRowCount(0);
+    grid->SetRowCount(grid->FixedRows());
     grid->SetRowCount(grid->FixedRows() + 1);
     grid->SetRow(grid->FixedRows());
 }
@@ -101,7 +101,7 @@ bool TUtilForm::SetGridByTable(const std::string& listName, AdvStringGrid* grid,
         for (int r = 0; r < records; ++r) {
             const TDataRecord& record = *table->GetRecord(r);
             const int row = firstRow + r;
-            if (grid->FixedCols() == 2) grid->PutNewCell(1, row, QString::number(row));
+            if (grid->FixedCols() == 2) grid->PutNewCell(1, row, std::to_string(row));
             for (int c = firstCol; c < endCol; ++c) {
                 const std::string& field = fields[static_cast<size_t>(c)];
                 if (field.empty()) continue;
@@ -110,8 +110,7 @@ bool TUtilForm::SetGridByTable(const std::string& listName, AdvStringGrid* grid,
                 if (hint < 0) continue;
                 const std::string& value = record.GetObject(hint)->Value;
                 if (value.empty() || SameTextAscii(value, "NULL")) continue;
-                grid->PutNewCell(
-                    c, row, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+                grid->PutNewCell(c, row, value);
             }
         }
     }

@@ -46,7 +46,7 @@ protected:
     void TearDown() override { delete main_; }
 
     int Col(const char* title) const {
-        for (int c = 0; c < grid_.columnCount(); ++c)
+        for (int c = 0; c < grid_.AllColCount(); ++c)
             if (grid_.Cells(c, 0) == title) return c;
         return -1;
     }

@@ -93,7 +93,7 @@ TEST_F(ActiveStaff, OpensEmptyAndPagesThroughTheRoster) {
     Open();
     EXPECT_EQ(w->windowTitle(), "在职人员信息查询");
     AdvStringGrid* grid = w->AdvStringGrid_Main();
-    ASSERT_EQ(grid->columnCount(), 65);
+    ASSERT_EQ(grid->AllColCount(), 65);
     const std::pair<int, const char*> titles[] = {{1, "序号"},
                                                   {2, "单位编号"},
                                                   {3, "公民身份号码"},

@@ -123,7 +123,7 @@ TEST_F(ChangeBatchImport, TheWindowsAndTheirLink) {
     EXPECT_FALSE(window->isModal());
     EXPECT_EQ(Child<QLabel>(window, "Label2")->text(), "批量在职人员信息修改表下载");
     EXPECT_EQ(Child<QLabel>(window, "Label2")->cursor().shape(), Qt::PointingHandCursor);
-    ASSERT_EQ(Grid().columnCount(), 13);
+    ASSERT_EQ(Grid().AllColCount(), 13);
     EXPECT_EQ(Grid().Cells(col::Result, 0), "检测结果");
     EXPECT_TRUE(Grid().isColumnHidden(col::MaritalId));
     EXPECT_TRUE(Grid().isColumnHidden(col::PersonalNo));

@@ -123,7 +123,7 @@ TEST_F(ChangeListPaging, TheFormOfBothKinds) {
         delete batch;
 
         AdvStringGrid* grid = Grid(w);
-        ASSERT_EQ(grid->columnCount(), 76);
+        ASSERT_EQ(grid->AllColCount(), 76);
         EXPECT_EQ(grid->Cells(13, 0), "社保处理状态");
         EXPECT_EQ(grid->Cells(14, 0), "未通过原因");
         EXPECT_EQ(grid->Cells(15, 0), "邮政编码");

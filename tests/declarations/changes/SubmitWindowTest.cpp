@@ -55,7 +55,7 @@ TEST_F(ChangeSubmitWindow, ListsTheUnsubmittedOfTheKindWithEveryRowTicked) {
         EXPECT_EQ(Child<QCheckBox>(w, "ChSelectAll")->text(), "全选");
         EXPECT_FALSE(Child<QLineEdit>(w, "EdtUnitNo")->isEnabled());
         AdvStringGrid* grid = Child<AdvStringGrid>(w, "AdvStringGrid_Main");
-        ASSERT_EQ(grid->columnCount(), 74);
+        ASSERT_EQ(grid->AllColCount(), 74);
         EXPECT_EQ(w->SelectCol(), 2);
         EXPECT_EQ(grid->Cells(13, 0), "联系电话");
         EXPECT_EQ(grid->Cells(70, 0), "流水号");

@@ -72,7 +72,7 @@ TEST_F(ListWindow, QueriesFirstEnrolmentsAndShowsThemByTitle) {
         Child<QLabel>(list, "Label_Note")->text().toStdString().rfind("（首次参保）注意：", 0), 0u);
 
     AdvStringGrid* grid = Grid();
-    ASSERT_EQ(grid->columnCount(), 77);
+    ASSERT_EQ(grid->AllColCount(), 77);
     EXPECT_EQ(grid->Cells(12, 0), "社保处理状态");
     EXPECT_EQ(grid->Cells(14, 0), "增员时间");
     EXPECT_EQ(grid->Cells(15, 0), "建立个帐年月");

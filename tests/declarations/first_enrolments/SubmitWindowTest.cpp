@@ -49,7 +49,7 @@ TEST_F(SubmitWindow, ListsTheUnsubmittedWithEveryRowTicked) {
     TForm_SendAddEmployeePsnlInfo* send = Open();
     EXPECT_EQ(send->windowTitle(), "提交新增个人信息");
     AdvStringGrid* grid = Child<AdvStringGrid>(send, "AdvStringGrid_Main");
-    ASSERT_EQ(grid->columnCount(), 78);
+    ASSERT_EQ(grid->AllColCount(), 78);
     EXPECT_EQ(send->SelectCol(), 2);
     EXPECT_EQ(grid->Cells(13, 0), "个人编号");
     EXPECT_EQ(grid->Cells(77, 0), "BAEA89");

@@ -89,7 +89,7 @@ TEST_F(ListWindow, QueriesLeaversAndShowsThemByTitle) {
     for (int i = 0; i < status->count(); ++i) EXPECT_EQ(status->itemText(i), statuses[i]);
 
     AdvStringGrid* grid = Grid();
-    ASSERT_EQ(grid->columnCount(), 61);
+    ASSERT_EQ(grid->AllColCount(), 61);
     EXPECT_EQ(grid->Cells(8, 0), "社保处理状态");
     EXPECT_EQ(grid->Cells(9, 0), "社保机构代码");
     EXPECT_EQ(grid->Cells(60, 0), "1990年缴费月数");
@@ -174,7 +174,7 @@ TEST_F(ListWindow, ModifyHandsOnlyUnsubmittedRowsToTheEntryWindow) {
 
     // A blank or unreadable leave date gives the server's date.
     const int dateCol = [&] {
-        for (int c = 0; c < grid->columnCount(); ++c)
+        for (int c = 0; c < grid->AllColCount(); ++c)
             if (grid->Cells(c, 0) == "减员时间") return c;
         return -1;
     }();

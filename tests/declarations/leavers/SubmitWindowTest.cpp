@@ -64,8 +64,8 @@ TEST_F(SubmitWindow, ListsTheUnsubmittedWithEveryRowTicked) {
     const std::vector<std::string> titles = {
         "",         "序号",     "选择",   "单位编号", "个人编号", "身份证号码", "姓名",
         "减员时间", "减员原因", "流水号", "数据状态", "传送日期", "修改标志",   "社保机构代码"};
-    ASSERT_EQ(grid->columnCount(), static_cast<int>(titles.size()));
-    for (int c = 0; c < grid->columnCount(); ++c) EXPECT_EQ(grid->Cells(c, 0), titles[c]);
+    ASSERT_EQ(grid->AllColCount(), static_cast<int>(titles.size()));
+    for (int c = 0; c < grid->AllColCount(); ++c) EXPECT_EQ(grid->Cells(c, 0), titles[c]);
     EXPECT_EQ(send->SelectCol(), 2);
     for (int c = 1; c < 14; ++c) EXPECT_EQ(grid->IsHiddenColumn(c), c >= 8 && c <= 12) << c;
     const auto queries = RequestsOf("QUERY_AC6D_LS");

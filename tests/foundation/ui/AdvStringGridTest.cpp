@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -7,9 +8,11 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <map>
 #include <tuple>
 
 #include "AdvStringGrid.h"
+#include "UnitUtilForm.h"
 
 using namespace pwmt;
 
@@ -27,12 +30,12 @@ TEST(AdvStringGrid, RowZeroIsTheTitleRowAndCellsAreColumnFirst) {
     grid.SetColCount(3);
     grid.SetRowCount(3);
     EXPECT_EQ(grid.RowCount(), 3);
-    EXPECT_EQ(grid.rowCount(), 2) << "the title row is the header";
+    EXPECT_EQ(grid.model()->rowCount(), 2) << "the title row is the header";
     grid.SetCells(1, 0, "姓名");
     grid.SetCells(1, 2, "张三");
     grid.SetCells(2, 1, "x");
-    EXPECT_EQ(grid.horizontalHeaderItem(1)->text().toStdString(), "姓名");
-    EXPECT_EQ(grid.item(1, 1)->text().toStdString(), "张三");
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString().toStdString(), "姓名");
+    EXPECT_EQ(grid.model()->index(1, 1).data().toString().toStdString(), "张三");
     EXPECT_EQ(grid.Cells(1, 2), "张三");
     EXPECT_EQ(grid.Cells(0, 0), "") << "no running numbers as titles";
     // Out of range: empty, and writes are ignored.
@@ -124,7 +127,10 @@ TEST(AdvStringGrid, RowColoursSkipFixedColumnsAndFollowSorting) {
     }
     EXPECT_EQ(grid.RowColor(2), QColor(255, 0, 0));
     EXPECT_FALSE(grid.RowColor(1).isValid());
-    EXPECT_EQ(grid.item(1, 0), nullptr) << "the fixed column keeps its own look";
+    EXPECT_FALSE(grid.model()->index(1, 0).data(Qt::BackgroundRole).isValid())
+        << "the fixed column keeps its own look";
+    EXPECT_EQ(grid.model()->index(1, 1).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(255, 0, 0));
     // Descending on the result column: rejected rows first, equal rows in their order.
     grid.SortByColumn(3, false);
     EXPECT_EQ(ColumnOf(grid, 1), (Strings{"row2", "row4", "row1", "row3"}));
@@ -227,5 +233,170 @@ TEST(AdvStringGrid, BulkFillRestoresOnlyTheGridsOwnUpdateSwitch) {
             EXPECT_TRUE(grid->viewport()->updatesEnabled());
         }
     }
+}
+// Cells written in any order, overwritten longer and shorter, emptied, with
+// writes to other rows in between, read back as a plain table holds them.
+TEST(AdvStringGrid, CellsKeepWhatWasWrittenInAnyOrder) {
+    AdvStringGrid grid;
+    grid.SetColCount(6);
+    grid.SetRowCount(4);
+    std::map<std::pair<int, int>, std::string> expected;
+    struct Write {
+        int col, row;
+        const char* text;
+    };
+    const Write writes[] = {
+        {5, 1, "末列"},
+        {0, 1, "首列"},
+        {2, 2, "第二行"},
+        {3, 1, "中间"},
+        {3, 1, "更长的中间文字"},
+        {3, 1, "短"},
+        {0, 1, ""},
+        {2, 3, "x"},
+        {1, 2, "y"},
+        {5, 1, ""},
+        {4, 1, "四"},
+        {2, 2, ""},
+        {1, 3, "𠀀 outside the basic plane"},
+        {0, 3, "0"},
+        {5, 3, "五"},
+    };
+    for (const Write& w : writes) {
+        grid.SetCells(w.col, w.row, w.text);
+        expected[{w.col, w.row}] = w.text;
+        for (int r = 1; r < grid.RowCount(); ++r)
+            for (int c = 0; c < 6; ++c) {
+                auto it = expected.find({c, r});
+                ASSERT_EQ(grid.Cells(c, r), it == expected.end() ? "" : it->second)
+                    << "after writing " << w.text << " at " << w.col << "," << w.row << "; cell "
+                    << c << "," << r;
+            }
+    }
+    EXPECT_EQ(grid.model()->index(2, 1).data().toString(),
+              QString::fromUtf8("𠀀 outside the basic plane"));
+
+    // Fewer columns drop the texts beyond; more columns come back empty.
+    grid.SetColCount(3);
+    grid.SetColCount(6);
+    EXPECT_EQ(grid.Cells(5, 3), "");
+    EXPECT_EQ(grid.Cells(4, 1), "");
+    EXPECT_EQ(grid.Cells(2, 3), "x");
+    EXPECT_EQ(grid.Cells(1, 3), "𠀀 outside the basic plane");
+}
+
+// A bulk fill with cells out of order (the row number after the fields, a
+// row revisited) lands every text where it was put.
+TEST(AdvStringGrid, BulkFillOutOfOrderLandsEveryText) {
+    AdvStringGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(4);
+    {
+        AdvStringGrid::BulkUpdate bulk(&grid);
+        grid.PutNewCell(2, 1, std::string("b1"));
+        grid.PutNewCell(3, 1, std::string("c1"));
+        grid.PutNewCell(1, 1, QStringLiteral("a1"));
+        grid.PutNewCell(3, 2, std::string("c2"));
+        grid.PutNewCell(2, 3, std::string("b3"));
+        grid.PutNewCell(1, 2, std::string("a2"));
+        EXPECT_EQ(grid.Cells(2, 3), "b3") << "readable while the fill runs";
+    }
+    EXPECT_EQ(ColumnOf(grid, 1), (Strings{"a1", "a2", ""}));
+    EXPECT_EQ(ColumnOf(grid, 2), (Strings{"b1", "", "b3"}));
+    EXPECT_EQ(ColumnOf(grid, 3), (Strings{"c1", "c2", ""}));
+}
+
+// Clearing the list for a new query keeps the columns as the window set them
+// up: hidden columns stay hidden and widths stay.
+TEST(AdvStringGrid, ClearingKeepsHiddenColumnsAndWidths) {
+    AdvStringGrid grid;
+    grid.SetColCount(5);
+    grid.SetFixedCols(2);
+    grid.SetColWidth(0, 70);
+    grid.HideColumns(3, 4);
+    grid.SetRowCount(50);
+    for (int r = 1; r < 50; ++r) grid.SetCells(2, r, "x");
+    grid.SelectRows(1, 3);
+    for (auto clear : {&TUtilForm::ClearGrid, &TUtilForm::ResetGrid}) {
+        clear(&grid);
+        EXPECT_EQ(grid.RowCount(), 2);
+        EXPECT_EQ(grid.Cells(2, 1), "");
+        EXPECT_EQ(grid.ColCount(), 3);
+        EXPECT_TRUE(grid.isColumnHidden(3) && grid.isColumnHidden(4));
+        EXPECT_FALSE(grid.isColumnHidden(2));
+        EXPECT_EQ(grid.ColWidth(0), 70);
+        EXPECT_EQ(grid.SelectedRowCount(), 0);
+        grid.SetRowCount(50);
+    }
+}
+
+TEST(AdvStringGrid, CheckBoxesAndSelectionFollowSorting) {
+    AdvStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    const char* names[] = {"丙", "甲", "乙"};
+    for (int r = 1; r <= 3; ++r) {
+        grid.SetCells(1, r, names[r - 1]);
+        grid.AddCheckBox(2, r, r == 1);
+    }
+    grid.SelectRows(1, 1);
+    grid.SetRow(1);
+    grid.SortByColumn(1, true);  // by code point: 丙 U+4E19, 乙 U+4E59, 甲 U+7532
+    EXPECT_EQ(ColumnOf(grid, 1), (Strings{"丙", "乙", "甲"}));
+    grid.SortByColumn(1, false);
+    EXPECT_EQ(ColumnOf(grid, 1), (Strings{"甲", "乙", "丙"}));
+    bool state = false;
+    EXPECT_TRUE(grid.GetCheckBoxState(2, 3, state));
+    EXPECT_TRUE(state) << "the ticked row moved with its box";
+    EXPECT_TRUE(grid.GetCheckBoxState(2, 1, state));
+    EXPECT_FALSE(state);
+    EXPECT_TRUE(grid.IsRowSelected(3));
+    EXPECT_EQ(grid.SelectedRowCount(), 1);
+    EXPECT_EQ(grid.Row(), 3);
+}
+
+// A screen reader reads the cells through the view's accessible table; after
+// a re-query it reads the new texts, never a cell of the rows that went.
+TEST(AdvStringGrid, AccessibleCellsFollowARequery) {
+    QAccessible::setActive(true);
+    {
+        AdvStringGrid grid;
+        grid.SetColCount(3);
+        grid.SetRowCount(4);
+        for (int r = 1; r <= 3; ++r) grid.SetCells(1, r, "旧" + std::to_string(r));
+        grid.AddCheckBox(2, 1, true);
+        grid.SetCells(1, 0, "姓名");
+        grid.resize(300, 200);
+        grid.show();
+        QApplication::processEvents();
+        QAccessibleTableInterface* table =
+            QAccessible::queryAccessibleInterface(&grid)->tableInterface();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->rowCount(), 3);
+        EXPECT_EQ(table->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("旧3"));
+        EXPECT_TRUE(table->cellAt(0, 2)->state().checked);
+        EXPECT_EQ(table->columnDescription(1), QStringLiteral("姓名"));
+
+        TUtilForm::ResetGrid(&grid);
+        ASSERT_EQ(table->rowCount(), 1);
+        EXPECT_EQ(table->cellAt(0, 1)->text(QAccessible::Name), QString());
+        grid.SetRowCount(3);
+        grid.SetCells(1, 2, "新");
+        EXPECT_EQ(table->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("新"));
+        EXPECT_FALSE(table->cellAt(0, 2)->state().checkable) << "the old box went with its row";
+    }
+    QAccessible::setActive(false);
+}
+
+TEST(AdvStringGrid, DoubleClickReportsTheGridRow) {
+    AdvStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    std::vector<std::pair<int, int>> clicks;
+    QObject::connect(&grid, &AdvStringGrid::DblClickCell,
+                     [&](int row, int col) { clicks.emplace_back(row, col); });
+    emit grid.doubleClicked(grid.model()->index(2, 1));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], std::make_pair(3, 1)) << "row 0 is the title row";
 }
 }  // namespace

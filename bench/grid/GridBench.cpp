@@ -1,0 +1,207 @@
+// The grid bench: fill and first paint of 10,000 and 100,000 rows x 68
+// columns in our grid against a bare QTableView over a minimal model holding
+// the same strings, each run a fresh process on a virtual X display; CPU time
+// and peak resident memory (the kernel's VmHWM), medians over interleaved
+// runs. Then, with accessibility on, the wall time of a re-query of 10,000
+// rows and of a submit window's reset after a reader has read the list.
+// Without a display it starts itself again under xvfb-run.
+// GRID_BENCH_RUNS sets the number of runs per side (default 5);
+// GRID_BENCH_VERBOSE=1 shows what the measured programs print on stderr.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr double kGoal = 1.3;
+constexpr double kA11yGoalMs = 2000;
+
+struct Figures {
+    double cpuMs = 0, wallMs = 0;
+    long hwmKb = 0, baseKb = 0;
+    bool bridge = false;  // accessibility came through the desktop bridge
+};
+
+std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+// Runs a program with arguments (no shell), returns its standard output.
+std::optional<std::string> Run(const std::vector<std::string>& args) {
+    int fd[2];
+    if (pipe(fd) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        dup2(fd[1], STDOUT_FILENO);
+        // The children's chatter (Qt, the buses) only when asked for.
+        if (!std::getenv("GRID_BENCH_VERBOSE")) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDERR_FILENO);
+        }
+        close(fd[0]);
+        close(fd[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fd[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+std::optional<Figures> Measure(const std::vector<std::string>& args) {
+    const auto out = Run(args);
+    if (!out) {
+        std::fprintf(stderr, "grid bench: %s failed\n", args[0].c_str());
+        return std::nullopt;
+    }
+    Figures f;
+    int rows = 0;
+    // The line the program prints (a bus daemon may have printed before it).
+    const size_t at = out->rfind("rows=");
+    if (at == std::string::npos ||
+        std::sscanf(out->c_str() + at, "rows=%d cpu_ms=%lf wall_ms=%lf hwm_kb=%ld base_kb=%ld",
+                    &rows, &f.cpuMs, &f.wallMs, &f.hwmKb, &f.baseKb) != 5) {
+        std::fprintf(stderr, "grid bench: unreadable output of %s: %s\n", args[0].c_str(),
+                     out->c_str());
+        return std::nullopt;
+    }
+    f.bridge = out->find("accessibility=bridge") != std::string::npos;
+    return f;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void Ratio(const char* what, const std::string& size, double ours, double bare, const char* unit) {
+    const double r = bare > 0 ? ours / bare : 0;
+    std::printf(
+        "grid: fill+paint %s x 68, %-16s ours %9.1f %s, bare %9.1f %s  %.2fx  (goal %.2fx) %s\n",
+        size.c_str(), what, ours, unit, bare, unit, r, kGoal, r <= kGoal ? "met" : "not met");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("GRID_BENCH_XVFB")) {
+        setenv("GRID_BENCH_XVFB", "1", 1);
+        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                                   const_cast<char*>("-s"),
+                                   const_cast<char*>("-screen 0 1600x1200x24")};
+        const std::string self = Self();
+        args.push_back(const_cast<char*>(self.c_str()));
+        for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        std::fprintf(stderr, "grid bench: needs an X display or xvfb-run (package xvfb)\n");
+        return 1;
+    }
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "grid bench: xvfb-run gave no display\n");
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    const std::string dir = std::filesystem::path(Self()).parent_path().string();
+    const std::string ours = dir + "/grid_fill_ours", bare = dir + "/grid_fill_bare";
+    const int runs = std::max(
+        1, std::atoi(std::getenv("GRID_BENCH_RUNS") ? std::getenv("GRID_BENCH_RUNS") : "5"));
+
+    bool ok = true;
+    for (int rows : {10000, 100000}) {
+        const std::string n = std::to_string(rows);
+        // Warm-up: fonts, caches and the display server's first requests.
+        Measure({ours, "fill", n});
+        Measure({bare, n});
+        std::map<std::string, std::vector<double>> v;
+        for (int i = 0; i < runs; ++i) {
+            std::optional<Figures> o, b;
+            if (i % 2 == 0) {
+                o = Measure({ours, "fill", n});
+                b = Measure({bare, n});
+            } else {
+                b = Measure({bare, n});
+                o = Measure({ours, "fill", n});
+            }
+            if (!o || !b) {
+                ok = false;
+                continue;
+            }
+            v["ours cpu"].push_back(o->cpuMs);
+            v["bare cpu"].push_back(b->cpuMs);
+            v["ours hwm"].push_back(static_cast<double>(o->hwmKb) / 1024);
+            v["bare hwm"].push_back(static_cast<double>(b->hwmKb) / 1024);
+            v["ours growth"].push_back(static_cast<double>(o->hwmKb - o->baseKb) / 1024);
+            v["bare growth"].push_back(static_cast<double>(b->hwmKb - b->baseKb) / 1024);
+        }
+        if (v["ours cpu"].empty()) continue;
+        std::printf("grid: %d runs each, medians\n", static_cast<int>(v["ours cpu"].size()));
+        Ratio("CPU time", n, Median(v["ours cpu"]), Median(v["bare cpu"]), "ms");
+        Ratio("peak resident", n, Median(v["ours hwm"]), Median(v["bare hwm"]), "MB");
+        Ratio("peak over start", n, Median(v["ours growth"]), Median(v["bare growth"]), "MB");
+    }
+
+    // Accessibility on: the desktop bridge when an accessibility bus runs,
+    // else Qt's accessibility switched on in the process.
+    setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+    };
+    // A private session bus with the accessibility bus on it, as a desktop
+    // with a screen reader has; the program is passed as "$0" "$@".
+    const bool bus = access("/usr/libexec/at-spi-bus-launcher", X_OK) == 0 &&
+                     Run({"sh", "-c", "command -v dbus-run-session"}).has_value();
+    auto onBus = [&](std::vector<std::string> args) {
+        if (!bus) return args;
+        std::vector<std::string> wrapped = {
+            "dbus-run-session", "--", "sh", "-c",
+            "/usr/libexec/at-spi-bus-launcher --launch-immediately & sleep 1; exec \"$0\" \"$@\""};
+        wrapped.insert(wrapped.end(), args.begin(), args.end());
+        return wrapped;
+    };
+    std::printf("grid: accessibility through %s\n",
+                bus ? "the desktop bridge on a private accessibility bus"
+                    : "Qt's accessibility switched on in the process (no accessibility bus)");
+    for (const Case& c :
+         {Case{"re-query of 10000 rows after a reader read 165", {ours, "a11y-requery", "10000"}},
+          Case{"submit window reset, 85 x 74", {ours, "a11y-submit"}}}) {
+        std::vector<double> wall;
+        int bridged = 0;
+        for (int i = 0; i < std::max(1, runs / 2); ++i)
+            if (auto f = Measure(onBus(c.args))) {
+                wall.push_back(f->wallMs);
+                bridged += f->bridge;
+            }
+        if (wall.empty()) {
+            ok = false;
+            continue;
+        }
+        const double ms = Median(wall);
+        std::printf(
+            "grid: accessibility on, %-48s %8.1f ms  (goal %.0f ms) %s [bridge in %d of %d runs]\n",
+            c.label, ms, kA11yGoalMs, ms <= kA11yGoalMs ? "met" : "not met", bridged,
+            static_cast<int>(wall.size()));
+    }
+    return ok ? 0 : 1;
+}
