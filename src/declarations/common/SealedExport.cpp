@@ -53,8 +53,9 @@ void OnUiThread(const std::function<void()>& fn) {
     }
     QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
 }
-// Stops the progress window and returns once it is closed (from any
-// thread). A stop is also left for a modal show that has not begun yet.
+// Stops the progress window and returns once it is closed. Only after a
+// transfer, when the user-interface thread is surely in the progress loop
+// (it has just answered the save dialog).
 void CloseProgressBox() {
     OnUiThread([] {
         if (!Form_Progress) return;
@@ -203,7 +204,7 @@ void Tcounter::run() {
     try {
         Body();
     } catch (const std::exception& e) {
-        CloseProgressBox();
+        if (Form_Progress) Form_Progress->RequestStop();
         TUtilSystem::ShowInfo(Trim(e.what()));
     }
     // Last, in every case: hand control back to the waiting window.
@@ -219,7 +220,9 @@ void Tcounter::Body() {
         if (table && table->Count() > 0) fileName = table->GetRecord(0)->GetValue("FILENAME");
     } catch (const EASCException& e) {
         LogRequestFailure(kWorkerClass, job_.Action, e);
-        CloseProgressBox();
+        // Queued before the message, so the box goes first; also when the
+        // progress loop has not begun yet.
+        if (Form_Progress) Form_Progress->RequestStop();
         TUtilSystem::ShowInfo(Trim(e.Message()));
         return;
     }
