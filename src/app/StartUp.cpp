@@ -8,6 +8,7 @@
 #include "AppApplication.h"
 #include "CertificateNavigation.h"
 #include "ChangeNavigation.h"
+#include "DownloadFolder.h"
 #include "FirstEnrolmentNavigation.h"
 #include "LeaverNavigation.h"
 #include "LibsecretStore.h"
@@ -41,6 +42,8 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     SetPrompter(&prompter);
     LibsecretStore secrets;
     SetSecretStore(&secrets);
+    // What an installation writes: the folder files are saved to.
+    SeedInstalledDownloadFolder();
 
     auto* main = new TForm_MainPWMT();
     Form_MainPWMT = main;

@@ -20,7 +20,8 @@ public:
     virtual bool QuestionDefaultNo(const std::string& caption, const std::string& text) {
         return Question(caption, text);
     }
-    // Save dialog: the chosen full path, or nothing when cancelled.
+    // Save dialog: the chosen full path, or nothing when cancelled. Without a
+    // folder it starts in the download folder the user set.
     virtual std::optional<std::string> SaveFileName(const std::string& caption,
                                                     const std::string& folder,
                                                     const std::string& fileName,

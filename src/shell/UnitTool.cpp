@@ -50,7 +50,8 @@ int TUnitTool::LastPos(const std::string& sub, const std::string& text) {
     return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-std::string TUnitTool::DownloadFile(const std::string& url, const std::string& fileName) {
+std::string TUnitTool::DownloadFile(const std::string& url, const std::string& fileName,
+                                    const std::function<void()>& transferEnded) {
     const int dot = LastPos(".", fileName);
     const std::string filter = "*" + (dot > 0 ? fileName.substr(dot - 1) : fileName);
     const std::optional<std::string> chosen =
@@ -60,9 +61,11 @@ std::string TUnitTool::DownloadFile(const std::string& url, const std::string& f
         BusyCursor busy;
         DownloadToFile(url, *chosen);
     } catch (const std::exception& e) {
+        if (transferEnded) transferEnded();
         ShowDownloadError(e.what());
         return {};
     }
+    if (transferEnded) transferEnded();
     TUtilSystem::ShowInfo(kDownloadDone);
     return *chosen;
 }

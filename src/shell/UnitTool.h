@@ -15,7 +15,10 @@ public:
     // chosen path, "false" when the user cancelled, and an empty string after
     // a failure (reported as "下载出错！" and the error). May be called from a
     // worker thread: the dialogs then run on the user-interface thread.
-    static std::string DownloadFile(const std::string& url, const std::string& fileName);
+    // transferEnded, when given, runs once the transfer is over, before its
+    // outcome is shown (a worker closes its progress box there).
+    static std::string DownloadFile(const std::string& url, const std::string& fileName,
+                                    const std::function<void()>& transferEnded = {});
     // 1-based position of the last occurrence of sub in text; 0 when none.
     static int LastPos(const std::string& sub, const std::string& text);
 };

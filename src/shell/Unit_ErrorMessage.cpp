@@ -5,9 +5,12 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include "MainUnitPWMT.h"
+#include "MainWindowServices.h"
 #include "QtPrompter.h"
 #include "Unit_Desktop.h"
 #include "WebBrowser.h"
@@ -172,12 +175,24 @@ void TForm_ErrorMessage::StylePage() {
     ui->WebBrowser1->setStyleSheet("QTextBrowser { background-color: #ECE9D8; border: none; }");
 }
 
-// A link opens in a new tab of the desktop.
+// A link opens in a new tab of the desktop, behind the window the user is in.
 void TForm_ErrorMessage::OpenLink(const QUrl& url) {
+    // The link keeps the keyboard focus after a click, so Enter would open
+    // it again: Enter answers 确定 from now on.
+    ui->WebBrowser1->setTextCursor(QTextCursor(ui->WebBrowser1->document()));
+    ui->BitBtn1->setFocus(Qt::OtherFocusReason);
     if (url.scheme() != "http" && url.scheme() != "https") return;
     if (!Form_MainPWMT) return;
-    TForm_Desktop* desktop = Form_MainPWMT->EnsureDesktop();
-    if (desktop) desktop->WebBrowser1Navigate(url.toString());
+    {
+        KeepFrontWindow front;
+        TForm_Desktop* desktop = Form_MainPWMT->EnsureDesktop();
+        if (desktop) desktop->WebBrowser1Navigate(url.toString());
+    }
+    // The control moves its focus link after reporting the click.
+    QTimer::singleShot(0, this, [this] {
+        ui->WebBrowser1->setTextCursor(QTextCursor(ui->WebBrowser1->document()));
+        ui->BitBtn1->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 }  // namespace pwmt

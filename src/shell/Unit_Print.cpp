@@ -1,5 +1,7 @@
 #include "Unit_Print.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -45,6 +47,10 @@ TForm_Print::TForm_Print(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_Pr
     connect(ui->BitBtn4, &QPushButton::clicked, this, [this] { browser_->PageSetup(); });
     connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { browser_->SaveAs(); });
     connect(ui->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    // Escape closes the window also while the page has the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
     // A page that closes its own window closes this window; the desktop's
     // tabs keep their own handling.
     connect(browser_, &WebBrowser::WindowClosing, this, &QDialog::reject);
@@ -70,12 +76,16 @@ void TForm_Print::showEvent(QShowEvent* e) {
 }
 
 void TForm_Print::FormShow() {
+    bool shown = false;
     try {
-        ShowPrintPage(PrintKind);
+        shown = ShowPrintPage(PrintKind);
     } catch (const std::exception& e) {
         // As the application shows a failure no window caught.
         CurrentPrompter().Message(PromptIcon::Error, "捷申宝", e.what());
     }
+    // Nothing to show: the user has been told why, and an empty window
+    // would only stand in the way.
+    if (!shown) QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 std::string TForm_Print::PrintAddress(const std::string& kind,
@@ -103,7 +113,7 @@ std::string TForm_Print::PrintAddress(const std::string& kind,
     return address;
 }
 
-void TForm_Print::ShowPrintPage(const std::string& kind) {
+bool TForm_Print::ShowPrintPage(const std::string& kind) {
     if (kind == "lnjfDetail")
         setWindowTitle("个人历年缴费明细表");
     else if (kind == "jffj")
@@ -112,9 +122,12 @@ void TForm_Print::ShowPrintPage(const std::string& kind) {
         setWindowTitle("打印");
     if (kind != "jffj") {
         browser_->Navigate(QString::fromStdString(PrintAddress(kind)));
-        return;
+        return true;
     }
-    ui->Panel1->hide();
+    // The page is printed with the browser's own commands; only 退出 stays.
+    ui->BitBtn1->hide();
+    ui->BitBtn4->hide();
+    ui->BitBtn2->hide();
     std::string path;
     try {
         auto reply = TASCUtilHttp::SendAndParse(
@@ -125,7 +138,7 @@ void TForm_Print::ShowPrintPage(const std::string& kind) {
         if (table && table->Count() > 0) path = table->GetRecord(0)->GetValue("EDC_FILE_PATH");
         if (table && path.empty()) {
             TUtilSystem::ShowInfo("盖章文件不存在,请确认是否使用盖章申报！");
-            return;
+            return false;
         }
     } catch (const EASCException& e) {
         const std::string text = TUtilSystem::GetErrorMessage(e.Code());
@@ -136,6 +149,7 @@ void TForm_Print::ShowPrintPage(const std::string& kind) {
         throw EASCException(e.Message(), e.Code());
     }
     browser_->Navigate(QString::fromStdString(PrintAddress(kind, path)));
+    return true;
 }
 
 }  // namespace pwmt

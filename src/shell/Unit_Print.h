@@ -33,9 +33,10 @@ public:
 
     // The page address of a kind (without the server call of "jffj").
     std::string PrintAddress(const std::string& kind, const std::string& edcFilePath = {}) const;
-    // Opens the page of the kind. "jffj" asks the server for the sealed file
-    // first and raises its failure.
-    void ShowPrintPage(const std::string& kind);
+    // Opens the page of the kind; false when there is none to show (the
+    // user has been told). "jffj" asks the server for the sealed file first
+    // and raises its failure.
+    bool ShowPrintPage(const std::string& kind);
 
     WebBrowser* WebBrowser1() const { return browser_; }
     QWidget* Panel1() const;

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStandardPaths>
 
 #include "MainUnitPWMT.h"
 #include "Prompter.h"
@@ -49,13 +48,6 @@ void TForm_SetDownloadDir::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     // Not when the window comes back from being minimised.
     if (!e->spontaneous()) FormShow();
-}
-
-void SeedInstalledDownloadFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty()) return;
-    Registry::SeedInstalledValues({{RegistryRoot::CurrentUser, TForm_SetDownloadDir::RegistryKey(),
-                                    TForm_SetDownloadDir::RegistryValue(), folder.toStdString()}});
 }
 
 void TForm_SetDownloadDir::FormShow() {

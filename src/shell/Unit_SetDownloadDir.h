@@ -1,9 +1,11 @@
 #pragma once
-// "下载目录设置": the folder the embedded browser proposes for downloads,
-// kept in the registry. Opened non-modally from 设置 / 下载设置; 取消 only
+// "下载目录设置": the folder the save dialogs and the embedded browser
+// propose for downloads, kept in the registry. Opened non-modally from 设置 / 下载设置; 取消 only
 // hides it, so the next menu command shows the same window again.
 #include <QDialog>
 #include <QPointer>
+
+#include "DownloadFolder.h"
 
 namespace Ui {
 class TForm_SetDownloadDir;
@@ -29,8 +31,8 @@ public:
     void btnAppClick();
     void btnCloseClick();
 
-    static const char* RegistryKey() { return "Software\\Microsoft\\Internet Explorer"; }
-    static const char* RegistryValue() { return "DownLoad Directory"; }
+    static const char* RegistryKey() { return kDownloadFolderKey; }
+    static const char* RegistryValue() { return kDownloadFolderValue; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -40,11 +42,6 @@ private:
 };
 
 extern QPointer<TForm_SetDownloadDir> Form_SetDownloadDir;
-
-// On the first run of a profile the registry gets the download folder an
-// installation provides: the user's download folder of the desktop. Once per
-// profile; nothing more afterwards.
-void SeedInstalledDownloadFolder();
 
 // 设置 / 下载设置: creates the window when absent and shows it.
 void ShowSetDownloadDir();

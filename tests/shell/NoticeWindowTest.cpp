@@ -1,6 +1,11 @@
 // The notice window: the bracket mark-up rendered safely, plain messages as
 // text, links into the desktop, the right-click filter.
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
 
@@ -85,6 +90,50 @@ TEST_F(NoticeWindow, ALinkOpensInANewDesktopTab) {
     emit w->WebBrowser1()->anchorClicked(QUrl("file:///etc/passwd"));
     EXPECT_EQ(Form_Desktop->PageControl1()->count(), 1);
     w->close();
+}
+
+// The template link opens behind the window the user is in, and each press
+// answers once: Enter after the link answers 确定 instead of downloading
+// the template a second time.
+TEST_F(NoticeWindow, ALinkLeavesTheUserWhereHeWasAndEnterThenCloses) {
+    FakeBrowsers browsers;
+    MainWindowTestAccess::SkipFirstShow(*main);
+    main->show();
+    // The list window the clerk came from, in front.
+    QMdiSubWindow* list = main->MdiArea()->addSubWindow(new QWidget);
+    list->show();
+    main->MdiArea()->setActiveSubWindow(list);
+    auto* w = new TForm_ErrorMessage(main);
+    QPointer<TForm_ErrorMessage> guard(w);
+    w->NoticeText =
+        "[br][a href=\"http://127.0.0.1/sbsb/yl_downfile.jsp?t=pl&&n=zyb\" ]批量增员表下载[/a]";
+    w->show();
+    QApplication::processEvents();
+    auto key = [](QWidget* target, int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+    };
+    // To the link and Enter, as a keyboard user opens it.
+    w->WebBrowser1()->setFocus();
+    key(w->WebBrowser1(), Qt::Key_Tab);
+    key(w->WebBrowser1(), Qt::Key_Return);
+    ASSERT_NE(Form_Desktop, nullptr);
+    EXPECT_EQ(Form_Desktop->PageControl1()->count(), 1);
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), list);  // not the portal tab
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_TRUE(w->isVisible());
+    // The next Enter goes where the focus now is: 确定.
+    QWidget* focus = w->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus, w->BitBtn1());
+    key(focus, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(Form_Desktop->PageControl1()->count(), 1);  // no second download
+    EXPECT_EQ(main->MdiArea()->activeSubWindow(), list);
 }
 
 TEST_F(NoticeWindow, AfterTheFirstNoticeRightClicksInBrowsersAreSwallowed) {

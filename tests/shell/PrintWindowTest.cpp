@@ -1,7 +1,9 @@
 // The print window: its addresses per kind, the sealed-file lookup, the
 // buttons and the page closing the window.
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "LoginFixture.h"
 #include "UnitLog.h"
@@ -81,7 +83,12 @@ TEST_F(PrintWindow, TheSealedDocumentIsLookedUpFirst) {
     EXPECT_EQ(Browser(w)->Navigated,
               QStringList{QString::fromStdString(
                   base + "showJffj.jsp?filename=edc%2F2025%20%B7%D6%BD%E2%261.pdf")});
-    EXPECT_TRUE(w->Panel1()->isHidden());  // no print buttons for this kind
+    // No print buttons for this kind; 退出 stays.
+    EXPECT_TRUE(w->BitBtn1()->isHidden());
+    EXPECT_TRUE(w->BitBtn2()->isHidden());
+    EXPECT_TRUE(w->BitBtn4()->isHidden());
+    EXPECT_FALSE(w->BitBtn3()->isHidden());
+    EXPECT_FALSE(w->Panel1()->isHidden());
     EXPECT_EQ(w->windowTitle(), "个人账户记账分解盖章信息");
     delete w;
 
@@ -146,6 +153,61 @@ TEST_F(PrintWindow, ButtonsDriveTheBrowserAndAClosingPageClosesTheWindow) {
     w->exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// The sealed-file view can always be left: Escape and 退出 close it; when
+// there is nothing to show (a failed or empty path request) the user is told
+// and the window closes by itself.
+TEST_F(PrintWindow, TheSealedFileViewAlwaysCloses) {
+    EdcReply(XmlReply({{"EDC_FILE_PATH", {{"EDC_FILE_PATH", "edc/1.pdf"}}}}));
+    for (const char* how : {"escape", "button"}) {
+        SCOPED_TRACE(how);
+        TForm_Print* w = Make("jffj", "2025");
+        QPointer<TForm_Print> guard(w);
+        onNextModal([&](QWidget* m) {
+            ASSERT_EQ(m, w);
+            EXPECT_EQ(Browser(w)->Navigated.size(), 1);
+            if (std::string(how) == "button") {
+                ASSERT_TRUE(w->BitBtn3()->isVisible());
+                w->BitBtn3()->click();
+                return;
+            }
+            // The page has the focus, as after a click into it.
+            w->WebBrowser1()->setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w->WebBrowser1(), &press);
+        });
+        w->exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull());
+    }
+
+    Reply failure;
+    failure.Body = XmlFailure("4001", "盖章服务不可用");
+    struct Case {
+        const char* what;
+        Reply reply;
+        const char* told;
+    } cases[] = {
+        {"server failure", failure, "盖章服务不可用"},
+        {"no sealed file", XmlReply({{"EDC_FILE_PATH", {{"YEAR", "2025"}}}}),
+         "盖章文件不存在,请确认是否使用盖章申报！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EdcReply(c.reply);
+        user.ExpectMessage(c.told);
+        TForm_Print* w = Make("jffj", "2025");
+        QPointer<TForm_Print> guard(w);
+        // No one presses anything: exec returns because the window closes.
+        QTimer::singleShot(5000, w, [w] {
+            ADD_FAILURE() << "the window stayed open";
+            w->reject();
+        });
+        w->exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull());
+    }
 }
 
 // The window opens maximised on its screen, also where no window manager

@@ -50,9 +50,20 @@ int ScriptedPrompter::BusyChanges() const {
     return busyChanges_;
 }
 
+void ScriptedPrompter::WhenPrompted(std::function<void(const PromptRecord&)> watcher) {
+    std::lock_guard lock(mutex_);
+    watcher_ = std::move(watcher);
+}
+
 ScriptedPrompter::Expectation ScriptedPrompter::Take(const std::string& kind,
                                                      const std::string& caption,
                                                      const std::string& text, PromptIcon icon) {
+    std::function<void(const PromptRecord&)> watcher;
+    {
+        std::lock_guard lock(mutex_);
+        watcher = watcher_;
+    }
+    if (watcher) watcher({kind, icon, caption, text});
     std::lock_guard lock(mutex_);
     prompts_.push_back({kind, icon, caption, text});
     if (expected_.empty()) {

@@ -2,6 +2,7 @@
 // The user, scripted: every prompt must have been expected; each expectation
 // gives the answer. Every prompt is recorded with its caption and text.
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ public:
     void ExpectSave(std::optional<std::string> path);
     void ExpectOpen(std::optional<std::string> path);
     void ExpectFolder(std::optional<std::string> path);
+
+    // Called with each prompt as it comes, on the thread that prompts, before
+    // it is answered (e.g. to see what else is on screen at that moment).
+    void WhenPrompted(std::function<void(const PromptRecord&)> watcher);
 
     std::vector<PromptRecord> Prompts() const;
     int BusyDepth() const;  // hourglass: on minus off
@@ -60,6 +65,7 @@ private:
     int busyDepth_ = 0;
     int busyChanges_ = 0;
     Prompter* previous_ = nullptr;
+    std::function<void(const PromptRecord&)> watcher_;
 };
 
 }  // namespace pwmt::test

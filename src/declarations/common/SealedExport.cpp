@@ -4,12 +4,11 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMetaObject>
-#include <QMimeDatabase>
-#include <QProcess>
 #include <QUrl>
 #include <memory>
 #include <mutex>
 
+#include "DesktopApplications.h"
 #include "LoginState.h"
 #include "MainWindowServices.h"
 #include "Registry.h"
@@ -53,6 +52,17 @@ void OnUiThread(const std::function<void()>& fn) {
         return;
     }
     QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+}
+// Stops the progress window and returns once it is closed. Only after a
+// transfer, when the user-interface thread is surely in the progress loop
+// (it has just answered the save dialog).
+void CloseProgressBox() {
+    OnUiThread([] {
+        if (!Form_Progress) return;
+        Form_Progress->RequestStop();
+        Form_Progress->Timer1()->stop();
+        if (Form_Progress->isVisible()) Form_Progress->done(QDialog::Accepted);
+    });
 }
 }  // namespace
 
@@ -174,20 +184,6 @@ void SetSealedReaderProbe(ReaderProbe probe) {
     g_readerProbe = std::move(probe);
 }
 
-std::string DesktopDefaultApplication(const std::string& mimeType) {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QString::fromStdString(mimeType)});
-    if (!query.waitForStarted(5000)) return {};
-    if (!query.waitForFinished(10000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return {};
-    }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
-    return Trim(query.readAllStandardOutput().toStdString());
-}
-
 bool SealedReaderPresent(const std::string& path) {
     ReaderProbe probe;
     {
@@ -197,17 +193,18 @@ bool SealedReaderPresent(const std::string& path) {
     if (probe) return probe(path);
     Registry machine(RegistryRoot::LocalMachine);
     if (machine.OpenKeyReadOnly(export_text::kSealedReaderKey)) return true;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
-    // Any viewer of bytes would do for a generic type: not a reader.
-    if (!type.isValid() || type.isDefault() || type.name() == QLatin1String("text/plain"))
-        return false;
-    return !DesktopDefaultApplication(type.name().toStdString()).empty();
+    // The document's type is what its name says: the server names it by its
+    // type, and the bytes of a document are no business of this check.
+    const std::string type = MimeTypeOfName(path);
+    if (IsGenericMimeType(type)) return false;
+    return !DesktopDefaultApplication(type).empty();
 }
 
 void Tcounter::run() {
     try {
         Body();
     } catch (const std::exception& e) {
+        if (Form_Progress) Form_Progress->RequestStop();
         TUtilSystem::ShowInfo(Trim(e.what()));
     }
     // Last, in every case: hand control back to the waiting window.
@@ -223,14 +220,19 @@ void Tcounter::Body() {
         if (table && table->Count() > 0) fileName = table->GetRecord(0)->GetValue("FILENAME");
     } catch (const EASCException& e) {
         LogRequestFailure(kWorkerClass, job_.Action, e);
+        // Queued before the message, so the box goes first; also when the
+        // progress loop has not begun yet.
+        if (Form_Progress) Form_Progress->RequestStop();
         TUtilSystem::ShowInfo(Trim(e.Message()));
         return;
     }
 
     const std::string address =
         DownloadServerAddress(job_.ExcelUrl, job_.Sealed ? "edc" : "xls", fileName);
-    const std::string saved =
-        TUnitTool::DownloadFile(address, job_.FilePrefix + ServerFileBaseName(fileName));
+    // The progress box goes once the transfer is over, before its outcome
+    // and the questions after it are shown.
+    const std::string saved = TUnitTool::DownloadFile(
+        address, job_.FilePrefix + ServerFileBaseName(fileName), [] { CloseProgressBox(); });
     if (!job_.Sealed || !job_.OfferOpen || saved.empty() || saved == "false") return;
 
     if (TUtilSystem::ShowQuestion(export_text::kOpenQuestion) != mrYes) return;
@@ -244,7 +246,11 @@ void Tcounter::Body() {
         return;
     }
     TUtilSystem::ShowInfo(job_.ReaderMissingText);
-    OnUiThread([] { ShowMainWebPage("index"); });
+    // The download page opens in the desktop; the list stays in front.
+    OnUiThread([] {
+        KeepFrontWindow front;
+        ShowMainWebPage("index");
+    });
 }
 
 std::unique_ptr<Tcounter> StartExportWorker(ExportJob job) {

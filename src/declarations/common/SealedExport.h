@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DesktopApplications.h"
 #include "SigningControl.h"
 
 namespace pwmt {
@@ -151,15 +152,12 @@ void SealCertificate(TSBQoRNEnAndSign& control, ExportSigning& stored, const Cer
 using FileOpener = std::function<bool(const std::string& path)>;
 void SetFileOpener(FileOpener opener);
 
-// Whether a reader for the downloaded sealed file is present: the desktop
-// has an application registered for the file's MIME type (a generic binary
-// type does not count), or an installation left the reader's registry key.
-// Tests put their own answer in (nullptr restores the desktop's).
+// Whether a reader for the downloaded sealed file is present: an
+// installation left the reader's registry key, or the desktop has a default
+// application for the type the file's name gives (a generic type does not
+// count). Tests put their own answer in (nullptr restores the desktop's).
 using ReaderProbe = std::function<bool(const std::string& path)>;
 void SetSealedReaderProbe(ReaderProbe probe);
 bool SealedReaderPresent(const std::string& path);
-// The desktop's default application for a MIME type ("" when none), asked
-// of xdg-mime.
-std::string DesktopDefaultApplication(const std::string& mimeType);
 
 }  // namespace pwmt

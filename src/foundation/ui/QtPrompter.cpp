@@ -1,11 +1,14 @@
 #include "QtPrompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
 #include <functional>
+
+#include "DownloadFolder.h"
 
 namespace pwmt {
 
@@ -88,7 +91,10 @@ std::optional<std::string> QtPrompter::SaveFileName(const std::string& caption,
                                                     const std::string& filter) {
     std::optional<std::string> result;
     RunOnUiThread([&] {
-        QString start = folder.empty() ? Q(fileName) : Q(folder) + "/" + Q(fileName);
+        // Without a folder of the caller's the dialog starts in the download
+        // folder, never in the process's working folder.
+        const QString start =
+            folder.empty() ? Q(InDownloadFolder(fileName)) : QDir(Q(folder)).filePath(Q(fileName));
         QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(caption),
                                                       start, Q(filter));
         if (!chosen.isEmpty()) result = chosen.toStdString();

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,7 +21,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "DownloadFolder.h"
 #include "ProgramFolder.h"
+#include "Prompter.h"
 #include "TextUtil.h"
 
 namespace pwmt {
@@ -124,6 +125,12 @@ QPageSize PaperSize(const std::string& paper) {
 }
 
 }  // namespace
+
+PrintableArea PrintableAreaOf(const ReportTemplate& report) {
+    QSizeF paper = PaperSize(report.paper).size(QPageSize::Millimeter);
+    if (report.landscape) paper.transpose();
+    return {paper.width() - 2 * report.margin, paper.height() - 2 * report.margin};
+}
 
 void ReportEngine::Paint(QPagedPaintDevice& device) const {
     const MemTable* data = Data();
@@ -261,16 +268,17 @@ bool ReportEngine::Execute(QWidget* parent) {
     preview->setChecked(true);
     auto* fileName = new QLineEdit(&dialog);
     fileName->setObjectName(QStringLiteral("edtFileName"));
-    fileName->setText(QString::fromStdString(selected_.name) + QStringLiteral(".pdf"));
+    // A file goes to the download folder unless the user names another.
+    fileName->setText(QString::fromStdString(InDownloadFolder(selected_.name + ".pdf")));
     // Room for the whole proposed name.
     fileName->setMinimumWidth(
         fileName->fontMetrics().horizontalAdvance(fileName->text() + QStringLiteral("MMMM")));
     auto* browse = new QPushButton(QStringLiteral("..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        const QString chosen = QFileDialog::getSaveFileName(&dialog, QString(), fileName->text(),
-                                                            QStringLiteral("PDF (*.pdf)"));
-        if (!chosen.isEmpty()) {
-            fileName->setText(chosen);
+        const std::optional<std::string> chosen = CurrentPrompter().SaveFileName(
+            "", "", InDownloadFolder(Trim(fileName->text().toStdString())), "PDF (*.pdf)");
+        if (chosen) {
+            fileName->setText(QString::fromStdString(*chosen));
             file->setChecked(true);
         }
     });
@@ -298,9 +306,9 @@ bool ReportEngine::Execute(QWidget* parent) {
     copies_ = copies->value();
 
     if (file->isChecked()) {
-        const std::string path = Trim(fileName->text().toStdString());
-        if (path.empty()) throw ReportError("no file name for the report");
-        RenderPdf(path);
+        const std::string typed = Trim(fileName->text().toStdString());
+        if (typed.empty()) throw ReportError("no file name for the report");
+        RenderPdf(InDownloadFolder(typed));
         return true;
     }
     QPrinter output(QPrinter::HighResolution);
@@ -308,6 +316,7 @@ bool ReportEngine::Execute(QWidget* parent) {
     output.setDocName(QString::fromStdString(selected_.name));
     if (printer->isChecked()) {
         QPrintDialog ask(&output, parent);
+        ProposePrintFileInDownloadFolder(&ask, selected_.name);
         if (ask.exec() != QDialog::Accepted) return false;
         Render(output);
         return true;

@@ -21,6 +21,14 @@ namespace pwmt {
 // Shows a report preview maximised on its screen, pages as wide as the window.
 void ShowPreviewMaximised(QPrintPreviewDialog& view);
 
+// The area a report draws on, in millimetres: its paper in its orientation
+// less the margin on every side.
+struct PrintableArea {
+    double Width = 0;
+    double Height = 0;
+};
+PrintableArea PrintableAreaOf(const ReportTemplate& report);
+
 // Reports/ under the program folder when it is there, else beside the executable.
 std::filesystem::path ReportFolder();
 

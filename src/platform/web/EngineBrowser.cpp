@@ -121,9 +121,10 @@ private:
                                     [this] { emit DownloadComplete(); });
                         return;
                     }
+                    // Proposed in the download folder the user set, not the
+                    // engine's own.
                     auto path = CurrentPrompter().SaveFileName(
-                        "另存为", d->downloadDirectory().toStdString(),
-                        d->downloadFileName().toStdString(), "");
+                        "另存为", "", d->downloadFileName().toStdString(), "");
                     if (!path) {
                         d->cancel();
                         emit DownloadComplete();

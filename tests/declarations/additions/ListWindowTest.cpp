@@ -11,16 +11,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
 
 #include "AdditionsFixture.h"
 #include "DeclarationChanges.h"
 #include "GridHelpers.h"
+#include "MainUnitPWMT.h"
 #include "SealedExport.h"
 #include "UnitHttpClient.h"
 #include "Unit_AddEmployeeDetial.h"
 #include "Unit_EditAddEmpleyeeInfo.h"
+#include "Unit_Progress.h"
 #include "Unit_SendAddEmployeeInfo.h"
 
 using namespace pwmt;
@@ -263,6 +266,11 @@ TEST_F(ListWindow, TheSealedFileOpensOnlyWithAReader) {
             return true;
         });
         const std::string target = (home.Path() / (present ? "a.edc" : "b.edc")).string();
+        // What is on screen when each message comes.
+        std::vector<std::string> progressUpAt;
+        user.WhenPrompted([&](const PromptRecord& p) {
+            if (Form_Progress && Form_Progress->isVisible()) progressUpAt.push_back(p.Text);
+        });
         user.ExpectQuestion(true, "申明");
         user.ExpectSave(target);
         user.ExpectMessage("下载成功！");
@@ -273,8 +281,17 @@ TEST_F(ListWindow, TheSealedFileOpensOnlyWithAReader) {
         SetFileOpener(nullptr);
         EXPECT_EQ(asked, std::vector<std::string>{target});
         EXPECT_EQ(opened, present ? std::vector<std::string>{target} : std::vector<std::string>{});
-        // Without a reader the index page comes up instead.
+        // Without a reader the index page comes up instead, behind the list.
         EXPECT_EQ(browsers.made.empty(), present);
+        QMdiSubWindow* front = Form_MainPWMT->MdiArea()->activeSubWindow();
+        ASSERT_NE(front, nullptr);
+        EXPECT_TRUE(front->isAncestorOf(list));
+        // The progress box is down before the download's outcome is told.
+        for (const std::string& text : progressUpAt) {
+            EXPECT_EQ(text.find("下载成功！"), std::string::npos);
+            EXPECT_EQ(text.find("是否打开该文件？"), std::string::npos);
+        }
+        user.WhenPrompted(nullptr);
     }
     list->close();
 }

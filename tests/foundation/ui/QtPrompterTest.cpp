@@ -2,13 +2,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "DownloadFolder.h"
 #include "ModalHelpers.h"
 #include "QtPrompter.h"
+#include "Registry.h"
+#include "TempProgramFolder.h"
 
 using namespace pwmt;
 using pwmt::test::onNextModal;
@@ -134,4 +140,56 @@ TEST(QtPrompter, LinePairsShowAsOneBreak) {
     });
     EXPECT_FALSE(prompter.Question("系统提示", "已有记录\r\n是否继续？"));
     EXPECT_EQ(shownQuestion, "已有记录\n是否继续？");
+}
+
+// A save dialog without a folder of the caller's starts in the folder
+// 下载设置 stores; on a fresh profile in the desktop's download folder; a
+// stored folder that is gone falls back to the desktop's. Never in the
+// process's working folder.
+TEST(QtPrompter, SaveDialogsStartInTheDownloadFolder) {
+    namespace fs = std::filesystem;
+    pwmt::test::TempProgramFolder home;
+    const fs::path desktop = home.Path() / "桌面下载";
+    const fs::path chosen = home.Path() / "exports";
+    const fs::path elsewhere = home.Path() / "caller";
+    for (const fs::path& d : {desktop, chosen, elsewhere}) fs::create_directories(d);
+    // The desktop's own setting of its download folder.
+    home.Write("config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + desktop.string() + "\"\n");
+
+    auto store = [](const std::string& folder) {
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey(kDownloadFolderKey, true));
+        reg.WriteString(kDownloadFolderValue, folder);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        std::string callerFolder;
+        fs::path starts;
+    } cases[] = {
+        {"fresh profile", [] { SeedInstalledDownloadFolder(); }, "", desktop},
+        {"set by the clerk", [&] { store(chosen.string()); }, "", chosen},
+        {"stored folder gone", [&] { store((home.Path() / "gone").string()); }, "", desktop},
+        {"the caller's folder", [] {}, elsewhere.string(), elsewhere},
+    };
+    QtPrompter prompter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        QString directory, file;
+        onNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            directory = dialog->directory().absolutePath();
+            file = dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+        EXPECT_EQ(prompter.SaveFileName("", c.callerFolder, "增员信息表_1.xls", "*.xls"),
+                  std::nullopt);
+        EXPECT_EQ(directory.toStdString(), c.starts.string());
+        EXPECT_EQ(file.toStdString(), (c.starts / "增员信息表_1.xls").string());
+    }
+    // An emptied setting falls back the same way.
+    store("");
+    EXPECT_EQ(DownloadFolder(), desktop.string());
 }

@@ -28,6 +28,11 @@ std::string PdfText(const std::string& pdf) {
         .toStdString();
 }
 
+std::string PdfReadingText(const std::string& pdf) {
+    return Run(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")})
+        .toStdString();
+}
+
 int PdfPageCount(const std::string& pdf) { return Info(pdf, QStringLiteral("Pages")).toInt(); }
 
 std::string PdfTitle(const std::string& pdf) {

@@ -6,6 +6,9 @@
 namespace pwmt::test {
 
 std::string PdfText(const std::string& pdf);
+// The text in pdftotext's reading order: the lines of one block (a table
+// cell, a wrapped text) follow each other.
+std::string PdfReadingText(const std::string& pdf);
 int PdfPageCount(const std::string& pdf);
 std::string PdfTitle(const std::string& pdf);
 

@@ -4,16 +4,21 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <filesystem>
 #include <fstream>
 
+#include "DownloadFolder.h"
 #include "ModalHelpers.h"
 #include "PdfText.h"
+#include "Registry.h"
 #include "ReportEngine.h"
+#include "TempProgramFolder.h"
 
 namespace pwmt {
 namespace {
@@ -124,6 +129,38 @@ TEST_F(ReportEngineTest, ExecuteSendsTheReportWhereTheUserChooses) {
     });
     EXPECT_FALSE(engine_.Execute());
     EXPECT_FALSE(fs::exists(file));
+}
+
+// Reports saved as PDF go to the download folder 下载设置 stores: the
+// proposed file, a bare typed name and the print dialog's print to file.
+TEST_F(ReportEngineTest, FilesGoToTheDownloadFolder) {
+    test::TempProgramFolder home;
+    const fs::path folder = home.Path() / "导出";
+    fs::create_directories(folder);
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey(kDownloadFolderKey, true));
+        reg.WriteString(kDownloadFolderValue, folder.string());
+    }
+    FillList(1);
+    engine_.SelectReport("ZengYuanReport6");
+    QString proposed;
+    test::onNextModal([&](QWidget* w) {
+        proposed = w->findChild<QLineEdit*>("edtFileName")->text();
+        w->findChild<QRadioButton*>("rbFile")->setChecked(true);
+        w->findChild<QLineEdit*>("edtFileName")->setText("增员.pdf");
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(engine_.Execute());
+    EXPECT_EQ(proposed.toStdString(), (folder / "ZengYuanReport6.pdf").string());
+    EXPECT_NE(test::PdfText((folder / "增员.pdf").string()).find("职工1"), std::string::npos);
+
+    QPrinter printer;
+    QPrintDialog ask(&printer);
+    ProposePrintFileInDownloadFolder(&ask, "ZengYuanReport6");
+    auto* file = ask.findChild<QLineEdit*>("filename");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->text().toStdString(), (folder / "ZengYuanReport6.pdf").string());
 }
 
 // The preview opens maximised on the screen with its pages as wide as the
