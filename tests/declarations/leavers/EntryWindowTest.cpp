@@ -331,6 +331,13 @@ TEST_F(LeaverEntry, LookupAnswers) {
          1,
          kStaffId,
          {kStaffId, "", ""}},
+        {"empty list and MSG: the server's reason first",
+         kStaffId,
+         xmlHead + "<AC5A_LIST></AC5A_LIST><MSG><MSG>该人员已申报减员</MSG></MSG></root>",
+         {"该人员已申报减员"},
+         1,
+         kStaffId,
+         {kStaffId, "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
