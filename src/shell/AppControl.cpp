@@ -5,7 +5,7 @@
 #include <mutex>
 
 #ifndef PWMT_VERSION_TEXT
-#define PWMT_VERSION_TEXT "1.0.0.0"
+#define PWMT_VERSION_TEXT "2.0.4.3"
 #endif
 
 namespace pwmt {

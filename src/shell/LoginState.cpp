@@ -21,6 +21,8 @@ QDate ServerDateOrToday() {
                                                     : QDate::currentDate();
 }
 
+QWidget* MainWindowWidget() { return Form_MainPWMT.data(); }
+
 QProgressBar* MainProgressBar() { return Form_MainPWMT ? Form_MainPWMT->ProgressBar1() : nullptr; }
 
 QWidget* MainProgressPanel() { return Form_MainPWMT ? Form_MainPWMT->Panel1() : nullptr; }

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "AppControl.h"
+#include "HelpFile.h"
 #include "IniFile.h"
 #include "KeyPinDialog.h"
 #include "Pkcs11Module.h"
@@ -232,11 +233,7 @@ void TForm_MainPWMT::WireCommands() {
     ui->N_InternetOptions->setEnabled(false);
     connect(ui->N_DownloadSetting, &QAction::triggered, this, [] { ShowSetDownloadDir(); });
     connect(ui->N_About, &QAction::triggered, this, [] { ShowAbout(); });
-    connect(ui->N_Help, &QAction::triggered, this, [] {
-        const auto help = ProgramPath("help.chm");
-        if (std::filesystem::exists(help))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())));
-    });
+    connect(ui->N_Help, &QAction::triggered, this, [] { OpenHelpFile(); });
 }
 
 void TForm_MainPWMT::BuildNavigationBar() {

@@ -14,6 +14,9 @@ namespace pwmt {
 
 class TForm_MainPWMT;
 
+// The main window as the parent of the dialogs a business window opens
+// (nullptr without a main window).
+QWidget* MainWindowWidget();
 // The main window's progress bar and the panel that holds it (nullptr
 // without a main window).
 QProgressBar* MainProgressBar();

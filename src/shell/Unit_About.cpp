@@ -19,6 +19,8 @@ TForm_About::TForm_About(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_Ab
     setFixedSize(357, 218);
     // Closing frees the box; the global pointer forgets it by itself.
     setAttribute(Qt::WA_DeleteOnClose, true);
+    // The same version the certificate login reports to the agency.
+    ui->Label1->setText(QStringLiteral("版本：") + QString::fromStdString(GetFileVerStr()));
     ui->Label2->setText(QString::fromUtf8(KeyIssuerWebAddress()));
     ui->Label4->setText(QString::fromUtf8(KeyIssuerTelephone()));
     ui->Label2->installEventFilter(this);

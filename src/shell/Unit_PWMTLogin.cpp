@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "AppControl.h"
+#include "HelpFile.h"
 #include "MainUnitPWMT.h"
 #include "ProgramFolder.h"
 #include "Prompter.h"
@@ -295,10 +296,7 @@ bool TForm_PWMTLogin::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm_PWMTLogin::Label10Click() {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString(ProgramPath("help.chm").string())));
-}
+void TForm_PWMTLogin::Label10Click() { OpenHelpFile(); }
 
 void TForm_PWMTLogin::Label11Click() {
     QDesktopServices::openUrl(QUrl(QString::fromUtf8(KeyIssuerWebAddress())));

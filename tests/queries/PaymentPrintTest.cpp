@@ -13,6 +13,7 @@
 
 #include "CertificateFixture.h"
 #include "GridHelpers.h"
+#include "PdfText.h"
 #include "Unit_QueryPaymentPrint.h"
 
 using namespace pwmt;
@@ -184,7 +185,7 @@ TEST_F(PaymentPrint, EachTwinQueriesPagesAndSealsTheLastQuery) {
         EXPECT_EQ(ProposedName().rfind(std::string(c.Kind) + "_" + c.SealAction + "_100200300_", 0),
                   0u)
             << ProposedName();
-        const std::string file = GbkToUtf8(ReadFileBytes(target));
+        const std::string file = PdfText(target);
         EXPECT_NE(file.find(std::string(c.DataType) + "/03"), std::string::npos) << file;
         EXPECT_NE(file.find("IDD=" + id1 + "," + id2), std::string::npos) << file;
         w->close();

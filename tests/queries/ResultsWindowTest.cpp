@@ -8,6 +8,7 @@
 
 #include "GridHelpers.h"
 #include "IniFile.h"
+#include "PdfText.h"
 #include "QueryData.h"
 #include "QueryFixture.h"
 #include "SealedExport.h"
@@ -152,7 +153,7 @@ TEST_F(ResultsWindow, SealsTheApprovedYearsFile) {
     EXPECT_EQ(f.at("SIGN_TYPE"), "01");
     EXPECT_EQ(f.at("YEAR"), year);
     EXPECT_EQ(f.at("CERT_CODE"), token.CertBase64());
-    const std::string file = GbkToUtf8(ReadFileBytes(target));
+    const std::string file = PdfText(target);
     EXPECT_NE(file.find("个人账户记账分解（电子签章）"), std::string::npos) << file;
     const auto prompts = user.Prompts();
     const auto save = std::find_if(prompts.begin(), prompts.end(),

@@ -11,6 +11,7 @@
 #include "CertificateFixture.h"
 #include "GridHelpers.h"
 #include "IdList.h"
+#include "PdfText.h"
 #include "Unit_Jbyldjb.h"
 
 using namespace pwmt;
@@ -107,7 +108,7 @@ TEST_F(Roster, EachWindowQueriesPagesAndSealsTheLastQuery) {
                              {"AAB001=100200300", "AAB004=棠陵测试单位", "AAC002=" + id, "AAC003="},
                              SentOrigin(c.Caption, "身份证号码：" + id + "\r姓名："), "09", "03"));
         EXPECT_EQ(ProposedName().rfind(std::string(c.Caption) + "_", 0), 0u) << ProposedName();
-        EXPECT_NE(GbkToUtf8(ReadFileBytes(target)).find("09/03"), std::string::npos);
+        EXPECT_NE(PdfText(target).find("09/03"), std::string::npos);
 
         agency.OnAction(c.QueryAction, XmlReply({}));
         user.ExpectMessage("未检索到满足条件的数据！");

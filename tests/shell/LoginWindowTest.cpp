@@ -1,12 +1,18 @@
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <filesystem>
+#include <functional>
 
 #include "AppControl.h"
+#include "HelpFile.h"
 #include "LayoutChecks.h"
 #include "Registry.h"
 #include "ShellFixture.h"
@@ -15,6 +21,14 @@ using namespace pwmt;
 using namespace pwmt::test;
 
 namespace {
+class FileUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl& url) { Urls << url; }
+};
+
 class LoginWindow : public ShellFixture {
 protected:
     void SetUp() override {
@@ -174,3 +188,44 @@ TEST_F(LoginWindow, TheLinkAndTelephoneAreShownWhole) {
     }
     window->BitBtn2Click();
 }
+
+// 用户帮助 of the region login and 帮助 / 帮助 of the main window open the
+// help file of the program folder, or say that it is not installed.
+TEST_F(LoginWindow, BothHelpEntriesOpenTheHelpFileOrSayItIsMissing) {
+    FileUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    auto* userHelp = window->findChild<QLabel*>("Label10");
+    auto* menuHelp = Form_MainPWMT->findChild<QAction*>("N_Help");
+    ASSERT_NE(userHelp, nullptr);
+    ASSERT_NE(menuHelp, nullptr);
+    EXPECT_EQ(userHelp->text(), "用户帮助");
+    const std::vector<std::pair<const char*, std::function<void()>>> entries = {
+        {"用户帮助",
+         [&] {
+             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2),
+                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(userHelp, &release);
+         }},
+        {"帮助 / 帮助", [&] { menuHelp->trigger(); }},
+    };
+    for (const auto& [name, press] : entries) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(home.File("help.chm"));
+        user.ExpectMessage(kHelpFileMissing);
+        press();
+        EXPECT_TRUE(catcher.Urls.isEmpty());
+        ASSERT_FALSE(user.Prompts().empty());
+        EXPECT_EQ(user.Prompts().back().Text, kHelpFileMissing);
+        const size_t shown = user.Prompts().size();
+
+        home.Write("help.chm", "ITSF");
+        press();
+        EXPECT_EQ(user.Prompts().size(), shown);
+        ASSERT_EQ(catcher.Urls.size(), 1);
+        EXPECT_EQ(catcher.Urls[0].toLocalFile().toStdString(), home.File("help.chm").string());
+        catcher.Urls.clear();
+    }
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+#include "LoginWindowTest.moc"

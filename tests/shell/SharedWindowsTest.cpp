@@ -253,6 +253,8 @@ TEST_F(SharedWindows, AboutBoxShowsTheVersionOpensTheLinkAndIsFreedOnClose) {
         EXPECT_EQ(about->size(), QSize(357, 218));
         EXPECT_NE(about->findChild<QLabel*>("Label1"), nullptr);
         EXPECT_EQ(about->findChild<QLabel*>("Label1")->text(), "版本：2.0.4.3");
+        // The version the certificate login sends as BZ.
+        EXPECT_EQ(GetFileVerStr(), "2.0.4.3");
         EXPECT_EQ(about->LinkLabel()->text().toStdString(), KeyIssuerWebAddress());
         EXPECT_EQ(about->LinkLabel()->cursor().shape(), Qt::PointingHandCursor);
         const QPoint centre = about->LinkLabel()->rect().center();

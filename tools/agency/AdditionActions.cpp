@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Ac6aStore.h"
+#include "AdditionStore.h"
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
 #include "ListForms.h"
@@ -192,6 +193,17 @@ public:
         return pwmt::test::XmlReply(rows);
     }
 
+    bool HasOpen(const std::string& unit, const std::string& id) {
+        std::lock_guard lock(mutex_);
+        for (Declaration& d : declarations_) {
+            Approve(d);
+            if ((d.Status == "2" || d.Status == "3") && d.Fields["AAB001"] == Trim(unit) &&
+                UpperAscii(d.Fields["AAC002"]) == UpperAscii(Trim(id)))
+                return true;
+        }
+        return false;
+    }
+
     Reply Delete(const RecordedRequest& req) {
         const auto f = req.Fields();
         const std::string serial = Trim(f.count("BAEBA7") ? f.at("BAEBA7") : "");
@@ -336,8 +348,17 @@ private:
     int lastSerial_ = 0;
 };
 
+std::mutex g_statesMutex;
+std::map<FakeAgency*, std::weak_ptr<AdditionsAgency>> g_states;
+
 void InstallAdditions(FakeAgency& agency, const RegionServerOptions&) {
     auto state = std::make_shared<AdditionsAgency>(std::chrono::seconds(10));
+    {
+        std::lock_guard lock(g_statesMutex);
+        for (auto it = g_states.begin(); it != g_states.end();)
+            it = it->second.expired() ? g_states.erase(it) : std::next(it);
+        g_states[&agency] = state;
+    }
     agency.OnAction("QUERY_ADD_EMPLOYEE_INFO_NEW",
                     [state](const RecordedRequest& r) { return state->Lookup(r); });
     agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW",
@@ -361,5 +382,14 @@ void InstallAdditions(FakeAgency& agency, const RegionServerOptions&) {
 }  // namespace
 
 static bool registered = RegisterInstaller("additions", &InstallAdditions);
+
+bool HasOpenAddition(FakeAgency& agency, const std::string& unit, const std::string& id) {
+    std::shared_ptr<AdditionsAgency> state;
+    {
+        std::lock_guard lock(g_statesMutex);
+        if (auto it = g_states.find(&agency); it != g_states.end()) state = it->second.lock();
+    }
+    return state && state->HasOpen(unit, id);
+}
 
 }  // namespace pwmt::agency

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AdditionStore.h"
 #include "AgencyRegistry.h"
 #include "FakeAgency.h"
 #include "ListForms.h"
@@ -36,12 +37,17 @@ bool WellFormedId(const std::string& id) {
     return true;
 }
 
+// The person's number at the agency: the same for an ID wherever it is
+// asked, built from the birth date and sequence digits.
+std::string PersonalNumberOf(const std::string& id) {
+    return "9" + (id.size() == 18 ? id.substr(8, 9) : id.substr(6, 9));
+}
+
 // One result per row, in row order: the person as the agency knows them, or
 // the reason the row cannot be declared.
-Reply Check(const RecordedRequest& request) {
+Reply Check(FakeAgency& agency, const RecordedRequest& request) {
     std::vector<XmlElement> rows;
     std::set<std::string> seen;
-    int n = 0;
     for (const auto& r : CheckRecords(request.Body)) {
         const std::string unit = r.count("DWBH") ? r.at("DWBH") : "";
         const std::string id = UpperAscii(r.count("IDD") ? r.at("IDD") : "");
@@ -50,14 +56,14 @@ Reply Check(const RecordedRequest& request) {
             error = "身份证号码格式不正确！";
         else if (!seen.insert(id).second)
             error = "导入文件中身份证号码重复！";
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, "%04d", ++n % 10000);
+        else if (HasOpenAddition(agency, unit, id))
+            error = kAlreadyAdding;
         rows.push_back({"RESULT_LIST",
-                        {{"AAC001", error.empty() ? unit.substr(0, 6) + suffix : ""},
+                        {{"AAC001", error.empty() ? PersonalNumberOf(id) : ""},
                          {"AAC002", id},
                          {"AAC003", ""},
                          {"BAEAF2", error.empty() ? "2010-07-01" : ""},
-                         {"BAEAP1", error.empty() ? "1" : ""},
+                         {"BAEAP1", error.empty() ? "001" : ""},
                          {"BAEAP3", ""},
                          {"BAEAP5", ""},
                          {"ERROR", error}}});
@@ -90,7 +96,8 @@ std::string AdditionsTemplate() {
 }
 
 void InstallBatchImport(FakeAgency& agency, const RegionServerOptions&) {
-    agency.OnAction("CHECK_ADD_EMPLYEE_BY_IDD_NEW", Check);
+    agency.OnAction("CHECK_ADD_EMPLYEE_BY_IDD_NEW",
+                    [&agency](const RecordedRequest& r) { return Check(agency, r); });
 }
 
 // After the shared-windows part has laid out its stand-in templates.

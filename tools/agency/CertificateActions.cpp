@@ -12,6 +12,7 @@
 
 #include "Ac6aStore.h"
 #include "AgencyRegistry.h"
+#include "Dictionary.h"
 #include "FakeAgency.h"
 #include "ListForms.h"
 #include "QueryData.h"
@@ -143,7 +144,7 @@ Reply QueryPersonYears(const RecordedRequest& req) {
                             {"AAC002", c.Idd},
                             {"AAC003", c.Name},
                             {"AAB001", f["UNIT_NO"]},
-                            {"UNIT_NAME", "棠陵测试单位"},
+                            {"UNIT_NAME", AgencyUnitName(UnitOf(f))},
                             {"BIEA60", std::to_string(year)},
                             {"BAEAG8", "12"},
                             {"AAB121", Money(c.Base + 50.0 * (year - 2012))},
@@ -161,7 +162,7 @@ Reply QueryRights(const RecordedRequest& req) {
                         {"AAC002", c.Idd},
                         {"AAC003", c.Name},
                         {"AAB001", f["UNIT_NO"]},
-                        {"UNIT_NAME", "棠陵测试单位"},
+                        {"UNIT_NAME", AgencyUnitName(UnitOf(f))},
                         {"BIEA60", "200801"},
                         {"BAC014", f["BEGINDATE"]},
                         {"BAC015", f["ENDDATE"]},
@@ -174,7 +175,7 @@ Reply QueryRights(const RecordedRequest& req) {
                             {"AAC002", c.Idd},
                             {"AAC003", c.Name},
                             {"AAB001", f["UNIT_NO"]},
-                            {"UNIT_NAME", "棠陵测试单位"},
+                            {"UNIT_NAME", AgencyUnitName(UnitOf(f))},
                             {"AAB080", year + Two(m) + "15"},
                             {"BAC014", year + Two(m)},
                             {"BAC015", year + Two(m)},

@@ -30,9 +30,26 @@ using pwmt::test::XmlElement;
 
 bool SixDigits(const std::string& s) { return s.size() == 6 && Digits(s) == s; }
 
+// Why the member cannot get another change of the kind: one is open
+// (unsubmitted or waiting for its decision). Empty when none is.
+std::string OpenChange(Ac6aStore& store, const std::string& kind, const std::string& unit,
+                       const StaffMember& member) {
+    std::string status;
+    for (const Ac6aDeclaration& d : store.Select(kind, [&](const Ac6aDeclaration& d) {
+             return d.Field("AAB001") == Trim(unit) && d.Field("AAC001") == member.PersonalNo &&
+                    (d.Status == "2" || d.Status == "3");
+         }))
+        if (status.empty() || d.Status == "2") status = d.Status;
+    if (status == "2") return kAlreadyChanging;
+    if (status == "3") return "该人员已有待审核的修改信息，请勿重复申报！";
+    return {};
+}
+
 // One verdict per record, in order: the person must be the unit's member of
 // the group, the postcode six digits.
-Reply Check(const StaffRoster& roster, const RecordedRequest& req, StaffGroup group) {
+Reply Check(Ac6aStore& store, const StaffRoster& roster, const RecordedRequest& req,
+            StaffGroup group) {
+    const std::string kind = group == StaffGroup::Active ? "2" : "3";
     std::vector<XmlElement> rows;
     for (const auto& r : CheckRecords(req.Body)) {
         auto get = [&](const char* name) {
@@ -50,6 +67,9 @@ Reply Check(const StaffRoster& roster, const RecordedRequest& req, StaffGroup gr
                         ? "该人员不是本单位人员！"
                         : (group == StaffGroup::Active ? "该人员不是本单位在职人员！"
                                                        : "该人员不是本单位退休人员！");
+        } else if (const std::string open = OpenChange(store, kind, unit, members.front());
+                   !open.empty()) {
+            error = open;
         } else if (!SixDigits(get("AAE007"))) {
             error = "邮政编码必须为6位数字！";
         }
@@ -84,11 +104,11 @@ std::string ChangeTemplate() {
 void InstallChangeBatch(FakeAgency& agency, const RegionServerOptions&) {
     std::shared_ptr<Ac6aStore> store = Ac6aStoreOf(agency);
     const StaffRoster roster(store);
-    agency.OnAction("CHECK_UPDATE_EMPLYEE_PL", [roster](const RecordedRequest& r) {
-        return Check(roster, r, StaffGroup::Active);
+    agency.OnAction("CHECK_UPDATE_EMPLYEE_PL", [store, roster](const RecordedRequest& r) {
+        return Check(*store, roster, r, StaffGroup::Active);
     });
-    agency.OnAction("CHECK_UPDATE_EMPLYEE_TX_PL", [roster](const RecordedRequest& r) {
-        return Check(roster, r, StaffGroup::Retired);
+    agency.OnAction("CHECK_UPDATE_EMPLYEE_TX_PL", [store, roster](const RecordedRequest& r) {
+        return Check(*store, roster, r, StaffGroup::Retired);
     });
     agency.OnAction("RECEIVE_MODIFY_EMPLOYEE_INFO", [store](const RecordedRequest& r) {
         return ReceiveDeclarations(store, r, false, {"2"});

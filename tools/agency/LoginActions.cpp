@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AgencyRegistry.h"
+#include "Dictionary.h"
 #include "TextUtil.h"
 
 namespace pwmt::agency {
@@ -103,77 +104,13 @@ Reply Html(const std::string& body) {
     return r;
 }
 
-// The dictionary: a few codes for each of the 21 status types.
+// The dictionary: the codes the windows write, with their texts.
 Reply SystemStatus() {
-    struct Code {
-        const char* type;
-        const char* code;
-        const char* desc;
-    };
-    static const Code codes[] = {
-        {"AAC004", "1", "男"},
-        {"AAC004", "2", "女"},
-        {"AAC005", "01", "汉族"},
-        {"AAC005", "02", "蒙古族"},
-        {"AAC011", "21", "大学本科"},
-        {"AAC011", "31", "大学专科"},
-        {"AAC012", "1", "干部"},
-        {"AAC012", "2", "工人"},
-        {"BAEAF7", "1", "是"},
-        {"BAEAF7", "0", "否"},
-        {"AAC013", "1", "合同制"},
-        {"AAC013", "2", "临时工"},
-        {"AAC014", "1", "正高级"},
-        {"AAC014", "2", "副高级"},
-        {"AAC015", "1", "高级技师"},
-        {"AAC015", "2", "技师"},
-        {"AAC020", "1", "一般职务"},
-        {"AAC020", "2", "中层"},
-        {"AAC009", "10", "非农业户口"},
-        {"AAC009", "20", "农业户口"},
-        {"AAC017", "10", "未婚"},
-        {"AAC017", "20", "已婚"},
-        {"BAEAF1", "1", "参保缴费"},
-        {"BAEAF1", "0", "未参保"},
-        {"BAEAF1", "002", "暂停缴费"},
-        {"BAEAF1", "003", "终止参保"},
-        {"AAC008", "1", "参保缴费"},
-        {"AAC008", "2", "暂停缴费"},
-        {"AAB033", "1", "自收"},
-        {"AAB033", "2", "代收"},
-        {"BIAA05", "1", "新参保"},
-        {"BIAA05", "2", "转入"},
-        {"BAEAI3", "1", "在职"},
-        {"BAEAI3", "2", "退休"},
-        {"AAE161", "1", "调出"},
-        {"AAE161", "2", "死亡"},
-        {"AAE161", "3", "解除劳动关系(含调动)"},
-        {"AIC161", "1", "正常退休"},
-        {"AIC161", "2", "提前退休"},
-        {"BAEAN0", "1", "本地"},
-        {"BAEAN0", "2", "外地"},
-        {"AAE116", "1", "正常发放"},
-        {"AAE116", "2", "暂停发放"},
-        {"AAE143", "1", "正常"},
-        {"AAE143", "2", "补缴"},
-        // The texts the first-enrolment windows pick by name.
-        {"AAC013", "11", "城镇合同制职工"},
-        {"AAC020", "999", "无"},
-        {"AAC009", "001", "城镇（非农业户口）"},
-        {"AAC009", "002", "农村（农业户口）"},
-        {"BAEAF7", "004", "农民工"},
-        {"AAC012", "002", "农民"},
-        {"AAC008", "001", "在职"},
-        {"AAC008", "002", "退休"},
-        {"AAB033", "003", "税务征收"},
-        {"BIAA05", "857100", "棠陵市本级"},
-        {"BIAA05", "857600", "屿青市本级"},
-    };
     std::vector<XmlElement> rows;
-    for (const Code& c : codes)
+    for (const DictionaryEntry& e : AgencyDictionary())
         rows.push_back(
             {"SJZD_LIST",
-             {{"STATUS_TYPE", c.type}, {"STATUS_CODE", c.code}, {"STATUS_DESC", c.desc}}});
+             {{"STATUS_TYPE", e.Type}, {"STATUS_CODE", e.Code}, {"STATUS_DESC", e.Text}}});
     return XmlReply(rows);
 }
 
@@ -239,7 +176,8 @@ void InstallLoginActions(FakeAgency& agency, const RegionServerOptions&) {
         return XmlReply(
             {{"RESULT_INFO", {{"RESULT_INFO", "SUCCESS"}}},
              {"UNIT_NO", {{"UNIT_NO", unitNo}}},
-             {"UNIT_NAME", {{"UNIT_NAME", cert.commonName.empty() ? "测试单位" : cert.commonName}}},
+             {"UNIT_NAME",
+              {{"UNIT_NAME", cert.commonName.empty() ? AgencyUnitName(unitNo) : cert.commonName}}},
              {"MSG_CODE", {{"MSG_CODE", "1"}}},
              {"MSG_TEXT", {{"MSG_TEXT", "欢迎使用捷申宝！[br]本地测试环境，数据不会上报。"}}}});
     });

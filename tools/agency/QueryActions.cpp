@@ -14,11 +14,13 @@
 
 #include "Ac6aStore.h"
 #include "AgencyRegistry.h"
+#include "Dictionary.h"
 #include "FakeAgency.h"
 #include "ListForms.h"
 #include "QueryData.h"
 #include "SealedFiles.h"
 #include "SharedWindowActions.h"
+#include "StaffRoster.h"
 #include "TextUtil.h"
 
 namespace pwmt::agency {
@@ -31,10 +33,10 @@ using pwmt::test::Reply;
 using pwmt::test::XmlElement;
 using pwmt::test::XmlRecord;
 
-Reply QueryRetirees(const RecordedRequest& req) {
+Reply QueryRetirees(const StaffRoster& roster, const RecordedRequest& req) {
     const Form f = ReadForm(req.Body);
     std::vector<XmlRecord> rows;
-    for (const Retiree& r : UnitRetirees(f["UNIT_NO"])) {
+    for (const Retiree& r : UnitRetirees(Trim(f["UNIT_NO"]), roster)) {
         if (!IdInList(f["IDD"], r.Idd)) continue;
         if (!f["NAME"].empty() && r.Name != f["NAME"]) continue;
         rows.push_back(r.Row);
@@ -202,7 +204,7 @@ Reply ConfirmationList(Confirmations& store, const RecordedRequest& req) {
     for (const auto& [year, c] : store.Of(f["UNIT_NO"]))
         rows.push_back({"BDQR",
                         {{"UNIT_NO", f["UNIT_NO"]},
-                         {"UNIT_NAME", "棠陵测试单位"},
+                         {"UNIT_NAME", AgencyUnitName(f["UNIT_NO"])},
                          {"ISSUE_DATE", year},
                          {"CHECK_STATUS", c.Status},
                          {"NOTE", c.Note},
@@ -223,7 +225,9 @@ Reply SealedBreakdown(Confirmations& store, const RecordedRequest& req) {
 }
 
 void InstallQueries(FakeAgency& agency, const RegionServerOptions&) {
-    agency.OnAction("QUERY_LTX_INFO", [](const RecordedRequest& r) { return QueryRetirees(r); });
+    agency.OnAction("QUERY_LTX_INFO", [roster = StaffRosterOf(agency)](const RecordedRequest& r) {
+        return QueryRetirees(roster, r);
+    });
     agency.OnAction("QUERY_YLJF_INFO",
                     [](const RecordedRequest& r) { return QueryContributions(r); });
     agency.OnAction("QUERY_YLJF_INFO_FJ",

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sstream>
 
+#include "Dictionary.h"
 #include "SharedWindowActions.h"
 #include "TextUtil.h"
 
@@ -29,47 +31,70 @@ std::string WithCheckCharacter(const std::string& digits17) {
     return digits17 + checks[sum % 11];
 }
 
-std::vector<Retiree> UnitRetirees(const std::string& unit) {
+std::vector<Retiree> UnitRetirees(const std::string& unit, const StaffRoster& roster) {
     std::vector<Retiree> out;
     if (unit.empty()) return out;
-    for (int i = 0; i < kRetireeCount; ++i) {
-        const int year = 1950 + i % 12;
-        const int month = 1 + i % 12;
-        const int day = 1 + i % 28;
-        const bool male = i % 2 == 0;
+    const bool yuqing = unit.rfind('6', 0) == 0;
+    const std::string city = yuqing ? "屿青市" : "棠陵市";
+    const std::string unitName = AgencyUnitName(unit);
+    auto row = [&](const std::string& id, const std::string& name, const std::string& personalNo,
+                   const std::string& sex, const std::string& birth, const std::string& work,
+                   int i) {
+        const int year = std::atoi(birth.substr(0, 4).c_str());
+        const std::string month = birth.substr(5, 2);
+        const bool male = sex == "1";
+        const std::string retiredIn = std::to_string(year + (male ? 60 : 50)) + month;
+        const int m = std::atoi(month.c_str());
+        return pwmt::test::XmlRecord{{"AAB004", unitName},
+                                     {"AAB001", unit},
+                                     {"AAC003", name},
+                                     {"AAC001", personalNo},
+                                     {"AAC002", id},
+                                     {"AAC004", sex},
+                                     {"AAC006", birth},
+                                     {"AAC007", work},
+                                     {"BAEA37", retiredIn},
+                                     {"BIEA44", retiredIn.substr(0, 4) + Two(m % 12 + 1)},
+                                     {"AIC161", "1"},
+                                     {"BAEAN0", "1"},
+                                     {"AAC020", i % 3 ? "999" : "004"},
+                                     {"AAC014", i % 4 ? "999" : "004"},
+                                     {"AAC015", i % 2 ? "999" : "004"},
+                                     {"BAEA16", ""},
+                                     {"BIDA31", std::to_string(2800 + i * 37) + ".00"},
+                                     {"AIC142_1", std::to_string(100 + i) + ".00"},
+                                     {"BIAA47", city + "社保中心"},
+                                     {"AAE005", "0731-8800" + Two(i) + "00"},
+                                     {"AAE006", city + "人民路" + std::to_string(i + 1) + "号"},
+                                     {"BIAA04", std::string(yuqing ? "857601" : "857101")},
+                                     {"AAE007", yuqing ? "361000" : "410000"},
+                                     {"AAE116", "1"},
+                                     {"AAE16", "正常发放"}};
+    };
+    // The retirees of the unit's roster first, as the retiree changes know
+    // them, then people retired before the roster was kept.
+    int i = 0;
+    for (const StaffMember& m : roster.Members(unit, StaffGroup::Retired)) {
+        out.push_back({m.Idd, m.Name,
+                       row(m.Idd, m.Name, m.PersonalNo, FieldOf(m.Fields, "AAC004"),
+                           FieldOf(m.Fields, "AAC006"), FieldOf(m.Fields, "AAC007"), i)});
+        ++i;
+    }
+    for (int k = 0; static_cast<int>(out.size()) < kRetireeCount; ++k, ++i) {
+        const int year = 1950 + k % 12;
+        const int month = 1 + k % 12;
+        const int day = 1 + k % 28;
+        const bool male = k % 2 == 0;
         // The sequence digit's parity is the sex.
         const std::string digits =
-            "110101" + std::to_string(year) + Two(month) + Two(day) + Two(i) + (male ? "1" : "2");
-        Retiree r;
-        r.Idd = WithCheckCharacter(digits);
-        r.Name = std::string(kSurnames[i % 10]) + kGiven[i % 7] + (i >= 10 ? Two(i) : "");
-        const std::string personalNo = unit + "R" + Two(i);
-        r.Row = {{"AAB004", "棠陵测试单位"},
-                 {"AAB001", unit},
-                 {"AAC003", r.Name},
-                 {"AAC001", personalNo},
-                 {"AAC002", r.Idd},
-                 {"AAC004", male ? "1" : "2"},
-                 {"AAC006", std::to_string(year) + "-" + Two(month) + "-" + Two(day)},
-                 {"AAC007", std::to_string(year + 20) + "-07-01"},
-                 {"BAEA37", std::to_string(year + (male ? 60 : 50)) + Two(month)},
-                 {"BIEA44", std::to_string(year + (male ? 60 : 50)) + Two(month % 12 + 1)},
-                 {"AIC161", "1"},
-                 {"BAEAN0", "1"},
-                 {"AAC020", "1"},
-                 {"AAC014", "1"},
-                 {"AAC015", "1"},
-                 {"BAEA16", ""},
-                 {"BIDA31", std::to_string(2800 + i * 37) + ".00"},
-                 {"AIC142_1", std::to_string(100 + i) + ".00"},
-                 {"BIAA47", "棠陵市社保中心"},
-                 {"AAE005", "0731-8800" + Two(i) + "00"},
-                 {"AAE006", "棠陵市人民路" + std::to_string(i + 1) + "号"},
-                 {"BIAA04", "857101"},
-                 {"AAE007", "410000"},
-                 {"AAE116", "1"},
-                 {"AAE16", "正常发放"}};
-        out.push_back(std::move(r));
+            "110101" + std::to_string(year) + Two(month) + Two(day) + Two(k) + (male ? "1" : "2");
+        const std::string id = WithCheckCharacter(digits);
+        const std::string name =
+            std::string(kSurnames[k % 10]) + kGiven[k % 7] + (k >= 10 ? Two(k) : "");
+        out.push_back({id, name,
+                       row(id, name, unit + "R" + Two(k), male ? "1" : "2",
+                           std::to_string(year) + "-" + Two(month) + "-" + Two(day),
+                           std::to_string(year + 20) + "-07-01", i)});
     }
     return out;
 }
@@ -119,7 +144,11 @@ std::string Money(double value) {
 std::vector<Contributor> UnitContributors(const std::string& unit) {
     std::vector<Contributor> out;
     if (unit.empty()) return out;
-    for (const StaffMember& m : UnitStaff(unit)) out.push_back({m.Idd, m.Name, m.PersonalNo, 0});
+    // Each person once, under the number of their first employment.
+    for (const StaffMember& m : UnitStaff(unit))
+        if (std::none_of(out.begin(), out.end(),
+                         [&](const Contributor& c) { return c.Idd == m.Idd; }))
+            out.push_back({m.Idd, m.Name, m.PersonalNo, 0});
     for (int i = 0; static_cast<int>(out.size()) < kContributorCount; ++i) {
         const std::string digits = "110102" + std::to_string(1970 + i % 25) + Two(1 + i % 12) +
                                    Two(1 + i % 28) + Two(i) + (i % 2 == 0 ? "3" : "4");

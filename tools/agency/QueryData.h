@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FakeAgency.h"
+#include "StaffRoster.h"
 
 namespace pwmt::agency {
 
@@ -17,8 +18,11 @@ struct Retiree {
     std::string Name;
     pwmt::test::XmlRecord Row;  // an IC10A_LIST record
 };
-// The unit's 35 retirees (none without a unit).
-std::vector<Retiree> UnitRetirees(const std::string& unit);
+// The unit's 35 retirees (none without a unit): the retirees of its roster
+// first (with its approved changes when the roster has a store), then
+// made-up ones.
+std::vector<Retiree> UnitRetirees(const std::string& unit,
+                                  const StaffRoster& roster = StaffRoster());
 
 inline constexpr int kContributionsPerPage = 30;
 inline constexpr int kStatisticsPerPage = 25;

@@ -1,9 +1,13 @@
 // Test tooling, not part of PWMT.
 #include "SealedFiles.h"
 
+#include <algorithm>
 #include <atomic>
+#include <sstream>
+#include <vector>
 
 #include "Ac6aStore.h"
+#include "PdfFile.h"
 #include "SharedWindowActions.h"
 #include "TextUtil.h"
 
@@ -22,12 +26,23 @@ pwmt::test::Reply ExportFileReply(const Form& f, const std::string& prefix,
     static std::atomic<int> lastFile{0};
     const std::string unit = f["UNIT_NO"].empty() ? f["AAB001"] : f["UNIT_NO"];
     const std::string name =
-        prefix + "_" + unit + "_" + std::to_string(++lastFile) + (sealed ? ".edc" : ".csv");
-    std::string out = text;
-    if (sealed)
-        out = title + "（电子签章）\r\n" + text + "\r\n[签章]" + f["DATA_TYPE"] + "/" +
-              f["SIGN_TYPE"] + "\r\n";
-    PublishDownload(sealed ? "edc" : "xls", name, Utf8ToGbk(out));
+        prefix + "_" + unit + "_" + std::to_string(++lastFile) + (sealed ? ".pdf" : ".csv");
+    if (sealed) {
+        std::vector<std::string> lines = {title + "（电子签章）"};
+        std::stringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::replace(line.begin(), line.end(), '\t', ' ');
+            lines.push_back(line);
+        }
+        lines.push_back("[签章]" + f["DATA_TYPE"] + "/" + f["SIGN_TYPE"]);
+        PublishDownload("edc", name, TextPdf(lines));
+    } else {
+        // Comma-separated, as the name says.
+        std::string out = text;
+        std::replace(out.begin(), out.end(), '\t', ',');
+        PublishDownload("xls", name, Utf8ToGbk(out));
+    }
     return pwmt::test::XmlReply({{"FILENAME", {{"FILENAME", name}}}});
 }
 

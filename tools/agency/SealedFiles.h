@@ -16,10 +16,11 @@ bool SealedOriginValid(const Form& f);
 
 // Checks the signature of a sealed export (failure "2006" when it does not
 // hold), names the file prefix + "_" + UNIT_NO (or AAB001) + "_" + a
-// running number, with ".edc" when sealed and ".csv" otherwise, publishes
-// `text` (UTF-8, stored as GBK) for download and answers the FILENAME
-// table. A sealed file starts with `title` + "（电子签章）" and ends with the
-// form's DATA_TYPE/SIGN_TYPE.
+// running number, with ".pdf" when sealed and ".csv" otherwise, publishes
+// `text` (UTF-8 lines, tab-separated columns) for download and answers the
+// FILENAME table. A sealed file is a PDF that starts with `title` +
+// "（电子签章）" and ends with the form's DATA_TYPE/SIGN_TYPE; a plain one is
+// comma-separated text in GBK.
 pwmt::test::Reply ExportFileReply(const Form& f, const std::string& prefix,
                                   const std::string& title, const std::string& text, bool sealed);
 

@@ -58,9 +58,9 @@ Rows ActiveStaff(const StaffRoster& roster, const Query& q) {
 }
 
 // The unit's retirees, filtered as the retiree query is.
-Rows Retirees(const StaffRoster&, const Query& q) {
+Rows Retirees(const StaffRoster& roster, const Query& q) {
     Rows rows;
-    for (const Retiree& r : UnitRetirees(Trim(Value(q, "unit_no"))))
+    for (const Retiree& r : UnitRetirees(Trim(Value(q, "unit_no")), roster))
         if (IdInList(Value(q, "idd"), r.Idd) &&
             (Value(q, "name").empty() || r.Name == Value(q, "name")))
             rows.push_back({Trim(Value(q, "unit_no")), r.Idd, r.Name});

@@ -13,6 +13,7 @@
 #include "DateEdits.h"
 #include "DeclarationChanges.h"
 #include "EntryChecks.h"
+#include "InputNames.h"
 #include "InsuranceRules.h"
 #include "LoginState.h"
 #include "SignedUpload.h"
@@ -43,6 +44,8 @@ TForm_EditAddEmpleyeeInfo::TForm_EditAddEmpleyeeInfo(QWidget* parent)
       ui(std::make_unique<Ui::TForm_EditAddEmpleyeeInfo>()),
       signer_(NewSigningControl()) {
     ui->setupUi(this);
+    // Each edit is announced by its own label, not by its group box.
+    NameInputsByTheirLabels(this);
     for (QDateEdit* d : {ui->DbDateYl, ui->DbDateSy, ui->DbDateGs, ui->DbDateBear, ui->DbDateMedic,
                          ui->DbDateAdd}) {
         PrepareDateEdit(d);

@@ -8,6 +8,7 @@
 
 #include "DateEdits.h"
 #include "EntryChecks.h"
+#include "InputNames.h"
 #include "LoginState.h"
 #include "SignedUpload.h"
 #include "TextUtil.h"
@@ -74,6 +75,8 @@ TChangeEntryWindow::TChangeEntryWindow(const ChangeEntryDescription& description
       ui(std::make_unique<Ui::TForm_UpdateZzygXx>()),
       SBQoRNEnAndSign1(NewSigningControl()) {
     ui->setupUi(this);
+    // Each edit is announced by its own label, not by its group box.
+    NameInputsByTheirLabels(this);
     setObjectName(QString::fromLatin1(d_.ClassName));
     setWindowTitle(QString::fromUtf8(d_.Caption));
     // An 18-character number is read whole, not scrolled.

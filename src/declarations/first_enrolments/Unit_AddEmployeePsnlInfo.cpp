@@ -12,6 +12,7 @@
 #include "DateText.h"
 #include "DeclarationChanges.h"
 #include "EntryChecks.h"
+#include "InputNames.h"
 #include "InsuranceRules.h"
 #include "LoginState.h"
 #include "SignedUpload.h"
@@ -75,6 +76,8 @@ TForm_AddEmployeePsnlInfo::TForm_AddEmployeePsnlInfo(QWidget* parent)
       ui(std::make_unique<Ui::TForm_AddEmployeePsnlInfo>()),
       signer_(NewSigningControl()) {
     ui->setupUi(this);
+    // Each edit is announced by its own label, not by its group box.
+    NameInputsByTheirLabels(this);
     const QDate today = ServerDateOrToday();
     for (QDateEdit* d : {ui->dtpAAC006, ui->dtpAAC007, ui->dtpBAEA78, ui->dtpBAEAF2}) {
         PrepareDateEdit(d);

@@ -2,15 +2,15 @@
 
 #include <QApplication>
 
-#include "MainUnitPWMT.h"
+#include "MainWindowServices.h"
 #include "Unit_BatchImportReduceEmData.h"
 
 namespace pwmt {
 
 // Modal, centred on the main window; the window is freed when it closes.
 void OpenLeaverBatchImport() {
-    QWidget* parent =
-        Form_MainPWMT ? static_cast<QWidget*>(Form_MainPWMT.data()) : QApplication::activeWindow();
+    QWidget* parent = MainWindowWidget();
+    if (!parent) parent = QApplication::activeWindow();
     if (!Form_BatchImportReduceEmData)
         Form_BatchImportReduceEmData = new TForm_BatchImportReduceEmData(parent);
     Form_BatchImportReduceEmData->exec();

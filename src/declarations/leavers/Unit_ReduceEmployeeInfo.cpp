@@ -12,6 +12,7 @@
 #include "AdditionRecord.h"
 #include "DateEdits.h"
 #include "DeclarationChanges.h"
+#include "InputNames.h"
 #include "LeaverInsuranceRule.h"
 #include "LoginState.h"
 #include "SignedUpload.h"
@@ -64,6 +65,8 @@ TForm_ReduceEmployeeInfo::TForm_ReduceEmployeeInfo(QWidget* parent)
       ui(std::make_unique<Ui::TForm_ReduceEmployeeInfo>()),
       SBQoRNEnAndSign1(NewSigningControl()) {
     ui->setupUi(this);
+    // Each edit is announced by its own label, not by its group box.
+    NameInputsByTheirLabels(this);
     // The read-only fields carry no length limit: a limit only stops typing,
     // and would cut a number the lookup puts there.
     PrepareDateEdit(ui->dtpReduce);
@@ -164,17 +167,22 @@ void TForm_ReduceEmployeeInfo::edtIddExit() {
         kClass, kLookup, {"AAB001", Text(ui->edtUnitNo), "AAC002", Trim(typed), "AAE161", reason},
         rtPlain);
     const TDataTable* persons = reply->FindTable("AC5A_LIST");
-    // A list without records names no one: nothing to pick from.
-    if (!persons || persons->Count() == 0) {
+    if (!persons) {
         TUtilSystem::ShowInfo(kNotStaff);
         return;
     }
+    // The server's reason comes before anything the window says itself.
     if (const TDataTable* msg = reply->FindTable("MSG"); msg && msg->Count() > 0) {
         const std::string text = msg->GetRecord(0)->GetValue("MSG");
         if (!Trim(text).empty()) {
             TUtilSystem::ShowInfo(text);
             return;
         }
+    }
+    // A list without records names no one: nothing to pick from.
+    if (persons->Count() == 0) {
+        TUtilSystem::ShowInfo(kNotStaff);
+        return;
     }
     if (persons->Count() == 1) {
         const TDataRecord& p = *persons->GetRecord(0);

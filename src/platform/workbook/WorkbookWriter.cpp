@@ -1,5 +1,6 @@
-// .xlsx through libxlsxwriter. The Part's sequence (add a workbook, format,
-// save, reopen, fill, save) collapses into one build in memory and one write.
+// .xlsx through libxlsxwriter. Adding a workbook, formatting, saving,
+// reopening, filling and saving again collapse into one build in memory and
+// one write.
 #include <fcntl.h>
 #include <libxml/parser.h>
 #include <sys/stat.h>

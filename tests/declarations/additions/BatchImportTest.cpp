@@ -79,6 +79,8 @@ protected:
 // checked in one request, the window's own base checks reject two rows,
 // which come first and red; only the last goes out.
 TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
+    // The agency's answers carry its codes ("001" for an insured flag).
+    UseAgencyDictionary();
     AcceptUploads();
     for (const char* file : {"additions-3.xls", "additions-3.xlsx"}) {
         SCOPED_TRACE(file);
@@ -134,7 +136,7 @@ TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
                                                 "BAEAF2=2010-07-01",
                                                 "BAEAF1=001",
                                                 "BAEAP2=",
-                                                "BAEAP1=1",
+                                                "BAEAP1=001",
                                                 "BAEAP4=2026-03-05",
                                                 "BAEAP3=001",
                                                 "BAEAP6=2026-03-05",

@@ -90,6 +90,8 @@ protected:
 };
 
 TEST_F(ActiveStaff, OpensEmptyAndPagesThroughTheRoster) {
+    // The roster's codes read through the agency's own dictionary.
+    UseAgencyDictionary();
     Open();
     EXPECT_EQ(w->windowTitle(), "在职人员信息查询");
     AdvStringGrid* grid = w->AdvStringGrid_Main();
@@ -337,9 +339,11 @@ TEST_F(ActiveStaff, SealedFormsComeFromTheLocalAgency) {
                              [](const PromptRecord& p) { return p.Kind == "save"; });
     ASSERT_NE(save, prompts.end());
     EXPECT_EQ(save->Text.rfind("职工基本养老保险登记表_GRXX_100200300_", 0), 0u) << save->Text;
-    const std::string saved = GbkToUtf8(ReadFileBytes(target));
+    const std::string saved = PdfText(target);
     EXPECT_EQ(saved.rfind("职工基本养老保险登记表（电子签章）", 0), 0u) << saved;
-    EXPECT_NE(saved.find("110101198511204026\t李娜"), std::string::npos) << saved;
+    const size_t person = saved.find("110101198511204026");
+    ASSERT_NE(person, std::string::npos) << saved;
+    EXPECT_EQ(saved.find("李娜", person), saved.find_first_not_of(' ', person + 18)) << saved;
     EXPECT_NE(saved.find("[签章]09/03"), std::string::npos);
 }
 

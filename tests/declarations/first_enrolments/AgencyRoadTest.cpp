@@ -20,6 +20,7 @@
 #include "IniFile.h"
 #include "ModalHelpers.h"
 #include "OpenedWindows.h"
+#include "PdfText.h"
 #include "SealedExport.h"
 #include "SoftHsmToken.h"
 #include "TextUtil.h"
@@ -144,7 +145,7 @@ TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
     const auto sealed = RequestsOf("CREATE_SCCBZY_FILE");
     ASSERT_EQ(sealed.size(), 1u);
     EXPECT_EQ(sealed[0].Fields().at("CERT_CODE"), token.CertBase64());
-    const std::string file = GbkToUtf8(ReadFileBytes(target));
+    const std::string file = PdfText(target);
     EXPECT_NE(file.find("首次参保增员信息表（电子签章）"), std::string::npos) << file;
     EXPECT_NE(file.find("110101200001010011"), std::string::npos) << file;
     EXPECT_EQ(file.find("110101200001010022"), std::string::npos) << file;

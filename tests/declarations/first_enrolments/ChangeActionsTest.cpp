@@ -532,7 +532,7 @@ TEST_F(ChangeActions, AnApprovedChangeReachesTheRosterARefusedOneDoesNot) {
     // What a change does not carry stays as it was.
     const auto batch = person(kUnit, "350102750611143", "001");
     EXPECT_EQ(batch.at("AAC017"), "10");
-    EXPECT_EQ(batch.at("AAC013"), "2");
+    EXPECT_EQ(batch.at("AAC013"), "13");
     // The refused one stays as it was.
     EXPECT_EQ(person(kUnit, "350102198905060513", "001")["AAC017"], "10");
     EXPECT_EQ(person(kUnit, "350102198905060513", "001")["AAE005"], "13800000011");

@@ -4,6 +4,7 @@
 // after the agency has taken it.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -839,6 +840,35 @@ TEST_F(PersonEntry, NumberEditsTakeOnlyTheirKeys) {
     EXPECT_EQ(Edit("edtAAC002")->maxLength(), 18);
     EXPECT_EQ(Edit("edtAAC010")->maxLength(), 25);
     EXPECT_EQ(Edit("edtGsjs")->maxLength(), 11);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen reader announces each edit by its own label ("Label_" + the
+// edit's name), never by the group box "参保人员个人信息".
+TEST_F(PersonEntry, EditsAreAnnouncedByTheirLabels) {
+    auto* entry = new TForm_AddEmployeePsnlInfo();
+    int checked = 0;
+    for (QLabel* label : entry->findChildren<QLabel*>()) {
+        const QString name = label->objectName();
+        if (!name.startsWith("Label_")) continue;
+        QWidget* input = entry->findChild<QWidget*>(name.mid(6));
+        if (!input) continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(input);
+        ASSERT_NE(a, nullptr);
+        QString text = label->text().trimmed();
+        if (text.endsWith(QChar(0xFF1A))) text.chop(1);
+        EXPECT_EQ(input->accessibleName(), text) << name.toStdString();
+        EXPECT_EQ(label->buddy(), input) << name.toStdString();
+        // A combo box's accessible name on Linux is its value.
+        if (!qobject_cast<QComboBox*>(input))
+            EXPECT_EQ(a->text(QAccessible::Name), text) << name.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
+    delete entry;
 }
 
 }  // namespace

@@ -331,6 +331,13 @@ TEST_F(LeaverEntry, LookupAnswers) {
          1,
          kStaffId,
          {kStaffId, "", ""}},
+        {"empty list and MSG: an empty list is no table, so no one was found",
+         kStaffId,
+         xmlHead + "<AC5A_LIST></AC5A_LIST><MSG><MSG>该人员已申报减员</MSG></MSG></root>",
+         {"该员工不在本单位在职信息里！"},
+         1,
+         kStaffId,
+         {kStaffId, "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -533,7 +533,7 @@ TEST_F(ListWindow, TheLocalAgencyListsDeletesAndSealsLeavers) {
     const auto sealed = RequestsOf("CREATE_JY_FILE");
     ASSERT_EQ(sealed.size(), 1u);
     EXPECT_EQ(sealed[0].Fields().at("CERT_CODE"), token.CertBase64());
-    const std::string file = GbkToUtf8(ReadFileBytes(target));
+    const std::string file = PdfText(target);
     EXPECT_NE(file.find("减员信息表（电子签章）"), std::string::npos) << file;
     EXPECT_NE(file.find("110101200001010011"), std::string::npos) << file;
     EXPECT_EQ(file.find("110101200001010033"), std::string::npos) << file;
@@ -546,7 +546,7 @@ TEST_F(ListWindow, TheLocalAgencyListsDeletesAndSealsLeavers) {
     list->btnOutClick();
     ASSERT_EQ(RequestsOf("EXP_JY_DATA").size(), 1u);
     const std::string plain = GbkToUtf8(ReadFileBytes(plainTarget));
-    EXPECT_NE(plain.find("110101200001010011\t甲\t2026-02-10"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("110101200001010011,甲,2026-02-10"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("110101200001010033"), std::string::npos) << plain;
 }
 

@@ -28,6 +28,7 @@
 #include "TempProgramFolder.h"
 #include "UnitHttpClient.h"
 #include "UnitUtilBasicData.h"
+#include "UnitUtilHttp.h"
 #include "Unit_Progress.h"
 #include "WindowSigning.h"
 
@@ -102,6 +103,13 @@ protected:
             return CreatePkcs11SigningControl(
                 [pin](const std::string&) { return std::optional<std::string>(pin); });
         });
+    }
+    // The local agency's own dictionary instead of the stand-in below, for
+    // tests that meet the agency's codes.
+    void UseAgencyDictionary() {
+        const auto reply = SendLogged("LoggedInWindowTest", "GET_SYSTEM_STATUS", {}, rtNested);
+        TUtilBasicData::FreeDataDictionary();
+        TUtilBasicData::LoadDataDictionary(*reply);
     }
     // BAEAF1 holds the flag texts the entry windows show.
     static void LoadDictionary() {
