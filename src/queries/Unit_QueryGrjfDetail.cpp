@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "FlowLayout.h"
 #include "GridHelpers.h"
 #include "IdList.h"
 #include "LoginState.h"
@@ -63,6 +64,8 @@ TForm_QueryGrjfDetail::TForm_QueryGrjfDetail(QWidget* parent, const QString& cap
     auto* row = new QHBoxLayout(filters);
     row->setContentsMargins(0, 0, 0, 0);
     edtIdd = Edit(row, "edtIdd", QStringLiteral("身份证号码："));
+    // An identity number shows whole.
+    edtIdd->setMinimumWidth(edtIdd->fontMetrics().horizontalAdvance(QString(18, u'0')) + 16);
     edtGrbh = Edit(row, "edtGrbh", QStringLiteral("个人编号："));
     CheckBox1 = new QCheckBox(QStringLiteral("参保日期 从"));
     CheckBox1->setObjectName("CheckBox1");
@@ -73,7 +76,7 @@ TForm_QueryGrjfDetail::TForm_QueryGrjfDetail(QWidget* parent, const QString& cap
     row->addWidget(toLabel);
     DateTimePicker2 = Picker("DateTimePicker2", kMonth);
     row->addWidget(DateTimePicker2);
-    TopLayout()->insertWidget(0, filters);
+    PutWrappingStrip(TopLayout(), 0, filters);
     btnClear = new QPushButton(QStringLiteral("清空"), Panel_Top());
     btnClear->setObjectName("btnClear");
     TopLayout()->addWidget(btnClear);

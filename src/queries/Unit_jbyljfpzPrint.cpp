@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "FlowLayout.h"
 #include "IdList.h"
 #include "LoginState.h"
 #include "TextUtil.h"
@@ -80,8 +81,10 @@ TForm_jbyljfpzPrint::TForm_jbyljfpzPrint(QWidget* parent) : TForm_BasicMDIChild(
         return e;
     };
     EdtIdd = edit("EdtIdd", QStringLiteral("身份证号码"));
+    // An identity number shows whole.
+    EdtIdd->setMinimumWidth(EdtIdd->fontMetrics().horizontalAdvance(QString(18, u'0')) + 16);
     edtAac001 = edit("edtAac001", QStringLiteral("个人编号"));
-    TopLayout()->insertWidget(0, filters);
+    PutWrappingStrip(TopLayout(), 0, filters);
     BitBtn_Query()->setObjectName("BitBtn1");
     BitBtn_Detail()->setText(QStringLiteral("缴费凭证盖章导出"));
 

@@ -198,6 +198,12 @@ TForm_Desktop* TForm_MainPWMT::EnsureDesktop(const std::string& caption) {
         if (!caption.empty()) desktop->setWindowTitle(QString::fromStdString(caption));
         QMdiSubWindow* sub = MdiArea()->addSubWindow(desktop);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // Restored, the desktop keeps most of the area: its tabs are empty
+        // at creation, and their size would leave it a sliver.
+        const QSize area = MdiArea()->viewport()->size();
+        QSize restored = QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo({640, 400});
+        if (area.width() >= 640 && area.height() >= 400) restored = restored.boundedTo(area);
+        sub->resize(restored);
         sub->showMaximized();
         return desktop;
     }

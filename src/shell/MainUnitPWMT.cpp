@@ -18,6 +18,7 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -371,7 +372,10 @@ void TForm_MainPWMT::FirstShow() {
 
 void TForm_MainPWMT::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    panel1_->move(ui->CentralPanel->width() / 2 - 130, 0);
+    // At the foot of the window area: at its top it would hide the desktop's
+    // tab strip.
+    panel1_->move(ui->CentralPanel->width() / 2 - 130,
+                  std::max(0, ui->CentralPanel->height() - panel1_->height() - 2));
 }
 
 void TForm_MainPWMT::FormShow() {

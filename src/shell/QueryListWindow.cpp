@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "FlowLayout.h"
 #include "GridHelpers.h"
 #include "Prompter.h"
 #include "TextUtil.h"
@@ -28,7 +29,7 @@ void TQueryListWindow::AdoptForm(QWidget* form, QWidget* filters, QWidget* butto
     form->setParent(Content());
     form->hide();
     setWindowTitle(form->windowTitle());
-    TopLayout()->insertWidget(filterAt_++, filters);
+    PutWrappingStrip(TopLayout(), filterAt_++, filters);
     BottomLayout()->insertWidget(BottomLayout()->indexOf(BitBtn_Detail()), buttons);
     auto* layout = static_cast<QBoxLayout*>(Content()->layout());
     if (aboveGrid) layout->insertWidget(layout->indexOf(Panel1()), aboveGrid);

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTabBar>
@@ -320,6 +321,38 @@ TEST_F(Desktop, ClosingAWindowBringsBackTheOneActiveBeforeIt) {
     Settle();
     ASSERT_NE(area->activeSubWindow(), nullptr);
     EXPECT_EQ(area->activeSubWindow()->widget(), Form_Desktop.data());
+}
+
+// Restored, the desktop keeps most of the window area instead of the size
+// of its empty tabs; the page-loading bar never covers the tab strip.
+TEST_F(Desktop, RestoredItKeepsItsRoomAndTheLoadingBarLeavesTheTabsFree) {
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        main->setWindowState(Qt::WindowNoState);
+        main->resize(size);
+        Settle();
+        main->Panel1()->show();
+        Settle();
+        const QTabBar* tabs = Tabs()->tabBar();
+        const QRect tabStrip(tabs->mapTo(main, QPoint(0, 0)), tabs->size());
+        const QRect loading(main->Panel1()->mapTo(main, QPoint(0, 0)), main->Panel1()->size());
+        EXPECT_FALSE(loading.intersects(tabStrip));
+        const QRect area(main->MdiArea()->mapTo(main, QPoint(0, 0)), main->MdiArea()->size());
+        EXPECT_TRUE(area.contains(loading));
+        main->Panel1()->hide();
+    }
+    // Closed and made again by the next switch, as at start-up.
+    main->MdiArea()->closeAllSubWindows();
+    Settle();
+    ASSERT_TRUE(main->SwitchBusiness("HttpShouye", "ToolButton15", "首页", false));
+    auto* sub = qobject_cast<QMdiSubWindow*>(Form_Desktop->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isMaximized());
+    sub->showNormal();
+    Settle();
+    const QSize area = main->MdiArea()->viewport()->size();
+    EXPECT_GE(sub->width(), std::min(640, area.width() / 2));
+    EXPECT_GE(sub->height(), std::min(400, area.height() / 2));
 }
 
 // A link whose answer is a file (the template download) leaves no empty tab.

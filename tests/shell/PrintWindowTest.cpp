@@ -230,4 +230,26 @@ TEST_F(PrintWindow, OpensMaximisedOnTheScreen) {
     EXPECT_EQ(shown.size(), screen->availableGeometry().size());
 }
 
+// The page takes the window's height but for the button row.
+TEST_F(PrintWindow, ThePageTakesTheWindowButTheButtonRow) {
+    for (const char* kind : {"jsx2", "jffj"}) {
+        SCOPED_TRACE(kind);
+        if (std::string(kind) == "jffj")
+            EdcReply(XmlReply({{"EDC_FILE_PATH", {{"EDC_FILE_PATH", "edc/a.pdf"}}}}));
+        TForm_Print* w = Make(kind, "2025");
+        int page = 0, buttons = 0, height = 0;
+        onNextModal([&](QWidget* modal) {
+            auto* print = static_cast<TForm_Print*>(modal);
+            height = print->height();
+            page = print->WebBrowser1()->height();
+            buttons = print->Panel1()->isVisible() ? print->Panel1()->height() : 0;
+            print->BitBtn3()->click();
+        });
+        w->exec();
+        EXPECT_GT(height, 0);
+        EXPECT_GE(page + buttons, height - 2);
+        EXPECT_LE(buttons, 60);
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ChangeEntryOpen.h"
 #include "DeclarationStatus.h"
+#include "FlowLayout.h"
 #include "GridHelpers.h"
 #include "LoginState.h"
 #include "TextUtil.h"
@@ -180,10 +181,7 @@ TChangeListWindow::TChangeListWindow(const ChangeListKind& kind, QWidget* parent
     ui->cbYGXS->hide();
 
     // The filter group beside 查询, the note above the grid.
-    TopLayout()->insertWidget(0, ui->GroupBox_Filter, 1);
-    Panel_Top()->setMinimumHeight(
-        std::max(Panel_Top()->minimumHeight(), Panel_Top()->sizeHint().height()));
-    Panel_Top()->setMaximumHeight(Panel_Top()->minimumHeight());
+    PutWrappingStrip(TopLayout(), 0, ui->GroupBox_Filter);
     static_cast<QBoxLayout*>(Content()->layout())->insertWidget(1, ui->Label_Note);
     form->hide();
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -73,6 +74,21 @@ const QColor kRejected(255, 0, 0);
 
 }  // namespace
 
+namespace {
+
+// A reason longer than the room right of the name column is wrapped in
+// taller rows rather than run past the dialog's edge.
+void FitResultColumn(AdvStringGrid* grid, int result) {
+    QHeaderView* header = grid->horizontalHeader();
+    const int room = grid->viewport()->width() - header->sectionViewportPosition(result);
+    if (grid->ColWidth(result) <= room || room < header->sectionSizeHint(result)) return;
+    grid->setWordWrap(true);
+    grid->SetColWidth(result, room);
+    grid->AutoSizeRows();
+}
+
+}  // namespace
+
 TBatchImportWindow::TBatchImportWindow(const BatchImportDescription& description,
                                        RememberedBoxes* memory, QWidget* parent)
     : WithFirstShow<QDialog>(parent),
@@ -91,6 +107,14 @@ void TBatchImportWindow::AdoptForm(const BatchImportForm& form) {
     grid->SetColWidth(0, 20);
     grid->SetRowCount(2);
     grid->HideColumns(d_.HiddenFrom, d_.HiddenTo);
+    // The reason a row is refused is shown beside whom the row names: at the
+    // far right it would lie beyond the dialog's edge. Only the view moves;
+    // the columns keep their places for everything else.
+    QHeaderView* header = grid->horizontalHeader();
+    const int name = TitleColumn(grid, "姓名");
+    const int after = name >= 0 ? name : d_.IdColumn;
+    if (header->visualIndex(d_.ResultColumn) > header->visualIndex(after) + 1)
+        header->moveSection(header->visualIndex(d_.ResultColumn), header->visualIndex(after) + 1);
     // Only a complete reading lets the rows go out.
     form_.Import->setEnabled(false);
 
@@ -225,6 +249,7 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
 
     CheckRows();
     grid->AutoSizeColumns();
+    FitResultColumn(grid, d_.ResultColumn);
     // Rejected rows first, red.
     grid->SortByColumn(d_.ResultColumn, false);
     for (int row = 1; row < grid->RowCount(); ++row)

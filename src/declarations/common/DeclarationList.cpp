@@ -8,13 +8,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <algorithm>
 #include <set>
 
 #include "DateEdits.h"
 #include "DeclarationStatus.h"
+#include "FlowLayout.h"
 #include "GridHelpers.h"
 #include "LoginState.h"
 #include "SignedUpload.h"
@@ -54,24 +53,6 @@ void PairLabels(QWidget* filters) {
     }
 }
 
-// The filter strip at its natural height; wider than the window it scrolls
-// sideways instead of squeezing its edits.
-QScrollArea* FilterStrip(QWidget* filters) {
-    auto* strip = new QScrollArea;
-    strip->setObjectName(QStringLiteral("FilterStrip"));
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setWidgetResizable(true);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    filters->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    filters->setMinimumWidth(filters->sizeHint().width());
-    strip->setWidget(filters);
-    strip->setFixedHeight(filters->sizeHint().height() +
-                          strip->horizontalScrollBar()->sizeHint().height());
-    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return strip;
-}
-
 // Buttons as wide as their captions need: the style's 80-pixel floor made
 // the button row wider than a 1024-pixel screen with the navigation open.
 void CompactButtons(const QList<QPushButton*>& buttons) {
@@ -101,9 +82,7 @@ void TDeclarationListWindow::AdoptForm(std::unique_ptr<QWidget> form, QWidget* f
     form_ = std::move(form);
     setWindowTitle(form_->windowTitle());
     PairLabels(filters);
-    TopLayout()->insertWidget(0, FilterStrip(filters), 1);
-    Panel_Top()->setFixedHeight(
-        std::max(Panel_Top()->minimumHeight(), Panel_Top()->sizeHint().height()));
+    PutWrappingStrip(TopLayout(), 0, filters);
     DBAdvStringGrid1()->hide();
     DBAdvStringGrid1()->parentWidget()->layout()->addWidget(grid);
     BitBtn_Detail()->hide();

@@ -1,13 +1,33 @@
 #include "GridHelpers.h"
 
+#include <QHeaderView>
+#include <algorithm>
+
 #include "TextUtil.h"
 
 namespace pwmt {
+
+namespace {
+
+// Widens the columns narrower than their titles (none is narrowed).
+void FitColumnsToTitles(AdvStringGrid* grid) {
+    QHeaderView* header = grid->horizontalHeader();
+    if (!header || grid->FixedRows() < 1) return;
+    const int cols = grid->ColCount() + grid->NumHiddenColumns();
+    for (int c = 0; c < cols; ++c) {
+        if (grid->Cells(c, 0).empty()) continue;
+        const int wanted = header->sectionSizeHint(c);
+        if (grid->ColWidth(c) < wanted) grid->SetColWidth(c, wanted);
+    }
+}
+
+}  // namespace
 
 void SetGridTitles(AdvStringGrid* grid, const std::vector<std::string>& titles) {
     grid->UnHideColumnsAll();
     grid->SetColCount(static_cast<int>(titles.size()));
     for (size_t c = 0; c < titles.size(); ++c) grid->SetCells(static_cast<int>(c), 0, titles[c]);
+    FitColumnsToTitles(grid);
 }
 
 int TitleColumn(const AdvStringGrid* grid, const std::string& title) {

@@ -8,7 +8,8 @@
 
 namespace pwmt {
 
-// Column titles into row 0; the grid gets as many columns as titles.
+// Column titles into row 0; the grid gets as many columns as titles, each
+// at least as wide as its title, so an empty grid shows its titles whole.
 void SetGridTitles(AdvStringGrid* grid, const std::vector<std::string>& titles);
 // The column of a title in row 0 (the first one); -1 when none.
 int TitleColumn(const AdvStringGrid* grid, const std::string& title);

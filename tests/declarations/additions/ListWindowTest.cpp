@@ -13,7 +13,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QScrollArea>
 
 #include "AdditionsFixture.h"
 #include "DeclarationChanges.h"
@@ -121,11 +120,7 @@ TEST_F(ListWindow, FitsA1024By768Screen) {
                 auto* date = Child<QDateEdit>(w, name);
                 ASSERT_NE(date, nullptr);
                 EXPECT_GE(date->height(), date->sizeHint().height());
-                // Wider than the window, the strip scrolls to it.
-                auto* strip = w->findChild<QScrollArea*>("FilterStrip");
-                ASSERT_NE(strip, nullptr);
-                strip->ensureWidgetVisible(date);
-                QApplication::processEvents();
+                // Narrower than its filters, the strip wraps: no scrolling.
                 EXPECT_TRUE(onScreen(date));
             }
             EXPECT_EQ(Child<QLabel>(w, "Label_Idd")->buddy(), Child<QLineEdit>(w, "edt_Idd"));
