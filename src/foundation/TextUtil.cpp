@@ -13,56 +13,80 @@ namespace pwmt {
 namespace {
 bool IsTrimmed(unsigned char c) { return c <= ' '; }
 
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error(std::string("iconv_open failed: ") + from + " -> " + to);
-        }
-    }
-    ~Iconv() { iconv_close(cd_); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
+constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
+constexpr char kEuroWire = '\x80';
 
-    // Converts the whole input; a sequence that cannot be converted is skipped
-    // (badInputLen bytes) and replaced by `replacement`.
-    std::string Convert(std::string_view in, std::string_view replacement, size_t badInputLen) {
-        std::string out;
-        out.reserve(in.size() * 2 + 8);
-        char* inPtr = const_cast<char*>(in.data());
-        size_t inLeft = in.size();
-        char buf[4096];
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        while (inLeft > 0) {
-            char* outPtr = buf;
-            size_t outLeft = sizeof buf;
-            size_t r = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
-            out.append(buf, static_cast<size_t>(outPtr - buf));
-            if (r == static_cast<size_t>(-1)) {
-                if (errno == E2BIG) continue;
-                // EILSEQ or EINVAL: replace and move on.
-                out.append(replacement);
-                size_t skip = badInputLen;
-                if (skip == 0) {
-                    // UTF-8 input: skip one whole character.
-                    unsigned char c = static_cast<unsigned char>(*inPtr);
-                    skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-                }
-                if (skip > inLeft) skip = inLeft;
-                inPtr += skip;
-                inLeft -= skip;
-            }
-        }
+iconv_t OpenIconv(const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("iconv_open failed: ") + from + " -> " + to);
+    return cd;
+}
+
+// Converts in with cd, appending to out. Stops at the first sequence it
+// cannot convert and returns how much of in was consumed; errno-like reason
+// in `stop` (0 when all was converted).
+size_t ConvertRun(iconv_t cd, std::string_view in, std::string& out, int& stop) {
+    char* inPtr = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    char buf[4096];
+    stop = 0;
+    while (inLeft > 0) {
         char* outPtr = buf;
         size_t outLeft = sizeof buf;
-        iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+        const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
         out.append(buf, static_cast<size_t>(outPtr - buf));
-        return out;
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            stop = errno == EINVAL ? EINVAL : EILSEQ;
+            break;
+        }
     }
+    return in.size() - inLeft;
+}
 
-private:
-    iconv_t cd_;
-};
+iconv_t EncoderToWire() {
+    thread_local struct Holder {
+        iconv_t cd = OpenIconv("GB18030", "UTF-8");
+        ~Holder() { iconv_close(cd); }
+    } holder;
+    return holder.cd;
+}
+
+// Length of a malformed UTF-8 sequence to skip: the lead byte and the
+// continuation bytes that follow it, at most four in all.
+size_t MalformedLength(std::string_view s) {
+    size_t n = 1;
+    while (n < s.size() && n < 4 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+    return n;
+}
+
+// UTF-8 -> wire bytes; malformed input is replaced by `bad`, or fails when
+// bad is null.
+bool EncodeWire(std::string_view utf8, const char* bad, std::string& out) {
+    out.reserve(out.size() + utf8.size() + 8);
+    iconv_t cd = EncoderToWire();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    while (!utf8.empty()) {
+        // GBK has the euro sign as one byte; GB18030 gives it two.
+        const size_t euro = utf8.find(kEuroUtf8);
+        const std::string_view run = utf8.substr(0, euro);
+        int stop = 0;
+        const size_t used = ConvertRun(cd, run, out, stop);
+        if (stop) {
+            if (!bad) return false;
+            out += bad;
+            const size_t skip = used + MalformedLength(run.substr(used));
+            utf8.remove_prefix(skip);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            continue;
+        }
+        if (euro == std::string_view::npos) break;
+        out += kEuroWire;
+        utf8.remove_prefix(euro + kEuroUtf8.size());
+    }
+    return true;
+}
 }  // namespace
 
 std::string TrimLeft(std::string_view s) {
@@ -136,22 +160,117 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+namespace {
+bool Ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+}  // namespace
+
+std::optional<std::string> Utf8ToGb18030(std::string_view utf8) {
+    if (Ascii(utf8)) return std::string(utf8);
+    std::string out;
+    if (!EncodeWire(utf8, nullptr, out)) return std::nullopt;
+    return out;
+}
+
 std::string Utf8ToGbk(std::string_view utf8) {
-    bool ascii = true;
-    for (char c : utf8)
-        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    if (ascii) return std::string(utf8);
-    thread_local Iconv conv("CP936", "UTF-8");
-    return conv.Convert(utf8, "?", 0);
+    if (Ascii(utf8)) return std::string(utf8);
+    std::string out;
+    EncodeWire(utf8, "?", out);
+    return out;
+}
+
+namespace {
+// Wire bytes -> UTF-8 until the first byte that is no character: returns
+// where decoding stopped (in.size() when all was decoded); incomplete tells
+// whether it stopped inside a character cut at the end of `in`.
+size_t DecodeWire(iconv_t cd, std::string_view in, std::string& out, bool& incomplete) {
+    incomplete = false;
+    size_t at = 0;
+    while (at < in.size()) {
+        int stop = 0;
+        at += ConvertRun(cd, in.substr(at), out, stop);
+        if (!stop) break;
+        if (stop == EINVAL) {
+            incomplete = true;
+            break;
+        }
+        if (in[at] != kEuroWire) break;  // GBK's one-byte euro sign is the only addition
+        out += kEuroUtf8;
+        ++at;
+    }
+    return at;
+}
+}  // namespace
+
+Gb18030Decoder::Gb18030Decoder() : cd_(OpenIconv("UTF-8", "GB18030")) {}
+
+Gb18030Decoder::~Gb18030Decoder() { iconv_close(static_cast<iconv_t>(cd_)); }
+
+bool Gb18030Decoder::Feed(std::string_view slice, bool last, std::string& out) {
+    std::string joined;
+    std::string_view in = slice;
+    if (!carry_.empty()) {
+        joined = carry_ + std::string(slice);
+        in = joined;
+    }
+    const std::uint64_t start = fed_ - carry_.size();
+    fed_ += slice.size();
+    carry_.clear();
+    out.reserve(out.size() + in.size() + in.size() / 2);
+    bool incomplete = false;
+    const size_t at = DecodeWire(static_cast<iconv_t>(cd_), in, out, incomplete);
+    if (at == in.size()) return true;
+    if (incomplete && !last) {
+        carry_ = std::string(in.substr(at));  // a character cut by the slice
+        return true;
+    }
+    errorOffset_ = start + at;
+    errorBytes_ = std::string(in.substr(at, 4));
+    return false;
+}
+
+std::optional<std::string> Gb18030ToUtf8(std::string_view bytes, size_t* badAt) {
+    if (Ascii(bytes)) return std::string(bytes);
+    Gb18030Decoder decoder;
+    std::string out;
+    if (!decoder.Feed(bytes, true, out)) {
+        if (badAt) *badAt = static_cast<size_t>(decoder.ErrorOffset());
+        return std::nullopt;
+    }
+    return out;
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-    bool ascii = true;
-    for (char c : gbk)
-        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    if (ascii) return std::string(gbk);
-    thread_local Iconv conv("UTF-8", "CP936");
-    return conv.Convert(gbk, "\xEF\xBF\xBD", 1);
+    if (Ascii(gbk)) return std::string(gbk);
+    thread_local struct Holder {
+        iconv_t cd = OpenIconv("UTF-8", "GB18030");
+        ~Holder() { iconv_close(cd); }
+    } holder;
+    std::string out;
+    out.reserve(gbk.size() + gbk.size() / 2);
+    while (!gbk.empty()) {
+        iconv(holder.cd, nullptr, nullptr, nullptr, nullptr);
+        bool incomplete = false;
+        const size_t at = DecodeWire(holder.cd, gbk, out, incomplete);
+        if (at == gbk.size()) break;
+        out += "\xEF\xBF\xBD";  // one replacement per byte that is no character
+        gbk.remove_prefix(at + 1);
+    }
+    return out;
+}
+
+std::string HexBytes(std::string_view bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) out += ' ';
+        out += hex[c >> 4];
+        out += hex[c & 0x0F];
+    }
+    return out;
 }
 
 std::string LocalTextToUtf8(std::string_view bytes) {

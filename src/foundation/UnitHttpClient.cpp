@@ -120,6 +120,26 @@ std::string SchemeOf(const std::string& url) {
     return colon == std::string::npos ? std::string() : LowerAscii(url.substr(0, colon));
 }
 
+// Scheme, host and port of an address ("" when it cannot be parsed); the
+// port is the scheme's default when none is written.
+std::string OriginOf(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return "";
+    std::string origin;
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        origin = LowerAscii(scheme) + "://" + LowerAscii(host) + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+    return origin;
+}
+
 bool RedirectAllowed(RedirectRule rule, long status, const std::string& from,
                      const std::string& to) {
     const std::string a = SchemeOf(from), b = SchemeOf(to);
@@ -127,7 +147,13 @@ bool RedirectAllowed(RedirectRule rule, long status, const std::string& from,
     if (a == "https" && b != "https") return false;  // never down to clear text
     switch (rule) {
         case RedirectRule::Get: return true;
-        case RedirectRule::Post: return (status == 307 || status == 308) && a == b;
+        case RedirectRule::Post: {
+            // The form (a signed upload, perhaps) goes again only to the
+            // server it was meant for.
+            if (status != 307 && status != 308) return false;
+            const std::string origin = OriginOf(from);
+            return !origin.empty() && origin == OriginOf(to);
+        }
         case RedirectRule::None: return false;
     }
     return false;
@@ -155,13 +181,21 @@ int SocketNumberFor(CURLcode code, long osErrno) {
 
 }  // namespace
 
+std::string UnencodableFieldMessage(const std::string& field) {
+    // The name itself may be what is broken: show it with '?' for its bad bytes.
+    return "字段“" + GbkToUtf8(Utf8ToGbk(field)) + "”中有无法编码的文字，未发送。";
+}
+
 std::string EncodeFormLine(const std::string& line) {
     size_t eq = line.find('=');
     std::string name = eq == std::string::npos ? std::string() : line.substr(0, eq);
     std::string value = eq == std::string::npos ? line : line.substr(eq + 1);
-    std::string out = Utf8ToGbk(name);
+    const std::optional<std::string> wireName = Utf8ToGb18030(name);
+    const std::optional<std::string> wireValue = Utf8ToGb18030(value);
+    if (!wireName || !wireValue) throw EFormEncodingError(name, UnencodableFieldMessage(name));
+    std::string out = *wireName;
     out += '=';
-    for (unsigned char c : Utf8ToGbk(value)) {
+    for (unsigned char c : *wireValue) {
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
             out += static_cast<char>(c);
         } else if (c == ' ') {

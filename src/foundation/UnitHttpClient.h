@@ -46,8 +46,22 @@ struct ProxySettings {
     std::string Password;
 };
 
-// Form encoding of one line: name unchanged, value as GBK bytes with
-// 0-9 A-Z a-z kept, blank as '+', every other byte as %XX.
+// Text that has no bytes on the wire (not well-formed UTF-8): the request is
+// refused before anything is sent. The message names the field.
+class EFormEncodingError : public ENamedError {
+public:
+    EFormEncodingError(std::string field, const std::string& message)
+        : ENamedError(message), Field(std::move(field)) {}
+    const char* ClassName() const override { return "EFormEncodingError"; }
+    std::string Field;
+};
+// The message naming a field whose text cannot be encoded.
+std::string UnencodableFieldMessage(const std::string& field);
+
+// Form encoding of one line: name unchanged, value as wire bytes (GBK, and
+// GB18030 for characters outside it) with 0-9 A-Z a-z kept, blank as '+',
+// every other byte as %XX. Raises EFormEncodingError for text that is not
+// well-formed UTF-8; no character is ever replaced.
 std::string EncodeFormLine(const std::string& line);
 // One line: trimmed; more: joined by '&', the whole trimmed.
 std::string JoinFormLines(const std::vector<std::string>& encodedLines);
@@ -136,8 +150,8 @@ private:
 };
 
 // Which redirects a transfer follows (at most 15). From https only to https;
-// a POST only through 307/308 to the same scheme, so neither its method nor
-// its scheme changes. A redirect not followed fails the transfer.
+// a POST only through 307/308 to the same scheme, host and port, so neither
+// its method nor its server changes. A redirect not followed fails the transfer.
 enum class RedirectRule { None, Get, Post };
 
 struct TransferRequest {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "TextUtil.h"
 #include "UnitCommonExp.h"
 #include "UnitLog.h"
 
@@ -29,6 +30,34 @@ std::string Clip(std::string_view s, size_t max) {
     size_t end = max;
     while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
     return std::string(s.substr(0, end)) + "...";
+}
+
+// The agency's replies are one document element of this name (any letter case).
+constexpr char kReplyRoot[] = "root";
+
+// The encoding the reply's XML declaration names, or empty.
+std::string DeclaredEncoding(std::string_view reply) {
+    if (reply.substr(0, 5) != "<?xml") return "";
+    const std::string_view decl = reply.substr(0, reply.find("?>", 5));
+    const size_t key = decl.find("encoding");
+    if (key == std::string_view::npos) return "";
+    size_t at = key + 8;
+    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' ||
+                                decl[at] == '\n' || decl[at] == '='))
+        ++at;
+    if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return "";
+    const size_t end = decl.find(decl[at], at + 1);
+    if (end == std::string_view::npos) return "";
+    return std::string(decl.substr(at + 1, end - at - 1));
+}
+
+// GBK and its subset GB2312 are read as GB18030, their superset: rare name
+// characters the agency sends in GB18030 form survive, and every GBK byte
+// sequence reads as before.
+bool IsGbkFamily(const std::string& encoding) {
+    for (const char* name : {"GBK", "GB2312", "GB18030", "CP936"})
+        if (SameTextAscii(encoding, name)) return true;
+    return false;
 }
 
 // The reply is read as a stream. Each child of the document element (the
@@ -203,32 +232,72 @@ public:
         sax.endElement = nullptr;
 
         // Fed in slices to a push parser: libxml2 then holds a slice of the
-        // reply (and of its UTF-8 conversion), not a whole copy of each.
+        // reply (and of its UTF-8 conversion), not a whole copy of each. A
+        // GBK-family reply is decoded here, slice by slice, and handed over as
+        // UTF-8.
         if (stream.empty()) throw XmlError("The reply is empty");
         constexpr size_t kSlice = 64 * 1024;
-        const size_t head = std::min<size_t>(4, stream.size());
+        const bool gb18030 = IsGbkFamily(DeclaredEncoding(stream));
+        const size_t head = std::min<size_t>(4, stream.size());  // "<?xm" when gb18030
         xmlParserCtxtPtr ctxt =
             xmlCreatePushParserCtxt(&sax, nullptr, stream.data(), static_cast<int>(head), nullptr);
         if (!ctxt) throw XmlError("The reply cannot be read");
+        struct FreeContext {
+            void operator()(xmlParserCtxtPtr c) const {
+                if (c->myDoc) xmlFreeDoc(c->myDoc);  // the empty document the start handler made
+                xmlFreeParserCtxt(c);
+            }
+        };
+        std::unique_ptr<xmlParserCtxt, FreeContext> owner(ctxt);
         ctxt->_private = this;  // userData stays the context: the default handlers need it
         ctxt_ = ctxt;
-        xmlCtxtUseOptions(
-            ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
-        for (size_t at = head; at < stream.size() && !failure_; at += kSlice) {
+        int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+        if (gb18030) options |= XML_PARSE_IGNORE_ENC;  // what it gets is UTF-8
+        xmlCtxtUseOptions(ctxt, options);
+
+        // Errors libxml2 raises outside the context (a failed conversion of
+        // another declared encoding) come here, not to stderr.
+        struct HandlerScope {
+            xmlStructuredErrorFunc handler = xmlStructuredError;
+            void* context = xmlStructuredErrorContext;
+            xmlGenericErrorFunc generic = xmlGenericError;
+            void* genericContext = xmlGenericErrorContext;
+            ~HandlerScope() {
+                xmlSetStructuredErrorFunc(context, handler);
+                xmlSetGenericErrorFunc(genericContext, generic);
+            }
+        } restore;
+        xmlSetStructuredErrorFunc(this, &OnGlobalError);
+        xmlSetGenericErrorFunc(nullptr, &Silent);  // the failure is told by the return code
+
+        Gb18030Decoder decoder;
+        std::string utf8;
+        int rc = 0;
+        for (size_t at = head; at < stream.size() && !failure_ && rc == 0; at += kSlice) {
             const size_t n = std::min(kSlice, stream.size() - at);
-            if (xmlParseChunk(ctxt, stream.data() + at, static_cast<int>(n), 0) != 0) break;
+            std::string_view slice = stream.substr(at, n);
+            if (gb18030) {
+                utf8.clear();
+                if (!decoder.Feed(slice, at + n == stream.size(), utf8)) {
+                    undecodable_ = "Byte " + std::to_string(decoder.ErrorOffset() + head) +
+                                   " of the reply is no GB18030 character (" +
+                                   HexBytes(decoder.ErrorBytes()) + ")";
+                    break;
+                }
+                slice = utf8;
+            }
+            rc = xmlParseChunk(ctxt, slice.data(), static_cast<int>(slice.size()), 0);
         }
-        if (!failure_) xmlParseChunk(ctxt, nullptr, 0, 1);
+        if (!failure_ && rc == 0 && undecodable_.empty()) rc = xmlParseChunk(ctxt, nullptr, 0, 1);
         const bool wellFormed = ctxt->wellFormed != 0;
-        if (ctxt->myDoc) {
-            xmlFreeDoc(ctxt->myDoc);  // the empty document the default start handler made
-            ctxt->myDoc = nullptr;
-        }
-        xmlFreeParserCtxt(ctxt);
+        owner.reset();
         ctxt_ = nullptr;
 
         if (failure_) std::rethrow_exception(failure_);
-        if (!wellFormed) {
+        // Whatever stopped the parser fails the reply: what was read before
+        // an error is never handed out as the whole.
+        if (!undecodable_.empty()) throw XmlError(undecodable_);
+        if (!wellFormed || rc != 0 || parserFailed_) {
             throw XmlError(parserMessage_.empty()
                                ? "XML document is not well-formed"
                                : "XML document is not well-formed: " + parserMessage_);
@@ -273,6 +342,12 @@ private:
         ++r.depth_;
         if (r.depth_ == 1) {
             r.sawRoot_ = true;
+            // A page that happens to hold a "status" element is not a reply.
+            Guarded(r, [&] {
+                if (!SameTextAscii(name, kReplyRoot))
+                    throw XmlError("The reply's document element is \"" + Clip(name, 64) +
+                                   "\", not \"" + kReplyRoot + "\"");
+            });
             return;
         }
         Guarded(r, [&] {
@@ -308,10 +383,21 @@ private:
     static void OnError(void* userData, xmlErrorPtr error) {
         auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
         ReplyReader* r = ctxt ? static_cast<ReplyReader*>(ctxt->_private) : nullptr;
-        if (!r || !error || !error->message || !r->parserMessage_.empty()) return;
+        if (r) r->NoteError(error);
+    }
+    static void Silent(void*, const char*, ...) {}
+    static void OnGlobalError(void* reader, xmlErrorPtr error) {
+        if (reader) static_cast<ReplyReader*>(reader)->NoteError(error);
+    }
+    // Any error (not a warning) fails the reply; the first one is told.
+    void NoteError(xmlErrorPtr error) {
+        if (!error || error->level < XML_ERR_ERROR) return;
+        parserFailed_ = true;
+        if (!error->message || !parserMessage_.empty()) return;
         std::string m = error->message;
         while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
-        r->parserMessage_ = m + " (line " + std::to_string(error->line) + ")";
+        parserMessage_ = m;
+        if (error->line > 0) parserMessage_ += " (line " + std::to_string(error->line) + ")";
     }
 
     void TopChildDone() {
@@ -359,6 +445,8 @@ private:
     bool failed_ = false;
     std::optional<std::pair<std::string, bool>> errorCode_, errMsg_;
     std::string parserMessage_;
+    bool parserFailed_ = false;
+    std::string undecodable_;
     std::exception_ptr failure_;
     Subtree tree_;
     TableRecordBuilder builder_;

@@ -1,6 +1,7 @@
 #include "UnitUtilHttp.h"
 
 #include "Prompter.h"
+#include "TextUtil.h"
 #include "UnitCommonExp.h"
 #include "UnitHttpClient.h"
 #include "UnitLog.h"
@@ -10,6 +11,7 @@ namespace pwmt {
 
 namespace {
 const char kConnectError[] = "连接服务器错误！";
+const char kUnknownText[] = "未知错误";
 const char kLogClass[] = "TASCUtilHttp";
 const char kLogOperation[] = "UnitCommonFunc.SendAndParseTxt";
 
@@ -19,6 +21,14 @@ void LogQuietly(const std::exception& e, const std::string& text) {
     } catch (const std::exception&) {
         // The request's own failure is what the caller must see.
     }
+}
+
+// What the user is shown for a failure the server reported without a
+// message: the general text under the server's code, never an empty box.
+std::string ServerFailureText(const EResultXMLException& e) {
+    if (!Trim(e.Message()).empty()) return e.Message();
+    const std::string code = Trim(e.Code()).empty() ? std::string("1001") : e.Code();
+    return "ASC-" + code + ":" + kUnknownText;
 }
 
 std::string ErrorTextQuietly(const std::string& code) {
@@ -93,9 +103,15 @@ std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseTxt(const std::vector<std
         const std::string code = SocketErrorToCode(e.Status);
         LogQuietly(e, code);
         throw ESendAndParseXMLException(kConnectError, code);
+    } catch (const EHttpClientError& e) {
+        // TLS refused, a reply past the cap, a failed transfer: the user gets
+        // the connection message and its code, the log keeps libcurl's detail.
+        const std::string code = SocketErrorToCode(0);
+        LogQuietly(e, code);
+        throw ESendAndParseXMLException(kConnectError, code);
     } catch (const EResultXMLException& e) {
         LogQuietly(e, ErrorTextQuietly(e.Code()));
-        throw ESendAndParseXMLException(e.Message(), e.Code());
+        throw ESendAndParseXMLException(ServerFailureText(e), e.Code());
     } catch (const EParseXMLException& e) {
         throw ESendAndParseXMLException(e.Message(), "0021");
     } catch (const std::exception& e) {

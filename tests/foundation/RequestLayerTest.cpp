@@ -87,7 +87,7 @@ TEST_F(RequestLayer, RepliesComeBackAsTablesInBothModes) {
     Reply nested;
     nested.Body =
         "<?xml version=\"1.0\" "
-        "encoding=\"UTF-8\"?><r><s>SUCCESS</s><T><ADDR><P>1</P></ADDR></T></r>";
+        "encoding=\"UTF-8\"?><root><s>SUCCESS</s><T><ADDR><P>1</P></ADDR></T></root>";
     agency.OnAction("N", nested);
     EXPECT_EQ(TUtilHttp::SendAndParseAction("N", rtNested)
                   ->FindTable("T")
@@ -156,8 +156,76 @@ TEST_F(RequestLayer, ServerFailureKeepsTheServersMessageAndCode) {
         "encoding=\"GBK\"?><root><status>FAILED</status><errorcode>0456</errorcode></root>";
     agency.OnAction("Y", noMessage);
     auto e2 = Failure([] { TUtilHttp::SendAndParseAction("Y", rtNested); });
-    EXPECT_EQ(e2.Message(), "");
+    // Never an empty box: the general text under the server's code.
+    EXPECT_EQ(e2.Message(), "ASC-0456:未知错误");
     EXPECT_EQ(e2.Code(), "0456");
+
+    Reply bare;
+    bare.Body = "<?xml version=\"1.0\" encoding=\"GBK\"?><root><status>FAILED</status></root>";
+    agency.OnAction("Z", bare);
+    auto e3 = Failure([] { TUtilHttp::SendAndParseAction("Z", rtPlain); });
+    EXPECT_EQ(e3.Message(), "ASC-1001:未知错误");
+    EXPECT_EQ(e3.Code(), "");
+}
+
+TEST_F(RequestLayer, TransportFailuresShowTheConnectionMessageAndLogTheDetail) {
+    // A TLS agency whose certificate nobody vouches for.
+    FakeAgency tls{FakeAgency::UseTls{}};
+    home.WriteSettings(tls.EndpointUrl());
+    tls.OnAction("X", XmlReply({}));
+    auto e = Failure([] { TUtilHttp::SendAndParseAction("X", rtPlain); });
+    EXPECT_EQ(e.Message(), "连接服务器错误！");
+    EXPECT_EQ(e.Code(), "1001");
+    EXPECT_TRUE(tls.Requests().empty());
+    EXPECT_NE(Log().find("TASCUtilHttp TASCUtilHttp.UnitCommonFunc.SendAndParseTxt [1001] "
+                         "Exception:EHttpClientError Msg:SSL certificate problem"),
+              std::string::npos)
+        << Log();
+}
+
+TEST_F(RequestLayer, APostIsRedirectedOnlyToItsOwnServer) {
+    FakeAgency other;
+    const std::string port = std::to_string(agency.Port());
+    struct Case {
+        std::string location;
+        bool followed;
+    } cases[] = {
+        {agency.BaseUrl() + "/target", true},
+        {"HTTP://127.0.0.1:" + port + "/target", true},   // the same server, written otherwise
+        {"http://localhost:" + port + "/target", false},  // another host name
+        {other.BaseUrl() + "/target", false},             // another port
+        {"http://127.0.0.2:" + port + "/target", false},  // another host
+    };
+    for (auto* a : {&agency, &other}) {
+        a->OnPath("/target", [](const RecordedRequest&) {
+            return XmlReply({{"T", {{"F", "moved"}}}});
+        });
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        agency.ClearRequests();
+        other.ClearRequests();
+        agency.OnAction("SAVE", [&](const RecordedRequest&) {
+            Reply r;
+            r.Status = 307;
+            r.Headers.push_back({"Location", c.location});
+            return r;
+        });
+        if (c.followed) {
+            auto list = TUtilHttp::SendAndParse("SAVE", {"textSignData", "c2ln"}, rtPlain);
+            EXPECT_EQ(list->FindTable("T")->GetRecord(0)->GetValue("F"), "moved");
+            EXPECT_EQ(agency.LastRequest().Path, "/target");
+            EXPECT_EQ(agency.LastRequest().Fields()["textSignData"], "c2ln");
+        } else {
+            auto e = Failure([] {
+                TUtilHttp::SendAndParse("SAVE", {"textSignData", "c2ln"}, rtPlain);
+            });
+            EXPECT_EQ(e.Message(), "连接服务器错误！");
+            EXPECT_EQ(e.Code(), "1001");
+            EXPECT_EQ(agency.Requests().size(), 1u);
+            EXPECT_TRUE(other.Requests().empty());
+        }
+    }
 }
 
 TEST_F(RequestLayer, UnreadableReplyCarries0021AndIsLoggedOnce) {
@@ -208,7 +276,9 @@ TEST_F(RequestLayer, MissingSettingFileFailsTheRequestAfterTheBox) {
     std::filesystem::remove(home.File("Sys/Setting.ini"));
     user.ExpectMessage("被删除,无法获取连接地址!");
     auto e = Failure([] { TUtilHttp::SendAndParseAction("X", rtPlain); });
-    EXPECT_EQ(e.Code(), "");
+    // Without an address nothing can be reached: the connection message.
+    EXPECT_EQ(e.Message(), "连接服务器错误！");
+    EXPECT_EQ(e.Code(), "1001");
     EXPECT_EQ(user.BusyDepth(), 0);
 }
 

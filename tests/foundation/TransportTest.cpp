@@ -136,7 +136,8 @@ TEST_F(Transport, AReplyPastTheCapFailsWithItsMessage) {
     ASSERT_GT(big.Body.size(), 1u << 20);
     agency.OnAction("BIG", big);
     auto e = Failure([] { TUtilHttp::SendAndParseAction("BIG", rtNested); });
-    EXPECT_EQ(e.Message(), "服务器的应答超过 1 MB，已停止接收。");
+    EXPECT_EQ(e.Message(), "连接服务器错误！");
+    EXPECT_EQ(e.Code(), "1001");
     EXPECT_NE(Log().find("EHttpClientError Msg:服务器的应答超过 1 MB"), std::string::npos) << Log();
 
     // Just under the cap is read whole.

@@ -192,14 +192,17 @@ TEST_F(XmlReader, OnlyTheAgencysStatusWordsCount) {
                 ADD_FAILURE() << "taken as a success: " << body;
             } catch (const EParseXMLException& e) {
                 EXPECT_EQ(e.Code(), "0021");
-                EXPECT_NE(e.Message().find("status"), std::string::npos) << e.Message();
+                const std::string m = e.Message();
+                EXPECT_TRUE(m.find("status") != std::string::npos ||
+                            m.find("document element") != std::string::npos)
+                    << m;
             }
         }
     }
     // The log shows what came instead, on one line per failure.
     const std::string log = Log();
-    EXPECT_NE(log.find("Unexpected reply status \"502 Bad Gateway\" Reply: <html><body>502 Bad "
-                       "Gateway</body></html>"),
+    EXPECT_NE(log.find("The reply's document element is \"html\", not \"root\" Reply: "
+                       "<html><body>502 Bad Gateway</body></html>"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("<title>系统维护</title>"), std::string::npos) << log;
@@ -294,5 +297,109 @@ TEST_F(XmlReader, RecordsOfATableKeepTheirOwnFields) {
         EXPECT_EQ(a->GetRecord(3)->Count(), 3);
         EXPECT_EQ(a->GetRecord(2)->GetValue("F4"), "8");
         EXPECT_EQ(list->FindTable("B")->GetRecord(0)->GetValue("F1"), "b");
+    }
+}
+
+namespace {
+// A GBK-declared reply of `count` AC01 records; record `odd` (1-based) holds
+// `name` as raw bytes.
+std::string GbkReply(int count, int odd, const std::string& name) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<root><status>SUCCESS</status>";
+    for (int i = 1; i <= count; ++i) {
+        xml += "<AC01><AAC001>" + std::to_string(i) + "</AAC001><AAC003>";
+        xml += i == odd ? name : Utf8ToGbk("张三");
+        xml += "</AAC003></AC01>";
+    }
+    return xml + "</root>";
+}
+}  // namespace
+
+TEST_F(XmlReader, AGbkReplyReadsItsGb18030CharactersWhole) {
+    // U+3400 as the agency sends it: four bytes, outside GBK.
+    const std::string reply = GbkReply(100, 50, "\xC1\xF5\x81\x39\xEE\x39");
+    for (bool nested : {false, true}) {
+        auto list = nested ? reader.ParseXMLX(reply) : reader.ParseXML(reply);
+        const TDataTable* t = list->FindTable("AC01");
+        ASSERT_EQ(t->Count(), 100);
+        EXPECT_EQ(t->GetRecord(49)->GetValue("AAC003"), "刘㐀");
+        EXPECT_EQ(t->GetRecord(99)->GetValue("AAC001"), "100");
+    }
+    // Declared in any letter case, as GB2312 or GB18030; GBK's one-byte euro sign.
+    for (const char* enc : {"gbk", "GB2312", "GB18030", "cp936"}) {
+        const std::string doc =
+            "<?xml version=\"1.0\" encoding=\"" + std::string(enc) +
+            "\"?><root><status>SUCCESS</status><A><F>\xFE\x9F\x80</F></A></root>";
+        EXPECT_EQ(reader.ParseXML(doc)->FindTable("A")->GetRecord(0)->GetValue("F"), "䶮€") << enc;
+    }
+}
+
+TEST_F(XmlReader, AReplyThatDoesNotDecodeIsNeverASuccess) {
+    struct Case {
+        const char* what;
+        std::string reply;
+        std::string told;  // in the message
+    } cases[] = {
+        // Record 50 of 100 holds a lead byte before '<'.
+        {"a lone lead byte", GbkReply(100, 50, "\xC1\xF5\xD5"), "D5 3C 2F 41"},
+        {"bytes that are no character", GbkReply(3, 2, "\xFF\xFE\x80\x81"), "FF FE 80 81"},
+        {"a character cut at the end",
+         "<?xml version=\"1.0\" encoding=\"GBK\"?><root><status>SUCCESS</status></root>\n\x81\x39",
+         "81 39"},
+        {"not UTF-8 as declared",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><status>SUCCESS</status><A><F>"
+         "\xD5\xC5</F></A></root>",
+         ""},
+        {"not GBK as undeclared", "<root><status>SUCCESS</status><A><F>\xD5\xC5</F></A></root>",
+         ""},
+        {"an encoding the parser converts itself",
+         "<?xml version=\"1.0\" encoding=\"Big5\"?><root><status>SUCCESS</status><A><F>\xFF\xFF"
+         "</F></A></root>",
+         "input conversion failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool nested : {false, true}) {
+            try {
+                nested ? reader.ParseXMLX(c.reply) : reader.ParseXML(c.reply);
+                ADD_FAILURE() << "taken as a success";
+            } catch (const EParseXMLException& e) {
+                EXPECT_EQ(e.Code(), "0021");
+                if (!c.told.empty()) {
+                    EXPECT_NE(e.Message().find(c.told), std::string::npos) << e.Message();
+                }
+            }
+        }
+    }
+    const std::string log = Log();
+    EXPECT_TRUE(IsValidUtf8(log));
+    // Each failure is logged with where it happened and the start of the reply.
+    EXPECT_NE(log.find("no GB18030 character (D5 3C 2F 41) Reply: <?xml version=\"1.0\" "
+                       "encoding=\"GBK\"?>\\n<root><status>SUCCESS</status><AC01>"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(XmlReader, OnlyTheAgencysDocumentElementIsAReply) {
+    for (const char* root : {"root", "ROOT", "Root"}) {
+        const std::string doc = std::string("<?xml version=\"1.0\"?><") + root +
+                                "><status>SUCCESS</status><A><F>1</F></A></" + root + ">";
+        EXPECT_EQ(reader.ParseXML(doc)->FindTable("A")->GetRecord(0)->GetValue("F"), "1") << root;
+    }
+    const std::string pages[] = {
+        "<html><status>SUCCESS</status><A><F>1</F></A></html>",
+        "<?xml version=\"1.0\"?><html><head><title>SUCCESS</title></head><body/></html>",
+        "<?xml version=\"1.0\" encoding=\"GBK\"?><reply><status>SUCCESS</status></reply>",
+        "<roots><status>SUCCESS</status></roots>",
+    };
+    for (const std::string& page : pages) {
+        for (bool nested : {false, true}) {
+            try {
+                nested ? reader.ParseXMLX(page) : reader.ParseXML(page);
+                ADD_FAILURE() << "taken as a success: " << page;
+            } catch (const EParseXMLException& e) {
+                EXPECT_EQ(e.Code(), "0021");
+                EXPECT_NE(e.Message().find("document element"), std::string::npos) << e.Message();
+            }
+        }
     }
 }

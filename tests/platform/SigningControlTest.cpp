@@ -164,6 +164,23 @@ TEST_F(SigningControl, SignsTheGbkBytesAndTheSignatureVerifiesWithOpenSsl) {
     EXPECT_TRUE(user.Prompts().empty());
 }
 
+// A character outside GBK is signed in its GB18030 form, the bytes that go
+// on the wire, never as "?"; text without bytes (not well-formed) is not
+// signed at all.
+TEST_F(SigningControl, SignsRareCharactersAsSentAndRefusesBrokenText) {
+    SoftHsmToken token;
+    auto control = Control({token.Settings().UserPin});
+    ASSERT_TRUE(control->OpenCert());
+    ASSERT_TRUE(control->ReadCert());
+    ASSERT_TRUE(control->SignData("姓名：刘䶮𠀀||"));
+    const std::string signature = control->GetSignedData();
+    EXPECT_TRUE(VerifyGbkSignature(control->GetCert(), "姓名：刘䶮𠀀||", signature));
+    EXPECT_FALSE(VerifyGbkSignature(control->GetCert(), "姓名：刘??||", signature));
+    EXPECT_FALSE(control->SignData("姓名：刘\xFF||"));
+    EXPECT_EQ(control->GetSignedData(), "");
+    EXPECT_TRUE(control->CloseKey());
+}
+
 TEST_F(SigningControl, NothingWorksBeforeAnOpenOrAfterTheClose) {
     auto control = Control({});
     EXPECT_TRUE(control->CloseKey());

@@ -16,7 +16,7 @@ std::string CutToGbkBytes(const std::string& utf8, int maxBytes) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         if (i + len > utf8.size()) len = utf8.size() - i;
-        // A character GBK cannot hold goes out as one '?' byte.
+        // A character GBK cannot hold counts its GB18030 bytes.
         const int bytes = len == 1 ? 1 : static_cast<int>(Utf8ToGbk(utf8.substr(i, len)).size());
         if (used + bytes > maxBytes) break;
         used += bytes;

@@ -11,6 +11,7 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Pkcs11Module.h"
@@ -170,7 +171,11 @@ public:
     bool SignData(const std::string& text) override {
         signature_.clear();
         if (session_ == CK_INVALID_HANDLE || key_ == CK_INVALID_HANDLE) return false;
-        const std::string bytes = Utf8ToGbk(text);
+        // Signed over exactly the bytes the text has on the wire; a text
+        // without them (not well-formed) is not signed at all.
+        const std::optional<std::string> wire = Utf8ToGb18030(text);
+        if (!wire) return false;
+        const std::string& bytes = *wire;
         CK_MECHANISM mech{CKM_SHA256_RSA_PKCS, nullptr, 0};
         auto* f = module_->functions;
         auto* data = reinterpret_cast<CK_BYTE_PTR>(const_cast<char*>(bytes.data()));

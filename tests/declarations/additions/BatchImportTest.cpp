@@ -516,4 +516,21 @@ TEST_F(BatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
     EXPECT_NE(uploads[1].Body.find("AAC002=110101199001000045"), std::string::npos);
 }
 
+// A row whose name has a character outside GBK goes out in its GB18030
+// form, never as '?'.
+TEST_F(BatchImport, ARareNameInARowReachesTheAgencyWhole) {
+    AcceptUploads();
+    Open();
+    Query(Fixture("additions-3.xlsx"));
+    const int accepted = RowOf("110101199001010000");
+    ASSERT_EQ(Cell(col::Result, accepted), "");
+    Grid().SetCells(col::Name, accepted, "刘䶮");
+    user.ExpectMessage("批量数据导入成功！");
+    window->btnImportClick();
+    const auto uploads = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_NE(uploads[0].Body.find("&AAC003=%C1%F5%FE%9F&"), std::string::npos) << uploads[0].Body;
+    EXPECT_EQ(uploads[0].Fields().at("AAC003"), "刘䶮");
+}
+
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(ReplyStatus, AnHtmlPageAnsweringASignedSaveShowsTheErrorAndKeepsTheForm) 
     std::string log;
     for (const auto& f : std::filesystem::directory_iterator(home.Path()))
         if (f.path().filename().string().rfind("Err", 0) == 0) log += ReadFileBytes(f.path());
-    EXPECT_NE(log.find("Unexpected reply status \"502 Bad Gateway\""), std::string::npos) << log;
+    EXPECT_NE(log.find("The reply's document element is \"html\""), std::string::npos) << log;
     EXPECT_NE(log.find("<title>系统维护</title>"), std::string::npos) << log;
 
     // The agency answering properly, the same form saves.

@@ -17,6 +17,7 @@
 #include "LoggedInWindowTest.h"
 #include "ModalHelpers.h"
 #include "SoftHsmToken.h"
+#include "TextUtil.h"
 #include "UnitCommonExp.h"
 #include "UnitHttpClient.h"
 #include "UnitUtilBasicData.h"
@@ -626,3 +627,52 @@ TEST_F(ChangeEntry, OpeningFillsByNameAndOpensOnlyTheChangeableFields) {
 }
 
 }  // namespace
+
+namespace {
+// The bytes of a form field as they arrived (percent-decoded, not converted).
+std::string RawField(const std::string& body, const std::string& name) {
+    size_t at = 0;
+    while (at <= body.size()) {
+        const size_t end = std::min(body.find('&', at), body.size());
+        const std::string pair = body.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0) return FormDecode(pair.substr(name.size() + 1));
+        at = end + 1;
+    }
+    return "\x01missing";
+}
+}  // namespace
+
+// Characters outside GBK (a name the agency sent, an address typed) reach the
+// agency in their GB18030 form, and the key signs exactly the bytes sent.
+TEST_F(ChangeEntry, RareCharactersAreSentAndSignedAsTheyAre) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    UseSoftHsmKey(token);
+    const KindCase& k = kKinds[0];
+    auto loaded = Loaded(k);
+    loaded->SetValue("AAC003", "刘䶮");
+    const int result = Open(k, Opening(loaded.get(), kChangeModeNew), [&](auto* w) {
+        Type(w, "edtAAC002", kId18);
+        Type(w, "edtAAE006", "䶮山路𠀀号");
+        user.ExpectMessage(kSaved);
+        Confirm(w);
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    const auto uploads = RequestsOf(k.SaveNewAction);
+    ASSERT_EQ(uploads.size(), 1u);
+    const std::string& body = uploads[0].Body;
+    EXPECT_EQ(HexBytes(RawField(body, "AAC003")), "C1 F5 FE 9F");
+    EXPECT_EQ(HexBytes(RawField(body, "AAE006")), "FE 9F C9 BD C2 B7 95 32 82 36 BA C5");
+    EXPECT_EQ(body.find("%3F"), std::string::npos);  // no '?' anywhere
+
+    const std::string origin = RawField(body, "textOriginData");
+    EXPECT_NE(
+        origin.find("\xCD\xA8\xD1\xB6\xB5\xD8\xD6\xB7:\xFE\x9F\xC9\xBD\xC2\xB7\x95\x32\x82\x36"),
+        std::string::npos)
+        << HexBytes(origin);
+    const auto f = uploads[0].Fields();
+    EXPECT_EQ(f.at("AAE006"), "䶮山路𠀀号");
+    EXPECT_EQ(Utf8ToGbk(f.at("textOriginData")), origin);  // what is verified is what came
+    EXPECT_TRUE(
+        VerifyGbkSignature(token.CertBase64(), f.at("textOriginData"), f.at("textSignData")));
+}

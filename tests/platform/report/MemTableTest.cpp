@@ -11,9 +11,19 @@ TEST(MemTable, ValuesAreCutAtACharacterBoundaryOfTheirGbkSize) {
         int size;
         const char* stored;
     } cases[] = {
-        {"张三丰", 6, "张三丰"}, {"张三丰", 5, "张三"}, {"张三丰", 4, "张三"}, {"ab张", 3, "ab"},
-        {"ab张", 4, "ab张"},     {"3", 1, "3"},         {"320123", 1, "3"},    {"", 10, ""},
-        {"😀张", 3, "😀张"},  // a character GBK lacks counts one byte ('?')
+        {"张三丰", 6, "张三丰"},
+        {"张三丰", 5, "张三"},
+        {"张三丰", 4, "张三"},
+        {"ab张", 3, "ab"},
+        {"ab张", 4, "ab张"},
+        {"3", 1, "3"},
+        {"320123", 1, "3"},
+        {"", 10, ""},
+        // A character GBK lacks counts its GB18030 bytes, as it is sent.
+        {"😀张", 3, ""},
+        {"😀张", 4, "😀"},
+        {"刘䶮", 3, "刘"},
+        {"刘䶮", 4, "刘䶮"},
         {"王小明", 1, ""},
     };
     MemTable t("ClientDataSet1");
