@@ -1,7 +1,10 @@
 #include "StartUp.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLocale>
+#include <QOpenGLContext>
+#include <QPointer>
 #include <QTimer>
 
 #include "AdditionNavigation.h"
@@ -21,16 +24,71 @@
 #include "Unit_PWMTLogin.h"
 #include "Unit_Progress.h"
 #include "Unit_ZZEmployeeInfo.h"
+#include "WebBrowser.h"
 #include "WindowLook.h"
 
+// Qt's own context that every OpenGL context made later shares with (exported by Qt GUI;
+// the browser engine declares them the same way).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
 namespace pwmt {
+
+namespace {
+
+// The browser engine draws with OpenGL contexts shared with Qt's. Asking for that before
+// the application exists makes Qt create the shared context at once, loading the whole GL
+// stack before the region login shows; the same context is made here just before the
+// engine is loaded, on the first browser.
+QPointer<QOpenGLContext> g_shareContext;
+
+void PrepareBrowserGraphics() {
+    if (qt_gl_global_share_context()) return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto* context = new QOpenGLContext(qApp);
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    // Without OpenGL the engine draws in software, as when Qt's own attempt fails.
+    context->create();
+    qt_gl_set_global_share_context(context);
+    g_shareContext = context;
+}
+
+void DropBrowserGraphics() {
+    if (g_shareContext && qt_gl_global_share_context() == g_shareContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete g_shareContext.data();
+}
+
+// Tells when the region login has been painted for the first time: after its first paint
+// event, once the painting has been handed to the window system.
+class LoginPaintWatch : public QObject {
+public:
+    LoginPaintWatch(std::function<void()> painted, QObject* parent)
+        : QObject(parent), painted_(std::move(painted)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!fired_ && event->type() == QEvent::Paint && Form_PWMTLogin &&
+            watched == Form_PWMTLogin.data()) {
+            fired_ = true;
+            // Queued: runs once this paint and its flush are done.
+            QTimer::singleShot(0, this, [this] { painted_(); });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+    bool fired_ = false;
+};
+
+}  // namespace
 
 int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     // Dates are shown and read as yyyy-MM-dd whatever the user's locale.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    // The browser engine is loaded after the region login shows; it shares
-    // OpenGL contexts, which must be asked for before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("捷申宝"));
     QApplication::setApplicationDisplayName(QStringLiteral("捷申宝"));
@@ -44,6 +102,11 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     SetSecretStore(&secrets);
     // What an installation writes: the folder files are saved to.
     SeedInstalledDownloadFolder();
+    // The browser engine, and the OpenGL it needs, come with the first browser.
+    SetWebBrowserFactory([](QWidget* parent) {
+        PrepareBrowserGraphics();
+        return CreateEngineBrowser(parent);
+    });
 
     auto* main = new TForm_MainPWMT();
     Form_MainPWMT = main;
@@ -60,22 +123,14 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     ShareProxyWithBrowsers(DMHttp().Proxy());
     Form_Progress = new TForm_Progress(main);
 
-    if (hooks.LoginShown) {
-        auto* poll = new QTimer(&app);
-        poll->setInterval(1);
-        QObject::connect(poll, &QTimer::timeout, [poll, hooks] {
-            if (Form_PWMTLogin && Form_PWMTLogin->isVisible()) {
-                poll->stop();
-                hooks.LoginShown();
-            }
-        });
-        poll->start();
-    }
+    if (hooks.LoginShown) app.installEventFilter(new LoginPaintWatch(hooks.LoginShown, &app));
 
     main->showMaximized();
     const int code = app.exec();
     delete Form_MainPWMT.data();
     DestroyDMHttp();
+    SetWebBrowserFactory({});
+    DropBrowserGraphics();
     SetSecretStore(nullptr);
     SetPrompter(nullptr);
     return code;

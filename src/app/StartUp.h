@@ -6,7 +6,7 @@ class QApplication;
 namespace pwmt {
 
 struct StartUpHooks {
-    // Called once the region login window is on screen (for measuring start-up).
+    // Called once the region login window has been painted (for measuring start-up).
     std::function<void()> LoginShown;
 };
 

@@ -1,0 +1,76 @@
+#pragma once
+// Figures of one piece of work run in a process of its own, as the kernel counts them (CPU
+// time of every thread, the resident high-water mark), and the median ratios the benchmark
+// programs print: "  <label>  <ratio>x  (median of N, goal <= G)  met|MISSED".
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pwmt::bench {
+
+// The resident high-water mark (VmHWM) of a process in bytes; "self" for this one. 0 when
+// the kernel does not say.
+inline double ResidentPeakBytes(const std::string& pid = "self") {
+    std::ifstream status("/proc/" + pid + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+    return 0;
+}
+
+// Shared objects mapped into a process.
+inline int SharedObjectCount(const std::string& pid) {
+    std::ifstream maps("/proc/" + pid + "/maps");
+    std::set<std::string> files;
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string file = line.substr(slash);
+        if (file.find(".so") != std::string::npos) files.insert(file);
+    }
+    return static_cast<int>(files.size());
+}
+
+inline double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of this process so far (every thread).
+inline double ProcessCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Prints one goal; false when it is missed.
+inline bool PrintGoal(const std::string& label, double ours, double base, std::size_t runs,
+                      double goal) {
+    const double ratio = base > 0 ? ours / base : 0;
+    const bool met = base > 0 && ratio <= goal;
+    std::printf("  %-34s %.2fx  (median of %zu, goal <= %.2f)  %s\n", label.c_str(), ratio, runs,
+                goal, met ? "met" : "MISSED");
+    return met;
+}
+
+inline void PrintLoad() {
+    std::string load;
+    std::getline(std::ifstream("/proc/loadavg"), load);
+    std::printf("  (load average at the end: %s)\n", load.c_str());
+}
+
+}  // namespace pwmt::bench
