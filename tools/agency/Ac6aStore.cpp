@@ -15,19 +15,8 @@ namespace pwmt::agency {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const std::set<std::string> kSignatureFields = {"XXLX", "textCert", "textOriginData",
                                                 "textSignData", "SignDate"};
-
-void SetField(OrderedFields& fields, const std::string& name, const std::string& value) {
-    for (auto& [n, v] : fields)
-        if (n == name) {
-            v = value;
-            return;
-        }
-    fields.emplace_back(name, value);
-}
 
 std::string Unbase64(const std::string& text) {
     std::string clean;
@@ -48,21 +37,6 @@ std::string Unbase64(const std::string& text) {
 
 }  // namespace
 
-std::string FieldOf(const OrderedFields& fields, const std::string& name) {
-    for (const auto& [n, v] : fields)
-        if (n == name) return v;
-    return {};
-}
-
-std::string AgencyToday() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
-
 bool AlreadyInsured(const std::string& id) {
     static const std::set<std::string> insured = {
         "110101199003074514", "110101198805126625", "310115196501011235", "440304199512300029",
@@ -78,118 +52,33 @@ pwmt::test::Reply AgencyFailure(const std::string& code, const std::string& mess
     return r;
 }
 
-std::string Ac6aStore::Add(OrderedFields fields) {
-    std::lock_guard lock(mutex_);
-    Ac6aDeclaration d;
-    d.Kind = FieldOf(fields, "BAEA86");
-    d.Serial = std::to_string(6026000000LL + ++lastSerial_);
-    d.TransferDate = AgencyToday();
-    d.Fields = std::move(fields);
-    SetField(d.Fields, "BAEBA6", d.Serial);
-    SetField(d.Fields, "BAEA88", d.Status);
-    declarations_.push_back(std::move(d));
-    return declarations_.back().Serial;
-}
+namespace {
+const StoreSpec kAc6a{"BAEBA6",
+                      6026000000LL,
+                      true,
+                      "未找到要修改的申报记录！",
+                      "已提交或已审核的记录不能修改！",
+                      "未找到要删除的申报记录！"};
+}  // namespace
 
-std::optional<std::string> Ac6aStore::Update(const std::string& serial, OrderedFields fields) {
-    std::lock_guard lock(mutex_);
-    Ac6aDeclaration* d = FindLocked(serial);
-    if (!d) return "未找到要修改的申报记录！";
-    Decide(*d);
-    if (d->Status != "2") return "已提交或已审核的记录不能修改！";
-    if (FieldOf(fields, "BAEA86") != d->Kind) return "申报类型与原记录不符！";
-    d->Fields = std::move(fields);
-    d->TransferDate = AgencyToday();
-    SetField(d->Fields, "BAEBA6", d->Serial);
-    SetField(d->Fields, "BAEA88", d->Status);
-    return std::nullopt;
-}
-
-std::optional<std::string> Ac6aStore::Remove(const std::string& serial) {
-    std::lock_guard lock(mutex_);
-    auto it = std::find_if(declarations_.begin(), declarations_.end(),
-                           [&](const Ac6aDeclaration& d) { return d.Serial == serial; });
-    if (it == declarations_.end()) return "未找到要删除的申报记录！";
-    Decide(*it);
-    if (it->Status != "2") return "已提交或已审核的记录不能删除！";
-    declarations_.erase(it);
-    return std::nullopt;
-}
-
-std::optional<std::string> Ac6aStore::Submit(const std::string& serial) {
-    std::lock_guard lock(mutex_);
-    Ac6aDeclaration* d = FindLocked(serial);
-    if (!d) return "流水号[" + serial + "]不存在！";
-    Decide(*d);
-    if (d->Status != "2") return "流水号[" + serial + "]不能提交！";
-    d->Status = "3";
-    d->SubmittedAt = Clock::now();
-    SetField(d->Fields, "BAEA88", d->Status);
-    return std::nullopt;
-}
+Ac6aStore::Ac6aStore(std::chrono::milliseconds decisionDelay)
+    : DeclarationStore(kAc6a, decisionDelay) {}
 
 std::vector<Ac6aDeclaration> Ac6aStore::Select(
     const std::string& kind, const std::function<bool(const Ac6aDeclaration&)>& filter) {
-    std::lock_guard lock(mutex_);
-    std::vector<Ac6aDeclaration> out;
-    for (Ac6aDeclaration& d : declarations_) {
-        Decide(d);
-        if (d.Kind == kind && (!filter || filter(d))) out.push_back(d);
-    }
-    return out;
-}
-
-std::optional<Ac6aDeclaration> Ac6aStore::Find(const std::string& serial) {
-    std::lock_guard lock(mutex_);
-    Ac6aDeclaration* d = FindLocked(serial);
-    if (!d) return std::nullopt;
-    Decide(*d);
-    return *d;
+    return DeclarationStore::Select(
+        [&](const Ac6aDeclaration& d) { return d.Kind == kind && (!filter || filter(d)); });
 }
 
 bool Ac6aStore::Declared(const std::string& kind, const std::string& id) {
-    std::lock_guard lock(mutex_);
-    for (Ac6aDeclaration& d : declarations_) {
-        Decide(d);
-        if (d.Kind == kind && d.Status != "1" && UpperAscii(d.Field("AAC002")) == UpperAscii(id))
-            return true;
-    }
-    return false;
-}
-
-void Ac6aStore::SetDecisionDelay(std::chrono::milliseconds delay) {
-    std::lock_guard lock(mutex_);
-    delay_ = delay;
-}
-
-void Ac6aStore::Decide(Ac6aDeclaration& d) const {
-    if (d.Status != "3" || Clock::now() - d.SubmittedAt < delay_) return;
-    if (d.Field("AAC003").find("退回") != std::string::npos) {
-        d.Status = "1";
-        d.Reason = "姓名含“退回”：测试用的审核不通过";
-    } else {
-        d.Status = "0";
-    }
-    SetField(d.Fields, "BAEA88", d.Status);
-}
-
-Ac6aDeclaration* Ac6aStore::FindLocked(const std::string& serial) {
-    for (auto& d : declarations_)
-        if (d.Serial == serial) return &d;
-    return nullptr;
+    return !DeclarationStore::Select([&](const Ac6aDeclaration& d) {
+                return d.Kind == kind && d.Status != "1" &&
+                       UpperAscii(d.Field("AAC002")) == UpperAscii(id);
+            }).empty();
 }
 
 std::shared_ptr<Ac6aStore> Ac6aStoreOf(pwmt::test::FakeAgency& agency) {
-    static std::mutex mutex;
-    static std::map<pwmt::test::FakeAgency*, std::weak_ptr<Ac6aStore>> stores;
-    std::lock_guard lock(mutex);
-    // A store whose agency is gone has no handler left to hold it.
-    for (auto it = stores.begin(); it != stores.end();)
-        it = it->second.expired() ? stores.erase(it) : std::next(it);
-    if (auto found = stores.find(&agency); found != stores.end()) return found->second.lock();
-    auto store = std::make_shared<Ac6aStore>();
-    stores[&agency] = store;
-    return store;
+    return StoreOf<Ac6aStore>(agency);
 }
 
 SignedUploadBody ParseSignedUpload(const std::string& body) {

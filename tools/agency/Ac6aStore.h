@@ -24,59 +24,24 @@
 #include <utility>
 #include <vector>
 
+#include "DeclarationStore.h"
 #include "FakeAgency.h"
 
 namespace pwmt::agency {
 
-// Fields of one record in the order sent, values decoded to UTF-8 and trimmed.
-using OrderedFields = std::vector<std::pair<std::string, std::string>>;
+using Ac6aDeclaration = PersonDeclaration;
 
-std::string FieldOf(const OrderedFields& fields, const std::string& name);
-
-struct Ac6aDeclaration {
-    std::string Kind;    // BAEA86
-    std::string Serial;  // BAEBA6, given by the store
-    std::string Status = "2";
-    std::string Reason;        // why it was refused
-    std::string TransferDate;  // "yyyy-MM-dd" of the last upload
-    OrderedFields Fields;      // as uploaded, BAEBA6 and BAEA88 kept current
-    std::chrono::steady_clock::time_point SubmittedAt{};
-
-    std::string Field(const std::string& name) const { return FieldOf(Fields, name); }
-};
-
-class Ac6aStore {
+class Ac6aStore : public DeclarationStore {
 public:
-    explicit Ac6aStore(std::chrono::milliseconds decisionDelay = std::chrono::seconds(10))
-        : delay_(decisionDelay) {}
-
-    // A new unsubmitted declaration of the kind in its fields; its serial.
-    std::string Add(OrderedFields fields);
-    // Replaces the fields of an unsubmitted declaration; an error text or nothing.
-    std::optional<std::string> Update(const std::string& serial, OrderedFields fields);
-    // Removes an unsubmitted declaration; an error text or nothing.
-    std::optional<std::string> Remove(const std::string& serial);
-    // Submits an unsubmitted declaration; an error text or nothing.
-    std::optional<std::string> Submit(const std::string& serial);
+    explicit Ac6aStore(std::chrono::milliseconds decisionDelay = std::chrono::seconds(10));
 
     // Copies of the declarations of a kind that pass the filter (every one
     // when there is none), in the order they were first saved; submitted
     // ones whose time has come are decided first.
     std::vector<Ac6aDeclaration> Select(
         const std::string& kind, const std::function<bool(const Ac6aDeclaration&)>& filter = {});
-    std::optional<Ac6aDeclaration> Find(const std::string& serial);
     // A declaration of the kind for the ID (any unit) that is not refused.
     bool Declared(const std::string& kind, const std::string& id);
-
-    void SetDecisionDelay(std::chrono::milliseconds delay);
-
-private:
-    void Decide(Ac6aDeclaration& d) const;
-    Ac6aDeclaration* FindLocked(const std::string& serial);
-    std::mutex mutex_;
-    std::vector<Ac6aDeclaration> declarations_;
-    std::chrono::milliseconds delay_;
-    int lastSerial_ = 0;
 };
 
 // The store of an agency: one per agency, made on first use, alive as long
@@ -131,8 +96,5 @@ bool AlreadyInsured(const std::string& id);
 inline constexpr char kAlreadyInsured[] = "该人员已参保，不能做首次参保增员！";
 
 pwmt::test::Reply AgencyFailure(const std::string& code, const std::string& message);
-
-// Today's date as "yyyy-MM-dd".
-std::string AgencyToday();
 
 }  // namespace pwmt::agency

@@ -20,49 +20,14 @@
 
 namespace pwmt::agency {
 
-struct Ac6dDeclaration {
-    std::string Serial;  // BAEBA8, given by the store
-    std::string Status = "2";
-    std::string Reason;        // why it was refused
-    std::string TransferDate;  // "yyyy-MM-dd" of the last upload
-    OrderedFields Fields;      // as uploaded, BAEBA8 and BAEA88 kept current
-    std::chrono::steady_clock::time_point SubmittedAt{};
+using Ac6dDeclaration = PersonDeclaration;
 
-    std::string Field(const std::string& name) const { return FieldOf(Fields, name); }
-};
-
-class Ac6dStore {
+class Ac6dStore : public DeclarationStore {
 public:
-    explicit Ac6dStore(std::chrono::milliseconds decisionDelay = std::chrono::seconds(10))
-        : delay_(decisionDelay) {}
+    explicit Ac6dStore(std::chrono::milliseconds decisionDelay = std::chrono::seconds(10));
 
-    // A new unsubmitted leaver; its serial.
-    std::string Add(OrderedFields fields);
-    // Replaces the fields of an unsubmitted leaver; an error text or nothing.
-    std::optional<std::string> Update(const std::string& serial, OrderedFields fields);
-    // Removes an unsubmitted leaver; an error text or nothing.
-    std::optional<std::string> Remove(const std::string& serial);
-    // Submits an unsubmitted leaver; an error text or nothing.
-    std::optional<std::string> Submit(const std::string& serial);
-
-    // Copies of the leavers that pass the filter (every one when there is
-    // none), in the order they were first saved; submitted ones whose time
-    // has come are decided first.
-    std::vector<Ac6dDeclaration> Select(
-        const std::function<bool(const Ac6dDeclaration&)>& filter = {});
-    std::optional<Ac6dDeclaration> Find(const std::string& serial);
     // An unsubmitted or submitted, undecided leaver of the unit for the ID.
     bool Pending(const std::string& unit, const std::string& id);
-
-    void SetDecisionDelay(std::chrono::milliseconds delay);
-
-private:
-    void Decide(Ac6dDeclaration& d) const;
-    Ac6dDeclaration* FindLocked(const std::string& serial);
-    std::mutex mutex_;
-    std::vector<Ac6dDeclaration> declarations_;
-    std::chrono::milliseconds delay_;
-    int lastSerial_ = 0;
 };
 
 // The store of an agency: one per agency, made on first use, alive as long

@@ -22,16 +22,90 @@ std::string MaritalStatusCode(const std::string& text) {
     return {};
 }
 
-TChangeBatchImportWindow::TChangeBatchImportWindow(const BatchImportDescription& description,
-                                                   const ChangeBatchValues& values, QWidget* parent)
-    : TBatchImportWindow(description, nullptr, parent),
+namespace {
+
+// What the active-staff and the retiree imports do not share.
+struct ChangeBatchRow {
+    const char* WindowClass;
+    const char* CheckAction;
+    const char* UploadAction;
+    const char* InfoType;
+    DeclarationKind Kind;
+    const char* ErrorWorkbookName;
+    ChangeBatchValues Values;
+};
+
+// By ChangeBatch.
+const ChangeBatchRow kChangeBatches[] = {
+    {"TForm_BatchImportUpdateEmData",
+     "CHECK_UPDATE_EMPLYEE_PL",
+     "RECEIVE_MODIFY_EMPLOYEE_INFO",
+     xxlx::kChangeActive,
+     DeclarationKind::ChangeActive,
+     "在职人员信息修改错误信息表.xlsx",
+     {"在职人员信息修改批量导入", "批量在职人员信息修改表下载", "2"}},
+    {"TForm_BatchImportUpdateTxData",
+     "CHECK_UPDATE_EMPLYEE_TX_PL",
+     "RECEIVE_UPDATE_TX_INFO_NEW",
+     xxlx::kChangeRetiree,
+     DeclarationKind::ChangeRetiree,
+     "退休人员信息修改错误信息表.xlsx",
+     {"退休人员信息修改批量导入", "批量退休人员信息修改表下载", "3"}},
+};
+
+const ChangeBatchRow& RowOf(ChangeBatch which) { return kChangeBatches[static_cast<int>(which)]; }
+
+BatchImportDescription Describe(const ChangeBatchRow& row) {
+    BatchImportDescription d{
+        row.WindowClass,
+        row.CheckAction,
+        false,
+        row.UploadAction,
+        row.InfoType,
+        row.Kind,
+        "plxgb",
+        "批量修改表下载",
+        "",
+        row.ErrorWorkbookName,
+        {"", "序号", "单位编号", "身份证号码", "姓名", "婚姻状态", "户口所在地", "邮编", "联系电话",
+         "通讯地址", "检测结果", "婚姻状态ID", "个人编号"},
+        col::MaritalId,
+        col::PersonalNo,
+        col::IdNumber,
+        col::Result,
+        {col::UnitNo, col::IdNumber, col::Name, col::Marital, col::Household, col::Postcode,
+         col::Phone, col::Address, col::Result},
+        2,
+        2,
+        8,
+    };
+    d.SelectTitle = "请选择修改文件";
+    d.EmptyGridOnQuery = true;
+    return d;
+}
+
+// The window keeps a reference: made once, kept for the run.
+const BatchImportDescription& DescriptionOf(ChangeBatch which) {
+    static const BatchImportDescription descriptions[] = {Describe(kChangeBatches[0]),
+                                                          Describe(kChangeBatches[1])};
+    return descriptions[static_cast<int>(which)];
+}
+
+}  // namespace
+
+TChangeBatchImportWindow::TChangeBatchImportWindow(ChangeBatch which, QWidget* parent)
+    : TBatchImportWindow(DescriptionOf(which), nullptr, parent),
       ui(std::make_unique<Ui::TForm_ChangeBatchImport>()),
-      values_(values) {
+      values_(RowOf(which).Values) {
     ui->setupUi(this);
-    setWindowTitle(QString::fromUtf8(values.Caption));
-    ui->Label2->setText(QString::fromUtf8(values.LinkCaption));
+    setWindowTitle(QString::fromUtf8(values_.Caption));
+    ui->Label2->setText(QString::fromUtf8(values_.LinkCaption));
     AdoptForm({ui->EdtOpenFilePath, ui->btnOpen, ui->btnQuery, ui->btnInput, ui->btnOut,
                ui->btnQuit, ui->Adv_AddEmployee, ui->Label2, nullptr, nullptr});
+    setWindowFlags(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // 退出 ends the dialog; the window goes with it.
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
 }
 
 TChangeBatchImportWindow::~TChangeBatchImportWindow() = default;

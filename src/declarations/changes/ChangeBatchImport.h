@@ -3,6 +3,7 @@
 // the agency's "批量修改表" read from row 2, the household place, postcode,
 // telephone and address checked by the agency, the accepted rows uploaded
 // as signed change declarations. The twins differ only in their values.
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ enum : int {
 };
 }  // namespace change_batch_col
 
+// The two imports, rows of one description table.
+enum class ChangeBatch { Active, Retiree };
+
 struct ChangeBatchValues {
     const char* Caption;
     const char* LinkCaption;      // Label2
@@ -45,8 +49,9 @@ public:
     ~TChangeBatchImportWindow() override;
 
 protected:
-    TChangeBatchImportWindow(const BatchImportDescription& description,
-                             const ChangeBatchValues& values, QWidget* parent);
+    // A window of its own (not modal, owned by no other window), freed when
+    // it closes.
+    TChangeBatchImportWindow(ChangeBatch which, QWidget* parent);
 
     // The change sheet has no title row to check.
     bool HeaderOk(const WorkbookReader& book) const override;
@@ -65,6 +70,15 @@ private:
     std::unique_ptr<Ui::TForm_ChangeBatchImport> ui;
     const ChangeBatchValues& values_;
 };
+
+// Shows the one window of an import, made when there is none.
+template <class Window>
+void OpenChangeBatchWindow(QPointer<Window>& one) {
+    if (!one) one = new Window();
+    one->show();
+    one->raise();
+    one->activateWindow();
+}
 
 // The code of the marital-status text as the AAC017 dictionary describes
 // it (the text trimmed); empty when no description matches.

@@ -1,63 +1,12 @@
 #include "Unit_BatchImportUpdateTxData.h"
 
-#include "SignedUpload.h"
-
 namespace pwmt {
 
 QPointer<TForm_BatchImportUpdateTxData> Form_BatchImportUpdateTxData;
 
-namespace {
-
-namespace col = change_batch_col;
-
-BatchImportDescription Description() {
-    BatchImportDescription d{
-        "TForm_BatchImportUpdateTxData",
-        "CHECK_UPDATE_EMPLYEE_TX_PL",
-        false,
-        "RECEIVE_UPDATE_TX_INFO_NEW",
-        xxlx::kChangeRetiree,
-        DeclarationKind::ChangeRetiree,
-        "plxgb",
-        "批量修改表下载",
-        "",
-        "退休人员信息修改错误信息表.xlsx",
-        {"", "序号", "单位编号", "身份证号码", "姓名", "婚姻状态", "户口所在地", "邮编", "联系电话",
-         "通讯地址", "检测结果", "婚姻状态ID", "个人编号"},
-        col::MaritalId,
-        col::PersonalNo,
-        col::IdNumber,
-        col::Result,
-        {col::UnitNo, col::IdNumber, col::Name, col::Marital, col::Household, col::Postcode,
-         col::Phone, col::Address, col::Result},
-        2,
-        2,
-        8,
-    };
-    d.SelectTitle = "请选择修改文件";
-    d.EmptyGridOnQuery = true;
-    return d;
-}
-
-const BatchImportDescription kDescription = Description();
-const ChangeBatchValues kValues{"退休人员信息修改批量导入", "批量退休人员信息修改表下载", "3"};
-
-}  // namespace
-
 TForm_BatchImportUpdateTxData::TForm_BatchImportUpdateTxData(QWidget* parent)
-    : TChangeBatchImportWindow(kDescription, kValues, parent) {
-    setWindowFlags(Qt::Window);
-    setAttribute(Qt::WA_DeleteOnClose);
-    // 退出 ends the dialog; the window goes with it.
-    connect(this, &QDialog::finished, this, &QObject::deleteLater);
-}
+    : TChangeBatchImportWindow(ChangeBatch::Retiree, parent) {}
 
-void OpenBatchImportUpdateTxData() {
-    if (!Form_BatchImportUpdateTxData)
-        Form_BatchImportUpdateTxData = new TForm_BatchImportUpdateTxData();
-    Form_BatchImportUpdateTxData->show();
-    Form_BatchImportUpdateTxData->raise();
-    Form_BatchImportUpdateTxData->activateWindow();
-}
+void OpenBatchImportUpdateTxData() { OpenChangeBatchWindow(Form_BatchImportUpdateTxData); }
 
 }  // namespace pwmt
