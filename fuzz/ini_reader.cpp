@@ -1,9 +1,14 @@
 // INI files with the Windows profile semantics on any bytes (UTF-8 or GBK,
-// any line ends): every section and key read back, then a key written and
-// read again.
+// any line ends): the first sections and keys read back, then a key written
+// and read again. The file lives in the run's folder (in memory when the
+// machine has /dev/shm); every read opens it anew, as the program does, so
+// the read-backs are bounded: a file of a thousand keys would otherwise cost
+// a thousand reads per input.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzHome.h"
 #include "IniFile.h"
@@ -13,11 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Scratch(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.ini");
     try {
         const pwmt::IniFile ini(path);
-        for (const std::string& section : ini.ReadSections()) {
-            if (!ini.SectionExists(section)) std::abort();
-            for (const std::string& key : ini.ReadSection(section)) {
-                (void)ini.ReadString(section, key, "");
-                (void)ini.ReadInteger(section, key, 0);
+        constexpr size_t kSections = 3, kKeys = 3;
+        const std::vector<std::string> sections = ini.ReadSections();
+        for (size_t s = 0; s < sections.size() && s < kSections; ++s) {
+            if (!ini.SectionExists(sections[s])) std::abort();
+            const std::vector<std::string> keys = ini.ReadSection(sections[s]);
+            for (size_t k = 0; k < keys.size() && k < kKeys; ++k) {
+                // A key listed is a key found (an empty name is no key to look up).
+                if (!keys[k].empty() && !ini.Read(sections[s], keys[k])) std::abort();
+                (void)ini.ReadInteger(sections[s], keys[k], 0);
             }
         }
         ini.WriteString("Download", "URL", "http://127.0.0.1/x");

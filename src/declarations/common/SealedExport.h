@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ServerFileName.h"
 #include "SigningControl.h"
 
 namespace pwmt {
@@ -96,10 +97,6 @@ struct ExportJob {
     bool OfferOpen = false;
     std::string ReaderMissingText;
 };
-
-// The reduced local form of a file name chosen by the server: its last path
-// component, nothing when that is "." or "..".
-std::string ServerFileBaseName(const std::string& serverName);
 
 // The worker: request, download, open question; closes the progress window
 // last, whatever happened. It touches no widget.
