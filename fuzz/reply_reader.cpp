@@ -27,26 +27,28 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-// The encoding named by the XML declaration at the start of the reply.
+// The encoding named by the XML declaration at the start of the reply: its
+// pseudo-attributes read one by one, so a value never passes for a name.
 std::optional<std::string> DeclaredEncoding(std::string_view reply) {
     if (reply.substr(0, 5) != "<?xml") return std::nullopt;
-    const size_t end = reply.find("?>");
-    const std::string_view decl = reply.substr(0, end);
-    size_t at = decl.find("encoding");
-    if (at == std::string_view::npos) return std::nullopt;
-    at += 8;
-    while (at < decl.size() &&
-           (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n'))
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t at = 5;
+    for (;;) {
+        while (at < reply.size() && blank(reply[at])) ++at;
+        const size_t nameStart = at;
+        while (at < reply.size() && std::isalpha(static_cast<unsigned char>(reply[at]))) ++at;
+        const std::string_view name = reply.substr(nameStart, at - nameStart);
+        if (name.empty()) return std::nullopt;
+        while (at < reply.size() && blank(reply[at])) ++at;
+        if (at >= reply.size() || reply[at] != '=') return std::nullopt;
         ++at;
-    if (at >= decl.size() || decl[at] != '=') return std::nullopt;
-    ++at;
-    while (at < decl.size() &&
-           (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n'))
-        ++at;
-    if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return std::nullopt;
-    const size_t close = decl.find(decl[at], at + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    return Lower(decl.substr(at + 1, close - at - 1));
+        while (at < reply.size() && blank(reply[at])) ++at;
+        if (at >= reply.size() || (reply[at] != '"' && reply[at] != '\'')) return std::nullopt;
+        const size_t close = reply.find(reply[at], at + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        if (name == "encoding") return Lower(reply.substr(at + 1, close - at - 1));
+        at = close + 1;
+    }
 }
 
 enum class Expect { Unknown, Decodable, Undecodable };
