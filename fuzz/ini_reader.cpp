@@ -1,9 +1,14 @@
 // INI files with the Windows profile semantics on any bytes (UTF-8 or GBK,
-// any line ends): every section and key read back, then a key written and
-// read again.
+// any line ends): the first sections read back, then a key written and read
+// again. The file lives in the run's folder (in memory when the machine has
+// /dev/shm); every read opens it anew, as the program does, so the read-backs
+// are bounded: a lookup per key would cost a thousand reads of a file of a
+// thousand keys.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzHome.h"
 #include "IniFile.h"
@@ -13,13 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Scratch(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.ini");
     try {
         const pwmt::IniFile ini(path);
-        for (const std::string& section : ini.ReadSections()) {
-            if (!ini.SectionExists(section)) std::abort();
-            for (const std::string& key : ini.ReadSection(section)) {
-                (void)ini.ReadString(section, key, "");
-                (void)ini.ReadInteger(section, key, 0);
+        // The first section: its keys and values read in one go agree with the key list and
+        // with a lookup of the first key alone; the second is read in one go.
+        const std::vector<std::string> sections = ini.ReadSections();
+        if (!sections.empty()) {
+            if (!ini.SectionExists(sections[0])) std::abort();
+            const auto values = ini.ReadSectionValues(sections[0]);
+            const std::vector<std::string> keys = ini.ReadSection(sections[0]);
+            if (keys.size() != values.size()) std::abort();
+            for (size_t k = 0; k < keys.size(); ++k)
+                if (keys[k] != values[k].first) std::abort();
+            if (!values.empty()) {
+                if (ini.Read(sections[0], values[0].first) != values[0].second) std::abort();
+                (void)ini.ReadInteger(sections[0], values[0].first, 0);
             }
         }
+        if (sections.size() > 1) (void)ini.ReadSectionValues(sections[1]);
         ini.WriteString("Download", "URL", "http://127.0.0.1/x");
         // Known: a file that starts with two byte-order marks loses one when rewritten, and the
         // second then hides the first line from the writer but not from the next reader.

@@ -1,5 +1,8 @@
 // The region server's configuration on any bytes: read without a crash, the
-// request address trimmed, every portal key present once in its order.
+// request address trimmed, every portal key present once in its order, and
+// each value the one a lookup of that key alone gives (checked for the version,
+// the request address and one portal key per input, so that an input costs a
+// few reads of the file, not eighteen).
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -8,6 +11,11 @@
 #include "IniFile.h"
 #include "RegionConfig.h"
 #include "TextUtil.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Home();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto path =
@@ -18,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (config.Values.size() != 16 || config.Values.front().first != "InfoURL" ||
             config.Values.back().first != "URL1")
             std::abort();
+        const pwmt::IniFile ini(path);
+        if (config.ProduceVersion != ini.ReadString("Download", "produceVersion", "") ||
+            config.HttpSvr != pwmt::Trim(ini.ReadString("Download", "HttpSvr", "")))
+            std::abort();
+        const auto& [key, value] = config.Values[size % config.Values.size()];
+        if (value != ini.ReadString("Download", key, "")) std::abort();
     } catch (const pwmt::EIniError&) {
     }
     return 0;

@@ -1,22 +1,106 @@
 // The agency's reply reader in both modes on any bytes: it returns a list or
-// raises one of its own exceptions; nothing else may escape or crash.
+// raises one of its own exceptions; nothing else may escape or crash. Beyond
+// that, what success means:
+//  - a reply some of whose bytes do not decode in its declared encoding (GBK
+//    and its kin read as GB18030, UTF-8 when none is declared) never reads as
+//    success: a cut reply would be shown as a whole one;
+//  - every failure other than the agency's own "FAILED" is reader error
+//    "0021", and every failure leaves a log entry of one line.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "Decodes.h"
 #include "FuzzHome.h"
+#include "FuzzLog.h"
 #include "UnitCommonExp.h"
 #include "UnitParseXMLData.h"
 
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The encoding named by the XML declaration at the start of the reply: its
+// pseudo-attributes read one by one, so a value never passes for a name.
+std::optional<std::string> DeclaredEncoding(std::string_view reply) {
+    if (reply.substr(0, 5) != "<?xml") return std::nullopt;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t at = 5;
+    for (;;) {
+        while (at < reply.size() && blank(reply[at])) ++at;
+        const size_t nameStart = at;
+        while (at < reply.size() && std::isalpha(static_cast<unsigned char>(reply[at]))) ++at;
+        const std::string_view name = reply.substr(nameStart, at - nameStart);
+        if (name.empty()) return std::nullopt;
+        while (at < reply.size() && blank(reply[at])) ++at;
+        if (at >= reply.size() || reply[at] != '=') return std::nullopt;
+        ++at;
+        while (at < reply.size() && blank(reply[at])) ++at;
+        if (at >= reply.size() || (reply[at] != '"' && reply[at] != '\'')) return std::nullopt;
+        const size_t close = reply.find(reply[at], at + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        if (name == "encoding") return Lower(reply.substr(at + 1, close - at - 1));
+        at = close + 1;
+    }
+}
+
+enum class Expect { Unknown, Decodable, Undecodable };
+
+// Whether all the reply's bytes decode in the encoding it is read in; Unknown
+// where the reply's encoding is neither GBK's kin nor UTF-8 (UTF-16 and the
+// like are detected from the first bytes, other declared names left alone).
+Expect Decodability(std::string_view reply) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(reply[i]); };
+    bool bom = false;
+    if (reply.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+        bom = true;
+    } else if (!reply.empty() && (byte(0) == 0x00 || byte(0) == 0xFE || byte(0) == 0xFF ||
+                                  reply.substr(0, 4) == "\x4C\x6F\xA7\x94")) {
+        return Expect::Unknown;
+    } else if (reply.size() >= 2 && byte(1) == 0x00) {
+        return Expect::Unknown;  // UTF-16 little-endian without a mark
+    }
+    const std::optional<std::string> declared = DeclaredEncoding(reply.substr(bom ? 3 : 0));
+    const fuzz::Decoder* decoder = nullptr;
+    if (!declared || *declared == "utf-8" || *declared == "utf8") {
+        decoder = &fuzz::Utf8();
+    } else if (!bom && (*declared == "gbk" || *declared == "gb2312" || *declared == "gb18030" ||
+                        *declared == "cp936")) {
+        decoder = &fuzz::Gb18030();
+    } else {
+        return Expect::Unknown;
+    }
+    return decoder->Decodes(reply.substr(bom ? 3 : 0)) ? Expect::Decodable : Expect::Undecodable;
+}
+
+void CheckLogged() {
+    if (fuzz::LogLines().empty()) std::abort();
+    for (const std::string& line : fuzz::LogLines())
+        if (line.find_first_of("\r\n") != std::string::npos) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::Home();
+    // Failures log into memory, and their error texts are looked up in no folder.
+    fuzz::NoHome();
+    fuzz::StartLog();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
+    const Expect expect = Decodability(reply);
     for (bool nested : {false, true}) {
         pwmt::TParseXMLData reader;
+        fuzz::StartLog();
         try {
             auto list = nested ? reader.ParseXMLX(reply) : reader.ParseXML(reply);
             if (!list) std::abort();
@@ -26,8 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (int r = 0; r < table->Count(); ++r)
                     if (!table->GetRecord(r)) std::abort();
             }
-        } catch (const pwmt::EASCException&) {
+            // A success with bytes that do not decode: records were lost unseen.
+            if (expect == Expect::Undecodable) std::abort();
+            if (!fuzz::LogLines().empty()) std::abort();
+        } catch (const pwmt::EResultXMLException&) {
+            CheckLogged();
+        } catch (const pwmt::EParseXMLException& e) {
+            if (e.Code() != "0021") std::abort();
+            CheckLogged();
         }
+        fuzz::EndLog();
     }
     return 0;
 }

@@ -48,12 +48,23 @@ bool IniFile::Exists() const {
 
 std::vector<std::string> IniFile::LoadLines() const {
     if (!Exists()) return {};
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) throw EIniError("cannot open " + path_.string());
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw EIniError("cannot read " + path_.string());
-    return SplitLines(LocalTextToUtf8(ss.str()));
+    // Plain reads into one string: the file is read at every call.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EIniError("cannot open " + path_.string());
+    std::string bytes;
+    char chunk[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw EIniError("cannot read " + path_.string());
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return SplitLines(LocalTextToUtf8(bytes));
 }
 
 std::optional<std::string> IniFile::Read(const std::string& section, const std::string& key) const {
@@ -103,6 +114,24 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
         if (inSection && SplitKeyValue(line, k, v)) keys.push_back(k);
     }
     return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
+    const std::string& section) const {
+    std::vector<std::pair<std::string, std::string>> values;
+    bool inSection = false;
+    bool seenSection = false;
+    for (const std::string& line : LoadLines()) {
+        if (auto name = SectionName(line)) {
+            if (seenSection && inSection) break;
+            inSection = SameTextAscii(*name, Trim(section));
+            seenSection = seenSection || inSection;
+            continue;
+        }
+        std::string k, v;
+        if (inSection && SplitKeyValue(line, k, v)) values.emplace_back(std::move(k), std::move(v));
+    }
+    return values;
 }
 
 std::vector<std::string> IniFile::ReadSections() const {

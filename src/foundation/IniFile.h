@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pwmt {
@@ -35,6 +36,10 @@ public:
                            const std::string& defaultValue) const;
     int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
     std::vector<std::string> ReadSection(const std::string& section) const;  // key names
+    // The keys of the section with their values in file order, from one reading of the
+    // file (a repeated key is listed again; Read takes the first).
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(
+        const std::string& section) const;
     std::vector<std::string> ReadSections() const;
     bool SectionExists(const std::string& section) const;
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -31,7 +32,24 @@ void CreateFolders(const fs::path& dir) {
                                    std::make_error_code(std::errc::not_a_directory));
 }
 
+std::atomic<TLog::Sink> g_sink{nullptr};
+
+std::string Stamped(const std::string& entry) {
+    return "[" + FormatDate(Now(), "hh:nn:ss") + "] " + entry;
+}
+
+// An entry to the sink when one is set, else to the daily file (found only then).
+void WriteEntry(const std::string& entry) {
+    if (const TLog::Sink sink = g_sink.load(std::memory_order_acquire)) {
+        sink(TLog::EscapeControls(Stamped(entry)));
+        return;
+    }
+    TFormatLog::WriteLog(entry, TUtilLog::LogFile());
+}
+
 }  // namespace
+
+void TLog::SetSink(Sink sink) { g_sink.store(sink, std::memory_order_release); }
 
 std::string TLog::EscapeControls(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -80,7 +98,7 @@ void TLog::WriteLine(const std::string& line, const fs::path& file) {
 }
 
 void TFormatLog::WriteLog(const std::string& entry, const fs::path& file) {
-    TLog::WriteLine("[" + FormatDate(Now(), "hh:nn:ss") + "] " + entry, file);
+    TLog::WriteLine(Stamped(entry), file);
 }
 
 fs::path TUtilLog::LogFile() {
@@ -104,15 +122,14 @@ std::string TUtilLog::ErrorEntry(const std::string& className1, const std::strin
 
 void TUtilLog::LogError(const std::string& className1, const std::string& className2,
                         const std::string& errorText, const std::string& operation) {
-    TFormatLog::WriteLog(ErrorEntry(className1, className2, errorText, operation), LogFile());
+    WriteEntry(ErrorEntry(className1, className2, errorText, operation));
 }
 
 void TUtilLog::LogException(const std::string& className1, const std::string& className2,
                             const std::exception& e, const std::string& errorText,
                             const std::string& operation) {
-    TFormatLog::WriteLog(ErrorEntry(className1, className2, errorText, operation) +
-                             "Exception:" + ExceptionClassName(e) + " " + "Msg:" + e.what(),
-                         LogFile());
+    WriteEntry(ErrorEntry(className1, className2, errorText, operation) +
+               "Exception:" + ExceptionClassName(e) + " " + "Msg:" + e.what());
 }
 
 }  // namespace pwmt

@@ -17,6 +17,13 @@ public:
     static void WriteLine(const std::string& line, const std::filesystem::path& file);
     // CR as \r, LF as \n, TAB as \t, any other control character as \xNN.
     static std::string EscapeControls(std::string_view text);
+
+    // Where the entries of TUtilLog go instead of the daily file, each as the
+    // one line the file would get (without CR LF): for programs that must not
+    // touch the disk per entry, such as the fuzzers. Null (the default) writes
+    // the file again.
+    using Sink = void (*)(const std::string& line);
+    static void SetSink(Sink sink);
 };
 
 class TFormatLog {

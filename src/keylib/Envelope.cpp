@@ -308,38 +308,15 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
     return 0;
 }
 
-int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const char* outputFile,
-                 const char* serverCertFile) {
+int OpenEnvelopeText(char* envelope, std::size_t length, std::string_view certText,
+                     const std::array<std::uint8_t, 8>& iv, const KeyUnwrap& unwrap,
+                     ErrorText& error, std::string_view& plain) {
     const auto fail = [&](const char* message) {
-        ctx.error.Set(message);
+        error.Set(message);
         return 1;
     };
-    std::string certFile;
-    switch (ReadSmallFile(serverCertFile, kCertFileLimit, certFile)) {
-        case ReadStatus::Ok: break;
-        case ReadStatus::OpenFailed: return fail(text::kCannotOpenServerCert);
-        default: return fail(text::kCannotReadServerCert);
-    }
-    const std::string_view certText = TextOf(certFile);
-
-    InputFile input;
-    if (!input.Open(envelopeFile)) return fail(text::kCannotOpenDataFile);
-    const long long size = input.Size();
-    if (size < 0) return fail(text::kCannotReadDataFile);
-    // No zero fill for the big buffer: every byte is written before it is read.
-    std::unique_ptr<char[]> envelope;
-    const auto length = static_cast<std::size_t>(size);
-    try {
-        envelope = std::make_unique_for_overwrite<char[]>(length + 1);
-    } catch (const std::bad_alloc&) {
-        return fail(text::kAllocSign);
-    }
-    if (!input.ReadExactly(reinterpret_cast<std::uint8_t*>(envelope.get()), length))
-        return fail(text::kCannotReadDataFile);
-
     EnvelopeFields fields;
-    if (!SplitEnvelope(std::string_view(envelope.get(), length), fields))
-        return fail(text::kBadFormat);
+    if (!SplitEnvelope(std::string_view(envelope, length), fields)) return fail(text::kBadFormat);
     struct Bytes {
         std::unique_ptr<std::uint8_t[]> data;
         std::size_t size = 0;
@@ -358,16 +335,14 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
     // The payload is decoded where its text was: the decoder never writes ahead of what it
     // has read, and this saves a second buffer of the payload's size.
     const std::string_view payloadText = fields.field[1];
-    auto* payload =
-        reinterpret_cast<std::uint8_t*>(envelope.get()) + (payloadText.data() - envelope.get());
+    auto* payload = reinterpret_cast<std::uint8_t*>(envelope) + (payloadText.data() - envelope);
     const std::size_t payloadSize = Base64Decode(payloadText.data(), payloadText.size(), payload);
 
     // The card writes at most 17 bytes; the first 16 are the session key.
     SessionKey key;
     int keyLength = CardDispatch::kDecryptBufferSize;
     if (decoded[0].size > INT_MAX ||
-        !ctx.card.DecryptKey(decoded[0].data.get(), static_cast<int>(decoded[0].size), key.bytes,
-                             &keyLength))
+        !unwrap(decoded[0].data.get(), static_cast<int>(decoded[0].size), key.bytes, &keyLength))
         return 1;  // the card step has set its text (none without a session)
 
     if (payloadSize < 4) return fail(text::kDecryptFailed);
@@ -388,8 +363,8 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
     }
     for (std::size_t k = 1; k < pieces; ++k)
         std::memcpy(ivs[k].data(), payload + k * kPiece - 8, 8);
-    BlowfishCfb64Stream front(key.bytes, ctx.iv.data(), false);
-    BlowfishCfb64Stream back(key.bytes, ctx.iv.data(), false);
+    BlowfishCfb64Stream front(key.bytes, iv.data(), false);
+    BlowfishCfb64Stream back(key.bytes, iv.data(), false);
     OPENSSL_cleanse(key.bytes, sizeof key.bytes);
     const auto decipher = [&](BlowfishCfb64Stream& cipher, std::size_t k) {
         if (k > 0) cipher.Restart(ivs[k].data());
@@ -428,12 +403,52 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
             VerifyDigest(certText, decoded[2].data.get(), decoded[2].size, digest))
         return fail(failure);
 
+    plain = std::string_view(reinterpret_cast<const char*>(payload) + 4, payloadSize - 4);
+    return 0;
+}
+
+int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const char* outputFile,
+                 const char* serverCertFile) {
+    const auto fail = [&](const char* message) {
+        ctx.error.Set(message);
+        return 1;
+    };
+    std::string certFile;
+    switch (ReadSmallFile(serverCertFile, kCertFileLimit, certFile)) {
+        case ReadStatus::Ok: break;
+        case ReadStatus::OpenFailed: return fail(text::kCannotOpenServerCert);
+        default: return fail(text::kCannotReadServerCert);
+    }
+    const std::string_view certText = TextOf(certFile);
+
+    InputFile input;
+    if (!input.Open(envelopeFile)) return fail(text::kCannotOpenDataFile);
+    const long long size = input.Size();
+    if (size < 0) return fail(text::kCannotReadDataFile);
+    // No zero fill for the big buffer: every byte is written before it is read.
+    std::unique_ptr<char[]> envelope;
+    const auto length = static_cast<std::size_t>(size);
+    try {
+        envelope = std::make_unique_for_overwrite<char[]>(length + 1);
+    } catch (const std::bad_alloc&) {
+        return fail(text::kAllocSign);
+    }
+    if (!input.ReadExactly(reinterpret_cast<std::uint8_t*>(envelope.get()), length))
+        return fail(text::kCannotReadDataFile);
+
+    std::string_view plain;
+    const KeyUnwrap unwrap = [&](const std::uint8_t* in, int inLength, std::uint8_t* out,
+                                 int* outLength) {
+        return ctx.card.DecryptKey(in, inLength, out, outLength);
+    };
+    if (OpenEnvelopeText(envelope.get(), length, certText, ctx.iv, unwrap, ctx.error, plain) != 0)
+        return 1;
+
     AtomicFile out;
     if (!out.Create(outputFile)) return fail(text::kCannotWriteOutput);
     // Handed to the disk as it is written: cheaper than the rename's flush of the whole file.
-    for (std::size_t at = 4; at < payloadSize; at += 4 * kPiece) {
-        if (!out.Write(payload + at, std::min(4 * kPiece, payloadSize - at)))
-            return fail(text::kCannotWriteOutput);
+    for (std::size_t at = 0; at < plain.size(); at += 4 * kPiece) {
+        if (!out.Write(plain.substr(at, 4 * kPiece))) return fail(text::kCannotWriteOutput);
         out.StartWriteback();
     }
     if (!out.Commit()) return fail(text::kCannotWriteOutput);

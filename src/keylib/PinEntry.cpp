@@ -98,13 +98,8 @@ bool Pinentry::Start() {
         ::close(fds[0]);
         return false;
     }
-    fd_ = fds[0];
     pid_ = pid;
-    Secret greeting;
-    if (!ReadLine(greeting) || greeting.str().compare(0, 2, "OK") != 0) {
-        Stop();
-        return false;
-    }
+    if (!Adopt(fds[0])) return false;
     // A terminal pinentry needs to know where to draw; without a terminal it finds its
     // display in the environment.
     if (::isatty(STDIN_FILENO)) {
@@ -112,6 +107,16 @@ bool Pinentry::Start() {
             Transact(std::string("OPTION ttyname=") + tty, nullptr);
         if (const char* term = std::getenv("TERM"))
             Transact(std::string("OPTION ttytype=") + term, nullptr);
+    }
+    return true;
+}
+
+bool Pinentry::Adopt(int fd) {
+    fd_ = fd;
+    Secret greeting;
+    if (!ReadLine(greeting) || greeting.str().compare(0, 2, "OK") != 0) {
+        Stop();
+        return false;
     }
     return true;
 }

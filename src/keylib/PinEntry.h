@@ -18,6 +18,9 @@ public:
     Pinentry& operator=(const Pinentry&) = delete;
 
     bool Start();
+    // Talks to a pinentry already connected on fd (closed by this object) after its
+    // greeting: a scripted peer in tests and the fuzzer.
+    bool Adopt(int fd);
 
     enum class Answer { Pin, Cancelled, Failed };
     // Asks until the holder gives 1 to 6 characters or cancels.

@@ -13,12 +13,17 @@ const char* const kConfigKeys[] = {"InfoURL",       "ExcelURL",   "HttpShouye", 
 }  // namespace
 
 RegionConfig ReadRegionConfig(const std::filesystem::path& file) {
-    const IniFile config(file);
+    // One reading of the file for all eighteen keys; the first of a repeated key counts.
+    const auto download = IniFile(file).ReadSectionValues("Download");
+    const auto value = [&](const char* key) -> std::string {
+        for (const auto& [name, text] : download)
+            if (SameTextAscii(name, key)) return text;
+        return "";
+    };
     RegionConfig result;
-    result.ProduceVersion = config.ReadString("Download", "produceVersion", "");
-    result.HttpSvr = Trim(config.ReadString("Download", "HttpSvr", ""));
-    for (const char* key : kConfigKeys)
-        result.Values.emplace_back(key, config.ReadString("Download", key, ""));
+    result.ProduceVersion = value("produceVersion");
+    result.HttpSvr = Trim(value("HttpSvr"));
+    for (const char* key : kConfigKeys) result.Values.emplace_back(key, value(key));
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include "RegionConfig.h"
 #include "TextUtil.h"
 #include "UnitLog.h"
+#include "UpdateManifest.h"
 
 namespace pwmt {
 
@@ -173,17 +174,7 @@ void WriteArea(const std::string& caption, const std::string& regionWord) {
 int HasNewVersion() {
     IniFile manifest(ProgramPath("tmp.ini"));
     if (!manifest.Exists()) return 0;
-    IniFile history(ProgramPath("history.ini"));
-    for (const std::string& section : manifest.ReadSections()) {
-        std::string name = manifest.ReadString(section, "Name", "");
-        if (Trim(name).empty()) name = "null";
-        const std::string date = manifest.ReadString(section, "Date", "");
-        for (char& c : name)
-            if (c == '.') c = '_';
-        const std::string installed = history.ReadString(name, "Date", "2000-01-01");
-        if (date > installed) return 1;
-    }
-    return 0;
+    return ManifestNamesNewer(manifest, IniFile(ProgramPath("history.ini"))) ? 1 : 0;
 }
 
 DownFileResult DownFile(const std::string& caption, const DownFileEvents& events) {

@@ -66,25 +66,22 @@ const std::vector<SteeringWord>& SteeringWords() {
 }
 
 bool IsTrustedSteeringSource(const QString& pageUrl) {
-    const QString host = QUrl(pageUrl).host().toLower();
-    if (host.isEmpty()) return false;
-    auto sameHost = [&](const std::string& address) {
-        return !address.empty() &&
-               QUrl(QString::fromStdString(Trim(address))).host().toLower() == host;
-    };
+    if (QUrl(pageUrl).host().isEmpty()) return false;
     try {
-        if (sameHost(IniFile(ProgramPath("Sys/Setting.ini")).ReadString("BASIC", "HttpSvr", "")))
-            return true;
+        const std::string agency =
+            IniFile(ProgramPath("Sys/Setting.ini")).ReadString("BASIC", "HttpSvr", "");
+        if (IsTrustedSteeringHost(pageUrl, {agency})) return true;
+        std::vector<std::string> portals;
         IniFile update(ProgramPath("sys/update.ini"));
         for (const std::string& key : update.ReadSection("Download")) {
             const std::string upper = UpperAscii(key);
             if ((upper.rfind("HTTP", 0) == 0 && upper != "HTTPSVR") || upper == "INFOURL")
-                if (sameHost(update.ReadString("Download", key, ""))) return true;
+                portals.push_back(update.ReadString("Download", key, ""));
         }
+        return IsTrustedSteeringHost(pageUrl, portals);
     } catch (const std::exception&) {
         return false;
     }
-    return false;
 }
 
 QString TForm_Desktop::AddressCaption(const QString& url) {
@@ -429,15 +426,7 @@ void TForm_Desktop::BrowserBeforeNavigate(WebBrowser* browser, const QString& ur
         for (const SteeringWord& w : SteeringWords()) {
             if (!url.contains(w.Word)) continue;
             steered();
-            std::string query;
-            if (w.WithQuery) {
-                const auto hash = address.find('#');
-                const auto amp = address.find('&');
-                if (hash != std::string::npos)
-                    query = address.substr(hash + 1);
-                else if (amp != std::string::npos)
-                    query = address.substr(amp + 1);
-            }
+            const std::string query = w.WithQuery ? SteeringQuery(address) : std::string();
             QTimer::singleShot(0, main, [m, w, query] {
                 Guarded([&] {
                     if (!m) return;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "SteeringFilter.h"
+
 namespace Ui {
 class TForm_Desktop;
 }

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <string>
 
+#include "NoticeMarkup.h"
+
 namespace Ui {
 class TForm_ErrorMessage;
 }
@@ -44,12 +46,6 @@ private:
 };
 
 extern QPointer<TForm_ErrorMessage> Form_ErrorMessage;
-
-// The notice mark-up as safe HTML: only line breaks and http/https links
-// become mark-up; entities are decoded; everything else is text.
-QString NoticeToHtml(const std::string& rewrittenNotice);
-// "[" -> "<", "]" -> ">", "#" -> "&", in that order.
-std::string RewriteNoticeMarkup(const std::string& notice);
 
 // Right clicks in the program's browsers open no context menu from the first
 // notice window on. Installed once for the application.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "IniFile.h"
 #include "ProgramFolder.h"
@@ -26,6 +29,21 @@ TEST(IniFile, WindowsSemantics) {
     EXPECT_EQ(ini.ReadString("Other", "url", "d"), "other");
     EXPECT_EQ(ini.ReadString("Missing", "url", "d"), "d");
     EXPECT_EQ(ini.ReadInteger("download", "url", 7), 7);
+}
+
+TEST(IniFile, SectionValuesComeInFileOrderFromTheFirstMatchingSection) {
+    TempProgramFolder home;
+    home.Write("Sys/a.ini",
+               "[Other]\r\nurl=other\r\n[Download]\r\n; url=commented\r\n  url = http://x/ \r\n"
+               "Quoted=\"  q  \"\r\nnot a key\r\nDup=first\r\ndup=second\r\n"
+               "[download]\r\nOnlyInSecond=1\r\n");
+    IniFile ini(home.File("Sys/a.ini"));
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(
+        ini.ReadSectionValues("DOWNLOAD"),
+        (Values{{"url", "http://x/"}, {"Quoted", "  q  "}, {"Dup", "first"}, {"dup", "second"}}));
+    EXPECT_EQ(ini.ReadSectionValues("Missing"), Values{});
+    EXPECT_EQ(IniFile(home.File("none.ini")).ReadSectionValues("Download"), Values{});
 }
 
 TEST(IniFile, GbkFileIsReadAndWritesKeepOtherLines) {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "TempProgramFolder.h"
@@ -74,6 +76,33 @@ TEST(ErrorLog, AnEntryIsAlwaysOneLine) {
         "Msg:bad\\r\\n[09:00:00] TASCUtilHttp forged entry\r\n");
     EXPECT_EQ(TLog::EscapeControls("中文 \\ text"),
               "中文 \\ text");  // only control characters change
+}
+
+namespace {
+std::vector<std::string> g_sunk;
+void Sink(const std::string& line) { g_sunk.push_back(line); }
+}  // namespace
+
+TEST(ErrorLog, ASinkTakesTheEntriesInsteadOfTheFile) {
+    TempProgramFolder home;
+    FixedClock clock;
+    // Even a log folder that cannot be made is not looked for while a sink is set.
+    home.Write("blocker", "a file where the folder should be");
+    home.WriteSettings("http://x/", "blocker");
+    g_sunk.clear();
+    TLog::SetSink(&Sink);
+    TASCUtilLog::LogError("C", "C", "E\r\n", "O");
+    TASCUtilLog::LogException("D", "D", EResultXMLException("m", "0021"), "T", "P");
+    TLog::SetSink(nullptr);
+    EXPECT_EQ(g_sunk, (std::vector<std::string>{
+                          "[09:07:03] C C.O [E\\r\\n] ",
+                          "[09:07:03] D D.P [T] Exception:EResultXMLException Msg:m"}));
+    EXPECT_FALSE(std::filesystem::exists(home.File("Err20240105log.txt")));
+    // Without the sink the file is written again.
+    home.WriteSettings("http://x/", "Log");
+    TASCUtilLog::LogError("C", "C", "E", "O");
+    EXPECT_EQ(home.Read("Log/Err20240105log.txt"), "[09:07:03] C C.O [E] \r\n");
+    EXPECT_EQ(g_sunk.size(), 2u);
 }
 
 TEST(ErrorLog, FileAndFoldersAreTheUsersAlone) {

@@ -167,13 +167,6 @@ std::vector<std::string> WithPairsAfterStatus(std::vector<std::string> filterPai
     return filterPairs;
 }
 
-std::string ServerFileBaseName(const std::string& serverName) {
-    const size_t slash = serverName.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? serverName : serverName.substr(slash + 1);
-    if (base == "." || base == "..") return {};
-    return base;
-}
-
 void SetFileOpener(FileOpener opener) {
     std::lock_guard lock(g_hooksMutex);
     g_opener = std::move(opener);

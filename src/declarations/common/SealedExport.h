@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DesktopApplications.h"
+#include "ServerFileName.h"
 #include "SigningControl.h"
 
 namespace pwmt {
@@ -97,10 +98,6 @@ struct ExportJob {
     bool OfferOpen = false;
     std::string ReaderMissingText;
 };
-
-// The reduced local form of a file name chosen by the server: its last path
-// component, nothing when that is "." or "..".
-std::string ServerFileBaseName(const std::string& serverName);
 
 // The worker: request, download, open question; closes the progress window
 // last, whatever happened. It touches no widget.
