@@ -2,6 +2,9 @@
 add_library(pwmt_options INTERFACE)
 target_compile_options(pwmt_options INTERFACE
   -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# Project includes are written from src/ ("business/SealedExport.h"), so each
+# include line names the floor it reaches into.
+target_include_directories(pwmt_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "UnitLog.h"
+#include "foundation/UnitLog.h"
 
 namespace fuzz {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Base64.h"
+#include "keylib/Base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Envelope.h"
-#include "EnvelopeFormat.h"
 #include "EnvelopeServerCert.h"
-#include "ErrorText.h"
+#include "keylib/Envelope.h"
+#include "keylib/EnvelopeFormat.h"
+#include "keylib/ErrorText.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Base64.h"
-#include "EnvelopeFormat.h"
+#include "keylib/Base64.h"
+#include "keylib/EnvelopeFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Decodes.h"
-#include "TextUtil.h"
-#include "UnitHttpClient.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitHttpClient.h"
 
 namespace {
 int Hex(char c) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzHome.h"
-#include "IniFile.h"
+#include "foundation/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto path =

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "NoticeMarkup.h"
+#include "shell/NoticeMarkup.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "PinEntry.h"
-#include "Secret.h"
+#include "keylib/PinEntry.h"
+#include "keylib/Secret.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "FuzzHome.h"
-#include "IniFile.h"
-#include "RegionConfig.h"
-#include "TextUtil.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "shell/RegionConfig.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Home();

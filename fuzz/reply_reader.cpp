@@ -16,8 +16,8 @@
 #include "Decodes.h"
 #include "FuzzHome.h"
 #include "FuzzLog.h"
-#include "UnitCommonExp.h"
-#include "UnitParseXMLData.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitParseXMLData.h"
 
 namespace {
 

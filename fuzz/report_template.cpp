@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "FuzzHome.h"
-#include "MemTable.h"
-#include "ReportTemplate.h"
+#include "platform/report/MemTable.h"
+#include "platform/report/ReportTemplate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto path =

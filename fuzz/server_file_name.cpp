@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ServerFileName.h"
+#include "business/ServerFileName.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string name(reinterpret_cast<const char*>(data), size);

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SteeringFilter.h"
+#include "shell/SteeringFilter.h"
 
 namespace {
 

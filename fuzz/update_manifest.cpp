@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "FuzzHome.h"
-#include "IniFile.h"
-#include "TextUtil.h"
-#include "UpdateManifest.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "shell/UpdateManifest.h"
 
 namespace {
 bool Plain(const std::string& s, std::string_view extra) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "WorkbookSources.h"
+#include "platform/workbook/WorkbookSources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first byte picks the bounds: the whole sheet or a caller's range.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "FreshProcess.h"
+#include "support/FreshProcess.h"
 
 namespace fs = std::filesystem;
 using namespace pwmt::bench;

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
-#include "StartUp.h"
+#include "app/StartUp.h"
 
 int main(int argc, char** argv) {
     if (std::getenv("PWMT_PROBE_EAGER_GL"))

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "AdvStringGrid.h"
-#include "RatioReporter.h"
-#include "UnitUtilEntity.h"
-#include "UnitUtilForm.h"
+#include "foundation/UnitUtilEntity.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "support/RatioReporter.h"
 
 using namespace pwmt;
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 extern char** environ;
 

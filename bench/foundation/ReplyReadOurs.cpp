@@ -1,8 +1,8 @@
 // One first read of a reply file by the program's reader, in a fresh process.
 #include <cstdio>
 
-#include "ReplyProbe.h"
-#include "UnitParseXMLData.h"
+#include "foundation/ReplyProbe.h"
+#include "foundation/UnitParseXMLData.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

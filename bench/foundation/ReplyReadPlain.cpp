@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ReplyProbe.h"
+#include "foundation/ReplyProbe.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "UnitHttpClient.h"
-#include "UnitUtilHttp.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitUtilHttp.h"
 
 using namespace pwmt;
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "GridBenchData.h"
-#include "GridProbe.h"
+#include "grid/GridBenchData.h"
+#include "grid/GridProbe.h"
 
 using namespace pwmt::gridbench;
 

@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AdvStringGrid.h"
-#include "GridBenchData.h"
-#include "GridHelpers.h"
-#include "GridProbe.h"
-#include "UnitUtilForm.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "grid/GridBenchData.h"
+#include "grid/GridProbe.h"
 
 using namespace pwmt;
 using namespace pwmt::gridbench;

@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "Base64.h"
-#include "CardDispatch.h"
-#include "Envelope.h"
-#include "FreshProcess.h"
+#include "keylib/Base64.h"
+#include "keylib/CardDispatch.h"
+#include "keylib/Envelope.h"
+#include "support/FreshProcess.h"
 
 namespace {
 

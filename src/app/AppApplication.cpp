@@ -1,6 +1,6 @@
-#include "AppApplication.h"
+#include "app/AppApplication.h"
 
-#include "Prompter.h"
+#include "foundation/Prompter.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "StartUp.h"
+#include "app/StartUp.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -7,25 +7,25 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "AdditionNavigation.h"
-#include "AppApplication.h"
-#include "CertificateNavigation.h"
-#include "ChangeNavigation.h"
-#include "DownloadFolder.h"
-#include "FirstEnrolmentNavigation.h"
-#include "LeaverNavigation.h"
-#include "LibsecretStore.h"
-#include "MainUnitPWMT.h"
-#include "ProxyState.h"
-#include "QtPrompter.h"
-#include "QtTranslations.h"
-#include "QueryNavigation.h"
-#include "UnitHttpClient.h"
-#include "Unit_PWMTLogin.h"
-#include "Unit_Progress.h"
-#include "Unit_ZZEmployeeInfo.h"
-#include "WebBrowser.h"
-#include "WindowLook.h"
+#include "app/AppApplication.h"
+#include "app/QtTranslations.h"
+#include "declarations/additions/AdditionNavigation.h"
+#include "declarations/changes/ChangeNavigation.h"
+#include "declarations/changes/Unit_ZZEmployeeInfo.h"
+#include "declarations/first_enrolments/FirstEnrolmentNavigation.h"
+#include "declarations/leavers/LeaverNavigation.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/ui/DownloadFolder.h"
+#include "foundation/ui/QtPrompter.h"
+#include "platform/secret/LibsecretStore.h"
+#include "platform/web/WebBrowser.h"
+#include "queries/CertificateNavigation.h"
+#include "queries/QueryNavigation.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/ProxyState.h"
+#include "shell/Unit_PWMTLogin.h"
+#include "shell/Unit_Progress.h"
+#include "shell/WindowLook.h"
 
 // Qt's own context that every OpenGL context made later shares with (exported by Qt GUI;
 // the browser engine declares them the same way).

@@ -1,5 +1,5 @@
 // The start-up block: date format, title, main window, HTTP module, progress
 // window, then the event loop.
-#include "StartUp.h"
+#include "app/StartUp.h"
 
 int main(int argc, char** argv) { return pwmt::RunProgram(argc, argv, {}); }

@@ -1,9 +1,9 @@
-#include "DateText.h"
+#include "foundation/DateText.h"
 
 #include <charconv>
 
-#include "Clock.h"
-#include "TextUtil.h"
+#include "foundation/Clock.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

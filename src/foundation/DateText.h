@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "UnitCommonExp.h"
+#include "foundation/UnitCommonExp.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "ProgramFolder.h"
+#include "foundation/ProgramFolder.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

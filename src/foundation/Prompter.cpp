@@ -1,4 +1,4 @@
-#include "Prompter.h"
+#include "foundation/Prompter.h"
 
 #include <atomic>
 #include <cstdio>

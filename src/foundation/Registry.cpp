@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "foundation/Registry.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "IniFile.h"
-#include "TextUtil.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

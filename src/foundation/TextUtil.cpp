@@ -1,4 +1,4 @@
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 #include <iconv.h>
 
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "DateText.h"
+#include "foundation/DateText.h"
 
 namespace pwmt {
 

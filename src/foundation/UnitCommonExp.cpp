@@ -1,11 +1,11 @@
-#include "UnitCommonExp.h"
+#include "foundation/UnitCommonExp.h"
 
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
-#include "ProgramFolder.h"
-#include "TextUtil.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
 
 #include <cstring>
 #include <numeric>

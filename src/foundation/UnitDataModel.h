@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "UnitHttpClient.h"
+#include "foundation/UnitHttpClient.h"
 
 #include <curl/curl.h>
 
@@ -9,12 +9,12 @@
 #include <new>
 #include <optional>
 
-#include "IniFile.h"
-#include "ProgramFolder.h"
-#include "Prompter.h"
-#include "Registry.h"
-#include "TextUtil.h"
-#include "UnitUtilIni.h"
+#include "foundation/IniFile.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/Prompter.h"
+#include "foundation/Registry.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilIni.h"
 
 namespace pwmt {
 

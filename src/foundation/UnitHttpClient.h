@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "UnitCommonExp.h"
+#include "foundation/UnitCommonExp.h"
 
 struct curl_slist;
 

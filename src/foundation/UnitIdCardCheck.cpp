@@ -2,8 +2,8 @@
 // year, or 18 with a four-digit year and a check character.
 #include <string_view>
 
-#include "UnitUtilFormCore.h"
-#include "UnitUtilSystem.h"
+#include "foundation/UnitUtilFormCore.h"
+#include "foundation/UnitUtilSystem.h"
 
 namespace pwmt {
 

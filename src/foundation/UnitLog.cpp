@@ -1,4 +1,4 @@
-#include "UnitLog.h"
+#include "foundation/UnitLog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <system_error>
 
-#include "Clock.h"
-#include "IniFile.h"
-#include "ProgramFolder.h"
-#include "UnitCommonExp.h"
+#include "foundation/Clock.h"
+#include "foundation/IniFile.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/UnitCommonExp.h"
 
 namespace pwmt {
 

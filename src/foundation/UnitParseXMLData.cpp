@@ -1,4 +1,4 @@
-#include "UnitParseXMLData.h"
+#include "foundation/UnitParseXMLData.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
 
 namespace pwmt {
 

@@ -1,13 +1,13 @@
-#include "UnitUtilBasicData.h"
+#include "foundation/UnitUtilBasicData.h"
 
 #include <array>
 #include <memory>
 #include <mutex>
 
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
 
 namespace pwmt {
 

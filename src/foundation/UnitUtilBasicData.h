@@ -4,7 +4,7 @@
 // the life of the program.
 #include <string>
 
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 

@@ -1,9 +1,9 @@
-#include "UnitUtilEntity.h"
+#include "foundation/UnitUtilEntity.h"
 
 #include <exception>
 #include <span>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

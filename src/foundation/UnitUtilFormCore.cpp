@@ -1,9 +1,9 @@
-#include "UnitUtilFormCore.h"
+#include "foundation/UnitUtilFormCore.h"
 
 #include <exception>
 #include <vector>
 
-#include "UnitUtilSystem.h"
+#include "foundation/UnitUtilSystem.h"
 
 namespace pwmt {
 

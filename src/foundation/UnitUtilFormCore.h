@@ -4,8 +4,8 @@
 // adds the grid and combo-box operations.
 #include <string>
 
-#include "DateText.h"
-#include "UnitDataModel.h"
+#include "foundation/DateText.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 

@@ -1,11 +1,11 @@
-#include "UnitUtilHttp.h"
+#include "foundation/UnitUtilHttp.h"
 
-#include "Prompter.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitHttpClient.h"
-#include "UnitLog.h"
-#include "UnitParseXMLData.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitParseXMLData.h"
 
 namespace pwmt {
 

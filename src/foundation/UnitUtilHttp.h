@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "UnitCommonExp.h"
-#include "UnitDataModel.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 

@@ -1,10 +1,10 @@
-#include "UnitUtilIni.h"
+#include "foundation/UnitUtilIni.h"
 
-#include "IniFile.h"
-#include "ProgramFolder.h"
-#include "Prompter.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
+#include "foundation/IniFile.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/Prompter.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
 
 namespace pwmt {
 

@@ -1,10 +1,10 @@
-#include "UnitUtilSystem.h"
+#include "foundation/UnitUtilSystem.h"
 
-#include "Prompter.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
-#include "UnitUtilEntity.h"
-#include "UnitUtilHttp.h"
+#include "foundation/Prompter.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilEntity.h"
+#include "foundation/UnitUtilHttp.h"
 
 namespace pwmt {
 

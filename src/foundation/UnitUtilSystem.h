@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "Base64.h"
+#include "keylib/Base64.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // The low-level routine works without loading OpenSSL's legacy provider, which a library
 // must not do behind its host program's back.
 #define OPENSSL_API_COMPAT 10100
-#include "Blowfish.h"
+#include "keylib/Blowfish.h"
 
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>

@@ -1,4 +1,4 @@
-#include "CardDispatch.h"
+#include "keylib/CardDispatch.h"
 
 #include <dlfcn.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "Base64.h"
-#include "Texts.h"
 #include "drivers/KeyDrv.h"
+#include "keylib/Base64.h"
+#include "keylib/Texts.h"
 
 namespace qorn {
 namespace {

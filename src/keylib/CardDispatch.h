@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ErrorText.h"
+#include "keylib/ErrorText.h"
 
 namespace qorn {
 

@@ -1,4 +1,4 @@
-#include "Envelope.h"
+#include "keylib/Envelope.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "Base64.h"
-#include "Blowfish.h"
-#include "EnvelopeFormat.h"
-#include "FileIo.h"
-#include "Texts.h"
+#include "keylib/Base64.h"
+#include "keylib/Blowfish.h"
+#include "keylib/EnvelopeFormat.h"
+#include "keylib/FileIo.h"
+#include "keylib/Texts.h"
 
 namespace qorn {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CardDispatch.h"
-#include "ErrorText.h"
+#include "keylib/CardDispatch.h"
+#include "keylib/ErrorText.h"
 
 namespace qorn {
 

@@ -1,4 +1,4 @@
-#include "EnvelopeFormat.h"
+#include "keylib/EnvelopeFormat.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ErrorText.h"
+#include "keylib/ErrorText.h"
 
 #include <cstring>
 

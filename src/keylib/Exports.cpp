@@ -9,14 +9,14 @@
 #include <new>
 #include <string>
 
-#include "CardDispatch.h"
-#include "Envelope.h"
-#include "ErrorText.h"
-#include "FileIo.h"
-#include "KeySession.h"
-#include "PinEntry.h"
-#include "Settings.h"
-#include "Texts.h"
+#include "keylib/CardDispatch.h"
+#include "keylib/Envelope.h"
+#include "keylib/ErrorText.h"
+#include "keylib/FileIo.h"
+#include "keylib/KeySession.h"
+#include "keylib/PinEntry.h"
+#include "keylib/Settings.h"
+#include "keylib/Texts.h"
 #include "qornszxfapi.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "FileIo.h"
+#include "keylib/FileIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "KeySession.h"
+#include "keylib/KeySession.h"
 
-#include "PinCache.h"
-#include "PinEntry.h"
-#include "Secret.h"
-#include "Texts.h"
+#include "keylib/PinCache.h"
+#include "keylib/PinEntry.h"
+#include "keylib/Secret.h"
+#include "keylib/Texts.h"
 
 namespace qorn {
 

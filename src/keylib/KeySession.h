@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CardDispatch.h"
-#include "ErrorText.h"
-#include "Settings.h"
+#include "keylib/CardDispatch.h"
+#include "keylib/ErrorText.h"
+#include "keylib/Settings.h"
 
 namespace qorn {
 

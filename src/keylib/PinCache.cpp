@@ -1,4 +1,4 @@
-#include "PinCache.h"
+#include "keylib/PinCache.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "Blowfish.h"
+#include "keylib/Blowfish.h"
 
 namespace qorn {
 namespace {

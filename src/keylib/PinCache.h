@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Secret.h"
+#include "keylib/Secret.h"
 
 namespace qorn {
 

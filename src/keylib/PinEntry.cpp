@@ -1,4 +1,4 @@
-#include "PinEntry.h"
+#include "keylib/PinEntry.h"
 
 #include <openssl/crypto.h>
 #include <spawn.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Texts.h"
+#include "keylib/Texts.h"
 
 extern char** environ;
 

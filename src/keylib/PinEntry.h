@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Secret.h"
+#include "keylib/Secret.h"
 
 namespace qorn {
 

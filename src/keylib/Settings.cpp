@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "keylib/Settings.h"
 
 #include <openssl/crypto.h>
 

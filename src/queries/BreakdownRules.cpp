@@ -1,4 +1,4 @@
-#include "BreakdownRules.h"
+#include "queries/BreakdownRules.h"
 
 #include <QLineEdit>
 

@@ -1,11 +1,11 @@
-#include "CertificateNavigation.h"
+#include "queries/CertificateNavigation.h"
 
-#include "MainWindowServices.h"
-#include "Unit_Grqy.h"
-#include "Unit_Jbyldjb.h"
-#include "Unit_QueryGrjfDetail.h"
-#include "Unit_QueryPaymentPrint.h"
-#include "Unit_jbyljfpzPrint.h"
+#include "queries/Unit_Grqy.h"
+#include "queries/Unit_Jbyldjb.h"
+#include "queries/Unit_QueryGrjfDetail.h"
+#include "queries/Unit_QueryPaymentPrint.h"
+#include "queries/Unit_jbyljfpzPrint.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

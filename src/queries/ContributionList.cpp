@@ -1,9 +1,9 @@
-#include "ContributionList.h"
+#include "queries/ContributionList.h"
 
 #include <QLineEdit>
 
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/ui/UnitUtilForm.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "IdListQueryWindow.h"
+#include "queries/IdListQueryWindow.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "GridHelpers.h"
-#include "IdList.h"
-#include "TextUtil.h"
-#include "UnitUtilSystem.h"
-#include "WindowSigning.h"
+#include "business/IdList.h"
+#include "business/WindowSigning.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/GridHelpers.h"
 
 namespace pwmt {
 

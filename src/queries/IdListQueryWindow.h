@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "QueryListWindow.h"
-#include "SealedExport.h"
+#include "business/SealedExport.h"
+#include "shell/QueryListWindow.h"
 
 class QGroupBox;
 class QHBoxLayout;

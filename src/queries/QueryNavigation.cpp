@@ -1,10 +1,10 @@
-#include "QueryNavigation.h"
+#include "queries/QueryNavigation.h"
 
-#include "MainWindowServices.h"
-#include "Unit_JFFJ.h"
-#include "Unit_JFFJ_JSX.h"
-#include "Unit_QueryLTXInfo.h"
-#include "Unit_QueryYLPayment.h"
+#include "queries/Unit_JFFJ.h"
+#include "queries/Unit_JFFJ_JSX.h"
+#include "queries/Unit_QueryLTXInfo.h"
+#include "queries/Unit_QueryYLPayment.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

@@ -1,6 +1,6 @@
-#include "QueryPrint.h"
+#include "queries/QueryPrint.h"
 
-#include "Unit_Print.h"
+#include "shell/Unit_Print.h"
 
 namespace pwmt {
 

@@ -1,7 +1,7 @@
-#include "RetireeList.h"
+#include "queries/RetireeList.h"
 
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/ui/UnitUtilForm.h"
 
 namespace pwmt {
 

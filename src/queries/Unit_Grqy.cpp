@@ -1,4 +1,4 @@
-#include "Unit_Grqy.h"
+#include "queries/Unit_Grqy.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QSplitter>
 
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

@@ -4,7 +4,7 @@
 // and its sealed document.
 #include <QPointer>
 
-#include "Unit_QueryGrjfDetail.h"
+#include "queries/Unit_QueryGrjfDetail.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "Unit_JFFJ.h"
+#include "queries/Unit_JFFJ.h"
 
 #include <QBoxLayout>
 #include <QDateEdit>
@@ -6,18 +6,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ContributionList.h"
-#include "LoginState.h"
-#include "Prompter.h"
-#include "ReportEngine.h"
-#include "SealedExport.h"
-#include "TextUtil.h"
-#include "UnitTool.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilIni.h"
-#include "UnitUtilSystem.h"
-#include "Unit_JFFJDetail.h"
+#include "business/SealedExport.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilIni.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "platform/report/ReportEngine.h"
+#include "queries/ContributionList.h"
+#include "queries/Unit_JFFJDetail.h"
+#include "shell/LoginState.h"
+#include "shell/UnitTool.h"
 #include "ui_Unit_JFFJ.h"
 
 namespace pwmt {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "QueryListWindow.h"
+#include "shell/QueryListWindow.h"
 
 class QDateEdit;
 class QGroupBox;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ContributionList.h"
+#include "queries/ContributionList.h"
 
 namespace Ui {
 class TForm_JFFJDetail;

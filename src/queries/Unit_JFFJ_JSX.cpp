@@ -1,4 +1,4 @@
-#include "Unit_JFFJ_JSX.h"
+#include "queries/Unit_JFFJ_JSX.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -6,21 +6,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "BreakdownRules.h"
-#include "ContributionList.h"
-#include "LoginState.h"
-#include "QueryListWindow.h"
-#include "QueryPrint.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilIni.h"
-#include "UnitUtilSystem.h"
-#include "Unit_JSXPrint.h"
-#include "Unit_Print.h"
-#include "Unit_SearchJFFJ.h"
-#include "WindowSigning.h"
+#include "business/SignedUpload.h"
+#include "business/WindowSigning.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilIni.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "queries/BreakdownRules.h"
+#include "queries/ContributionList.h"
+#include "queries/QueryPrint.h"
+#include "queries/Unit_JSXPrint.h"
+#include "queries/Unit_SearchJFFJ.h"
+#include "shell/LoginState.h"
+#include "shell/QueryListWindow.h"
+#include "shell/Unit_Print.h"
 #include "ui_Unit_JFFJ_JSX.h"
 
 namespace pwmt {

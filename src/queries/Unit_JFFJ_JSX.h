@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "SigningControl.h"
-#include "Unit_JFFJ.h"
+#include "platform/signing/SigningControl.h"
+#include "queries/Unit_JFFJ.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,19 +1,19 @@
-#include "Unit_JSXPrint.h"
+#include "queries/Unit_JSXPrint.h"
 
 #include <QPushButton>
 
-#include "AdvStringGrid.h"
-#include "ContributionList.h"
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "QueryPrint.h"
-#include "TextUtil.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilIni.h"
-#include "UnitUtilSystem.h"
-#include "Unit_Print.h"
-#include "WindowSigning.h"
+#include "business/WindowSigning.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilIni.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "queries/ContributionList.h"
+#include "queries/QueryPrint.h"
+#include "shell/LoginState.h"
+#include "shell/Unit_Print.h"
 #include "ui_Unit_JSXPrint.h"
 
 namespace pwmt {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "SealedExport.h"
-#include "SigningControl.h"
+#include "business/SealedExport.h"
+#include "platform/signing/SigningControl.h"
 
 namespace Ui {
 class TForm_JSXPrint;

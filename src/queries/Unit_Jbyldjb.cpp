@@ -1,13 +1,13 @@
-#include "Unit_Jbyldjb.h"
+#include "queries/Unit_Jbyldjb.h"
 
 #include <QPushButton>
 
-#include "ActiveStaffList.h"
-#include "IdList.h"
-#include "LoginState.h"
-#include "RetireeList.h"
-#include "TextUtil.h"
-#include "UnitUtilForm.h"
+#include "business/ActiveStaffList.h"
+#include "business/IdList.h"
+#include "foundation/TextUtil.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "queries/RetireeList.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "IdListQueryWindow.h"
+#include "queries/IdListQueryWindow.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "Unit_QueryGrjfDetail.h"
+#include "queries/Unit_QueryGrjfDetail.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -7,16 +7,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "FlowLayout.h"
-#include "GridHelpers.h"
-#include "IdList.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "WindowSigning.h"
+#include "business/IdList.h"
+#include "business/WindowSigning.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/FlowLayout.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

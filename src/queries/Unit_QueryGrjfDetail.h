@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SealedExport.h"
-#include "Unit_BasicMDIChild.h"
+#include "business/SealedExport.h"
+#include "shell/Unit_BasicMDIChild.h"
 
 class QCheckBox;
 class QDateEdit;

@@ -1,13 +1,13 @@
-#include "Unit_QueryLTXInfo.h"
+#include "queries/Unit_QueryLTXInfo.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "LoginState.h"
-#include "RetireeList.h"
-#include "TextUtil.h"
-#include "UnitTool.h"
-#include "UnitUtilForm.h"
+#include "foundation/TextUtil.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "queries/RetireeList.h"
+#include "shell/LoginState.h"
+#include "shell/UnitTool.h"
 #include "ui_Unit_QueryLTXInfo.h"
 
 namespace pwmt {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "QueryListWindow.h"
+#include "shell/QueryListWindow.h"
 
 namespace Ui {
 class TForm_QueryLTXInfo;

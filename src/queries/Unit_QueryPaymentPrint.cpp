@@ -1,4 +1,4 @@
-#include "Unit_QueryPaymentPrint.h"
+#include "queries/Unit_QueryPaymentPrint.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "IdList.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilForm.h"
+#include "business/IdList.h"
+#include "foundation/TextUtil.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

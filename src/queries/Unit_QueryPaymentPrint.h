@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "IdListQueryWindow.h"
+#include "queries/IdListQueryWindow.h"
 
 class QCheckBox;
 class QDateEdit;

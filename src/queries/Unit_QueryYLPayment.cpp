@@ -1,4 +1,4 @@
-#include "Unit_QueryYLPayment.h"
+#include "queries/Unit_QueryYLPayment.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <cstdlib>
 
-#include "ContributionList.h"
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "QueryPrint.h"
-#include "TextUtil.h"
-#include "UnitTool.h"
-#include "UnitUtilForm.h"
-#include "Unit_Print.h"
-#include "Unit_QueryYLPaymentDetial.h"
+#include "foundation/TextUtil.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "queries/ContributionList.h"
+#include "queries/QueryPrint.h"
+#include "queries/Unit_QueryYLPaymentDetial.h"
+#include "shell/LoginState.h"
+#include "shell/UnitTool.h"
+#include "shell/Unit_Print.h"
 #include "ui_Unit_QueryYLPayment.h"
 
 namespace pwmt {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "ContributionList.h"
-#include "QueryListWindow.h"
+#include "queries/ContributionList.h"
+#include "shell/QueryListWindow.h"
 
 namespace Ui {
 class TForm_QueryYLPayment;

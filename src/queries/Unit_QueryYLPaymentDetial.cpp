@@ -1,17 +1,17 @@
-#include "Unit_QueryYLPaymentDetial.h"
+#include "queries/Unit_QueryYLPaymentDetial.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AdvStringGrid.h"
-#include "ContributionList.h"
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "queries/ContributionList.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_QueryYLPaymentDetial.h"
 
 namespace pwmt {

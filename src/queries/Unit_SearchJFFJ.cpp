@@ -1,15 +1,15 @@
-#include "Unit_SearchJFFJ.h"
+#include "queries/Unit_SearchJFFJ.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdlib>
 
-#include "ContributionList.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "Unit_JFFJ_JSX.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "queries/ContributionList.h"
+#include "queries/Unit_JFFJ_JSX.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_SearchJFFJ.h"
 
 namespace pwmt {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "SealedExport.h"
-#include "Unit_BasicMDIChild.h"
+#include "business/SealedExport.h"
+#include "shell/Unit_BasicMDIChild.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "AppControl.h"
+#include "shell/AppControl.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -8,17 +8,17 @@
 #include <QTabWidget>
 #include <QUrl>
 
-#include "IniFile.h"
-#include "MainUnitPWMT.h"
-#include "ProgramFolder.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "Unit_Desktop.h"
-#include "Unit_ErrorMessage.h"
-#include "WebBrowser.h"
+#include "foundation/IniFile.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "platform/web/WebBrowser.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/Unit_Desktop.h"
+#include "shell/Unit_ErrorMessage.h"
 
 namespace pwmt {
 

@@ -4,15 +4,15 @@
 #include <QToolButton>
 #include <charconv>
 
-#include "AppControl.h"
-#include "MainUnitPWMT.h"
-#include "SigningControl.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "platform/signing/SigningControl.h"
+#include "shell/AppControl.h"
+#include "shell/MainUnitPWMT.h"
 
 namespace pwmt {
 

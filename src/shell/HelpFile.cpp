@@ -1,11 +1,11 @@
-#include "HelpFile.h"
+#include "shell/HelpFile.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 #include <filesystem>
 
-#include "ProgramFolder.h"
-#include "UnitUtilSystem.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/UnitUtilSystem.h"
 
 namespace pwmt {
 

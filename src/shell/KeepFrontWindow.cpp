@@ -2,8 +2,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "MainUnitPWMT.h"
-#include "MainWindowServices.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

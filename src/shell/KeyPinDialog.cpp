@@ -1,4 +1,4 @@
-#include "KeyPinDialog.h"
+#include "shell/KeyPinDialog.h"
 
 #include <QApplication>
 #include <QDialog>

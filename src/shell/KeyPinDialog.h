@@ -2,7 +2,7 @@
 // The password box in which the user types the USB key's PIN.
 #include <string>
 
-#include "SigningControl.h"
+#include "platform/signing/SigningControl.h"
 
 namespace pwmt {
 

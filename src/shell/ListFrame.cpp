@@ -1,4 +1,4 @@
-#include "ListFrame.h"
+#include "shell/ListFrame.h"
 
 #include <QPushButton>
 

@@ -3,7 +3,7 @@
 // 查询 in the top panel, 明细 and 退出 in the bottom panel, and the layouts
 // where a derived window puts its fields (left of 查询) and its buttons
 // (left of 明细 and 退出).
-#include "MdiChild.h"
+#include "shell/MdiChild.h"
 
 class QFrame;
 class QHBoxLayout;

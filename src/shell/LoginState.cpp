@@ -1,8 +1,8 @@
-#include "LoginState.h"
+#include "shell/LoginState.h"
 
-#include "MainUnitPWMT.h"
-#include "MainWindowServices.h"
-#include "UnitCommonExp.h"
+#include "foundation/UnitCommonExp.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "MainUnitPWMT.h"
+#include "shell/MainUnitPWMT.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -22,22 +22,22 @@
 #include <filesystem>
 #include <optional>
 
-#include "AppControl.h"
-#include "HelpFile.h"
-#include "IniFile.h"
-#include "KeyPinDialog.h"
-#include "Pkcs11Module.h"
-#include "ProgramFolder.h"
-#include "Prompter.h"
-#include "ProxyState.h"
-#include "SigningControl.h"
-#include "TextUtil.h"
-#include "Unit_About.h"
-#include "Unit_Desktop.h"
-#include "Unit_PWMTLogin.h"
-#include "Unit_SetDownloadDir.h"
-#include "WebBrowser.h"
-#include "WindowLook.h"
+#include "foundation/IniFile.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "platform/signing/Pkcs11Module.h"
+#include "platform/signing/SigningControl.h"
+#include "platform/web/WebBrowser.h"
+#include "shell/AppControl.h"
+#include "shell/HelpFile.h"
+#include "shell/KeyPinDialog.h"
+#include "shell/ProxyState.h"
+#include "shell/Unit_About.h"
+#include "shell/Unit_Desktop.h"
+#include "shell/Unit_PWMTLogin.h"
+#include "shell/Unit_SetDownloadDir.h"
+#include "shell/WindowLook.h"
 #include "ui_MainUnitPWMT.h"
 
 namespace pwmt {

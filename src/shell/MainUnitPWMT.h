@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "FirstShow.h"
-#include "LoginState.h"
+#include "foundation/ui/FirstShow.h"
+#include "shell/LoginState.h"
 
 namespace Ui {
 class TForm_MainPWMT;

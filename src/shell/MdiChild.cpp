@@ -1,9 +1,9 @@
-#include "MdiChild.h"
+#include "shell/MdiChild.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
 
-#include "MainUnitPWMT.h"
+#include "shell/MainUnitPWMT.h"
 
 namespace pwmt {
 

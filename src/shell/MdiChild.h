@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include "FirstShow.h"
+#include "foundation/ui/FirstShow.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "NoticeMarkup.h"
+#include "shell/NoticeMarkup.h"
 
 #include <QRegularExpression>
 #include <QTextDocumentFragment>

@@ -1,10 +1,10 @@
-#include "ProxyState.h"
+#include "shell/ProxyState.h"
 
 #include <charconv>
 #include <mutex>
 
-#include "Registry.h"
-#include "TextUtil.h"
+#include "foundation/Registry.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

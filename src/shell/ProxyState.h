@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "HttpGetClient.h"
-#include "UnitHttpClient.h"
-#include "WebBrowser.h"
+#include "foundation/UnitHttpClient.h"
+#include "platform/http/HttpGetClient.h"
+#include "platform/web/WebBrowser.h"
 
 namespace pwmt {
 

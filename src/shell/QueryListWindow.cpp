@@ -1,4 +1,4 @@
-#include "QueryListWindow.h"
+#include "shell/QueryListWindow.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "FlowLayout.h"
-#include "GridHelpers.h"
-#include "Prompter.h"
-#include "TextUtil.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "foundation/ui/FlowLayout.h"
+#include "foundation/ui/GridHelpers.h"
 
 namespace pwmt {
 

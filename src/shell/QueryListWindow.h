@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "UnitPagedList.h"
-#include "Unit_BasicMDIChild.h"
+#include "shell/UnitPagedList.h"
+#include "shell/Unit_BasicMDIChild.h"
 
 class QCheckBox;
 class QDateEdit;

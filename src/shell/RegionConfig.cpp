@@ -1,7 +1,7 @@
-#include "RegionConfig.h"
+#include "shell/RegionConfig.h"
 
-#include "IniFile.h"
-#include "TextUtil.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

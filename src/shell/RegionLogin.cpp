@@ -1,4 +1,4 @@
-#include "RegionLogin.h"
+#include "shell/RegionLogin.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,14 +10,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "HttpGetClient.h"
-#include "IniFile.h"
-#include "ProgramFolder.h"
-#include "Prompter.h"
-#include "RegionConfig.h"
-#include "TextUtil.h"
-#include "UnitLog.h"
-#include "UpdateManifest.h"
+#include "foundation/IniFile.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitLog.h"
+#include "platform/http/HttpGetClient.h"
+#include "shell/RegionConfig.h"
+#include "shell/UpdateManifest.h"
 
 namespace pwmt {
 

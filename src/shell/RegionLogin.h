@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ProxyState.h"
+#include "shell/ProxyState.h"
 
 namespace pwmt {
 

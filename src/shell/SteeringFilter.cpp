@@ -1,8 +1,8 @@
-#include "SteeringFilter.h"
+#include "shell/SteeringFilter.h"
 
 #include <QUrl>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

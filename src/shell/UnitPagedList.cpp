@@ -1,4 +1,4 @@
-#include "UnitPagedList.h"
+#include "shell/UnitPagedList.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,11 +6,11 @@
 #include <charconv>
 #include <map>
 
-#include "UnitCommonExp.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "WindowError.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/WindowError.h"
 
 namespace pwmt {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "AdvStringGrid.h"
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
+#include "foundation/ui/AdvStringGrid.h"
 
 class QLabel;
 class QPushButton;

@@ -1,15 +1,15 @@
-#include "UnitTool.h"
+#include "shell/UnitTool.h"
 
 #include <exception>
 #include <mutex>
 
-#include "HttpGetClient.h"
-#include "LoginState.h"
-#include "Prompter.h"
-#include "ProxyState.h"
-#include "UnitHttpClient.h"
-#include "UnitUtilIni.h"
-#include "UnitUtilSystem.h"
+#include "foundation/Prompter.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitUtilIni.h"
+#include "foundation/UnitUtilSystem.h"
+#include "platform/http/HttpGetClient.h"
+#include "shell/LoginState.h"
+#include "shell/ProxyState.h"
 
 namespace pwmt {
 

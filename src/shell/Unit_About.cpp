@@ -1,4 +1,4 @@
-#include "Unit_About.h"
+#include "shell/Unit_About.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "AppControl.h"
-#include "MainUnitPWMT.h"
+#include "shell/AppControl.h"
+#include "shell/MainUnitPWMT.h"
 #include "ui_Unit_About.h"
 
 namespace pwmt {

@@ -1,9 +1,9 @@
-#include "Unit_BasicMDIChild.h"
+#include "shell/Unit_BasicMDIChild.h"
 
 #include <QHeaderView>
 #include <QPushButton>
 
-#include "UnitUtilForm.h"
+#include "foundation/ui/UnitUtilForm.h"
 #include "ui_Unit_BasicMDIChild.h"
 
 namespace pwmt {

@@ -5,8 +5,8 @@
 // handlers to BitBtn_Query and BitBtn_Detail.
 #include <memory>
 
-#include "AdvStringGrid.h"
-#include "ListFrame.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "shell/ListFrame.h"
 
 namespace Ui {
 class TForm_BasicMDIChild;

@@ -1,9 +1,9 @@
-#include "Unit_DBGridMDIChild.h"
+#include "shell/Unit_DBGridMDIChild.h"
 
 #include <QHeaderView>
 #include <QPushButton>
 
-#include "UnitUtilForm.h"
+#include "foundation/ui/UnitUtilForm.h"
 #include "ui_Unit_DBGridMDIChild.h"
 
 namespace pwmt {

@@ -1,4 +1,4 @@
-#include "Unit_Desktop.h"
+#include "shell/Unit_Desktop.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
-#include "IniFile.h"
-#include "MainUnitPWMT.h"
-#include "ProgramFolder.h"
-#include "Prompter.h"
-#include "TextUtil.h"
-#include "UnitUtilSystem.h"
-#include "WebBrowser.h"
+#include "foundation/IniFile.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilSystem.h"
+#include "platform/web/WebBrowser.h"
+#include "shell/MainUnitPWMT.h"
 #include "ui_Unit_Desktop.h"
 
 namespace pwmt {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SteeringFilter.h"
+#include "shell/SteeringFilter.h"
 
 namespace Ui {
 class TForm_Desktop;

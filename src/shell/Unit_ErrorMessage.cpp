@@ -1,4 +1,4 @@
-#include "Unit_ErrorMessage.h"
+#include "shell/Unit_ErrorMessage.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -8,12 +8,12 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 
-#include "MainUnitPWMT.h"
-#include "MainWindowServices.h"
-#include "NoticeMarkup.h"
-#include "QtPrompter.h"
-#include "Unit_Desktop.h"
-#include "WebBrowser.h"
+#include "foundation/ui/QtPrompter.h"
+#include "platform/web/WebBrowser.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/MainWindowServices.h"
+#include "shell/NoticeMarkup.h"
+#include "shell/Unit_Desktop.h"
 #include "ui_Unit_ErrorMessage.h"
 
 namespace pwmt {

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <string>
 
-#include "NoticeMarkup.h"
+#include "shell/NoticeMarkup.h"
 
 namespace Ui {
 class TForm_ErrorMessage;

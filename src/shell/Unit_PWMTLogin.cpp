@@ -1,4 +1,4 @@
-#include "Unit_PWMTLogin.h"
+#include "shell/Unit_PWMTLogin.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,15 +9,15 @@
 #include <QShowEvent>
 #include <QUrl>
 
-#include "AppControl.h"
-#include "HelpFile.h"
-#include "MainUnitPWMT.h"
-#include "ProgramFolder.h"
-#include "Prompter.h"
-#include "ProxyState.h"
-#include "Registry.h"
-#include "TextUtil.h"
-#include "UnitHttpClient.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/Prompter.h"
+#include "foundation/Registry.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitHttpClient.h"
+#include "shell/AppControl.h"
+#include "shell/HelpFile.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/ProxyState.h"
 #include "ui_Unit_PWMTLogin.h"
 
 namespace pwmt {

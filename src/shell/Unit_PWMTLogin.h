@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <string>
 
-#include "RegionLogin.h"
+#include "shell/RegionLogin.h"
 
 namespace Ui {
 class TForm_PWMTLogin;

@@ -1,19 +1,19 @@
-#include "Unit_Print.h"
+#include "shell/Unit_Print.h"
 
 #include <QKeySequence>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 
-#include "MainUnitPWMT.h"
-#include "Prompter.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "WebBrowser.h"
-#include "WindowLook.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "platform/web/WebBrowser.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/WindowLook.h"
 #include "ui_Unit_Print.h"
 
 namespace pwmt {

@@ -1,4 +1,4 @@
-#include "Unit_Progress.h"
+#include "shell/Unit_Progress.h"
 
 #include <QMetaObject>
 

@@ -1,15 +1,15 @@
-#include "Unit_QueryEmployeeInfo.h"
+#include "shell/Unit_QueryEmployeeInfo.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_QueryEmployeeInfo.h"
 
 namespace pwmt {

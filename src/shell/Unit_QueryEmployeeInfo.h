@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "AdvStringGrid.h"
+#include "foundation/ui/AdvStringGrid.h"
 
 namespace Ui {
 class TForm_QueryEmployeeInfo;

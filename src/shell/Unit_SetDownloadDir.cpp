@@ -1,12 +1,12 @@
-#include "Unit_SetDownloadDir.h"
+#include "shell/Unit_SetDownloadDir.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "MainUnitPWMT.h"
-#include "Prompter.h"
-#include "Registry.h"
+#include "foundation/Prompter.h"
+#include "foundation/Registry.h"
+#include "shell/MainUnitPWMT.h"
 #include "ui_Unit_SetDownloadDir.h"
 
 namespace pwmt {

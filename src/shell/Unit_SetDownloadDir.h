@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "DownloadFolder.h"
+#include "foundation/ui/DownloadFolder.h"
 
 namespace Ui {
 class TForm_SetDownloadDir;

@@ -1,8 +1,8 @@
-#include "UpdateManifest.h"
+#include "shell/UpdateManifest.h"
 
 #include <string>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

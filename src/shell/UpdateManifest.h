@@ -2,7 +2,7 @@
 // The update manifest a region server hands out (Update.ini, kept as tmp.ini):
 // one section per module with its Name and Date, against the Date the
 // program's history.ini records for each module installed.
-#include "IniFile.h"
+#include "foundation/IniFile.h"
 
 namespace pwmt {
 

@@ -1,7 +1,7 @@
-#include "WindowError.h"
+#include "shell/WindowError.h"
 
-#include "UnitLog.h"
-#include "UnitUtilSystem.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilSystem.h"
 
 namespace pwmt {
 

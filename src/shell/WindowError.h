@@ -4,7 +4,7 @@
 // message and code raised again for the application to show.
 #include <string>
 
-#include "UnitCommonExp.h"
+#include "foundation/UnitCommonExp.h"
 
 namespace pwmt {
 

@@ -8,14 +8,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "FakeAgency.h"
-#include "IniFile.h"
-#include "ProxyState.h"
-#include "Registry.h"
-#include "StartUp.h"
-#include "TempProgramFolder.h"
-#include "UnitHttpClient.h"
-#include "Unit_PWMTLogin.h"
+#include "app/StartUp.h"
+#include "foundation/IniFile.h"
+#include "foundation/Registry.h"
+#include "foundation/UnitHttpClient.h"
+#include "shell/ProxyState.h"
+#include "shell/Unit_PWMTLogin.h"
+#include "support/FakeAgency.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 

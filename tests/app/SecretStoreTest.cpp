@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "LibsecretStore.h"
-#include "Registry.h"
-#include "TempProgramFolder.h"
+#include "foundation/Registry.h"
+#include "platform/secret/LibsecretStore.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 

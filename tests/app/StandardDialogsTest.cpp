@@ -7,13 +7,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "FakeAgency.h"
-#include "IniFile.h"
-#include "Prompter.h"
-#include "QtTranslations.h"
-#include "StartUp.h"
-#include "TempProgramFolder.h"
-#include "Unit_PWMTLogin.h"
+#include "app/QtTranslations.h"
+#include "app/StartUp.h"
+#include "foundation/IniFile.h"
+#include "foundation/Prompter.h"
+#include "shell/Unit_PWMTLogin.h"
+#include "support/FakeAgency.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 

@@ -6,16 +6,16 @@
 #include <QDialog>
 #include <QToolButton>
 
-#include "AppControl.h"
-#include "FakeAgency.h"
-#include "IniFile.h"
-#include "MainUnitPWMT.h"
-#include "RegionServer.h"
-#include "StartUp.h"
-#include "TempProgramFolder.h"
-#include "UnitHttpClient.h"
-#include "Unit_PWMTLogin.h"
-#include "Unit_Progress.h"
+#include "agency/RegionServer.h"
+#include "app/StartUp.h"
+#include "foundation/IniFile.h"
+#include "foundation/UnitHttpClient.h"
+#include "shell/AppControl.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/Unit_PWMTLogin.h"
+#include "shell/Unit_Progress.h"
+#include "support/FakeAgency.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 

@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "AppApplication.h"
-#include "ScriptedPrompter.h"
-#include "UnitCommonExp.h"
+#include "app/AppApplication.h"
+#include "foundation/UnitCommonExp.h"
+#include "support/ScriptedPrompter.h"
 
 using namespace pwmt;
 

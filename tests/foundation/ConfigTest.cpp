@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "IniFile.h"
-#include "ProgramFolder.h"
-#include "ScriptedPrompter.h"
-#include "TempProgramFolder.h"
-#include "UnitUtilIni.h"
+#include "foundation/IniFile.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/UnitUtilIni.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using pwmt::test::ScriptedPrompter;

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "AgencyTest.h"
-#include "Clock.h"
-#include "FakeAgency.h"
-#include "RecordFixtures.h"
-#include "ScriptedPrompter.h"
-#include "TempProgramFolder.h"
-#include "UnitCommonExp.h"
-#include "UnitHttpClient.h"
-#include "UnitUtilBasicData.h"
+#include "foundation/Clock.h"
+#include "foundation/RecordFixtures.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "support/AgencyTest.h"
+#include "support/FakeAgency.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
 
 using namespace pwmt;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "UnitUtilEntity.h"
+#include "foundation/UnitUtilEntity.h"
 
 using namespace pwmt;
 

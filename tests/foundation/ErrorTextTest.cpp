@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "TempProgramFolder.h"
-#include "UnitCommonExp.h"
-#include "UnitUtilHttp.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitUtilHttp.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using pwmt::test::TempProgramFolder;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ScriptedPrompter.h"
-#include "UnitUtilFormCore.h"
+#include "foundation/UnitUtilFormCore.h"
+#include "support/ScriptedPrompter.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "TempProgramFolder.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
+#include "foundation/Clock.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using pwmt::test::TempProgramFolder;

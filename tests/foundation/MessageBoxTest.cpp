@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "AgencyTest.h"
-#include "Clock.h"
-#include "FakeAgency.h"
-#include "ScriptedPrompter.h"
-#include "TempProgramFolder.h"
-#include "UnitHttpClient.h"
-#include "UnitUtilSystem.h"
+#include "foundation/Clock.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitUtilSystem.h"
+#include "support/AgencyTest.h"
+#include "support/FakeAgency.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt::test {
 

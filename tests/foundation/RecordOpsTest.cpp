@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "RecordFixtures.h"
-#include "TempProgramFolder.h"
-#include "UnitCommonExp.h"
-#include "UnitUtilFormCore.h"
-#include "UnitUtilSystem.h"
+#include "foundation/Clock.h"
+#include "foundation/RecordFixtures.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitUtilFormCore.h"
+#include "foundation/UnitUtilSystem.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "IniFile.h"
-#include "Registry.h"
-#include "TempProgramFolder.h"
+#include "foundation/IniFile.h"
+#include "foundation/Registry.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using pwmt::test::TempProgramFolder;

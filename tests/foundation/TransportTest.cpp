@@ -14,12 +14,12 @@
 #include <new>
 #include <thread>
 
-#include "AgencyTest.h"
-#include "HttpGetClient.h"
-#include "IniFile.h"
-#include "UnitCommonExp.h"
-#include "UnitHttpClient.h"
-#include "UnitUtilHttp.h"
+#include "foundation/IniFile.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitUtilHttp.h"
+#include "platform/http/HttpGetClient.h"
+#include "support/AgencyTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "AgencyTest.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitHttpClient.h"
-#include "UnitUtilHttp.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitUtilHttp.h"
+#include "support/AgencyTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "FakeAgency.h"
-#include "TempProgramFolder.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitParseXMLData.h"
+#include "foundation/Clock.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitParseXMLData.h"
+#include "support/FakeAgency.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using pwmt::test::TempProgramFolder;

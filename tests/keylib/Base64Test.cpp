@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Base64.h"
+#include "keylib/Base64.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Base64.h"
-#include "CardDispatch.h"
-#include "KeylibFixture.h"
-#include "Texts.h"
+#include "keylib/Base64.h"
+#include "keylib/CardDispatch.h"
+#include "keylib/KeylibFixture.h"
+#include "keylib/Texts.h"
 
 namespace qorn::test {
 namespace {

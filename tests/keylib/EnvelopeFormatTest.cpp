@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "EnvelopeFormat.h"
+#include "keylib/EnvelopeFormat.h"
 
 namespace {
 

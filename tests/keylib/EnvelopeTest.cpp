@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "EnvelopeFormat.h"
-#include "KeylibFixture.h"
-#include "Texts.h"
+#include "keylib/EnvelopeFormat.h"
+#include "keylib/KeylibFixture.h"
+#include "keylib/Texts.h"
 
 namespace qorn::test {
 namespace {

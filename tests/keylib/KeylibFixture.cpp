@@ -1,4 +1,4 @@
-#include "KeylibFixture.h"
+#include "keylib/KeylibFixture.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>

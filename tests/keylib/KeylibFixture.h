@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Pki.h"
+#include "keylib/Pki.h"
 
 namespace qorn::test {
 

@@ -12,9 +12,9 @@
 #include <ctime>
 #include <thread>
 
-#include "KeylibFixture.h"
-#include "PinCache.h"
-#include "Texts.h"
+#include "keylib/KeylibFixture.h"
+#include "keylib/PinCache.h"
+#include "keylib/Texts.h"
 
 namespace qorn::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "Pki.h"
+#include "keylib/Pki.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <set>
 
-#include "Base64.h"
-#include "KeylibFixture.h"
-#include "Texts.h"
+#include "keylib/Base64.h"
+#include "keylib/KeylibFixture.h"
+#include "keylib/Texts.h"
 
 namespace qorn::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ErrorText.h"
-#include "Settings.h"
+#include "keylib/ErrorText.h"
+#include "keylib/Settings.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "IniFile.h"
-#include "ScriptedPrompter.h"
-#include "SigningControl.h"
-#include "SoftHsmToken.h"
-#include "TempProgramFolder.h"
+#include "foundation/IniFile.h"
+#include "platform/signing/SigningControl.h"
+#include "shell/SoftHsmToken.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

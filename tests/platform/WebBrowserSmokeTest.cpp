@@ -7,8 +7,8 @@
 #include <QNetworkProxy>
 #include <QWebEngineView>
 
-#include "FakeAgency.h"
-#include "WebBrowser.h"
+#include "platform/web/WebBrowser.h"
+#include "support/FakeAgency.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -10,14 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "BreakdownRules.h"
-#include "GridHelpers.h"
-#include "IniFile.h"
-#include "QueryData.h"
-#include "QueryFixture.h"
-#include "SoftHsmToken.h"
-#include "Unit_JFFJ_JSX.h"
-#include "Unit_SearchJFFJ.h"
+#include "agency/QueryData.h"
+#include "foundation/IniFile.h"
+#include "foundation/ui/GridHelpers.h"
+#include "queries/BreakdownRules.h"
+#include "queries/QueryFixture.h"
+#include "queries/Unit_JFFJ_JSX.h"
+#include "queries/Unit_SearchJFFJ.h"
+#include "shell/SoftHsmToken.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

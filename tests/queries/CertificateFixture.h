@@ -5,13 +5,13 @@
 #include <QCoreApplication>
 #include <optional>
 
-#include "CertificateNavigation.h"
-#include "IniFile.h"
-#include "QueryFixture.h"
-#include "SealedExport.h"
-#include "SigningControl.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
+#include "business/SealedExport.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "platform/signing/SigningControl.h"
+#include "queries/CertificateNavigation.h"
+#include "queries/QueryFixture.h"
+#include "shell/SoftHsmToken.h"
 
 namespace pwmt::test {
 

@@ -6,14 +6,14 @@
 #include <functional>
 #include <sstream>
 
-#include "CertificateFixture.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
-#include "Unit_Grqy.h"
-#include "Unit_Jbyldjb.h"
-#include "Unit_QueryGrjfDetail.h"
-#include "Unit_QueryPaymentPrint.h"
-#include "Unit_jbyljfpzPrint.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "queries/CertificateFixture.h"
+#include "queries/Unit_Grqy.h"
+#include "queries/Unit_Jbyldjb.h"
+#include "queries/Unit_QueryGrjfDetail.h"
+#include "queries/Unit_QueryPaymentPrint.h"
+#include "queries/Unit_jbyljfpzPrint.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -10,11 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "GridHelpers.h"
-#include "QueryData.h"
-#include "QueryFixture.h"
-#include "Unit_QueryYLPayment.h"
-#include "Unit_QueryYLPaymentDetial.h"
+#include "agency/QueryData.h"
+#include "foundation/ui/GridHelpers.h"
+#include "queries/QueryFixture.h"
+#include "queries/Unit_QueryYLPayment.h"
+#include "queries/Unit_QueryYLPaymentDetial.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -6,11 +6,11 @@
 #include <QPlainTextEdit>
 #include <fstream>
 
-#include "CertificateFixture.h"
-#include "HttpGetClient.h"
-#include "IdList.h"
-#include "TemplateLink.h"
-#include "Workbook.h"
+#include "business/IdList.h"
+#include "business/TemplateLink.h"
+#include "platform/http/HttpGetClient.h"
+#include "platform/workbook/Workbook.h"
+#include "queries/CertificateFixture.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

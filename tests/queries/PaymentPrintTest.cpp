@@ -11,10 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "CertificateFixture.h"
-#include "GridHelpers.h"
-#include "PdfText.h"
-#include "Unit_QueryPaymentPrint.h"
+#include "foundation/ui/GridHelpers.h"
+#include "platform/report/PdfText.h"
+#include "queries/CertificateFixture.h"
+#include "queries/Unit_QueryPaymentPrint.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

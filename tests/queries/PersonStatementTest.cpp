@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "CertificateFixture.h"
-#include "GridHelpers.h"
-#include "QueryData.h"
-#include "Unit_Grqy.h"
-#include "Unit_QueryGrjfDetail.h"
+#include "agency/QueryData.h"
+#include "foundation/ui/GridHelpers.h"
+#include "queries/CertificateFixture.h"
+#include "queries/Unit_Grqy.h"
+#include "queries/Unit_QueryGrjfDetail.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

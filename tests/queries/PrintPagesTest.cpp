@@ -7,12 +7,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "QueryData.h"
-#include "QueryFixture.h"
-#include "Unit_JFFJ_JSX.h"
-#include "Unit_JSXPrint.h"
-#include "Unit_Print.h"
-#include "Unit_QueryYLPayment.h"
+#include "agency/QueryData.h"
+#include "queries/QueryFixture.h"
+#include "queries/Unit_JFFJ_JSX.h"
+#include "queries/Unit_JSXPrint.h"
+#include "queries/Unit_QueryYLPayment.h"
+#include "shell/Unit_Print.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "QueryData.h"
-#include "QueryFixture.h"
-#include "Unit_QueryLTXInfo.h"
-#include "Unit_QueryYLPayment.h"
-#include "Workbook.h"
+#include "agency/QueryData.h"
+#include "platform/workbook/Workbook.h"
+#include "queries/QueryFixture.h"
+#include "queries/Unit_QueryLTXInfo.h"
+#include "queries/Unit_QueryYLPayment.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

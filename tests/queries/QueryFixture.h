@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QToolButton>
 
-#include "LoggedInWindowTest.h"
-#include "QueryNavigation.h"
-#include "UnitHttpClient.h"
-#include "UnitPagedList.h"
+#include "foundation/UnitHttpClient.h"
+#include "queries/QueryNavigation.h"
+#include "shell/UnitPagedList.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 namespace pwmt::test {
 

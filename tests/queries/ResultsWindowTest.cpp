@@ -6,16 +6,16 @@
 
 #include <QPushButton>
 
-#include "GridHelpers.h"
-#include "IniFile.h"
-#include "PdfText.h"
-#include "QueryData.h"
-#include "QueryFixture.h"
-#include "SealedExport.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
-#include "Unit_JFFJ_JSX.h"
-#include "Unit_JSXPrint.h"
+#include "agency/QueryData.h"
+#include "business/SealedExport.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "foundation/ui/GridHelpers.h"
+#include "platform/report/PdfText.h"
+#include "queries/QueryFixture.h"
+#include "queries/Unit_JFFJ_JSX.h"
+#include "queries/Unit_JSXPrint.h"
+#include "shell/SoftHsmToken.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

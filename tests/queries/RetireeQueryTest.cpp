@@ -9,11 +9,11 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-#include "GridHelpers.h"
-#include "QueryFixture.h"
-#include "RetireeList.h"
-#include "UnitUtilBasicData.h"
-#include "Unit_QueryLTXInfo.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/ui/GridHelpers.h"
+#include "queries/QueryFixture.h"
+#include "queries/RetireeList.h"
+#include "queries/Unit_QueryLTXInfo.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

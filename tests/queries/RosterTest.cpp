@@ -8,11 +8,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "CertificateFixture.h"
-#include "GridHelpers.h"
-#include "IdList.h"
-#include "PdfText.h"
-#include "Unit_Jbyldjb.h"
+#include "business/IdList.h"
+#include "foundation/ui/GridHelpers.h"
+#include "platform/report/PdfText.h"
+#include "queries/CertificateFixture.h"
+#include "queries/Unit_Jbyldjb.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -8,9 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "CertificateFixture.h"
-#include "QueryData.h"
-#include "Unit_jbyljfpzPrint.h"
+#include "agency/QueryData.h"
+#include "queries/CertificateFixture.h"
+#include "queries/Unit_jbyljfpzPrint.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -12,14 +12,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "GridHelpers.h"
-#include "PdfText.h"
-#include "QueryData.h"
-#include "QueryFixture.h"
-#include "ReportEngine.h"
-#include "Unit_JFFJ.h"
-#include "Unit_JFFJDetail.h"
-#include "Workbook.h"
+#include "agency/QueryData.h"
+#include "foundation/ui/GridHelpers.h"
+#include "platform/report/PdfText.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/workbook/Workbook.h"
+#include "queries/QueryFixture.h"
+#include "queries/Unit_JFFJ.h"
+#include "queries/Unit_JFFJDetail.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -2,12 +2,12 @@
 #include <QLabel>
 #include <QTextBrowser>
 
-#include "IniFile.h"
-#include "LoginFixture.h"
-#include "MainWindowTestAccess.h"
-#include "SoftHsmToken.h"
-#include "Unit_Desktop.h"
-#include "Unit_ErrorMessage.h"
+#include "foundation/IniFile.h"
+#include "shell/LoginFixture.h"
+#include "shell/SoftHsmToken.h"
+#include "shell/Unit_Desktop.h"
+#include "shell/Unit_ErrorMessage.h"
+#include "support/qt/MainWindowTestAccess.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -9,10 +9,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "LoginFixture.h"
-#include "MainWindowTestAccess.h"
-#include "MdiChild.h"
-#include "Unit_Desktop.h"
+#include "shell/LoginFixture.h"
+#include "shell/MdiChild.h"
+#include "shell/Unit_Desktop.h"
+#include "support/qt/MainWindowTestAccess.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

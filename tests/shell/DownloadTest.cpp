@@ -5,15 +5,15 @@
 #include <chrono>
 #include <filesystem>
 
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "ModalHelpers.h"
-#include "ProxyState.h"
-#include "ScriptedPrompter.h"
-#include "SharedWindowActions.h"
-#include "TempProgramFolder.h"
-#include "UnitHttpClient.h"
-#include "UnitTool.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/SharedWindowActions.h"
+#include "foundation/UnitHttpClient.h"
+#include "shell/ProxyState.h"
+#include "shell/UnitTool.h"
+#include "support/FakeAgency.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempProgramFolder.h"
+#include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

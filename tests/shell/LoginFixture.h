@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "LoginActions.h"
-#include "ShellDoubles.h"
-#include "ShellFixture.h"
-#include "UnitUtilBasicData.h"
+#include "agency/LoginActions.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "shell/ShellDoubles.h"
+#include "shell/ShellFixture.h"
 
 namespace pwmt::test {
 

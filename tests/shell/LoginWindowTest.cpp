@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "AppControl.h"
-#include "HelpFile.h"
-#include "LayoutChecks.h"
-#include "Registry.h"
-#include "ShellFixture.h"
+#include "foundation/Registry.h"
+#include "shell/AppControl.h"
+#include "shell/HelpFile.h"
+#include "shell/LayoutChecks.h"
+#include "shell/ShellFixture.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -4,13 +4,13 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "LayoutChecks.h"
-#include "MainWindowTestAccess.h"
-#include "ShellFixture.h"
-#include "Unit_About.h"
-#include "Unit_Progress.h"
-#include "Unit_QueryEmployeeInfo.h"
-#include "Unit_SetDownloadDir.h"
+#include "shell/LayoutChecks.h"
+#include "shell/ShellFixture.h"
+#include "shell/Unit_About.h"
+#include "shell/Unit_Progress.h"
+#include "shell/Unit_QueryEmployeeInfo.h"
+#include "shell/Unit_SetDownloadDir.h"
+#include "support/qt/MainWindowTestAccess.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -9,10 +9,10 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 
-#include "LoginFixture.h"
-#include "MainWindowTestAccess.h"
-#include "Unit_Desktop.h"
-#include "Unit_ErrorMessage.h"
+#include "shell/LoginFixture.h"
+#include "shell/Unit_Desktop.h"
+#include "shell/Unit_ErrorMessage.h"
+#include "support/qt/MainWindowTestAccess.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

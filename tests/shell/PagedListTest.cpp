@@ -1,7 +1,7 @@
 #include <map>
 
-#include "SharedWindowsFixture.h"
-#include "ShellFixture.h"
+#include "shell/SharedWindowsFixture.h"
+#include "shell/ShellFixture.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

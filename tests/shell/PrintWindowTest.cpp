@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "LoginFixture.h"
-#include "UnitLog.h"
-#include "Unit_Print.h"
+#include "foundation/UnitLog.h"
+#include "shell/LoginFixture.h"
+#include "shell/Unit_Print.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "ModalHelpers.h"
-#include "Unit_Progress.h"
+#include "shell/Unit_Progress.h"
+#include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
 using pwmt::test::waitUntil;

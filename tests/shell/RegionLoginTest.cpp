@@ -6,8 +6,8 @@
 #include <csignal>
 #include <functional>
 
-#include "ProgramFolder.h"
-#include "ShellFixture.h"
+#include "foundation/ProgramFolder.h"
+#include "shell/ShellFixture.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -9,11 +9,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "MainUnitPWMT.h"
-#include "ModalHelpers.h"
-#include "TextUtil.h"
-#include "UnitPagedList.h"
-#include "Unit_BasicMDIChild.h"
+#include "foundation/TextUtil.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/UnitPagedList.h"
+#include "shell/Unit_BasicMDIChild.h"
+#include "support/qt/ModalHelpers.h"
 
 namespace pwmt::test {
 

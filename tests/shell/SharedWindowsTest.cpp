@@ -7,19 +7,19 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AgencyRegistry.h"
-#include "IniFile.h"
-#include "KeyPinDialog.h"
-#include "Registry.h"
-#include "SharedWindowsFixture.h"
-#include "ShellFixture.h"
-#include "UnitLog.h"
-#include "UnitUtilForm.h"
-#include "Unit_About.h"
-#include "Unit_DBGridMDIChild.h"
-#include "Unit_ErrorMessage.h"
-#include "Unit_QueryEmployeeInfo.h"
-#include "Unit_SetDownloadDir.h"
+#include "agency/AgencyRegistry.h"
+#include "foundation/IniFile.h"
+#include "foundation/Registry.h"
+#include "foundation/UnitLog.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/KeyPinDialog.h"
+#include "shell/SharedWindowsFixture.h"
+#include "shell/ShellFixture.h"
+#include "shell/Unit_About.h"
+#include "shell/Unit_DBGridMDIChild.h"
+#include "shell/Unit_ErrorMessage.h"
+#include "shell/Unit_QueryEmployeeInfo.h"
+#include "shell/Unit_SetDownloadDir.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

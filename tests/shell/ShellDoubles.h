@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "SigningControl.h"
-#include "WebBrowser.h"
+#include "platform/signing/SigningControl.h"
+#include "platform/web/WebBrowser.h"
 
 namespace pwmt::test {
 

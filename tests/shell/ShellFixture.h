@@ -7,17 +7,17 @@
 #include <atomic>
 #include <filesystem>
 
-#include "AppControl.h"
-#include "FakeAgency.h"
-#include "IniFile.h"
-#include "MainUnitPWMT.h"
-#include "ModalHelpers.h"
-#include "ProxyState.h"
-#include "RegionServer.h"
-#include "ScriptedPrompter.h"
-#include "TempProgramFolder.h"
-#include "UnitHttpClient.h"
-#include "Unit_PWMTLogin.h"
+#include "agency/RegionServer.h"
+#include "foundation/IniFile.h"
+#include "foundation/UnitHttpClient.h"
+#include "shell/AppControl.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/ProxyState.h"
+#include "shell/Unit_PWMTLogin.h"
+#include "support/FakeAgency.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempProgramFolder.h"
+#include "support/qt/ModalHelpers.h"
 
 namespace pwmt::test {
 

@@ -1,4 +1,4 @@
-#include "SoftHsmToken.h"
+#include "shell/SoftHsmToken.h"
 
 #include <dlfcn.h>
 #include <openssl/bn.h>
@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "SigningControl.h"
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
+#include "platform/signing/SigningControl.h"
 
 namespace pwmt::test {
 

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "Clock.h"
-#include "FakeAgency.h"
-#include "ScriptedPrompter.h"
-#include "TempProgramFolder.h"
-#include "UnitHttpClient.h"
+#include "foundation/Clock.h"
+#include "foundation/UnitHttpClient.h"
+#include "support/FakeAgency.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempProgramFolder.h"
 
 namespace pwmt::test {
 

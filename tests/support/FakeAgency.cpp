@@ -1,4 +1,4 @@
-#include "FakeAgency.h"
+#include "support/FakeAgency.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -15,7 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Prompter.h"
+#include "foundation/Prompter.h"
 
 namespace pwmt::test {
 

@@ -1,4 +1,4 @@
-#include "Ac6aStore.h"
+#include "agency/Ac6aStore.h"
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -8,8 +8,8 @@
 #include <ctime>
 #include <set>
 
-#include "StaffRoster.h"
-#include "TextUtil.h"
+#include "agency/StaffRoster.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
 

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "DeclarationStore.h"
-#include "FakeAgency.h"
+#include "agency/DeclarationStore.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -1,6 +1,6 @@
-#include "Ac6dStore.h"
+#include "agency/Ac6dStore.h"
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
 

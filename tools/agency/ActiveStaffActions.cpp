@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "ListForms.h"
-#include "SealedFiles.h"
-#include "StaffRoster.h"
-#include "TextUtil.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/ListForms.h"
+#include "agency/SealedFiles.h"
+#include "agency/StaffRoster.h"
+#include "foundation/TextUtil.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -18,14 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "AdditionStore.h"
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "ListForms.h"
-#include "SealedFiles.h"
-#include "SharedWindowActions.h"
-#include "TextUtil.h"
+#include "agency/Ac6aStore.h"
+#include "agency/AdditionStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/ListForms.h"
+#include "agency/SealedFiles.h"
+#include "agency/SharedWindowActions.h"
+#include "foundation/TextUtil.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -3,7 +3,7 @@
 // Test tooling, not part of PWMT.
 #include <string>
 
-#include "FakeAgency.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -1,4 +1,4 @@
-#include "AgencyRegistry.h"
+#include "agency/AgencyRegistry.h"
 
 #include <map>
 

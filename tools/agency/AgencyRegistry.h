@@ -4,8 +4,8 @@
 // tests that want the whole agency) install them all.
 #include <string>
 
-#include "FakeAgency.h"
-#include "RegionServer.h"
+#include "agency/RegionServer.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

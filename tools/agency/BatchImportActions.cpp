@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "AdditionStore.h"
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "ListForms.h"
-#include "SharedWindowActions.h"
-#include "TextUtil.h"
-#include "Workbook.h"
+#include "agency/AdditionStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/ListForms.h"
+#include "agency/SharedWindowActions.h"
+#include "foundation/TextUtil.h"
+#include "platform/workbook/Workbook.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "AgencyRegistry.h"
-#include "Dictionary.h"
-#include "FakeAgency.h"
-#include "ListForms.h"
-#include "QueryData.h"
-#include "SealedFiles.h"
-#include "SharedWindowActions.h"
-#include "TextUtil.h"
+#include "agency/Ac6aStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/Dictionary.h"
+#include "agency/ListForms.h"
+#include "agency/QueryData.h"
+#include "agency/SealedFiles.h"
+#include "agency/SharedWindowActions.h"
+#include "foundation/TextUtil.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "ListForms.h"
-#include "StaffRoster.h"
-#include "TextUtil.h"
+#include "agency/Ac6aStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/ListForms.h"
+#include "agency/StaffRoster.h"
+#include "foundation/TextUtil.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "ListForms.h"
-#include "SharedWindowActions.h"
-#include "StaffRoster.h"
-#include "TextUtil.h"
-#include "Workbook.h"
+#include "agency/Ac6aStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/ListForms.h"
+#include "agency/SharedWindowActions.h"
+#include "agency/StaffRoster.h"
+#include "foundation/TextUtil.h"
+#include "platform/workbook/Workbook.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

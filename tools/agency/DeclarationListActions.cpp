@@ -1,12 +1,12 @@
-#include "DeclarationListActions.h"
+#include "agency/DeclarationListActions.h"
 
 #include <sstream>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "SealedFiles.h"
-#include "SharedWindowActions.h"
-#include "TextUtil.h"
+#include "agency/Ac6aStore.h"
+#include "agency/SealedFiles.h"
+#include "agency/SharedWindowActions.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
 

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string>
 
-#include "DeclarationStore.h"
-#include "FakeAgency.h"
-#include "ListForms.h"
+#include "agency/DeclarationStore.h"
+#include "agency/ListForms.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

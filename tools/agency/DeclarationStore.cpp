@@ -1,4 +1,4 @@
-#include "DeclarationStore.h"
+#include "agency/DeclarationStore.h"
 
 #include <algorithm>
 #include <ctime>

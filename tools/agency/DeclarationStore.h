@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "FakeAgency.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

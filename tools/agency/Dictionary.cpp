@@ -1,7 +1,7 @@
 // Test tooling, not part of PWMT.
-#include "Dictionary.h"
+#include "agency/Dictionary.h"
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
 

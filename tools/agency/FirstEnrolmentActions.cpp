@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "TextUtil.h"
+#include "agency/Ac6aStore.h"
+#include "agency/AgencyRegistry.h"
+#include "foundation/TextUtil.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

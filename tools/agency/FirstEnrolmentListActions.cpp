@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "Ac6aStore.h"
-#include "AgencyRegistry.h"
-#include "DeclarationListActions.h"
-#include "FakeAgency.h"
+#include "agency/Ac6aStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/DeclarationListActions.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

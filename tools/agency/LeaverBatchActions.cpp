@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "Ac6dStore.h"
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "SharedWindowActions.h"
-#include "TextUtil.h"
-#include "Workbook.h"
+#include "agency/Ac6dStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/SharedWindowActions.h"
+#include "foundation/TextUtil.h"
+#include "platform/workbook/Workbook.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

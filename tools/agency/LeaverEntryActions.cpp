@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "Ac6dStore.h"
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "SharedWindowActions.h"
-#include "TextUtil.h"
+#include "agency/Ac6aStore.h"
+#include "agency/Ac6dStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/SharedWindowActions.h"
+#include "foundation/TextUtil.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "Ac6dStore.h"
-#include "AgencyRegistry.h"
-#include "DeclarationListActions.h"
-#include "FakeAgency.h"
+#include "agency/Ac6dStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/DeclarationListActions.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -1,9 +1,9 @@
-#include "ListForms.h"
+#include "agency/ListForms.h"
 
 #include <algorithm>
 
-#include "FakeAgency.h"
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

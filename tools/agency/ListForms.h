@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeAgency.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

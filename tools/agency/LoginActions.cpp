@@ -1,7 +1,7 @@
 // The certificate login and the portal as the local agency answers them:
 // challenges, signature check against the certificate sent, the data
 // dictionary, the login follow-ups, and a few portal and print pages.
-#include "LoginActions.h"
+#include "agency/LoginActions.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "AgencyRegistry.h"
-#include "Dictionary.h"
-#include "TextUtil.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/Dictionary.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The certificate login, its follow-ups, "GET_EDC_FILE_PATH" and the portal
 // pages of the local agency.
-#include "FakeAgency.h"
-#include "RegionServer.h"
+#include "agency/RegionServer.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -1,5 +1,5 @@
 // Test tooling, not part of PWMT.
-#include "PdfFile.h"
+#include "agency/PdfFile.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "QueryData.h"
+#include "agency/QueryData.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <ctime>
 #include <sstream>
 
-#include "Dictionary.h"
-#include "SharedWindowActions.h"
-#include "TextUtil.h"
+#include "agency/Dictionary.h"
+#include "agency/SharedWindowActions.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
 

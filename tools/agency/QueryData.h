@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "FakeAgency.h"
-#include "StaffRoster.h"
+#include "agency/StaffRoster.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -1,4 +1,4 @@
-#include "RegionServer.h"
+#include "agency/RegionServer.h"
 
 namespace pwmt::agency {
 

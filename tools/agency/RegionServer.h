@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "FakeAgency.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -1,15 +1,15 @@
 // Test tooling, not part of PWMT.
-#include "SealedFiles.h"
+#include "agency/SealedFiles.h"
 
 #include <algorithm>
 #include <atomic>
 #include <sstream>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "PdfFile.h"
-#include "SharedWindowActions.h"
-#include "TextUtil.h"
+#include "agency/Ac6aStore.h"
+#include "agency/PdfFile.h"
+#include "agency/SharedWindowActions.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
 

@@ -5,8 +5,8 @@
 // Test tooling, not part of PWMT.
 #include <string>
 
-#include "FakeAgency.h"
-#include "ListForms.h"
+#include "agency/ListForms.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

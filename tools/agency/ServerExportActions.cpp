@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "QueryData.h"
-#include "SharedWindowActions.h"
-#include "StaffRoster.h"
-#include "TextUtil.h"
-#include "Workbook.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/QueryData.h"
+#include "agency/SharedWindowActions.h"
+#include "agency/StaffRoster.h"
+#include "foundation/TextUtil.h"
+#include "platform/workbook/Workbook.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -1,13 +1,13 @@
 // The local agency's part for the shared windows: the person lookup of the
 // person picker and the download server's files by name.
-#include "SharedWindowActions.h"
+#include "agency/SharedWindowActions.h"
 
 #include <map>
 #include <mutex>
 #include <utility>
 
-#include "AgencyRegistry.h"
-#include "TextUtil.h"
+#include "agency/AgencyRegistry.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
 

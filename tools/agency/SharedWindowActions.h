@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "StaffRoster.h"
+#include "agency/StaffRoster.h"
 
 namespace pwmt::agency {
 

@@ -1,9 +1,9 @@
-#include "StaffRoster.h"
+#include "agency/StaffRoster.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
 

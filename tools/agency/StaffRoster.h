@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "FakeAgency.h"
+#include "agency/Ac6aStore.h"
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
+#include "agency/AgencyRegistry.h"
+#include "support/FakeAgency.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;

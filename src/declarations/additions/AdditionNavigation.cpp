@@ -1,8 +1,8 @@
-#include "AdditionNavigation.h"
+#include "declarations/additions/AdditionNavigation.h"
 
-#include "MainWindowServices.h"
-#include "Unit_AddEmployeeDetial.h"
-#include "Unit_SendAddEmployeeInfo.h"
+#include "declarations/additions/Unit_AddEmployeeDetial.h"
+#include "declarations/additions/Unit_SendAddEmployeeInfo.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "AdditionRecord.h"
+#include "declarations/additions/AdditionRecord.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 

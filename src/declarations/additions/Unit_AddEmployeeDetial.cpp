@@ -1,4 +1,4 @@
-#include "Unit_AddEmployeeDetial.h"
+#include "declarations/additions/Unit_AddEmployeeDetial.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,20 +7,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AdditionPrints.h"
-#include "AdditionRecord.h"
-#include "DateEdits.h"
-#include "DeclarationStatus.h"
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "Unit_BatchImportAddEmData.h"
-#include "Unit_EditAddEmpleyeeInfo.h"
-#include "Unit_SendAddEmployeeInfo.h"
+#include "declarations/additions/AdditionRecord.h"
+#include "declarations/additions/Unit_BatchImportAddEmData.h"
+#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/additions/Unit_SendAddEmployeeInfo.h"
+#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationStatus.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/DateEdits.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_AddEmployeeDetial.h"
 
 namespace pwmt {

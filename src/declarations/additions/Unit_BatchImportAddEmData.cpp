@@ -1,16 +1,16 @@
-#include "Unit_BatchImportAddEmData.h"
+#include "declarations/additions/Unit_BatchImportAddEmData.h"
 
 #include <QCheckBox>
 #include <QDate>
 
-#include "AdditionRecord.h"
-#include "DateText.h"
-#include "LoginState.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
-#include "Workbook.h"
+#include "business/SignedUpload.h"
+#include "declarations/additions/AdditionRecord.h"
+#include "foundation/DateText.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_BatchImportAddEmData.h"
 
 namespace pwmt {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "AdditionRecord.h"
-#include "BatchImportEngine.h"
+#include "declarations/additions/AdditionRecord.h"
+#include "declarations/common/BatchImportEngine.h"
 
 namespace Ui {
 class TForm_BatchImportAddEmData;

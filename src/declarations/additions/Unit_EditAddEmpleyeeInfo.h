@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "AdditionRecord.h"
-#include "FirstShow.h"
-#include "SigningControl.h"
+#include "declarations/additions/AdditionRecord.h"
+#include "foundation/ui/FirstShow.h"
+#include "platform/signing/SigningControl.h"
 
 namespace Ui {
 class TForm_EditAddEmpleyeeInfo;

@@ -1,14 +1,14 @@
-#include "Unit_QueryEmployeeToPsnr.h"
+#include "declarations/additions/Unit_QueryEmployeeToPsnr.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_QueryEmployeeToPsnr.h"
 
 namespace pwmt {

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "AdvStringGrid.h"
+#include "foundation/ui/AdvStringGrid.h"
 
 namespace Ui {
 class TForm_QueryEmployeeToPsnr;

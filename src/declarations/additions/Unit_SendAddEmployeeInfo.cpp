@@ -1,10 +1,10 @@
-#include "Unit_SendAddEmployeeInfo.h"
+#include "declarations/additions/Unit_SendAddEmployeeInfo.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "UnitUtilBasicData.h"
+#include "foundation/UnitUtilBasicData.h"
 #include "ui_Unit_SendAddEmployeeInfo.h"
 
 namespace pwmt {

@@ -1,11 +1,11 @@
-#include "ChangeBatchImport.h"
+#include "declarations/changes/ChangeBatchImport.h"
 
 #include <QLabel>
 
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "Workbook.h"
+#include "business/SignedUpload.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "platform/workbook/Workbook.h"
 #include "ui_ChangeBatchImport.h"
 
 namespace pwmt {

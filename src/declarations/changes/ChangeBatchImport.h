@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "BatchImportEngine.h"
+#include "declarations/common/BatchImportEngine.h"
 
 namespace Ui {
 class TForm_ChangeBatchImport;

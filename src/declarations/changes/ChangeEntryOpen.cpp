@@ -1,6 +1,6 @@
-#include "ChangeEntryOpen.h"
+#include "declarations/changes/ChangeEntryOpen.h"
 
-#include "Unit_UpdateZzygXx.h"
+#include "declarations/changes/Unit_UpdateZzygXx.h"
 
 namespace pwmt {
 

@@ -22,8 +22,8 @@
 // date when the value is not empty. Fields without a control are ignored.
 #include <string>
 
-#include "PersonDeclarationRecord.h"
-#include "UnitDataModel.h"
+#include "declarations/common/PersonDeclarationRecord.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 

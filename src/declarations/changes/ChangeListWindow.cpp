@@ -1,4 +1,4 @@
-#include "ChangeListWindow.h"
+#include "declarations/changes/ChangeListWindow.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -9,18 +9,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ChangeEntryOpen.h"
-#include "DeclarationStatus.h"
-#include "FlowLayout.h"
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "Unit_BatchImportUpdateEmData.h"
-#include "Unit_BatchImportUpdateTxData.h"
+#include "declarations/changes/ChangeEntryOpen.h"
+#include "declarations/changes/Unit_BatchImportUpdateEmData.h"
+#include "declarations/changes/Unit_BatchImportUpdateTxData.h"
+#include "declarations/common/DeclarationStatus.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/FlowLayout.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 #include "ui_ChangeListWindow.h"
 
 namespace pwmt {

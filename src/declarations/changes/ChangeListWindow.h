@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "DeclarationChanges.h"
-#include "DeclarationList.h"
-#include "PersonDeclarationRecord.h"
-#include "UnitPagedList.h"
-#include "Unit_BasicMDIChild.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "declarations/common/DeclarationList.h"
+#include "declarations/common/PersonDeclarationRecord.h"
+#include "shell/UnitPagedList.h"
+#include "shell/Unit_BasicMDIChild.h"
 
 namespace Ui {
 class TForm_ChangeList;

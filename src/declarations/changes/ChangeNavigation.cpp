@@ -1,10 +1,10 @@
-#include "ChangeNavigation.h"
+#include "declarations/changes/ChangeNavigation.h"
 
-#include "MainWindowServices.h"
-#include "Unit_EmployeeInfoDetial.h"
-#include "Unit_EmployeeTxInfo.h"
-#include "Unit_SendUpdateEmployeeInfo.h"
-#include "Unit_SendUpdateEmployeeTxInfo.h"
+#include "declarations/changes/Unit_EmployeeInfoDetial.h"
+#include "declarations/changes/Unit_EmployeeTxInfo.h"
+#include "declarations/changes/Unit_SendUpdateEmployeeInfo.h"
+#include "declarations/changes/Unit_SendUpdateEmployeeTxInfo.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

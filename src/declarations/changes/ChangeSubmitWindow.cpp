@@ -1,10 +1,10 @@
-#include "ChangeSubmitWindow.h"
+#include "declarations/changes/ChangeSubmitWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "UnitUtilBasicData.h"
+#include "foundation/UnitUtilBasicData.h"
 #include "ui_ChangeSubmitWindow.h"
 
 namespace pwmt {

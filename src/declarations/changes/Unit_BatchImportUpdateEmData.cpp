@@ -1,4 +1,4 @@
-#include "Unit_BatchImportUpdateEmData.h"
+#include "declarations/changes/Unit_BatchImportUpdateEmData.h"
 
 namespace pwmt {
 

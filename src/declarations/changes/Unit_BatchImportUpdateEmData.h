@@ -3,7 +3,7 @@
 // agency's workbook template, checked by the agency and uploaded as signed change declarations.
 #include <QPointer>
 
-#include "ChangeBatchImport.h"
+#include "declarations/changes/ChangeBatchImport.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "Unit_BatchImportUpdateTxData.h"
+#include "declarations/changes/Unit_BatchImportUpdateTxData.h"
 
 namespace pwmt {
 

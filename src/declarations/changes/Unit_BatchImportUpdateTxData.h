@@ -4,7 +4,7 @@
 // declarations.
 #include <QPointer>
 
-#include "ChangeBatchImport.h"
+#include "declarations/changes/ChangeBatchImport.h"
 
 namespace pwmt {
 

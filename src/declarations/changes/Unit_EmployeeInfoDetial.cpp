@@ -1,6 +1,6 @@
-#include "Unit_EmployeeInfoDetial.h"
+#include "declarations/changes/Unit_EmployeeInfoDetial.h"
 
-#include "Unit_SendUpdateEmployeeInfo.h"
+#include "declarations/changes/Unit_SendUpdateEmployeeInfo.h"
 
 namespace pwmt {
 

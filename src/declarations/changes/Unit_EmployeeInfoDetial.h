@@ -2,7 +2,7 @@
 // "在职人员信息": the change list of active staff.
 #include <QPointer>
 
-#include "ChangeListWindow.h"
+#include "declarations/changes/ChangeListWindow.h"
 
 namespace pwmt {
 

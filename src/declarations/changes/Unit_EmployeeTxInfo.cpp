@@ -1,6 +1,6 @@
-#include "Unit_EmployeeTxInfo.h"
+#include "declarations/changes/Unit_EmployeeTxInfo.h"
 
-#include "Unit_SendUpdateEmployeeTxInfo.h"
+#include "declarations/changes/Unit_SendUpdateEmployeeTxInfo.h"
 
 namespace pwmt {
 

@@ -2,7 +2,7 @@
 // "退休人员信息": the change list of retirees.
 #include <QPointer>
 
-#include "ChangeListWindow.h"
+#include "declarations/changes/ChangeListWindow.h"
 
 namespace pwmt {
 

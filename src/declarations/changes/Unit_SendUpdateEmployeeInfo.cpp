@@ -1,4 +1,4 @@
-#include "Unit_SendUpdateEmployeeInfo.h"
+#include "declarations/changes/Unit_SendUpdateEmployeeInfo.h"
 
 namespace pwmt {
 

@@ -2,7 +2,7 @@
 // "提交在职人员修改信息": the submit window of 在职人员 changes.
 #include <QPointer>
 
-#include "ChangeSubmitWindow.h"
+#include "declarations/changes/ChangeSubmitWindow.h"
 
 namespace pwmt {
 

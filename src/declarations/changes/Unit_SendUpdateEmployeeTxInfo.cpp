@@ -1,4 +1,4 @@
-#include "Unit_SendUpdateEmployeeTxInfo.h"
+#include "declarations/changes/Unit_SendUpdateEmployeeTxInfo.h"
 
 namespace pwmt {
 

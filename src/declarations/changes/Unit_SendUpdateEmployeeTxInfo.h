@@ -2,7 +2,7 @@
 // "提交退休人员修改信息": the submit window of 退休人员 changes.
 #include <QPointer>
 
-#include "ChangeSubmitWindow.h"
+#include "declarations/changes/ChangeSubmitWindow.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "Unit_UpdateZzygXx.h"
+#include "declarations/changes/Unit_UpdateZzygXx.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -6,17 +6,17 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include "DateEdits.h"
-#include "EntryChecks.h"
-#include "InputNames.h"
-#include "LoginState.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "WindowSigning.h"
+#include "business/SignedUpload.h"
+#include "business/WindowSigning.h"
+#include "declarations/common/EntryChecks.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/DateEdits.h"
+#include "foundation/ui/InputNames.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_UpdateZzygXx.h"
 
 namespace pwmt {

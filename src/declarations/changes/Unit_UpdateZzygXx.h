@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "ChangeEntryOpen.h"
-#include "FirstShow.h"
-#include "PersonDeclarationRecord.h"
-#include "SigningControl.h"
-#include "UnitDataModel.h"
+#include "declarations/changes/ChangeEntryOpen.h"
+#include "declarations/common/PersonDeclarationRecord.h"
+#include "foundation/UnitDataModel.h"
+#include "foundation/ui/FirstShow.h"
+#include "platform/signing/SigningControl.h"
 
 namespace Ui {
 class TForm_UpdateZzygXx;

@@ -1,18 +1,18 @@
-#include "Unit_ZZEmployeeInfo.h"
+#include "declarations/changes/Unit_ZZEmployeeInfo.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ActiveStaffList.h"
-#include "AdditionPrints.h"
-#include "LoginState.h"
-#include "MainWindowServices.h"
-#include "TextUtil.h"
-#include "UnitTool.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilIni.h"
-#include "UnitUtilSystem.h"
-#include "WindowSigning.h"
+#include "business/ActiveStaffList.h"
+#include "business/WindowSigning.h"
+#include "declarations/common/AdditionPrints.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilIni.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
+#include "shell/MainWindowServices.h"
+#include "shell/UnitTool.h"
 
 namespace pwmt {
 

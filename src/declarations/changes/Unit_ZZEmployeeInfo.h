@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "QueryListWindow.h"
-#include "SealedExport.h"
-#include "SigningControl.h"
+#include "business/SealedExport.h"
+#include "platform/signing/SigningControl.h"
+#include "shell/QueryListWindow.h"
 
 class QLineEdit;
 class QPushButton;

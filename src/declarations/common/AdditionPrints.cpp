@@ -1,13 +1,13 @@
-#include "AdditionPrints.h"
+#include "declarations/common/AdditionPrints.h"
 
 #include <charconv>
 
-#include "AdvStringGrid.h"
-#include "LoginState.h"
-#include "ReportEngine.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitUtilSystem.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "platform/report/ReportEngine.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "BatchImportEngine.h"
+#include "declarations/common/BatchImportEngine.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -11,21 +11,21 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "AdvStringGrid.h"
-#include "GridHelpers.h"
-#include "InsuranceRules.h"
-#include "LoginState.h"
-#include "MainWindowServices.h"
-#include "Prompter.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitLog.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilIni.h"
-#include "UnitUtilSystem.h"
-#include "WindowSigning.h"
-#include "Workbook.h"
+#include "business/SignedUpload.h"
+#include "business/WindowSigning.h"
+#include "declarations/common/InsuranceRules.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilIni.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/LoginState.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

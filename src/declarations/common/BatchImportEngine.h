@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "DeclarationChanges.h"
-#include "FirstShow.h"
-#include "SigningControl.h"
-#include "TemplateLink.h"
-#include "UnitDataModel.h"
-#include "Workbook.h"
+#include "business/TemplateLink.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "foundation/UnitDataModel.h"
+#include "foundation/ui/FirstShow.h"
+#include "platform/signing/SigningControl.h"
+#include "platform/workbook/Workbook.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "DeclarationChanges.h"
+#include "declarations/common/DeclarationChanges.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "DeclarationList.h"
+#include "declarations/common/DeclarationList.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -11,21 +11,21 @@
 #include <algorithm>
 #include <set>
 
-#include "DateEdits.h"
-#include "DeclarationStatus.h"
-#include "FlowLayout.h"
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitDataModel.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilEntity.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilIni.h"
-#include "UnitUtilSystem.h"
-#include "WindowSigning.h"
+#include "business/SignedUpload.h"
+#include "business/WindowSigning.h"
+#include "declarations/common/DeclarationStatus.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitDataModel.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilEntity.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilIni.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/DateEdits.h"
+#include "foundation/ui/FlowLayout.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "AdvStringGrid.h"
-#include "DeclarationChanges.h"
-#include "SealedExport.h"
-#include "SigningControl.h"
-#include "Unit_DBGridMDIChild.h"
+#include "business/SealedExport.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "platform/signing/SigningControl.h"
+#include "shell/Unit_DBGridMDIChild.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,12 +1,12 @@
-#include "DeclarationStatus.h"
+#include "declarations/common/DeclarationStatus.h"
 
 #include <QApplication>
 #include <QPalette>
 
-#include "AdvStringGrid.h"
-#include "TextUtil.h"
-#include "UnitDataModel.h"
-#include "UnitUtilSystem.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitDataModel.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/AdvStringGrid.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "EntryChecks.h"
+#include "declarations/common/EntryChecks.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPalette>
 
-#include "InsuranceRules.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilSystem.h"
+#include "declarations/common/InsuranceRules.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilSystem.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

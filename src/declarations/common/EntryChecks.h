@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "InsuranceRules.h"
+#include "declarations/common/InsuranceRules.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,12 +1,12 @@
-#include "InsuranceRules.h"
+#include "declarations/common/InsuranceRules.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
 
-#include "DateText.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilSystem.h"
+#include "foundation/DateText.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilSystem.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

@@ -1,8 +1,8 @@
-#include "PersonDeclarationRecord.h"
+#include "declarations/common/PersonDeclarationRecord.h"
 
 #include <stdexcept>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 

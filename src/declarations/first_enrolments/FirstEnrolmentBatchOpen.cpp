@@ -1,8 +1,8 @@
-#include "FirstEnrolmentBatchOpen.h"
+#include "declarations/first_enrolments/FirstEnrolmentBatchOpen.h"
 
 #include <QApplication>
 
-#include "Unit_BatchImportNewAddEmData.h"
+#include "declarations/first_enrolments/Unit_BatchImportNewAddEmData.h"
 
 namespace pwmt {
 

@@ -1,6 +1,6 @@
-#include "FirstEnrolmentEntryOpen.h"
+#include "declarations/first_enrolments/FirstEnrolmentEntryOpen.h"
 
-#include "Unit_AddEmployeePsnlInfo.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlInfo.h"
 
 namespace pwmt {
 

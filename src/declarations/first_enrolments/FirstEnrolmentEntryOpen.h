@@ -4,7 +4,7 @@
 // declaration; otherwise the list row to modify, or, with asNew, a refused
 // declaration reopened as a new one (empty serial, defaults). Returns the
 // dialog's result.
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 

@@ -1,8 +1,8 @@
-#include "FirstEnrolmentNavigation.h"
+#include "declarations/first_enrolments/FirstEnrolmentNavigation.h"
 
-#include "MainWindowServices.h"
-#include "Unit_AddEmployeePsnlDetial.h"
-#include "Unit_SendAddEmployeePsnlInfo.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlDetial.h"
+#include "declarations/first_enrolments/Unit_SendAddEmployeePsnlInfo.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "Unit_AddEmployeePsnlDetial.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlDetial.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,20 +7,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AdditionPrints.h"
-#include "DateEdits.h"
-#include "DeclarationStatus.h"
-#include "FirstEnrolmentBatchOpen.h"
-#include "FirstEnrolmentEntryOpen.h"
-#include "GridHelpers.h"
-#include "LoginState.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilEntity.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "Unit_SendAddEmployeePsnlInfo.h"
+#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationStatus.h"
+#include "declarations/first_enrolments/FirstEnrolmentBatchOpen.h"
+#include "declarations/first_enrolments/FirstEnrolmentEntryOpen.h"
+#include "declarations/first_enrolments/Unit_SendAddEmployeePsnlInfo.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilEntity.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/DateEdits.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_AddEmployeePsnlDetial.h"
 
 namespace pwmt {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DeclarationList.h"
+#include "declarations/common/DeclarationList.h"
 
 namespace Ui {
 class TForm_AddEmployeePsnlDetial;

@@ -1,4 +1,4 @@
-#include "Unit_AddEmployeePsnlInfo.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlInfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,22 +8,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "DateEdits.h"
-#include "DateText.h"
-#include "DeclarationChanges.h"
-#include "EntryChecks.h"
-#include "InputNames.h"
-#include "InsuranceRules.h"
-#include "LoginState.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "WindowSigning.h"
+#include "business/SignedUpload.h"
+#include "business/WindowSigning.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "declarations/common/EntryChecks.h"
+#include "declarations/common/InsuranceRules.h"
+#include "foundation/DateText.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/DateEdits.h"
+#include "foundation/ui/InputNames.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_AddEmployeePsnlInfo.h"
 
 namespace pwmt {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "FirstShow.h"
-#include "PersonDeclarationRecord.h"
-#include "SigningControl.h"
-#include "UnitDataModel.h"
+#include "declarations/common/PersonDeclarationRecord.h"
+#include "foundation/UnitDataModel.h"
+#include "foundation/ui/FirstShow.h"
+#include "platform/signing/SigningControl.h"
 
 namespace Ui {
 class TForm_AddEmployeePsnlInfo;

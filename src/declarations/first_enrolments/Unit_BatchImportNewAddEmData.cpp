@@ -1,16 +1,16 @@
-#include "Unit_BatchImportNewAddEmData.h"
+#include "declarations/first_enrolments/Unit_BatchImportNewAddEmData.h"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QString>
 
-#include "DateText.h"
-#include "LoginState.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilFormCore.h"
-#include "Workbook.h"
+#include "business/SignedUpload.h"
+#include "foundation/DateText.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilFormCore.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_BatchImportNewAddEmData.h"
 
 namespace pwmt {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "BatchImportEngine.h"
-#include "PersonDeclarationRecord.h"
+#include "declarations/common/BatchImportEngine.h"
+#include "declarations/common/PersonDeclarationRecord.h"
 
 namespace Ui {
 class TForm_BatchImportNewAddEmData;

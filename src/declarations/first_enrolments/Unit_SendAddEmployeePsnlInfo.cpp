@@ -1,10 +1,10 @@
-#include "Unit_SendAddEmployeePsnlInfo.h"
+#include "declarations/first_enrolments/Unit_SendAddEmployeePsnlInfo.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "UnitUtilBasicData.h"
+#include "foundation/UnitUtilBasicData.h"
 #include "ui_Unit_SendAddEmployeePsnlInfo.h"
 
 namespace pwmt {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "DeclarationList.h"
+#include "declarations/common/DeclarationList.h"
 
 namespace Ui {
 class TForm_SendAddEmployeePsnlInfo;

@@ -1,9 +1,9 @@
-#include "LeaverBatchOpen.h"
+#include "declarations/leavers/LeaverBatchOpen.h"
 
 #include <QApplication>
 
-#include "MainWindowServices.h"
-#include "Unit_BatchImportReduceEmData.h"
+#include "declarations/leavers/Unit_BatchImportReduceEmData.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

@@ -1,7 +1,7 @@
-#include "LeaverEntryOpen.h"
+#include "declarations/leavers/LeaverEntryOpen.h"
 
-#include "LoginState.h"
-#include "Unit_ReduceEmployeeInfo.h"
+#include "declarations/leavers/Unit_ReduceEmployeeInfo.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

@@ -4,7 +4,7 @@
 // otherwise mode "修改" filled from the list row (fields keyed by their wire
 // codes, code columns as their shown texts, dates "yyyy-MM-dd", the serial in
 // BAEBA8). Returns the dialog's result.
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 

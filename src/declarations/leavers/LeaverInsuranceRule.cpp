@@ -1,10 +1,10 @@
-#include "LeaverInsuranceRule.h"
+#include "declarations/leavers/LeaverInsuranceRule.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
 
-#include "LoginState.h"
-#include "UnitUtilSystem.h"
+#include "foundation/UnitUtilSystem.h"
+#include "shell/LoginState.h"
 
 namespace pwmt {
 

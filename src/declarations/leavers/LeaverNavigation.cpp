@@ -1,8 +1,8 @@
-#include "LeaverNavigation.h"
+#include "declarations/leavers/LeaverNavigation.h"
 
-#include "MainWindowServices.h"
-#include "Unit_ReduceEmployeeDetial.h"
-#include "Unit_SendReduceEmployeeInfo.h"
+#include "declarations/leavers/Unit_ReduceEmployeeDetial.h"
+#include "declarations/leavers/Unit_SendReduceEmployeeInfo.h"
+#include "shell/MainWindowServices.h"
 
 namespace pwmt {
 

@@ -1,18 +1,18 @@
-#include "Unit_BatchImportReduceEmData.h"
+#include "declarations/leavers/Unit_BatchImportReduceEmData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 
-#include "DateText.h"
-#include "LeaverInsuranceRule.h"
-#include "LoginState.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilSystem.h"
-#include "Workbook.h"
+#include "business/SignedUpload.h"
+#include "declarations/leavers/LeaverInsuranceRule.h"
+#include "foundation/DateText.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/LoginState.h"
 #include "ui_Unit_BatchImportReduceEmData.h"
 
 namespace pwmt {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "BatchImportEngine.h"
+#include "declarations/common/BatchImportEngine.h"
 
 namespace Ui {
 class TForm_BatchImportReduceEmData;

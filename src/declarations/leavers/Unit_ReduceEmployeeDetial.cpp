@@ -1,4 +1,4 @@
-#include "Unit_ReduceEmployeeDetial.h"
+#include "declarations/leavers/Unit_ReduceEmployeeDetial.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,23 +7,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AdditionPrints.h"
-#include "AdvStringGrid.h"
-#include "DateEdits.h"
-#include "DeclarationStatus.h"
-#include "GridHelpers.h"
-#include "LeaverBatchOpen.h"
-#include "LeaverEntryOpen.h"
-#include "LoginState.h"
-#include "MdiChild.h"
-#include "ReportEngine.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilEntity.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "Unit_SendReduceEmployeeInfo.h"
+#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationStatus.h"
+#include "declarations/leavers/LeaverBatchOpen.h"
+#include "declarations/leavers/LeaverEntryOpen.h"
+#include "declarations/leavers/Unit_SendReduceEmployeeInfo.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilEntity.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/DateEdits.h"
+#include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "platform/report/ReportEngine.h"
+#include "shell/LoginState.h"
+#include "shell/MdiChild.h"
 #include "ui_Unit_ReduceEmployeeDetial.h"
 
 namespace pwmt {

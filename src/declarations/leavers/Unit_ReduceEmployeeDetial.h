@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DeclarationList.h"
+#include "declarations/common/DeclarationList.h"
 
 namespace Ui {
 class TForm_ReduceEmployeeDetial;

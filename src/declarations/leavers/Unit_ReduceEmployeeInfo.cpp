@@ -1,4 +1,4 @@
-#include "Unit_ReduceEmployeeInfo.h"
+#include "declarations/leavers/Unit_ReduceEmployeeInfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,21 +9,21 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "AdditionRecord.h"
-#include "DateEdits.h"
-#include "DeclarationChanges.h"
-#include "InputNames.h"
-#include "LeaverInsuranceRule.h"
-#include "LoginState.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitLog.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
-#include "Unit_QueryEmployeeInfo.h"
-#include "WindowSigning.h"
+#include "business/SignedUpload.h"
+#include "business/WindowSigning.h"
+#include "declarations/additions/AdditionRecord.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "declarations/leavers/LeaverInsuranceRule.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/DateEdits.h"
+#include "foundation/ui/InputNames.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "shell/LoginState.h"
+#include "shell/Unit_QueryEmployeeInfo.h"
 #include "ui_Unit_ReduceEmployeeInfo.h"
 
 namespace pwmt {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "FirstShow.h"
-#include "SigningControl.h"
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
+#include "foundation/ui/FirstShow.h"
+#include "platform/signing/SigningControl.h"
 
 namespace Ui {
 class TForm_ReduceEmployeeInfo;

@@ -1,11 +1,11 @@
-#include "Unit_SendReduceEmployeeInfo.h"
+#include "declarations/leavers/Unit_SendReduceEmployeeInfo.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "MdiChild.h"
-#include "UnitUtilBasicData.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "shell/MdiChild.h"
 #include "ui_Unit_SendReduceEmployeeInfo.h"
 
 namespace pwmt {

@@ -1,4 +1,4 @@
-#include "AdvStringGrid.h"
+#include "foundation/ui/AdvStringGrid.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

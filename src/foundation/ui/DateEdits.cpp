@@ -1,6 +1,6 @@
-#include "DateEdits.h"
+#include "foundation/ui/DateEdits.h"
 
-#include "DateText.h"
+#include "foundation/DateText.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "DownloadFolder.h"
+#include "foundation/ui/DownloadFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 #include <exception>
 
-#include "Registry.h"
+#include "foundation/Registry.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "FlowLayout.h"
+#include "foundation/ui/FlowLayout.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

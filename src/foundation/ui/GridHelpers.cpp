@@ -1,9 +1,9 @@
-#include "GridHelpers.h"
+#include "foundation/ui/GridHelpers.h"
 
 #include <QHeaderView>
 #include <algorithm>
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

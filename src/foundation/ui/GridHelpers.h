@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AdvStringGrid.h"
+#include "foundation/ui/AdvStringGrid.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "InputNames.h"
+#include "foundation/ui/InputNames.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "QtPrompter.h"
+#include "foundation/ui/QtPrompter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <QThread>
 #include <functional>
 
-#include "DownloadFolder.h"
+#include "foundation/ui/DownloadFolder.h"
 
 namespace pwmt {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "Prompter.h"
+#include "foundation/Prompter.h"
 
 namespace pwmt {
 

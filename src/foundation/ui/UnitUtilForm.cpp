@@ -1,13 +1,13 @@
-#include "UnitUtilForm.h"
+#include "foundation/ui/UnitUtilForm.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <vector>
 
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
-#include "UnitUtilEntity.h"
-#include "UnitUtilSystem.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilEntity.h"
+#include "foundation/UnitUtilSystem.h"
 
 namespace pwmt {
 

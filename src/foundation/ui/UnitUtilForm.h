@@ -7,8 +7,8 @@
 #include <QObject>
 #include <string>
 
-#include "AdvStringGrid.h"
-#include "UnitUtilFormCore.h"
+#include "foundation/UnitUtilFormCore.h"
+#include "foundation/ui/AdvStringGrid.h"
 
 namespace pwmt {
 

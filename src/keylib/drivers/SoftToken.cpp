@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "KeyDrv.h"
+#include "keylib/drivers/KeyDrv.h"
 
 #define QORN_DRV_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,4 +1,4 @@
-#include "HttpGetClient.h"
+#include "platform/http/HttpGetClient.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "UnitHttpClient.h"
+#include "foundation/UnitHttpClient.h"
 
 namespace pwmt {
 

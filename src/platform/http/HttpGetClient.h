@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "UnitHttpClient.h"
+#include "foundation/UnitHttpClient.h"
 
 namespace pwmt {
 

@@ -1,6 +1,6 @@
-#include "MemTable.h"
+#include "platform/report/MemTable.h"
 
-#include "TextUtil.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "ReportEngine.h"
+#include "platform/report/ReportEngine.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,10 +21,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "DownloadFolder.h"
-#include "ProgramFolder.h"
-#include "Prompter.h"
-#include "TextUtil.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "foundation/ui/DownloadFolder.h"
 
 namespace pwmt {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "MemTable.h"
-#include "ReportTemplate.h"
+#include "platform/report/MemTable.h"
+#include "platform/report/ReportTemplate.h"
 
 class QPagedPaintDevice;
 class QPrintPreviewDialog;

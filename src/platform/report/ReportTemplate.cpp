@@ -1,9 +1,9 @@
-#include "ReportTemplate.h"
+#include "platform/report/ReportTemplate.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include "MemTable.h"
+#include "platform/report/MemTable.h"
 
 namespace pwmt {
 

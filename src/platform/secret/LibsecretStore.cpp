@@ -1,4 +1,4 @@
-#include "LibsecretStore.h"
+#include "platform/secret/LibsecretStore.h"
 
 #include <libsecret/secret.h>
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "Registry.h"
+#include "foundation/Registry.h"
 
 namespace pwmt {
 

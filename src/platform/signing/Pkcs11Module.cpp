@@ -1,10 +1,10 @@
-#include "Pkcs11Module.h"
+#include "platform/signing/Pkcs11Module.h"
 
 #include <dlfcn.h>
 
-#include "IniFile.h"
-#include "ProgramFolder.h"
-#include "TextUtil.h"
+#include "foundation/IniFile.h"
+#include "foundation/ProgramFolder.h"
+#include "foundation/TextUtil.h"
 
 namespace pwmt {
 

@@ -14,10 +14,10 @@
 #include <optional>
 #include <vector>
 
-#include "Pkcs11Module.h"
-#include "Prompter.h"
-#include "SigningControl.h"
-#include "TextUtil.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "platform/signing/Pkcs11Module.h"
+#include "platform/signing/SigningControl.h"
 
 namespace pwmt {
 

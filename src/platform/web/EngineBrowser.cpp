@@ -15,8 +15,8 @@
 #include <QWebEngineView>
 #include <filesystem>
 
-#include "Prompter.h"
-#include "WebBrowser.h"
+#include "foundation/Prompter.h"
+#include "platform/web/WebBrowser.h"
 
 namespace pwmt {
 

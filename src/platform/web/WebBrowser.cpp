@@ -1,4 +1,4 @@
-#include "WebBrowser.h"
+#include "platform/web/WebBrowser.h"
 
 #include <QCoreApplication>
 #include <QDir>

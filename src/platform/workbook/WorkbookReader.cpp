@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "Workbook.h"
-#include "WorkbookSources.h"
+#include "platform/workbook/Workbook.h"
+#include "platform/workbook/WorkbookSources.h"
 
 namespace pwmt {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Workbook.h"
+#include "platform/workbook/Workbook.h"
 
 namespace pwmt {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Workbook.h"
+#include "platform/workbook/Workbook.h"
 
 namespace pwmt {
 

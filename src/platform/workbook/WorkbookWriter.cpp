@@ -15,7 +15,7 @@
 #include <fstream>
 #include <tuple>
 
-#include "Workbook.h"
+#include "platform/workbook/Workbook.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "XlsHelper.h"
+#include "platform/workbook/XlsHelper.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Workbook.h"
+#include "platform/workbook/Workbook.h"
 
 namespace pwmt::xls_helper {
 

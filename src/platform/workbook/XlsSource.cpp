@@ -1,8 +1,8 @@
 // .xls (BIFF): read by the helper program in a process of its own.
 #include <optional>
 
-#include "WorkbookSources.h"
-#include "XlsHelper.h"
+#include "platform/workbook/WorkbookSources.h"
+#include "platform/workbook/XlsHelper.h"
 
 namespace pwmt {
 

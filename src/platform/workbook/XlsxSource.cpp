@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "WorkbookSources.h"
+#include "platform/workbook/WorkbookSources.h"
 
 namespace pwmt {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The additions windows use the common logged-in fixture.
-#include "LoggedInWindowTest.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 namespace pwmt::test {
 

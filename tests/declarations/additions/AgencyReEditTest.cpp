@@ -8,18 +8,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AdditionStore.h"
-#include "AdditionsFixture.h"
-#include "AdvStringGrid.h"
-#include "GridHelpers.h"
-#include "PdfFile.h"
-#include "PdfText.h"
-#include "SoftHsmToken.h"
-#include "TempProgramFolder.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilHttp.h"
-#include "Unit_AddEmployeeDetial.h"
-#include "Unit_EditAddEmpleyeeInfo.h"
+#include "agency/AdditionStore.h"
+#include "agency/PdfFile.h"
+#include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/Unit_AddEmployeeDetial.h"
+#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/GridHelpers.h"
+#include "platform/report/PdfText.h"
+#include "shell/SoftHsmToken.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "TempProgramFolder.h"
-#include "UnitUtilHttp.h"
-#include "Workbook.h"
+#include "agency/AgencyRegistry.h"
+#include "foundation/UnitUtilHttp.h"
+#include "platform/workbook/Workbook.h"
+#include "support/FakeAgency.h"
+#include "support/TempProgramFolder.h"
 
 namespace pwmt {
 namespace {

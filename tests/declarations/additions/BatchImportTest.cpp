@@ -15,22 +15,22 @@
 #include <fstream>
 #include <set>
 
-#include "AdditionsFixture.h"
-#include "AdvStringGrid.h"
-#include "DateEdits.h"
-#include "GridHelpers.h"
-#include "IniFile.h"
-#include "InsuranceRules.h"
-#include "MainWindowTestAccess.h"
-#include "SignedUpload.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
-#include "UnitHttpClient.h"
-#include "Unit_AddEmployeeDetial.h"
-#include "Unit_BatchImportAddEmData.h"
-#include "Unit_EditAddEmpleyeeInfo.h"
-#include "Unit_ErrorMessage.h"
-#include "Workbook.h"
+#include "business/SignedUpload.h"
+#include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/Unit_AddEmployeeDetial.h"
+#include "declarations/additions/Unit_BatchImportAddEmData.h"
+#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/common/InsuranceRules.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/DateEdits.h"
+#include "foundation/ui/GridHelpers.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/SoftHsmToken.h"
+#include "shell/Unit_ErrorMessage.h"
+#include "support/qt/MainWindowTestAccess.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

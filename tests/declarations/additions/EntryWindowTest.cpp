@@ -6,10 +6,10 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
-#include "AdditionsFixture.h"
-#include "DeclarationChanges.h"
-#include "UnitCommonExp.h"
-#include "Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "foundation/UnitCommonExp.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

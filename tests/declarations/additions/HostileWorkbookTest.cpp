@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "AdditionsFixture.h"
-#include "AdvStringGrid.h"
-#include "Unit_BatchImportAddEmData.h"
-#include "Workbook.h"
+#include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/Unit_BatchImportAddEmData.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "platform/workbook/Workbook.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -14,16 +14,16 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-#include "AdditionsFixture.h"
-#include "DeclarationChanges.h"
-#include "GridHelpers.h"
-#include "MainUnitPWMT.h"
-#include "SealedExport.h"
-#include "UnitHttpClient.h"
-#include "Unit_AddEmployeeDetial.h"
-#include "Unit_EditAddEmpleyeeInfo.h"
-#include "Unit_Progress.h"
-#include "Unit_SendAddEmployeeInfo.h"
+#include "business/SealedExport.h"
+#include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/Unit_AddEmployeeDetial.h"
+#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/additions/Unit_SendAddEmployeeInfo.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/ui/GridHelpers.h"
+#include "shell/MainUnitPWMT.h"
+#include "shell/Unit_Progress.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

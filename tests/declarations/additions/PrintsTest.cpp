@@ -8,14 +8,14 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "AdditionPrints.h"
-#include "AdvStringGrid.h"
-#include "MainUnitPWMT.h"
-#include "ModalHelpers.h"
-#include "PdfText.h"
-#include "ReportEngine.h"
-#include "ScriptedPrompter.h"
-#include "TempProgramFolder.h"
+#include "declarations/common/AdditionPrints.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "platform/report/PdfText.h"
+#include "platform/report/ReportEngine.h"
+#include "shell/MainUnitPWMT.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempProgramFolder.h"
+#include "support/qt/ModalHelpers.h"
 
 namespace pwmt {
 namespace {

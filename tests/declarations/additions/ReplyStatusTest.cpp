@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <filesystem>
 
-#include "AdditionsFixture.h"
-#include "UnitCommonExp.h"
-#include "Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "foundation/UnitCommonExp.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

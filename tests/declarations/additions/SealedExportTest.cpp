@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AdditionsFixture.h"
-#include "Registry.h"
-#include "SealedExport.h"
-#include "TextUtil.h"
-#include "Unit_AddEmployeeDetial.h"
+#include "business/SealedExport.h"
+#include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/Unit_AddEmployeeDetial.h"
+#include "foundation/Registry.h"
+#include "foundation/TextUtil.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -1,10 +1,10 @@
 // Signing sequence, signed texts and the cutting of batches into requests.
 #include <gtest/gtest.h>
 
-#include "AdditionsFixture.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
+#include "business/SignedUpload.h"
+#include "declarations/additions/AdditionsFixture.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

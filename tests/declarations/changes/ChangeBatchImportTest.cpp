@@ -11,17 +11,17 @@
 #include <mutex>
 #include <set>
 
-#include "AdvStringGrid.h"
-#include "IniFile.h"
-#include "LoggedInWindowTest.h"
-#include "SigningControl.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
-#include "UnitHttpClient.h"
-#include "Unit_BatchImportUpdateEmData.h"
-#include "Unit_BatchImportUpdateTxData.h"
-#include "Unit_ErrorMessage.h"
-#include "Workbook.h"
+#include "declarations/changes/Unit_BatchImportUpdateEmData.h"
+#include "declarations/changes/Unit_BatchImportUpdateTxData.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "platform/signing/SigningControl.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/SoftHsmToken.h"
+#include "shell/Unit_ErrorMessage.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

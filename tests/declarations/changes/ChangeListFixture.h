@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "GridHelpers.h"
-#include "LoggedInWindowTest.h"
-#include "UnitHttpClient.h"
-#include "Unit_EmployeeInfoDetial.h"
-#include "Unit_EmployeeTxInfo.h"
-#include "Unit_SendUpdateEmployeeInfo.h"
-#include "Unit_SendUpdateEmployeeTxInfo.h"
+#include "declarations/changes/Unit_EmployeeInfoDetial.h"
+#include "declarations/changes/Unit_EmployeeTxInfo.h"
+#include "declarations/changes/Unit_SendUpdateEmployeeInfo.h"
+#include "declarations/changes/Unit_SendUpdateEmployeeTxInfo.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/ui/GridHelpers.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 namespace pwmt::test {
 

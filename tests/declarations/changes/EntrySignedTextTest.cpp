@@ -2,8 +2,8 @@
 // part, byte for byte, and a batch of changes signed under that head.
 #include <gtest/gtest.h>
 
-#include "LoggedInWindowTest.h"
-#include "SignedUpload.h"
+#include "business/SignedUpload.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

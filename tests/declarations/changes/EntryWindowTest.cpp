@@ -13,15 +13,15 @@
 #include <functional>
 #include <set>
 
-#include "ChangeEntryOpen.h"
-#include "LoggedInWindowTest.h"
-#include "ModalHelpers.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitHttpClient.h"
-#include "UnitUtilBasicData.h"
-#include "Unit_UpdateZzygXx.h"
+#include "declarations/changes/ChangeEntryOpen.h"
+#include "declarations/changes/Unit_UpdateZzygXx.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "shell/SoftHsmToken.h"
+#include "support/qt/LoggedInWindowTest.h"
+#include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ChangeListFixture.h"
-#include "UnitPagedList.h"
+#include "declarations/changes/ChangeListFixture.h"
+#include "shell/UnitPagedList.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

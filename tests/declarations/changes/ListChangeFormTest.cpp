@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ChangeListFixture.h"
-#include "Unit_UpdateZzygXx.h"
+#include "declarations/changes/ChangeListFixture.h"
+#include "declarations/changes/Unit_UpdateZzygXx.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -12,12 +12,12 @@
 #include <QRadioButton>
 #include <functional>
 
-#include "ChangeListFixture.h"
-#include "ScreenFit.h"
-#include "UnitPagedList.h"
-#include "Unit_BatchImportUpdateEmData.h"
-#include "Unit_BatchImportUpdateTxData.h"
-#include "Unit_ZZEmployeeInfo.h"
+#include "declarations/changes/ChangeListFixture.h"
+#include "declarations/changes/Unit_BatchImportUpdateEmData.h"
+#include "declarations/changes/Unit_BatchImportUpdateTxData.h"
+#include "declarations/changes/Unit_ZZEmployeeInfo.h"
+#include "shell/UnitPagedList.h"
+#include "support/qt/ScreenFit.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

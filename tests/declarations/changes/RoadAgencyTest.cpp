@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ChangeListFixture.h"
-#include "SoftHsmToken.h"
-#include "UnitUtilFormCore.h"
-#include "UnitUtilHttp.h"
-#include "Unit_UpdateZzygXx.h"
+#include "declarations/changes/ChangeListFixture.h"
+#include "declarations/changes/Unit_UpdateZzygXx.h"
+#include "foundation/UnitUtilFormCore.h"
+#include "foundation/UnitUtilHttp.h"
+#include "shell/SoftHsmToken.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

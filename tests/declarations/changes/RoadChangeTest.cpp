@@ -11,10 +11,10 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "ChangeListFixture.h"
-#include "ChangeNavigation.h"
-#include "SoftHsmToken.h"
-#include "Unit_UpdateZzygXx.h"
+#include "declarations/changes/ChangeListFixture.h"
+#include "declarations/changes/ChangeNavigation.h"
+#include "declarations/changes/Unit_UpdateZzygXx.h"
+#include "shell/SoftHsmToken.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "ChangeListFixture.h"
-#include "ChangeNavigation.h"
+#include "declarations/changes/ChangeListFixture.h"
+#include "declarations/changes/ChangeNavigation.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

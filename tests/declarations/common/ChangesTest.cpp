@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "DeclarationChanges.h"
+#include "declarations/common/DeclarationChanges.h"
 
 using namespace pwmt;
 

@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "InputNames.h"
-#include "LoggedInWindowTest.h"
-#include "Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "foundation/ui/InputNames.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

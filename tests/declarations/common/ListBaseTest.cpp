@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "DeclarationList.h"
-#include "LoggedInWindowTest.h"
-#include "UnitUtilBasicData.h"
+#include "declarations/common/DeclarationList.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

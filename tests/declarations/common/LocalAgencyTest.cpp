@@ -10,14 +10,14 @@
 #include <map>
 #include <set>
 
-#include "Ac6aStore.h"
-#include "Dictionary.h"
-#include "LoggedInWindowTest.h"
-#include "QueryData.h"
-#include "StaffRoster.h"
-#include "UnitUtilBasicData.h"
-#include "UnitUtilFormCore.h"
-#include "UnitUtilHttp.h"
+#include "agency/Ac6aStore.h"
+#include "agency/Dictionary.h"
+#include "agency/QueryData.h"
+#include "agency/StaffRoster.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilFormCore.h"
+#include "foundation/UnitUtilHttp.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -1,10 +1,10 @@
 // The insurance rules and the addition record, without widgets.
 #include <gtest/gtest.h>
 
-#include "AdditionRecord.h"
-#include "DateText.h"
-#include "InsuranceRules.h"
-#include "TextUtil.h"
+#include "declarations/additions/AdditionRecord.h"
+#include "declarations/common/InsuranceRules.h"
+#include "foundation/DateText.h"
+#include "foundation/TextUtil.h"
 
 using namespace pwmt;
 

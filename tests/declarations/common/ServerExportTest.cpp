@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "LoggedInWindowTest.h"
-#include "SharedWindowActions.h"
-#include "UnitTool.h"
-#include "Workbook.h"
+#include "agency/SharedWindowActions.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/UnitTool.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

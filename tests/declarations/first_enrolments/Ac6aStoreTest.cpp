@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "Ac6aStore.h"
-#include "TextUtil.h"
+#include "agency/Ac6aStore.h"
+#include "foundation/TextUtil.h"
 
 using namespace pwmt;
 using namespace pwmt::agency;

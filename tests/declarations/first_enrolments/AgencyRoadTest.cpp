@@ -12,22 +12,22 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "Ac6aStore.h"
-#include "EntryDictionary.h"
-#include "FirstEnrolmentNavigation.h"
-#include "FirstEnrolmentsFixture.h"
-#include "GridHelpers.h"
-#include "IniFile.h"
-#include "ModalHelpers.h"
-#include "OpenedWindows.h"
-#include "PdfText.h"
-#include "SealedExport.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
-#include "UnitUtilHttp.h"
-#include "Unit_AddEmployeePsnlDetial.h"
-#include "Unit_AddEmployeePsnlInfo.h"
-#include "Unit_SendAddEmployeePsnlInfo.h"
+#include "agency/Ac6aStore.h"
+#include "business/SealedExport.h"
+#include "declarations/first_enrolments/EntryDictionary.h"
+#include "declarations/first_enrolments/FirstEnrolmentNavigation.h"
+#include "declarations/first_enrolments/FirstEnrolmentsFixture.h"
+#include "declarations/first_enrolments/OpenedWindows.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlDetial.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlInfo.h"
+#include "declarations/first_enrolments/Unit_SendAddEmployeePsnlInfo.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/ui/GridHelpers.h"
+#include "platform/report/PdfText.h"
+#include "shell/SoftHsmToken.h"
+#include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

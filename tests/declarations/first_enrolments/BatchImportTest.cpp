@@ -12,21 +12,21 @@
 #include <fstream>
 #include <set>
 
-#include "AdvStringGrid.h"
-#include "BatchImportEngine.h"
-#include "DeclarationChanges.h"
-#include "FirstEnrolmentBatchOpen.h"
-#include "GridHelpers.h"
-#include "IniFile.h"
-#include "InsuranceRules.h"
-#include "LoggedInWindowTest.h"
-#include "PersonDeclarationRecord.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "Unit_BatchImportNewAddEmData.h"
-#include "Unit_ErrorMessage.h"
-#include "Workbook.h"
+#include "declarations/common/BatchImportEngine.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "declarations/common/InsuranceRules.h"
+#include "declarations/common/PersonDeclarationRecord.h"
+#include "declarations/first_enrolments/FirstEnrolmentBatchOpen.h"
+#include "declarations/first_enrolments/Unit_BatchImportNewAddEmData.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/GridHelpers.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/SoftHsmToken.h"
+#include "shell/Unit_ErrorMessage.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

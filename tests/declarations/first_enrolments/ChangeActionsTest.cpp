@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "Ac6aStore.h"
-#include "AgencyRegistry.h"
-#include "AgencyTest.h"
-#include "IniFile.h"
-#include "SignedUpload.h"
-#include "SigningControl.h"
-#include "SoftHsmToken.h"
-#include "StaffRoster.h"
-#include "UnitCommonExp.h"
-#include "UnitUtilHttp.h"
+#include "agency/Ac6aStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/StaffRoster.h"
+#include "business/SignedUpload.h"
+#include "foundation/IniFile.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitUtilHttp.h"
+#include "platform/signing/SigningControl.h"
+#include "shell/SoftHsmToken.h"
+#include "support/AgencyTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

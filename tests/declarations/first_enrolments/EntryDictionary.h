@@ -3,7 +3,7 @@
 // of its own, so a sent code tells which text was chosen.
 #include <memory>
 
-#include "UnitUtilBasicData.h"
+#include "foundation/UnitUtilBasicData.h"
 
 namespace pwmt::test {
 

@@ -18,20 +18,20 @@
 #include <functional>
 #include <sstream>
 
-#include "Ac6aStore.h"
-#include "DeclarationChanges.h"
-#include "EntryDictionary.h"
-#include "FirstEnrolmentEntryOpen.h"
-#include "IniFile.h"
-#include "LoggedInWindowTest.h"
-#include "ModalHelpers.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitHttpClient.h"
-#include "UnitLog.h"
-#include "UnitUtilBasicData.h"
-#include "Unit_AddEmployeePsnlInfo.h"
+#include "agency/Ac6aStore.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "declarations/first_enrolments/EntryDictionary.h"
+#include "declarations/first_enrolments/FirstEnrolmentEntryOpen.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlInfo.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "shell/SoftHsmToken.h"
+#include "support/qt/LoggedInWindowTest.h"
+#include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

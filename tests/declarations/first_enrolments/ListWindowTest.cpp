@@ -15,16 +15,16 @@
 #include <QToolButton>
 #include <filesystem>
 
-#include "DeclarationChanges.h"
-#include "FirstEnrolmentNavigation.h"
-#include "FirstEnrolmentsFixture.h"
-#include "GridHelpers.h"
-#include "ModalHelpers.h"
-#include "OpenedWindows.h"
-#include "PdfText.h"
-#include "SealedExport.h"
-#include "Unit_AddEmployeePsnlDetial.h"
-#include "Unit_SendAddEmployeePsnlInfo.h"
+#include "business/SealedExport.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "declarations/first_enrolments/FirstEnrolmentNavigation.h"
+#include "declarations/first_enrolments/FirstEnrolmentsFixture.h"
+#include "declarations/first_enrolments/OpenedWindows.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlDetial.h"
+#include "declarations/first_enrolments/Unit_SendAddEmployeePsnlInfo.h"
+#include "foundation/ui/GridHelpers.h"
+#include "platform/report/PdfText.h"
+#include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -1,8 +1,8 @@
 #pragma once
 // The first-enrolment windows the list opens, caught as they come up.
-#include "CaughtDialog.h"
-#include "Unit_AddEmployeePsnlInfo.h"
-#include "Unit_BatchImportNewAddEmData.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlInfo.h"
+#include "declarations/first_enrolments/Unit_BatchImportNewAddEmData.h"
+#include "support/qt/CaughtDialog.h"
 
 namespace pwmt::test {
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "PersonDeclarationRecord.h"
+#include "declarations/common/PersonDeclarationRecord.h"
 
 using namespace pwmt;
 

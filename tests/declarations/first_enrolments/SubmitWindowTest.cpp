@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "FirstEnrolmentsFixture.h"
-#include "GridHelpers.h"
-#include "Unit_AddEmployeePsnlDetial.h"
-#include "Unit_SendAddEmployeePsnlInfo.h"
+#include "declarations/first_enrolments/FirstEnrolmentsFixture.h"
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlDetial.h"
+#include "declarations/first_enrolments/Unit_SendAddEmployeePsnlInfo.h"
+#include "foundation/ui/GridHelpers.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

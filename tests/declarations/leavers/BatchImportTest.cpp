@@ -15,18 +15,18 @@
 #include <mutex>
 #include <set>
 
-#include "AdvStringGrid.h"
-#include "BatchImportEngine.h"
-#include "DeclarationChanges.h"
-#include "IniFile.h"
-#include "LeaverBatchOpen.h"
-#include "LoggedInWindowTest.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
-#include "UnitUtilBasicData.h"
-#include "Unit_BatchImportReduceEmData.h"
-#include "Unit_ErrorMessage.h"
-#include "Workbook.h"
+#include "declarations/common/BatchImportEngine.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "declarations/leavers/LeaverBatchOpen.h"
+#include "declarations/leavers/Unit_BatchImportReduceEmData.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/SoftHsmToken.h"
+#include "shell/Unit_ErrorMessage.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -18,22 +18,22 @@
 #include <functional>
 #include <sstream>
 
-#include "Ac6dStore.h"
-#include "DeclarationChanges.h"
-#include "IniFile.h"
-#include "LeaverEntryOpen.h"
-#include "LoggedInWindowTest.h"
-#include "ModalHelpers.h"
-#include "SignedUpload.h"
-#include "SoftHsmToken.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitHttpClient.h"
-#include "UnitLog.h"
-#include "UnitUtilBasicData.h"
-#include "Unit_QueryEmployeeInfo.h"
-#include "Unit_ReduceEmployeeInfo.h"
-#include "WindowSigning.h"
+#include "agency/Ac6dStore.h"
+#include "business/SignedUpload.h"
+#include "business/WindowSigning.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "declarations/leavers/LeaverEntryOpen.h"
+#include "declarations/leavers/Unit_ReduceEmployeeInfo.h"
+#include "foundation/IniFile.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "shell/SoftHsmToken.h"
+#include "shell/Unit_QueryEmployeeInfo.h"
+#include "support/qt/LoggedInWindowTest.h"
+#include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

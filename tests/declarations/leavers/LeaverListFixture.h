@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "LoggedInWindowTest.h"
-#include "UnitHttpClient.h"
-#include "UnitUtilBasicData.h"
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "support/qt/LoggedInWindowTest.h"
 
 namespace pwmt::test {
 

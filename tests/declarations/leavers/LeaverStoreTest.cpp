@@ -5,11 +5,11 @@
 
 #include <chrono>
 
-#include "Ac6aStore.h"
-#include "Ac6dStore.h"
-#include "AgencyRegistry.h"
-#include "FakeAgency.h"
-#include "SharedWindowActions.h"
+#include "agency/Ac6aStore.h"
+#include "agency/Ac6dStore.h"
+#include "agency/AgencyRegistry.h"
+#include "agency/SharedWindowActions.h"
+#include "support/FakeAgency.h"
 
 using namespace pwmt;
 using namespace pwmt::agency;

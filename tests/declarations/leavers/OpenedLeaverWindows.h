@@ -1,8 +1,8 @@
 #pragma once
 // The leaver windows the list opens, caught as they come up.
-#include "CaughtDialog.h"
-#include "Unit_BatchImportReduceEmData.h"
-#include "Unit_ReduceEmployeeInfo.h"
+#include "declarations/leavers/Unit_BatchImportReduceEmData.h"
+#include "declarations/leavers/Unit_ReduceEmployeeInfo.h"
+#include "support/qt/CaughtDialog.h"
 
 namespace pwmt::test {
 

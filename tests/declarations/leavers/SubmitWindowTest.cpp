@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Ac6dStore.h"
-#include "GridHelpers.h"
-#include "LeaverListFixture.h"
-#include "Unit_ReduceEmployeeDetial.h"
-#include "Unit_SendReduceEmployeeInfo.h"
+#include "agency/Ac6dStore.h"
+#include "declarations/leavers/LeaverListFixture.h"
+#include "declarations/leavers/Unit_ReduceEmployeeDetial.h"
+#include "declarations/leavers/Unit_SendReduceEmployeeInfo.h"
+#include "foundation/ui/GridHelpers.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -11,8 +11,8 @@
 #include <map>
 #include <tuple>
 
-#include "AdvStringGrid.h"
-#include "UnitUtilForm.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/UnitUtilForm.h"
 
 using namespace pwmt;
 

@@ -5,11 +5,11 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
-#include "../RecordFixtures.h"
-#include "Clock.h"
-#include "TempProgramFolder.h"
-#include "UnitCommonExp.h"
-#include "UnitUtilForm.h"
+#include "foundation/Clock.h"
+#include "foundation/RecordFixtures.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 using namespace pwmt::test;

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ModalHelpers.h"
-#include "QtPrompter.h"
-#include "UnitUtilForm.h"
-#include "UnitUtilSystem.h"
+#include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/QtPrompter.h"
+#include "foundation/ui/UnitUtilForm.h"
+#include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
 using pwmt::test::onNextModal;

@@ -10,11 +10,11 @@
 #include <functional>
 #include <thread>
 
-#include "DownloadFolder.h"
-#include "ModalHelpers.h"
-#include "QtPrompter.h"
-#include "Registry.h"
-#include "TempProgramFolder.h"
+#include "foundation/Registry.h"
+#include "foundation/ui/DownloadFolder.h"
+#include "foundation/ui/QtPrompter.h"
+#include "support/TempProgramFolder.h"
+#include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
 using pwmt::test::onNextModal;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MemTable.h"
+#include "platform/report/MemTable.h"
 
 namespace pwmt {
 namespace {

@@ -1,4 +1,4 @@
-#include "PdfText.h"
+#include "platform/report/PdfText.h"
 
 #include <QProcess>
 #include <QRegularExpression>

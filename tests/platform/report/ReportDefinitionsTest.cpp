@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "PdfText.h"
-#include "ReportEngine.h"
+#include "platform/report/PdfText.h"
+#include "platform/report/ReportEngine.h"
 
 namespace pwmt {
 namespace {

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DownloadFolder.h"
-#include "ModalHelpers.h"
-#include "PdfText.h"
-#include "Registry.h"
-#include "ReportEngine.h"
-#include "TempProgramFolder.h"
+#include "foundation/Registry.h"
+#include "foundation/ui/DownloadFolder.h"
+#include "platform/report/PdfText.h"
+#include "platform/report/ReportEngine.h"
+#include "support/TempProgramFolder.h"
+#include "support/qt/ModalHelpers.h"
 
 namespace pwmt {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Workbook.h"
-#include "XlsHelper.h"
+#include "platform/workbook/Workbook.h"
+#include "platform/workbook/XlsHelper.h"
 
 namespace pwmt {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Workbook.h"
+#include "platform/workbook/Workbook.h"
 
 namespace pwmt {
 namespace {

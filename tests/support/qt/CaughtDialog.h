@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "ModalHelpers.h"
+#include "support/qt/ModalHelpers.h"
 
 namespace pwmt::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What window tests do to the main window that the program never does: skip
 // its first-show sequence (region login...) and pretend a screen width.
-#include "MainUnitPWMT.h"
+#include "shell/MainUnitPWMT.h"
 
 namespace pwmt {
 

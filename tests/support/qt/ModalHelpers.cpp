@@ -1,4 +1,4 @@
-#include "ModalHelpers.h"
+#include "support/qt/ModalHelpers.h"
 
 #include <gtest/gtest.h>
 

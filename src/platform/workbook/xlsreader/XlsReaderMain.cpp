@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "XlsHelper.h"
+#include "platform/workbook/XlsHelper.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // No Qt in this file: GLib's headers use "signals" as a name.
-#include "DesktopApplications.h"
+#include "business/DesktopApplications.h"
 
 #include <gio/gio.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "DesktopApplications.h"
-#include "ServerFileName.h"
-#include "SigningControl.h"
+#include "business/DesktopApplications.h"
+#include "business/ServerFileName.h"
+#include "platform/signing/SigningControl.h"
 
 namespace pwmt {
 

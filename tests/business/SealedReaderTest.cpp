@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SealedExport.h"
-#include "TempProgramFolder.h"
+#include "business/SealedExport.h"
+#include "support/TempProgramFolder.h"
 
 using namespace pwmt;
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "SigningControl.h"
+#include "platform/signing/SigningControl.h"
 
 namespace pwmt {
 

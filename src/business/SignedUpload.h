@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "SigningControl.h"
-#include "UnitDataModel.h"
+#include "foundation/UnitDataModel.h"
+#include "platform/signing/SigningControl.h"
 
 namespace pwmt {
 

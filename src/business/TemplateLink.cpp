@@ -1,7 +1,7 @@
-#include "TemplateLink.h"
+#include "business/TemplateLink.h"
 
-#include "UnitUtilIni.h"
-#include "Unit_ErrorMessage.h"
+#include "foundation/UnitUtilIni.h"
+#include "shell/Unit_ErrorMessage.h"
 
 namespace pwmt {
 

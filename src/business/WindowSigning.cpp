@@ -1,6 +1,6 @@
-#include "WindowSigning.h"
+#include "business/WindowSigning.h"
 
-#include "KeyPinDialog.h"
+#include "shell/KeyPinDialog.h"
 
 namespace pwmt {
 

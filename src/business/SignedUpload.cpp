@@ -1,9 +1,9 @@
-#include "SignedUpload.h"
+#include "business/SignedUpload.h"
 
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilSystem.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilSystem.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "ServerFileName.h"
+#include "business/ServerFileName.h"
 
 namespace pwmt {
 

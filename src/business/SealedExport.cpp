@@ -1,4 +1,4 @@
-#include "SealedExport.h"
+#include "business/SealedExport.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -8,19 +8,19 @@
 #include <memory>
 #include <mutex>
 
-#include "DesktopApplications.h"
-#include "LoginState.h"
-#include "MainWindowServices.h"
-#include "Registry.h"
-#include "SignedUpload.h"
-#include "TextUtil.h"
-#include "UnitCommonExp.h"
-#include "UnitLog.h"
-#include "UnitTool.h"
-#include "UnitUtilHttp.h"
-#include "UnitUtilIni.h"
-#include "UnitUtilSystem.h"
-#include "Unit_Progress.h"
+#include "business/DesktopApplications.h"
+#include "business/SignedUpload.h"
+#include "foundation/Registry.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
+#include "foundation/UnitLog.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilIni.h"
+#include "foundation/UnitUtilSystem.h"
+#include "shell/LoginState.h"
+#include "shell/MainWindowServices.h"
+#include "shell/UnitTool.h"
+#include "shell/Unit_Progress.h"
 
 namespace pwmt {
 

@@ -1,7 +1,7 @@
-#include "ActiveStaffList.h"
+#include "business/ActiveStaffList.h"
 
-#include "UnitUtilBasicData.h"
-#include "UnitUtilForm.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/ui/UnitUtilForm.h"
 
 namespace pwmt {
 

@@ -1,4 +1,4 @@
-#include "IdList.h"
+#include "business/IdList.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Prompter.h"
-#include "TemplateLink.h"
-#include "TextUtil.h"
-#include "UnitUtilSystem.h"
-#include "Workbook.h"
+#include "business/TemplateLink.h"
+#include "foundation/Prompter.h"
+#include "foundation/TextUtil.h"
+#include "foundation/UnitUtilSystem.h"
+#include "platform/workbook/Workbook.h"
 
 namespace pwmt {
 
