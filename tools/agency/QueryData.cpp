@@ -149,12 +149,16 @@ std::vector<Contributor> UnitContributors(const std::string& unit) {
         if (std::none_of(out.begin(), out.end(),
                          [&](const Contributor& c) { return c.Idd == m.Idd; }))
             out.push_back({m.Idd, m.Name, m.PersonalNo, 0});
+    // Then the people who left the unit during the year: they contributed
+    // for the months they were employed, under the unit's own numbers.
     for (int i = 0; static_cast<int>(out.size()) < kContributorCount; ++i) {
         const std::string digits = "110102" + std::to_string(1970 + i % 25) + Two(1 + i % 12) +
                                    Two(1 + i % 28) + Two(i) + (i % 2 == 0 ? "3" : "4");
-        out.push_back({WithCheckCharacter(digits),
-                       std::string(kSurnames[(i + 3) % 10]) + "职工" + Two(i), unit + "C" + Two(i),
-                       0});
+        static const char* const kFirst[] = {"文", "国", "春", "海", "玉", "志", "雪"};
+        static const char* const kSecond[] = {"明", "华", "平", "安", "静", "丽", "伟"};
+        const std::string name =
+            std::string(kSurnames[(i + 3) % 10]) + kFirst[i % 7] + kSecond[i / 7 % 7];
+        out.push_back({WithCheckCharacter(digits), name, unit + "03" + Two(i), 0});
     }
     for (size_t i = 0; i < out.size(); ++i) out[i].Base = 3000 + 50.0 * static_cast<double>(i);
     return out;

@@ -34,7 +34,8 @@ struct Contributor {
     std::string PersonalNo;
     double Base = 0;  // the monthly contribution base
 };
-// The unit's 60 contributors: its staff roster first, then made-up people.
+// The unit's 60 contributors: its staff roster first, then the people who
+// left it during the year.
 std::vector<Contributor> UnitContributors(const std::string& unit);
 
 // The years that hold contribution records: last year and this year.

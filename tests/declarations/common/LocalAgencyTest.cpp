@@ -172,9 +172,14 @@ TEST_F(LocalAgency, RostersAgreeAcrossTheWindows) {
     const std::string unit = "600000001";
     const auto contributors = agency::UnitContributors(unit);
     std::map<std::string, std::string> numberOf;
+    std::set<std::string> names;
     for (const auto& c : contributors) {
         EXPECT_TRUE(numberOf.emplace(c.Idd, c.PersonalNo).second) << c.Idd << " twice";
+        EXPECT_TRUE(names.insert(c.Name).second) << c.Name << " twice";
+        // Personal numbers in the unit's own numbering, not stand-ins.
         EXPECT_EQ(c.PersonalNo.rfind(unit, 0), 0u) << c.Name;
+        EXPECT_EQ(c.PersonalNo.find_first_not_of("0123456789"), std::string::npos) << c.Name;
+        EXPECT_EQ(c.Name.find("职工"), std::string::npos) << c.Name;
     }
     // The unit's staff are among the people of its wage statistics, under
     // their roster number.
