@@ -181,7 +181,7 @@ std::string Formats() {
     Put16(font, 0);
     Put8(font, 0), Put8(font, 0), Put8(font, 0x86), Put8(font, 0);  // GB2312 character set
     font += ShortString(u"宋体");
-    // Excel numbers fonts 0-3, 5...: four of them let index 0 be the one.
+    // Excel skips font index 4 and wants the four before it.
     for (int i = 0; i < 4; ++i) out += Record(0x0031, font);
     for (int i = 0; i <= kCellXf; ++i) {
         const bool style = i < kCellXf;
