@@ -169,6 +169,7 @@ TEST_F(StatisticsExport, SavesTheServersWorkbook) {
     ASSERT_GE(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].Kind, "save");
     EXPECT_EQ(prompts[0].Text, Y("年度社保保险缴费分解表(100200300).xls"));
+    EXPECT_EQ(Read(target).substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     WorkbookReader sheet(target);
     EXPECT_EQ(sheet.Cell(1, 1), "公民身份证号码");
     EXPECT_EQ(sheet.Cell(2, 1), "11010119900307651X");

@@ -20,6 +20,7 @@
 #include "agency/SealedFiles.h"
 #include "agency/SharedWindowActions.h"
 #include "agency/StaffRoster.h"
+#include "agency/XlsFile.h"
 #include "foundation/TextUtil.h"
 #include "support/FakeAgency.h"
 
@@ -120,9 +121,9 @@ Reply CreateStatisticsFile(const RecordedRequest& req) {
         "JFFJ_" + f["UNIT_NO"] + "_" + f["YEAR"] + "_" + std::to_string(++serial) + ".xls";
     PublishDownload(
         "", name,
-        WorkbookFileBytes({"公民身份证号码", "姓名", "正常实缴工资基数", "正常实缴月数",
-                           "政策性补缴基数", "政策性补缴月数", "其它补缴基数", "其它补缴月数"},
-                          rows));
+        XlsFileBytes({"公民身份证号码", "姓名", "正常实缴工资基数", "正常实缴月数",
+                      "政策性补缴基数", "政策性补缴月数", "其它补缴基数", "其它补缴月数"},
+                     rows));
     return pwmt::test::XmlReply({{"FILENAME", {{"FILENAME", name}}}});
 }
 

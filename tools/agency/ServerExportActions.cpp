@@ -16,6 +16,7 @@
 #include "agency/QueryData.h"
 #include "agency/SharedWindowActions.h"
 #include "agency/StaffRoster.h"
+#include "agency/XlsFile.h"
 #include "foundation/TextUtil.h"
 #include "platform/workbook/Workbook.h"
 #include "support/FakeAgency.h"
@@ -89,9 +90,9 @@ const ExportKind kKinds[] = {
     {"yljf", {"单位编号", "公民身份号码", "姓名", "申报日期", "实缴总金额"}, Contributions},
 };
 
+// The file is named .xls, so it is a legacy Excel workbook.
 std::string WorkbookBytes(const ExportKind& kind, const Rows& rows) {
-    return WorkbookFileBytes(std::vector<std::string>(kind.Titles.begin(), kind.Titles.end()),
-                             rows);
+    return XlsFileBytes(std::vector<std::string>(kind.Titles.begin(), kind.Titles.end()), rows);
 }
 
 Reply Build(const StaffRoster& roster, const RecordedRequest& request) {

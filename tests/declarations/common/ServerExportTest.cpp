@@ -133,7 +133,10 @@ TEST_F(ServerExport, BuildsThenFetchesTheBuiltFileWhereTheUserSaves) {
     EXPECT_EQ(prompts[1].Caption, "系统提示");
     EXPECT_EQ(saves.BusyDepth(), 0);
 
-    // The name filter reached the build: the saved workbook holds 李娜 alone.
+    // The name filter reached the build: the saved workbook, a legacy .xls
+    // as its name says, holds 李娜 alone.
+    EXPECT_EQ(home.Read("out/staff.xls").substr(0, 8),
+              std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     WorkbookReader reader(Target("staff.xls"));
     EXPECT_EQ(reader.Cell(1, 2), "公民身份号码");
     EXPECT_EQ(reader.Cell(2, 3), "李娜");
