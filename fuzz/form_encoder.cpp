@@ -48,7 +48,7 @@ std::optional<std::string> Unescape(std::string_view value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const bool utf8 = fuzz::Utf8().Decodes(input);
+    const bool utf8 = fuzz::StrictUtf8(input);
     std::string encoded;
     try {
         encoded = pwmt::EncodeFormLine(input);
@@ -75,9 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string value =
                 inputEq == std::string::npos ? input : input.substr(inputEq + 1);
             std::string nameBack, valueBack;
-            if (!fuzz::Gb18030().Decode(std::string_view(encoded).substr(0, eq), nameBack) ||
-                !fuzz::Gb18030().Decode(*valueBytes, valueBack) || nameBack != name ||
-                valueBack != value)
+            if (!fuzz::DecodeWire(std::string_view(encoded).substr(0, eq), nameBack) ||
+                !fuzz::DecodeWire(*valueBytes, valueBack) || nameBack != name || valueBack != value)
                 std::abort();
         }
     }
