@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QNetworkProxy>
+#include <QTimer>
 #include <QWebEngineView>
 
+#include "foundation/ui/DownloadFolder.h"
 #include "platform/web/WebBrowser.h"
 #include "support/FakeAgency.h"
 
@@ -73,6 +77,21 @@ TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
     EXPECT_EQ(browser->LocationUrl(), base + "/a.html");
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(fromProgram.first());
+
+    // Its print dialog proposes the page's title as the PDF in the download
+    // folder, not a file in the working folder.
+    QString proposed;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (auto* file = dialog->findChild<QLineEdit*>("filename")) proposed = file->text();
+        dialog->reject();
+        answer.stop();
+    });
+    answer.start(20);
+    browser->Print();
+    EXPECT_EQ(proposed.toStdString(), InDownloadFolder("页面甲.pdf"));
 
     // A page navigation the hook cancels goes nowhere.
     auto* view = browser->findChild<QWebEngineView*>();

@@ -75,6 +75,7 @@ public:
     void Print() override {
         if (printing_) return;
         QPrintDialog dialog(&printer_, this);
+        ProposePagePrintFile(&dialog, Title());
         if (dialog.exec() != QDialog::Accepted) return;
         printing_ = true;
         view_->print(&printer_);

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QtGlobal>
 #include <mutex>
+
+#include "foundation/ui/DownloadFolder.h"
 
 namespace pwmt {
 
@@ -100,6 +103,13 @@ void SetBrowserProxy(const BrowserProxy& proxy) {
 BrowserProxy CurrentBrowserProxy() {
     std::lock_guard lock(Share().mutex);
     return Share().proxy;
+}
+
+void ProposePagePrintFile(QWidget* printDialog, const QString& pageTitle) {
+    QString name = pageTitle.trimmed();
+    name.replace(QRegularExpression(R"([\\/:*?"<>|])"), "_");
+    if (name.isEmpty()) name = "page";
+    ProposePrintFileInDownloadFolder(printDialog, name.toStdString());
 }
 
 WebBrowser* CreateEngineBrowser(QWidget* parent) {

@@ -66,6 +66,11 @@ struct BrowserProxy {
 void SetBrowserProxy(const BrowserProxy& proxy);
 BrowserProxy CurrentBrowserProxy();
 
+// A page's print dialog proposes its "print to file" as the page's title
+// (.pdf) in the download folder, like the program's other prints. The engine
+// module calls it from the program.
+void ProposePagePrintFile(QWidget* printDialog, const QString& pageTitle);
+
 // The QtWebEngine browser (used by the default factory), from the engine
 // module loaded on first use. Should the module not load, an inert browser
 // that shows nothing takes its place.
