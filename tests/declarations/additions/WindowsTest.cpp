@@ -29,6 +29,7 @@
 #include "foundation/ui/GridHelpers.h"
 #include "platform/report/PdfText.h"
 #include "shell/SoftHsmToken.h"
+#include "support/RequestBodies.h"
 #include "support/qt/MainWindowTestAccess.h"
 
 using namespace pwmt;
@@ -271,9 +272,7 @@ TEST_F(Windows, RoadOfOneRequest) {
                                             "textOriginData=" + signedText,
                                             "textSignData=" + fields.at("textSignData"),
                                             "SignDate=2026年03月05日"};
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    EXPECT_EQ(saves[0].Body, body);
+    EXPECT_EQ(saves[0].Body, FormBody(lines));
 
     // The list asked again and shows the new declaration, unsubmitted.
     AdvStringGrid* grid = Child<AdvStringGrid>(list, "AdvStringGrid_Main");

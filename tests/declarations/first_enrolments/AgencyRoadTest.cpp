@@ -48,14 +48,6 @@ protected:
         SetSealedReaderProbe(nullptr);
         FirstEnrolmentsFixture::TearDown();
     }
-    void UseSoftHsm(SoftHsmToken& token) {
-        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-        const std::string pin = token.Settings().UserPin;
-        SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl(
-                [pin](const std::string&) { return std::optional<std::string>(pin); });
-        });
-    }
     TForm_AddEmployeePsnlDetial* OpenListByNavigation() {
         RegisterFirstEnrolmentNavigation(*main);
         main->NavigationItem("首次参保增员")->click();
@@ -81,7 +73,7 @@ protected:
 TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     auto store = agency::Ac6aStoreOf(agency);
     store->Add(Person("110101200001010011", "甲"));
     store->Add(Person("110101200001010022", "乙退回"));
@@ -159,7 +151,7 @@ TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
 TEST_F(AgencyRoad, ANewPersonIsEnteredSignedListedAndSubmitted) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     LoadEntryDictionary();
     Login().RegionCode = "1";
     const std::string id = "110105198506120034";  // a man born 1985-06-12
