@@ -127,11 +127,7 @@ TEST_F(WageStatistics, PrintNumbersRowsAndPicksTheReportPerPage) {
     Child<QPushButton>(w, "BtnNext")->click();
     Child<QPushButton>(w, "BtnNext")->click();
     const std::string pdf = home.File("jffj.pdf").string();
-    onNextModal([pdf](QWidget* d) {
-        d->findChild<QRadioButton*>("rbFile")->setChecked(true);
-        d->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(pdf));
-        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
+    onNextPrintToFile(pdf);
     w->BitBtn_Detail()->click();
     const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("缴费人数：60"), std::string::npos) << text;

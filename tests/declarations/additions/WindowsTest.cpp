@@ -173,15 +173,8 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
 
     ListRows({"0", "2", "0"});
     list->BitBtn_QueryClick();
-    auto toPdf = [](const std::string& file) {
-        onNextModal([file](QWidget* w) {
-            w->findChild<QRadioButton*>("rbFile")->setChecked(true);
-            w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
-            w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        });
-    };
     const std::string listPdf = home.File("list.pdf").string();
-    toPdf(listPdf);
+    onNextPrintToFile(listPdf);
     Child<QPushButton>(list, "btnPrint")->click();
     const std::string listText = PdfText(listPdf);
     EXPECT_NE(listText.find(
@@ -190,7 +183,7 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
     EXPECT_EQ(Occurrences(listText, "增员"), 2) << listText;
 
     const std::string formsPdf = home.File("forms.pdf").string();
-    toPdf(formsPdf);
+    onNextPrintToFile(formsPdf);
     Child<QPushButton>(list, "btnRegPrint")->click();
     EXPECT_EQ(PdfPageCount(formsPdf), 3);
     list->close();

@@ -246,11 +246,7 @@ TEST_F(ActiveStaff, ThePrintReadsTheWindowsTwoTitles) {
 
     // Through the button, to a file.
     const std::string file = home.File("forms.pdf").string();
-    onNextModal([&](QWidget* dialog) {
-        dialog->findChild<QRadioButton*>("rbFile")->setChecked(true);
-        dialog->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
+    onNextPrintToFile(file);
     Click("BitBtn1");
     EXPECT_EQ(PdfPageCount(file), DataRowCount(grid));
     const std::string text = PdfText(file);

@@ -21,6 +21,7 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_ErrorMessage.h"
+#include "support/BatchSheets.h"
 #include "support/RequestBodies.h"
 #include "support/qt/BatchImportFixture.h"
 #include "support/qt/LoggedInWindowTest.h"
@@ -71,18 +72,13 @@ protected:
     }
     std::string Sheet(const std::vector<Person>& persons) {
         const std::string path = home.File("sheet-" + std::to_string(++sheets) + ".xlsx").string();
-        WorkbookWriter w(path);
-        const char* titles[] = {"序号",       "身份证号码", "姓名",     "婚姻状态",
-                                "户口所在地", "邮编",       "联系电话", "通讯地址"};
-        for (int c = 0; c < 8; ++c) w.SetCell(1, c + 1, titles[c]);
-        for (size_t i = 0; i < persons.size(); ++i) {
-            const int r = static_cast<int>(i) + 2;
-            const Person& p = persons[i];
-            const std::string cells[] = {std::to_string(i + 1), p.Id,       p.Name,  p.Marital,
-                                         p.Household,           p.Postcode, p.Phone, p.Address};
-            for (int c = 0; c < 8; ++c) w.SetCell(r, c + 1, cells[c]);
-        }
-        w.Save();
+        std::vector<std::vector<std::string>> rows;
+        for (const Person& p : persons)
+            rows.push_back({p.Id, p.Name, p.Marital, p.Household, p.Postcode, p.Phone, p.Address});
+        WriteBatchSheet(path,
+                        {"序号", "身份证号码", "姓名", "婚姻状态", "户口所在地", "邮编", "联系电话",
+                         "通讯地址"},
+                        rows);
         return path;
     }
     void Query(const std::string& path) {

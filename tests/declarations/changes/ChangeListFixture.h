@@ -68,12 +68,8 @@ protected:
         Serve();
     }
     void TearDown() override {
-        for (QWidget* w : {static_cast<QWidget*>(Form_EmployeeInfoDetial.data()),
-                           static_cast<QWidget*>(Form_EmployeeTxInfo.data()),
-                           static_cast<QWidget*>(Form_SendUpdateEmployeeInfo.data()),
-                           static_cast<QWidget*>(Form_SendUpdateEmployeeTxInfo.data())})
-            if (w) w->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseWindows({Form_EmployeeInfoDetial.data(), Form_EmployeeTxInfo.data(),
+                      Form_SendUpdateEmployeeInfo.data(), Form_SendUpdateEmployeeTxInfo.data()});
         LoggedInWindowTest::TearDown();
     }
     void Serve() {

@@ -34,19 +34,11 @@ using namespace pwmt::test;
 
 namespace {
 
-class AgencyRoad : public FirstEnrolmentsFixture {
+class AgencyRoad : public FirstEnrolmentWindowsFixture {
 protected:
-    void SetUp() override {
-        FirstEnrolmentsFixture::SetUp();
-        ShowMainWindow();
-    }
     void TearDown() override {
-        for (QWidget* w : {static_cast<QWidget*>(Form_SendAddEmployeePsnlInfo.data()),
-                           static_cast<QWidget*>(Form_AddEmployeePsnlDetial.data())})
-            if (w) w->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FirstEnrolmentWindowsFixture::TearDown();
         SetSealedReaderProbe(nullptr);
-        FirstEnrolmentsFixture::TearDown();
     }
     TForm_AddEmployeePsnlDetial* OpenListByNavigation() {
         RegisterFirstEnrolmentNavigation(*main);

@@ -26,6 +26,7 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_ErrorMessage.h"
+#include "support/BatchSheets.h"
 #include "support/RequestBodies.h"
 #include "support/qt/BatchImportFixture.h"
 
@@ -76,19 +77,15 @@ Person PersonWith(const std::string& id) {
 // The sheet as the template has it: titles in row 1, persons from row 2.
 void WriteSheet(const std::string& path, const std::vector<Person>& persons,
                 bool pensionTitle = true) {
-    WorkbookWriter w(path);
-    const char* titles[] = {
+    std::vector<std::string> titles = {
         "序号",         "身份证号码",   "姓名",         "性别",         "民族",        "用工形式",
         "参加工作时间", "职工岗位",     "文化程度",     "个人身份",     "婚姻状态",    "户口性质",
         "户口所在地",   "邮编",         "联系电话",     "通讯地址",     "来单位时间",  "缴费方式",
         "农民工标识",   "养老缴费工资", "工伤缴费基数", "生育缴费基数", "养老参保日期"};
-    for (int c = 0; c < 23; ++c)
-        if (c < 22 || pensionTitle) w.SetCell(1, c + 1, titles[c]);
-    for (size_t i = 0; i < persons.size(); ++i) {
-        w.SetCell(static_cast<int>(i) + 2, 1, std::to_string(i + 1));
-        for (int c = 0; c < 22; ++c) w.SetCell(static_cast<int>(i) + 2, c + 2, persons[i].Cells[c]);
-    }
-    w.Save();
+    if (!pensionTitle) titles.pop_back();
+    std::vector<std::vector<std::string>> rows;
+    for (const Person& p : persons) rows.emplace_back(p.Cells.begin(), p.Cells.end());
+    WriteBatchSheet(path, titles, rows);
 }
 
 class FirstEnrolmentBatch : public BatchImportFixture<TForm_BatchImportNewAddEmData> {

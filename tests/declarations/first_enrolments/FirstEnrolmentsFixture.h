@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlDetial.h"
+#include "declarations/first_enrolments/Unit_SendAddEmployeePsnlInfo.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/UnitUtilBasicData.h"
 #include "support/RequestBodies.h"
@@ -59,6 +61,19 @@ protected:
                 rows.push_back({"AC1A_LIST", Declaration(std::to_string(10 + i), statuses[i])});
             return XmlReply(rows);
         });
+    }
+};
+
+// The list and submit windows on a shown main window, closed after each test.
+class FirstEnrolmentWindowsFixture : public FirstEnrolmentsFixture {
+protected:
+    void SetUp() override {
+        FirstEnrolmentsFixture::SetUp();
+        ShowMainWindow();
+    }
+    void TearDown() override {
+        CloseWindows({Form_SendAddEmployeePsnlInfo.data(), Form_AddEmployeePsnlDetial.data()});
+        FirstEnrolmentsFixture::TearDown();
     }
 };
 

@@ -26,7 +26,9 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_ErrorMessage.h"
+#include "support/BatchSheets.h"
 #include "support/RequestBodies.h"
+#include "support/WorkbookParts.h"
 #include "support/qt/BatchImportFixture.h"
 
 using namespace pwmt;
@@ -53,35 +55,9 @@ struct Person {
 // The sheet as the template has it: a title, the column titles in row 4,
 // persons from row 5.
 void WriteSheet(const std::string& path, const std::vector<Person>& persons) {
-    WorkbookWriter w(path);
-    w.SetCell(1, 1, "批量减员表");
-    const char* titles[] = {"序号", "身份证号码", "姓名", "减员原因"};
-    for (int c = 0; c < 4; ++c) w.SetCell(4, c + 1, titles[c]);
-    for (size_t i = 0; i < persons.size(); ++i) {
-        const int r = static_cast<int>(i) + 5;
-        w.SetCell(r, 1, std::to_string(i + 1));
-        w.SetCell(r, 2, persons[i].Id);
-        w.SetCell(r, 3, persons[i].Name);
-        w.SetCell(r, 4, persons[i].Reason);
-    }
-    w.Save();
-}
-
-// One part of an .xlsx as text.
-std::string Part(const std::string& file, const char* name) {
-    int err = 0;
-    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
-    if (!z) return {};
-    std::string out;
-    zip_stat_t st;
-    if (zip_stat(z, name, 0, &st) == 0) {
-        zip_file_t* f = zip_fopen(z, name, 0);
-        out.resize(st.size);
-        zip_fread(f, out.data(), st.size);
-        zip_fclose(f);
-    }
-    zip_discard(z);
-    return out;
+    std::vector<std::vector<std::string>> rows;
+    for (const Person& p : persons) rows.push_back({p.Id, p.Name, p.Reason});
+    WriteBatchSheet(path, {"序号", "身份证号码", "姓名", "减员原因"}, rows, 4, "批量减员表");
 }
 
 using Fields = std::vector<std::pair<std::string, std::string>>;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "declarations/leavers/Unit_ReduceEmployeeDetial.h"
+#include "declarations/leavers/Unit_SendReduceEmployeeInfo.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/UnitUtilBasicData.h"
 #include "support/RequestBodies.h"
@@ -47,6 +49,19 @@ protected:
                 rows.push_back({"AC6D_LIST", Leaver(std::to_string(10 + i), statuses[i])});
             return XmlReply(rows);
         });
+    }
+};
+
+// The list and submit windows on a shown main window, closed after each test.
+class LeaverWindowsFixture : public LeaverListFixture {
+protected:
+    void SetUp() override {
+        LeaverListFixture::SetUp();
+        ShowMainWindow();
+    }
+    void TearDown() override {
+        CloseWindows({Form_SendReduceEmployeeInfo.data(), Form_ReduceEmployeeDetial.data()});
+        LeaverListFixture::TearDown();
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,12 @@ protected:
         main->show();
     }
     TLoginState& Login() { return main->Login(); }
+    // Closes the windows of these (those still open) and lets them go.
+    static void CloseWindows(std::initializer_list<QWidget*> windows) {
+        for (QWidget* w : windows)
+            if (w) w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     // The signing controls made from here on sign with the SoftHSM2 token
     // (its PIN answered) instead of the scripted key.
     void UseSoftHsmKey(const SoftHsmToken& token) {
