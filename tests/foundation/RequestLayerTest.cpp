@@ -14,20 +14,7 @@ using namespace pwmt;
 using namespace pwmt::test;
 
 namespace {
-class RequestLayer : public AgencyTest {
-protected:
-    // Runs a request that must fail and returns its exception.
-    template <class F>
-    ESendAndParseXMLException Failure(F&& request) {
-        try {
-            request();
-        } catch (const ESendAndParseXMLException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "the request did not fail";
-        return ESendAndParseXMLException("", "");
-    }
-};
+class RequestLayer : public AgencyTest {};
 }  // namespace
 
 TEST_F(RequestLayer, BodyBytesFollowTheFormEncoding) {

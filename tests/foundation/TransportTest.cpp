@@ -63,16 +63,6 @@ size_t CountOf(const std::string& text, const std::string& part) {
 
 class Transport : public AgencyTest {
 protected:
-    template <class F>
-    ESendAndParseXMLException Failure(F&& request) {
-        try {
-            request();
-        } catch (const ESendAndParseXMLException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "the request did not fail";
-        return ESendAndParseXMLException("", "");
-    }
     // The certificate of the TLS agencies becomes the program's CA bundle.
     void TrustTestCertificate() {
         home.Write("Sys/test-ca.pem", FakeAgency::TestCertificatePem());

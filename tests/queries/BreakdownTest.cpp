@@ -115,13 +115,13 @@ TEST_F(Breakdown, OpensOnLastYearAndRemembersTheQueriedYear) {
     EXPECT_FALSE(w->UnitInAreaCode());
     auto dq = RequestsOf("GET_EDC_DQ");
     ASSERT_EQ(dq.size(), 1u);
-    EXPECT_EQ(dq[0].Body, QueryBody({"action=GET_EDC_DQ", "UNIT_NO=100200300", "YEAR="}));
+    EXPECT_EQ(dq[0].Body, FormBody({"action=GET_EDC_DQ", "UNIT_NO=100200300", "YEAR="}));
 
     Query();
     EXPECT_EQ(Login().BreakdownYear, Y());
     EXPECT_EQ(RequestsOf("QUERY_JFFJ_INFO").back().Body,
-              QueryBody({"action=QUERY_JFFJ_INFO", "UNIT_NO=100200300", "CURRENT_PAGE=1",
-                         "BEGINDATE=" + Y() + "01", "ENDDATE=" + Y() + "12"}));
+              FormBody({"action=QUERY_JFFJ_INFO", "UNIT_NO=100200300", "CURRENT_PAGE=1",
+                        "BEGINDATE=" + Y() + "01", "ENDDATE=" + Y() + "12"}));
     // Its own page counter, not the statistics window's.
     Child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(PageNoOf("TForm_JFFJ_JSX"), 2);
@@ -217,7 +217,7 @@ TEST_F(Breakdown, TheStatusGate) {
         w->BitBtn1Click();
     }
     EXPECT_EQ(RequestsOf("QUERY_YLJF_STATUS").back().Body,
-              QueryBody({"action=QUERY_YLJF_STATUS", "UNIT_NO=100200300", "YEAR=" + Y()}));
+              FormBody({"action=QUERY_YLJF_STATUS", "UNIT_NO=100200300", "YEAR=" + Y()}));
     const auto sent = RequestsOf("RECEIVE_JFFJ_INFO_NEW");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].Fields().at("STATUS"), "3");
@@ -336,8 +336,8 @@ TEST_F(Breakdown, TheSearchJumpsToThePersonsPageAndRow) {
     ASSERT_TRUE(searched);
     EXPECT_EQ(
         RequestsOf("QUERY_JFFJ_INFO_ROWNUM").back().Body,
-        QueryBody({"action=QUERY_JFFJ_INFO_ROWNUM", "UNIT_NO=100200300", "BEGINDATE=" + Y() + "01",
-                   "ENDDATE=" + Y() + "12", "AAC002=", "AAC003=" + name}));
+        FormBody({"action=QUERY_JFFJ_INFO_ROWNUM", "UNIT_NO=100200300", "BEGINDATE=" + Y() + "01",
+                  "ENDDATE=" + Y() + "12", "AAC002=", "AAC003=" + name}));
     EXPECT_EQ(w->Paged()->PageNo(), 2);
     EXPECT_EQ(RequestsOf("QUERY_JFFJ_INFO").back().Fields().at("CURRENT_PAGE"), "2");
     AdvStringGrid* grid = w->AdvStringGrid_Main();

@@ -67,7 +67,7 @@ protected:
                        {"SIGN_ORIGIN_CHAR=" + origin, "SIGN_DATA=" + f.at("SIGN_DATA"),
                         "CERT_CODE=" + f.at("CERT_CODE"), "DATA_TYPE=" + dataType,
                         "SIGN_TYPE=" + signType, "REMARK=", "FILE_NAME="});
-        return QueryBody(leading);
+        return FormBody(leading);
     }
     std::optional<SoftHsmToken> token;
 };

@@ -64,9 +64,9 @@ TEST_F(ContributionQuery, PagesWithStoredFiltersAndCurrentMonths) {
 
     Months(QDate(y0, 1, 1), QDate(y0, 3, 1));
     w->BitBtn_Query()->click();
-    EXPECT_EQ(LastBody(), QueryBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300",
-                                     "IDD=", "NAME=", "CURRENTPAGE=1", "BEGINDATE=" + Ym(y0, 1),
-                                     "ENDDATE=" + Ym(y0, 3)}));
+    EXPECT_EQ(LastBody(), FormBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300",
+                                    "IDD=", "NAME=", "CURRENTPAGE=1", "BEGINDATE=" + Ym(y0, 1),
+                                    "ENDDATE=" + Ym(y0, 3)}));
     EXPECT_EQ(Label("lblCount"), "第【1】页/共【6】页");
     EXPECT_EQ(Label("lRowCount"), "共有【180】条记录");
     // 60 bases of 3000 + 50 i, three months: 16 % by the unit, 8 % by the person.
@@ -82,9 +82,9 @@ TEST_F(ContributionQuery, PagesWithStoredFiltersAndCurrentMonths) {
     Child<QLineEdit>(w, "EdtIdd")->setText("11010119900307651X");
     Picker("DateTimePicker2")->setDate(QDate(y0, 2, 1));
     Child<QPushButton>(w, "BtnNext")->click();
-    EXPECT_EQ(LastBody(), QueryBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300",
-                                     "IDD=", "NAME=", "CURRENTPAGE=2", "BEGINDATE=" + Ym(y0, 1),
-                                     "ENDDATE=" + Ym(y0, 2)}));
+    EXPECT_EQ(LastBody(), FormBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300",
+                                    "IDD=", "NAME=", "CURRENTPAGE=2", "BEGINDATE=" + Ym(y0, 1),
+                                    "ENDDATE=" + Ym(y0, 2)}));
     EXPECT_EQ(Cell("序号", 1), "31");
     Child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(Label("lblCount"), "第【3】页/共【4】页");
@@ -96,8 +96,8 @@ TEST_F(ContributionQuery, PagesWithStoredFiltersAndCurrentMonths) {
     Child<QLineEdit>(w, "EdtName")->setText("张伟");
     w->BitBtn_Query()->click();
     EXPECT_EQ(LastBody(),
-              QueryBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300", "IDD=11010119900307651X",
-                         "NAME=张伟", "CURRENTPAGE=1", "BEGINDATE=", "ENDDATE="}));
+              FormBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300", "IDD=11010119900307651X",
+                        "NAME=张伟", "CURRENTPAGE=1", "BEGINDATE=", "ENDDATE="}));
     EXPECT_EQ(Label("lRowCount"), "共有【24】条记录");
     EXPECT_FALSE(Child<QPushButton>(w, "BtnNext")->isEnabled());
 }
@@ -180,9 +180,9 @@ TEST_F(ContributionDetail, StepsMonthByMonth) {
         EXPECT_EQ(Month(d), Ym(y1, 1));
         // 上个月 from January asks for the December before, one month, page 1.
         Child<QPushButton>(d, "Button2")->click();
-        EXPECT_EQ(LastBody(), QueryBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300",
-                                         "IDD=11010119900307651X", "NAME=", "CURRENTPAGE=1",
-                                         "BEGINDATE=" + Ym(y0, 12), "ENDDATE=" + Ym(y0, 12)}));
+        EXPECT_EQ(LastBody(), FormBody({"action=QUERY_YLJF_INFO", "UNIT_NO=100200300",
+                                        "IDD=11010119900307651X", "NAME=", "CURRENTPAGE=1",
+                                        "BEGINDATE=" + Ym(y0, 12), "ENDDATE=" + Ym(y0, 12)}));
         EXPECT_EQ(Month(d), Ym(y0, 12));
         EXPECT_EQ(Child<QLineEdit>(d, "edtAAB080")->text().toStdString(), Ym(y0, 12));
         Child<QPushButton>(d, "Button3")->click();

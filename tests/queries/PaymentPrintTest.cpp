@@ -134,7 +134,7 @@ TEST_F(PaymentPrint, EachTwinQueriesPagesAndSealsTheLastQuery) {
         Child<QPushButton>(w, "BitBtn_Query")->click();
         auto sent = RequestsOf(c.QueryAction);
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].Body, QueryBody(QueryLines(c, "", "", "1", "202602", "202602")));
+        EXPECT_EQ(sent[0].Body, FormBody(QueryLines(c, "", "", "1", "202602", "202602")));
         EXPECT_EQ(Text("lblCount"), "第【1】页/共【2】页");
         EXPECT_EQ(Text("lRowCount"), "共有【60】条记录");
         EXPECT_TRUE(Enabled("BtnNext"));
@@ -148,7 +148,7 @@ TEST_F(PaymentPrint, EachTwinQueriesPagesAndSealsTheLastQuery) {
         Child<QPushButton>(w, "BtnNext")->click();
         sent = RequestsOf(c.QueryAction);
         ASSERT_EQ(sent.size(), 2u);
-        EXPECT_EQ(sent[1].Body, QueryBody(QueryLines(c, "", "", "2", "202602", "202602")));
+        EXPECT_EQ(sent[1].Body, FormBody(QueryLines(c, "", "", "2", "202602", "202602")));
         EXPECT_EQ(Cell("序号", 1), "31");
         EXPECT_EQ(Cell("序号", 30), "60");
         EXPECT_FALSE(Enabled("BtnNext"));
@@ -162,7 +162,7 @@ TEST_F(PaymentPrint, EachTwinQueriesPagesAndSealsTheLastQuery) {
         sent = RequestsOf(c.QueryAction);
         ASSERT_EQ(sent.size(), 3u);
         EXPECT_EQ(sent[2].Body,
-                  QueryBody(QueryLines(c, id1 + "," + id2, "", "1", "202601", "202602")));
+                  FormBody(QueryLines(c, id1 + "," + id2, "", "1", "202601", "202602")));
         EXPECT_EQ(Text("lRowCount"), "共有【4】条记录");
 
         // Edited since: the seal still carries the last query.

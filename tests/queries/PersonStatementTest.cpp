@@ -87,8 +87,8 @@ TEST_F(PersonStatement, QueryByPersonalNumberAlone) {
     w->BitBtn_QueryClick();
     const auto sent = RequestsOf("QUERY_GRJF_DETAIL");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].Body, QueryBody({"action=QUERY_GRJF_DETAIL", "UNIT_NO=100200300", "IDD=",
-                                       "AAC001=" + PersonalNo(0), "BEGINDATE=", "ENDDATE="}));
+    EXPECT_EQ(sent[0].Body, FormBody({"action=QUERY_GRJF_DETAIL", "UNIT_NO=100200300", "IDD=",
+                                      "AAC001=" + PersonalNo(0), "BEGINDATE=", "ENDDATE="}));
     AdvStringGrid* grid = w->AdvStringGrid_Main();
     EXPECT_EQ(DataRowCount(grid), 14);
     EXPECT_EQ(CellByTitle(grid, "缴费性质", 1), "代码一");
@@ -124,9 +124,8 @@ TEST_F(PersonStatement, YearlyAndMonthlyStatementsAreSealed) {
     w->btnSealExpClick();
     auto queries = RequestsOf("QUERY_GRJF_DETAIL");
     ASSERT_EQ(queries.size(), 1u);
-    EXPECT_EQ(queries[0].Body,
-              QueryBody({"action=QUERY_GRJF_DETAIL", "UNIT_NO=100200300", "IDD=A,B", "AAC001=P1",
-                         "BEGINDATE=202501", "ENDDATE=202512"}));
+    EXPECT_EQ(queries[0].Body, FormBody({"action=QUERY_GRJF_DETAIL", "UNIT_NO=100200300", "IDD=A,B",
+                                         "AAC001=P1", "BEGINDATE=202501", "ENDDATE=202512"}));
     auto sealed = RequestsOf("CREATE_GRJFMX_FILE");
     ASSERT_EQ(sealed.size(), 1u);
     EXPECT_EQ(sealed[0].Body,
@@ -196,8 +195,8 @@ TEST_F(PersonStatement, RightsStatementQueriesTheYearAndSeals) {
     auto sent = RequestsOf("QUERY_GRQY_INFO_PRINT");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Body,
-              QueryBody({"action=QUERY_GRQY_INFO_PRINT", "UNIT_NO=100200300",
-                         "IDD=", "AAC001=" + PersonalNo(1), "BEGINDATE=202501", "ENDDATE=202512"}));
+              FormBody({"action=QUERY_GRQY_INFO_PRINT", "UNIT_NO=100200300",
+                        "IDD=", "AAC001=" + PersonalNo(1), "BEGINDATE=202501", "ENDDATE=202512"}));
     EXPECT_EQ(DataRowCount(r->AdvStringGrid1()), 1);
     EXPECT_EQ(CellByTitle(r->AdvStringGrid1(), "缴费性质", 1), "代码一");
     EXPECT_EQ(DataRowCount(r->AdvStringGrid_Main()), 12);

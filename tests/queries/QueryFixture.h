@@ -7,16 +7,10 @@
 #include "foundation/UnitHttpClient.h"
 #include "queries/QueryNavigation.h"
 #include "shell/UnitPagedList.h"
+#include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 
 namespace pwmt::test {
-
-// The body a request of these lines ("name=value") makes.
-inline std::string QueryBody(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    return body;
-}
 
 class QueryWindowTest : public LoggedInWindowTest {
 protected:

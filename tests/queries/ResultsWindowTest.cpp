@@ -79,9 +79,9 @@ TEST_F(ResultsWindow, ButtonsFollowTheRowClickedLast) {
         }
     }));
     EXPECT_EQ(RequestsOf("QUERY_JSX_INFO")[0].Body,
-              QueryBody({"action=QUERY_JSX_INFO", "UNIT_NO=100200300"}));
+              FormBody({"action=QUERY_JSX_INFO", "UNIT_NO=100200300"}));
     EXPECT_EQ(RequestsOf("GET_EDC_DQ").back().Body,
-              QueryBody({"action=GET_EDC_DQ", "UNIT_NO=100200300", "YEAR="}));
+              FormBody({"action=GET_EDC_DQ", "UNIT_NO=100200300", "YEAR="}));
     EXPECT_EQ(ResultsEdcDq(), "100,857");
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Form_JSXPrint.isNull()) << "freed on close";

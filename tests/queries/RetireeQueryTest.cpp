@@ -55,8 +55,8 @@ TEST_F(RetireeQuery, PagesThroughTheUnitsRetirees) {
     w->BitBtn_Query()->click();
     auto sent = RequestsOf("QUERY_LTX_INFO");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].Body, QueryBody({"action=QUERY_LTX_INFO", "UNIT_NO=100200300",
-                                       "IDD=", "NAME=", "CURRENTPAGE=1"}));
+    EXPECT_EQ(sent[0].Body, FormBody({"action=QUERY_LTX_INFO", "UNIT_NO=100200300",
+                                      "IDD=", "NAME=", "CURRENTPAGE=1"}));
     EXPECT_EQ(Label("lblCount"), "第【1】页/共【3】页");
     EXPECT_EQ(Label("lRowCount"), "共有【35】条记录");
     EXPECT_FALSE(Enabled("btnLast"));
@@ -99,8 +99,8 @@ TEST_F(RetireeQuery, PagesThroughTheUnitsRetirees) {
     w->BitBtn_Query()->click();
     EXPECT_EQ(
         RequestsOf("QUERY_LTX_INFO").back().Body,
-        QueryBody({"action=QUERY_LTX_INFO", "UNIT_NO=100200300",
-                   "IDD=110101195001010017,110101195102020126", "NAME=无此人", "CURRENTPAGE=1"}));
+        FormBody({"action=QUERY_LTX_INFO", "UNIT_NO=100200300",
+                  "IDD=110101195001010017,110101195102020126", "NAME=无此人", "CURRENTPAGE=1"}));
     EXPECT_EQ(Label("lblCount"), "第【0】页/共【0】页");
     EXPECT_EQ(Label("lRowCount"), "共有【0】条记录");
     EXPECT_FALSE(Enabled("btnLast"));

@@ -76,8 +76,8 @@ TEST_F(Roster, EachWindowQueriesPagesAndSealsTheLastQuery) {
         Button("BitBtn2")->click();
         auto sent = RequestsOf(c.QueryAction);
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].Body, QueryBody({std::string("action=") + c.QueryAction,
-                                           "UNIT_NO=100200300", "IDD=", "NAME=", "CURRENTPAGE=1"}));
+        EXPECT_EQ(sent[0].Body, FormBody({std::string("action=") + c.QueryAction,
+                                          "UNIT_NO=100200300", "IDD=", "NAME=", "CURRENTPAGE=1"}));
         EXPECT_EQ(Label("lblCount").rfind("第【1】页/共【", 0), 0u) << Label("lblCount");
         const std::string id = Cell("公民身份号码", 1);
         ASSERT_FALSE(id.empty());
@@ -93,8 +93,8 @@ TEST_F(Roster, EachWindowQueriesPagesAndSealsTheLastQuery) {
         sent = RequestsOf(c.QueryAction);
         ASSERT_EQ(sent.size(), 3u);
         EXPECT_EQ(sent[2].Body,
-                  QueryBody({std::string("action=") + c.QueryAction, "UNIT_NO=100200300",
-                             "IDD=" + id, "NAME=", "CURRENTPAGE=1"}));
+                  FormBody({std::string("action=") + c.QueryAction, "UNIT_NO=100200300",
+                            "IDD=" + id, "NAME=", "CURRENTPAGE=1"}));
         EXPECT_EQ(DataRowCount(w->AdvStringGrid_Main()), 1);
 
         Child<QLineEdit>(w, "edtIdd")->setText("110101190001010000");

@@ -53,8 +53,8 @@ TEST_F(Voucher, SealsTheQueriedVoucherWithTheEditedAddress) {
     Query("", person.c_str());
     const auto sent = RequestsOf("QUERY_YLJFPZ_INFO");
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].Body, QueryBody({"action=QUERY_YLJFPZ_INFO", "AAB001=100200300",
-                                       "AAC002=", "AAC001=" + person, "AAB034=857100"}));
+    EXPECT_EQ(sent[1].Body, FormBody({"action=QUERY_YLJFPZ_INFO", "AAB001=100200300",
+                                      "AAC002=", "AAC001=" + person, "AAB034=857100"}));
     const VoucherValues v = CurrentVoucherValues();
     EXPECT_EQ(Label("lblAac001"), person);
     EXPECT_EQ(Label("lblIDDAll"), v.Aac002);
@@ -139,9 +139,9 @@ TEST_F(Voucher, BlankTotalsAndAShortUnit) {
         XmlReply({{"AC1A_LIST", {{"AAC001", "P1"}, {"AAC004", "1"}, {"BAEAI6", "199601"}}},
                   {"YLJF_TOTAL", {{"T_BAEAG8", " "}, {"T_BAEAH5", ""}, {"T_BAEAH4", "1"}}}}));
     Query("A", "");
-    EXPECT_EQ(RequestsOf("QUERY_YLJFPZ_INFO").back().Body,
-              QueryBody({"action=QUERY_YLJFPZ_INFO", "AAB001=12", "AAC002=A",
-                         "AAC001=", "AAB034=85712"}));
+    EXPECT_EQ(
+        RequestsOf("QUERY_YLJFPZ_INFO").back().Body,
+        FormBody({"action=QUERY_YLJFPZ_INFO", "AAB001=12", "AAC002=A", "AAC001=", "AAB034=85712"}));
     EXPECT_EQ(Label("lblYs"), "0");
     EXPECT_EQ(Label("lblJe"), "0.00");
     EXPECT_EQ(Label("lblSex"), "代码一");

@@ -59,8 +59,8 @@ TEST_F(WageStatistics, QueriesTheYearPageByPageWithTheUnitsTotals) {
     QueryYear(y0);
     ASSERT_EQ(RequestsOf("QUERY_JFFJ_INFO").size(), 1u);
     EXPECT_EQ(RequestsOf("QUERY_JFFJ_INFO")[0].Body,
-              QueryBody({"action=QUERY_JFFJ_INFO", "UNIT_NO=100200300", "CURRENT_PAGE=1",
-                         "BEGINDATE=" + Y("01"), "ENDDATE=" + Y("12")}));
+              FormBody({"action=QUERY_JFFJ_INFO", "UNIT_NO=100200300", "CURRENT_PAGE=1",
+                        "BEGINDATE=" + Y("01"), "ENDDATE=" + Y("12")}));
     EXPECT_EQ(Label("lblCount"), "第【1】页/共【3】页");
     const std::pair<const char*, const char*> totals[] = {
         {"edtUnitName", "棠陵测试单位"}, {"edtUnitNo", "100200300"},  {"edtNum", "60"},
@@ -127,11 +127,7 @@ TEST_F(WageStatistics, PrintNumbersRowsAndPicksTheReportPerPage) {
     Child<QPushButton>(w, "BtnNext")->click();
     Child<QPushButton>(w, "BtnNext")->click();
     const std::string pdf = home.File("jffj.pdf").string();
-    onNextModal([pdf](QWidget* d) {
-        d->findChild<QRadioButton*>("rbFile")->setChecked(true);
-        d->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(pdf));
-        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
+    onNextPrintToFile(pdf);
     w->BitBtn_Detail()->click();
     const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("缴费人数：60"), std::string::npos) << text;
@@ -163,8 +159,8 @@ TEST_F(StatisticsExport, SavesTheServersWorkbook) {
     EXPECT_EQ(RequestsOf("QUERY_JFFJ_INFO").back().Fields().at("CURRENT_PAGE"), "2");
     ASSERT_EQ(RequestsOf("CREATE_JFFJ_FILE").size(), 1u);
     EXPECT_EQ(RequestsOf("CREATE_JFFJ_FILE")[0].Body,
-              QueryBody({"action=CREATE_JFFJ_FILE", "UNIT_NO=100200300", "UNIT_NAME=棠陵测试单位",
-                         "YEAR=" + Y(""), "BEGINDATE=" + Y("01"), "ENDDATE=" + Y("12")}));
+              FormBody({"action=CREATE_JFFJ_FILE", "UNIT_NO=100200300", "UNIT_NAME=棠陵测试单位",
+                        "YEAR=" + Y(""), "BEGINDATE=" + Y("01"), "ENDDATE=" + Y("12")}));
     const auto prompts = user.Prompts();
     ASSERT_GE(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].Kind, "save");
@@ -222,8 +218,8 @@ TEST_F(WageStatistics, DetailQueriesThePersonsYearBeforeItShows) {
     ASSERT_EQ(RequestsOf("QUERY_YLJF_INFO_FJ").size(), 1u);
     EXPECT_EQ(
         RequestsOf("QUERY_YLJF_INFO_FJ")[0].Body,
-        QueryBody({"action=QUERY_YLJF_INFO_FJ", "UNIT_NO=100200300", "IDD=11010119900307651X",
-                   "NAME=张伟", "CURRENTPAGE=1", "BEGINDATE=" + Y("01"), "ENDDATE=" + Y("12")}));
+        FormBody({"action=QUERY_YLJF_INFO_FJ", "UNIT_NO=100200300", "IDD=11010119900307651X",
+                  "NAME=张伟", "CURRENTPAGE=1", "BEGINDATE=" + Y("01"), "ENDDATE=" + Y("12")}));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Form_JFFJDetail.isNull()) << "freed on close";
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/Clock.h"
+#include "foundation/UnitCommonExp.h"
 #include "foundation/UnitHttpClient.h"
 #include "support/FakeAgency.h"
 #include "support/ScriptedPrompter.h"
@@ -25,6 +26,17 @@ protected:
     void TearDown() override {
         DestroyDMHttp();
         SetClockForTesting({});
+    }
+    // Runs a request that must fail and returns its exception.
+    template <class F>
+    ESendAndParseXMLException Failure(F&& request) {
+        try {
+            request();
+        } catch (const ESendAndParseXMLException& e) {
+            return e;
+        }
+        ADD_FAILURE() << "the request did not fail";
+        return ESendAndParseXMLException("", "");
     }
     // The day's error log, empty when nothing was written.
     std::string Log() {

@@ -30,6 +30,7 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_ErrorMessage.h"
+#include "support/qt/BatchImportFixture.h"
 #include "support/qt/MainWindowTestAccess.h"
 
 using namespace pwmt;
@@ -44,25 +45,8 @@ std::string Fixture(const std::string& name) {
 
 const QColor kRed(255, 0, 0);
 
-class BatchImport : public AdditionsFixture {
+class BatchImport : public BatchImportFixture<TForm_BatchImportAddEmData, AdditionsFixture> {
 protected:
-    void TearDown() override {
-        delete window;
-        AdditionsFixture::TearDown();
-    }
-    // The window as the list opens it, after the login state is set up.
-    TForm_BatchImportAddEmData& Open() {
-        delete window;
-        window = new TForm_BatchImportAddEmData();
-        window->show();
-        return *window;
-    }
-    void Query(const std::string& path) {
-        Child<QLineEdit>(window, "EdtOpenFilePath")->setText(QString::fromStdString(path));
-        window->btnQueryClick();
-    }
-    AdvStringGrid& Grid() const { return *Child<AdvStringGrid>(window, "Adv_AddEmployee"); }
-    std::string Cell(int column, int row) const { return Grid().Cells(column, row); }
     // The grid row of an identity number; -1 when none.
     int RowOf(const std::string& id) const {
         for (int r = 1; r < Grid().RowCount(); ++r)
@@ -70,8 +54,6 @@ protected:
         return -1;
     }
     void AcceptUploads() { agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", XmlReply({})); }
-
-    TForm_BatchImportAddEmData* window = nullptr;
 };
 
 // Both formats read the same: the identity number stored as a number reads

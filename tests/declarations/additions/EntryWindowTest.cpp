@@ -6,8 +6,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
-#include "declarations/additions/AdditionsFixture.h"
-#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/additions/NewEntryFixture.h"
 #include "declarations/common/DeclarationChanges.h"
 #include "foundation/UnitCommonExp.h"
 
@@ -16,27 +15,12 @@ using namespace pwmt::test;
 
 namespace {
 
-class Entry : public AdditionsFixture {
+class Entry : public NewEntryFixture {
 protected:
-    void SetUp() override {
-        AdditionsFixture::SetUp();
-        entry = new TForm_EditAddEmpleyeeInfo();
-        AdditionRecord seed;
-        seed.UnitNo = kUnit;
-        seed.AddDate = seed.PensionDate = "2026-03-05";
-        seed.AgencyCode = "857100";
-        entry->SetUpNew(seed);
-        entry->show();
-    }
-    void TearDown() override {
-        delete entry;
-        AdditionsFixture::TearDown();
-    }
     void LookUp(const std::string& id) {
         Child<QLineEdit>(entry, "edtIDD")->setText(QString::fromStdString(id));
         entry->edtIDDExit();
     }
-    TForm_EditAddEmpleyeeInfo* entry = nullptr;
 };
 
 // A number typed over a looked-up person clears that person, so a save

@@ -24,6 +24,7 @@
 #include "foundation/ui/GridHelpers.h"
 #include "shell/MainUnitPWMT.h"
 #include "shell/Unit_Progress.h"
+#include "support/RequestBodies.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -188,9 +189,7 @@ TEST_F(ListWindow, AReEditKeepsWhatItDoesNotShow) {
                                             "textOriginData=" + signedText,
                                             "textSignData=" + f.at("textSignData"),
                                             "SignDate=2026年03月05日"};
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    EXPECT_EQ(saves[0].Body, body);
+    EXPECT_EQ(saves[0].Body, FormBody(lines));
     // The list asked again for the unit's unsubmitted declarations.
     EXPECT_EQ(RequestsOf("QUERY_AC6C").back().Fields().at("CHECK"), "2");
     list->close();

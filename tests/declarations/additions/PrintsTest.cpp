@@ -153,11 +153,7 @@ TEST_F(PrintsTest, RegistrationFormsPrintEveryDataRow) {
 
     // Through the button: the output options send it to a file.
     const std::string file = Pdf("forms.pdf");
-    test::onNextModal([&](QWidget* w) {
-        w->findChild<QRadioButton*>("rbFile")->setChecked(true);
-        w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
-        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
+    test::onNextPrintToFile(file);
     PrintRegistrationForms(grid_);
     EXPECT_EQ(test::PdfPageCount(file), 3);
     const std::string text = test::PdfText(file);

@@ -7,8 +7,7 @@
 #include <QLineEdit>
 #include <filesystem>
 
-#include "declarations/additions/AdditionsFixture.h"
-#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/additions/NewEntryFixture.h"
 #include "foundation/UnitCommonExp.h"
 
 using namespace pwmt;
@@ -16,24 +15,7 @@ using namespace pwmt::test;
 
 namespace {
 
-class ReplyStatus : public AdditionsFixture {
-protected:
-    void SetUp() override {
-        AdditionsFixture::SetUp();
-        entry = new TForm_EditAddEmpleyeeInfo();
-        AdditionRecord seed;
-        seed.UnitNo = kUnit;
-        seed.AddDate = seed.PensionDate = "2026-03-05";
-        seed.AgencyCode = "857100";
-        entry->SetUpNew(seed);
-        entry->show();
-    }
-    void TearDown() override {
-        delete entry;
-        AdditionsFixture::TearDown();
-    }
-    TForm_EditAddEmpleyeeInfo* entry = nullptr;
-};
+class ReplyStatus : public NewEntryFixture {};
 
 TEST_F(ReplyStatus, AnHtmlPageAnsweringASignedSaveShowsTheErrorAndKeepsTheForm) {
     struct Case {

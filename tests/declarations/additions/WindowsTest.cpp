@@ -29,6 +29,7 @@
 #include "foundation/ui/GridHelpers.h"
 #include "platform/report/PdfText.h"
 #include "shell/SoftHsmToken.h"
+#include "support/RequestBodies.h"
 #include "support/qt/MainWindowTestAccess.h"
 
 using namespace pwmt;
@@ -172,15 +173,8 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
 
     ListRows({"0", "2", "0"});
     list->BitBtn_QueryClick();
-    auto toPdf = [](const std::string& file) {
-        onNextModal([file](QWidget* w) {
-            w->findChild<QRadioButton*>("rbFile")->setChecked(true);
-            w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
-            w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        });
-    };
     const std::string listPdf = home.File("list.pdf").string();
-    toPdf(listPdf);
+    onNextPrintToFile(listPdf);
     Child<QPushButton>(list, "btnPrint")->click();
     const std::string listText = PdfText(listPdf);
     EXPECT_NE(listText.find(
@@ -189,7 +183,7 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
     EXPECT_EQ(Occurrences(listText, "增员"), 2) << listText;
 
     const std::string formsPdf = home.File("forms.pdf").string();
-    toPdf(formsPdf);
+    onNextPrintToFile(formsPdf);
     Child<QPushButton>(list, "btnRegPrint")->click();
     EXPECT_EQ(PdfPageCount(formsPdf), 3);
     list->close();
@@ -271,9 +265,7 @@ TEST_F(Windows, RoadOfOneRequest) {
                                             "textOriginData=" + signedText,
                                             "textSignData=" + fields.at("textSignData"),
                                             "SignDate=2026年03月05日"};
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    EXPECT_EQ(saves[0].Body, body);
+    EXPECT_EQ(saves[0].Body, FormBody(lines));
 
     // The list asked again and shows the new declaration, unsubmitted.
     AdvStringGrid* grid = Child<AdvStringGrid>(list, "AdvStringGrid_Main");

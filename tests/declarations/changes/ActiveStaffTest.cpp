@@ -28,18 +28,13 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/UnitPagedList.h"
+#include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
 
 namespace {
-
-std::string Body(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    return body;
-}
 
 // A reply page of the roster: these IDs, TOTAL_PAGE and TOTAL_NUM.
 Reply StaffPage(const std::vector<std::string>& ids, const std::string& pages,
@@ -121,8 +116,8 @@ TEST_F(ActiveStaff, OpensEmptyAndPagesThroughTheRoster) {
     w->BitBtn_Query()->click();
     auto sent = RequestsOf("QUERY_ZZEMP_INFO");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].Body, Body({"action=QUERY_ZZEMP_INFO", "UNIT_NO=100200300",
-                                  "IDD=", "NAME=", "CURRENTPAGE=1"}));
+    EXPECT_EQ(sent[0].Body, FormBody({"action=QUERY_ZZEMP_INFO", "UNIT_NO=100200300",
+                                      "IDD=", "NAME=", "CURRENTPAGE=1"}));
     EXPECT_EQ(Label("lblCount"), "第【1】页/共【3】页");
     EXPECT_EQ(Label("lRowCount"), "共有【12】条记录");
     EXPECT_TRUE(Enabled("BtnNext"));
@@ -208,8 +203,8 @@ TEST_F(ActiveStaff, ExportRequeriesThePageOnScreenThenDownloadsTheBuiltList) {
 
     const auto requests = agency.Requests();
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].Body, Body({"action=QUERY_ZZEMP_INFO", "UNIT_NO=100200300",
-                                      "IDD=", "NAME=", "CURRENTPAGE=2"}));
+    EXPECT_EQ(requests[0].Body, FormBody({"action=QUERY_ZZEMP_INFO", "UNIT_NO=100200300",
+                                          "IDD=", "NAME=", "CURRENTPAGE=2"}));
     EXPECT_EQ(Label("lblCount"), "第【2】页/共【3】页");
     EXPECT_EQ(requests[1].Path, "/sbsb/getDownloaddata.jsp");
     EXPECT_EQ(requests[1].Query, "unit_no=100200300&idd=&name=&lx=zzry&submit=Begin");
@@ -251,11 +246,7 @@ TEST_F(ActiveStaff, ThePrintReadsTheWindowsTwoTitles) {
 
     // Through the button, to a file.
     const std::string file = home.File("forms.pdf").string();
-    onNextModal([&](QWidget* dialog) {
-        dialog->findChild<QRadioButton*>("rbFile")->setChecked(true);
-        dialog->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
+    onNextPrintToFile(file);
     Click("BitBtn1");
     EXPECT_EQ(PdfPageCount(file), DataRowCount(grid));
     const std::string text = PdfText(file);
@@ -295,9 +286,9 @@ TEST_F(ActiveStaff, SealedFormsSendThePageOnScreenAndTheNameAsTyped) {
         const size_t origin = body.find("&SIGN_ORIGIN_CHAR=");
         ASSERT_NE(origin, std::string::npos);
         EXPECT_EQ(body.substr(0, origin),
-                  Body({"action=CREATE_GRXX_FILE", "AAB001=100200300", "AAB004=棠陵测试单位",
-                        "AAC002=" + c.ids, "AAC003=张 三"}));
-        EXPECT_NE(body.find(Body({"DATA_TYPE=09", "SIGN_TYPE=03", "REMARK=", "FILE_NAME="})),
+                  FormBody({"action=CREATE_GRXX_FILE", "AAB001=100200300", "AAB004=棠陵测试单位",
+                            "AAC002=" + c.ids, "AAC003=张 三"}));
+        EXPECT_NE(body.find(FormBody({"DATA_TYPE=09", "SIGN_TYPE=03", "REMARK=", "FILE_NAME="})),
                   std::string::npos);
         const std::string originText =
             BuildOriginText(BuiltInStatement(false), QDate(2026, 3, 5), "职工基本养老保险登记表",

@@ -21,6 +21,9 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_ErrorMessage.h"
+#include "support/BatchSheets.h"
+#include "support/RequestBodies.h"
+#include "support/qt/BatchImportFixture.h"
 #include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
@@ -37,19 +40,6 @@ const QColor kRed(255, 0, 0);
 struct Person {
     std::string Id, Name, Marital, Household, Postcode, Phone, Address;
 };
-
-std::string Body(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    return body;
-}
-
-// An 18-digit ID with the sequence number n.
-std::string IdNo(int n) {
-    char s[24];
-    std::snprintf(s, sizeof s, "11010119900307%03d1", n % 1000);
-    return s;
-}
 
 // A check that accepts every row but the IDs in `reject`; the personal
 // number is "P" and the ID.
@@ -82,18 +72,13 @@ protected:
     }
     std::string Sheet(const std::vector<Person>& persons) {
         const std::string path = home.File("sheet-" + std::to_string(++sheets) + ".xlsx").string();
-        WorkbookWriter w(path);
-        const char* titles[] = {"序号",       "身份证号码", "姓名",     "婚姻状态",
-                                "户口所在地", "邮编",       "联系电话", "通讯地址"};
-        for (int c = 0; c < 8; ++c) w.SetCell(1, c + 1, titles[c]);
-        for (size_t i = 0; i < persons.size(); ++i) {
-            const int r = static_cast<int>(i) + 2;
-            const Person& p = persons[i];
-            const std::string cells[] = {std::to_string(i + 1), p.Id,       p.Name,  p.Marital,
-                                         p.Household,           p.Postcode, p.Phone, p.Address};
-            for (int c = 0; c < 8; ++c) w.SetCell(r, c + 1, cells[c]);
-        }
-        w.Save();
+        std::vector<std::vector<std::string>> rows;
+        for (const Person& p : persons)
+            rows.push_back({p.Id, p.Name, p.Marital, p.Household, p.Postcode, p.Phone, p.Address});
+        WriteBatchSheet(path,
+                        {"序号", "身份证号码", "姓名", "婚姻状态", "户口所在地", "邮编", "联系电话",
+                         "通讯地址"},
+                        rows);
         return path;
     }
     void Query(const std::string& path) {
@@ -103,14 +88,6 @@ protected:
     void Import() { window->findChild<QPushButton*>("btnInput")->click(); }
     AdvStringGrid& Grid() const { return *Child<AdvStringGrid>(window, "Adv_AddEmployee"); }
     std::string Cell(int column, int row) const { return Grid().Cells(column, row); }
-    void UseSoftHsm(SoftHsmToken& token) {
-        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-        const std::string pin = token.Settings().UserPin;
-        SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl(
-                [pin](const std::string&) { return std::optional<std::string>(pin); });
-        });
-    }
 
     QPointer<TForm_BatchImportUpdateEmData> window;
     int sheets = 0;
@@ -172,12 +149,13 @@ TEST_F(ChangeBatchImport, ChecksEveryRowAndTakesTheVerdictsByRow) {
                  {IdNo(2), "李娜", " 离异 ", "棠陵市", "35000", "139", "road a"},
                  {IdNo(3), "赵军", "代码一 ", "棠陵市", "350001", "137", "人民路3号"}}));
     ASSERT_EQ(bodies.size(), 1u);
-    EXPECT_EQ(bodies[0],
-              Body({"action=CHECK_UPDATE_EMPLYEE_PL", "DWBH=100200300", "IDD=11010119780615309X",
-                    "AAC010=棠陵市", "AAE007=350001", "AAE005=138", "AAE006=人民路1号",
-                    "DWBH=100200300", "IDD=" + IdNo(2), "AAC010=棠陵市", "AAE007=35000",
-                    "AAE005=139", "AAE006=ROAD A", "DWBH=100200300", "IDD=" + IdNo(3),
-                    "AAC010=棠陵市", "AAE007=350001", "AAE005=137", "AAE006=人民路3号"}));
+    EXPECT_EQ(
+        bodies[0],
+        FormBody({"action=CHECK_UPDATE_EMPLYEE_PL", "DWBH=100200300", "IDD=11010119780615309X",
+                  "AAC010=棠陵市", "AAE007=350001", "AAE005=138", "AAE006=人民路1号",
+                  "DWBH=100200300", "IDD=" + IdNo(2), "AAC010=棠陵市", "AAE007=35000", "AAE005=139",
+                  "AAE006=ROAD A", "DWBH=100200300", "IDD=" + IdNo(3), "AAC010=棠陵市",
+                  "AAE007=350001", "AAE005=137", "AAE006=人民路3号"}));
     // Rejected rows first: the postcode, then the row the reply left out.
     ASSERT_EQ(Grid().RowCount(), 4);
     EXPECT_EQ(Cell(col::IdNumber, 1), IdNo(2));
@@ -236,7 +214,7 @@ TEST_F(ChangeBatchImport, WithoutVerdictsEveryRowIsRedAndNothingGoesOut) {
 TEST_F(ChangeBatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     agency.OnAction(kCheck, CheckRejecting({IdNo(5), IdNo(17), IdNo(48)}));
     std::mutex mutex;
     std::vector<RecordedRequest> seen;
@@ -275,12 +253,12 @@ TEST_F(ChangeBatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
         EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), text, f.at("textSignData")));
     }
     // The unknown marital text went out empty; the first record in order.
-    EXPECT_NE(seen[0].Body.find(Body({"BAEA86=2", "BAEA88=2", "AAB001=100200300",
-                                      "AAC002=" + IdNo(1), "AAC003=员工1", "AAC001=P" + IdNo(1),
-                                      "AAC017=1", "AAC010=棠陵市", "AAE007=350001"})),
+    EXPECT_NE(seen[0].Body.find(FormBody({"BAEA86=2", "BAEA88=2", "AAB001=100200300",
+                                          "AAC002=" + IdNo(1), "AAC003=员工1", "AAC001=P" + IdNo(1),
+                                          "AAC017=1", "AAC010=棠陵市", "AAE007=350001"})),
               std::string::npos);
-    EXPECT_NE(seen[0].Body.find(Body({"AAC002=" + IdNo(9), "AAC003=员工9", "AAC001=P" + IdNo(9),
-                                      "AAC017=", "AAC010=棠陵市"})),
+    EXPECT_NE(seen[0].Body.find(FormBody({"AAC002=" + IdNo(9), "AAC003=员工9", "AAC001=P" + IdNo(9),
+                                          "AAC017=", "AAC010=棠陵市"})),
               std::string::npos);
 }
 
@@ -315,7 +293,7 @@ TEST_F(ChangeBatchImport, TheRetireesTwinSendsItsOwnValues) {
 TEST_F(ChangeBatchImport, TheLocalAgencyChecksAndStoresTheChanges) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     Open();
     Query(Sheet(
         {{"110101198511204026", "李娜", "代码一", "棠陵市", "350001", "13800001111", "人民路9号"},

@@ -11,16 +11,10 @@
 #include "declarations/changes/Unit_SendUpdateEmployeeTxInfo.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/ui/GridHelpers.h"
+#include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 
 namespace pwmt::test {
-
-// The body a request of these lines ("name=value") makes.
-inline std::string ChangeFormBody(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    return body;
-}
 
 // A change declaration or a person as the agency lists them.
 inline XmlRecord ChangeRow(int n, const std::string& status) {
@@ -74,12 +68,8 @@ protected:
         Serve();
     }
     void TearDown() override {
-        for (QWidget* w : {static_cast<QWidget*>(Form_EmployeeInfoDetial.data()),
-                           static_cast<QWidget*>(Form_EmployeeTxInfo.data()),
-                           static_cast<QWidget*>(Form_SendUpdateEmployeeInfo.data()),
-                           static_cast<QWidget*>(Form_SendUpdateEmployeeTxInfo.data())})
-            if (w) w->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseWindows({Form_EmployeeInfoDetial.data(), Form_EmployeeTxInfo.data(),
+                      Form_SendUpdateEmployeeInfo.data(), Form_SendUpdateEmployeeTxInfo.data()});
         LoggedInWindowTest::TearDown();
     }
     void Serve() {

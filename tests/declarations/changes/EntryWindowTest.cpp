@@ -20,6 +20,7 @@
 #include "foundation/UnitHttpClient.h"
 #include "foundation/UnitUtilBasicData.h"
 #include "shell/SoftHsmToken.h"
+#include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 #include "support/qt/ModalHelpers.h"
 
@@ -64,40 +65,28 @@ public:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
         // Every text with a code of its own, so a sent code tells which text was shown.
-        TDataTableList reply;
-        auto table = std::make_unique<TDataTable>("SJZD_LIST");
-        auto add = [&](const char* type, const char* code, const char* desc) {
-            auto r = std::make_unique<TDataRecord>();
-            r->SetValue("STATUS_TYPE", type);
-            r->SetValue("STATUS_CODE", code);
-            r->SetValue("STATUS_DESC", desc);
-            table->AddRecord(std::move(r));
-        };
-        add("AAC004", "1", "男");
-        add("AAC004", "2", "女");
-        add("AAC005", "01", "汉族");
-        add("AAC005", "03", "回族");
-        add("AAC011", "21", "大学本科");
-        add("AAC012", "11", "工人");
-        add("BAEAF7", "001", "普通职工");
-        add("AAC013", "11", "城镇合同制职工");
-        add("AAC013", "12", "农民合同制职工");
-        add("AAC014", "1", "正高级");
-        add("AAC015", "1", "高级技师");
-        add("AAC020", "999", "无");
-        add("AAC009", "001", "城镇（非农业户口）");
-        add("AAC017", "10", "未婚");
-        add("AAC017", "20", "已婚");
-        add("AAC008", "001", "在职");
-        add("AAC008", "002", "退休");
-        add("AAB033", "003", "税务征收");
-        add("BIAA05", "857100", "棠陵市本级");
-        add("BAEAI3", "1", "井下");
-        add("BAEAF1", "001", "参保缴费");
-        add("BAEAF1", "003", "终止参保");
-        reply.AddTable(std::move(table));
-        TUtilBasicData::FreeDataDictionary();
-        TUtilBasicData::LoadDataDictionary(reply);
+        LoadDictionaryTexts({{"AAC004", "1", "男"},
+                             {"AAC004", "2", "女"},
+                             {"AAC005", "01", "汉族"},
+                             {"AAC005", "03", "回族"},
+                             {"AAC011", "21", "大学本科"},
+                             {"AAC012", "11", "工人"},
+                             {"BAEAF7", "001", "普通职工"},
+                             {"AAC013", "11", "城镇合同制职工"},
+                             {"AAC013", "12", "农民合同制职工"},
+                             {"AAC014", "1", "正高级"},
+                             {"AAC015", "1", "高级技师"},
+                             {"AAC020", "999", "无"},
+                             {"AAC009", "001", "城镇（非农业户口）"},
+                             {"AAC017", "10", "未婚"},
+                             {"AAC017", "20", "已婚"},
+                             {"AAC008", "001", "在职"},
+                             {"AAC008", "002", "退休"},
+                             {"AAB033", "003", "税务征收"},
+                             {"BIAA05", "857100", "棠陵市本级"},
+                             {"BAEAI3", "1", "井下"},
+                             {"BAEAF1", "001", "参保缴费"},
+                             {"BAEAF1", "003", "终止参保"}});
         for (const KindCase& k : kKinds) {
             agency.OnAction(k.CheckAction, XmlReply({}));
             agency.OnAction(k.SaveNewAction, XmlReply({}));
@@ -211,12 +200,6 @@ public:
     }
 };
 
-std::string Body(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    return body;
-}
-
 // With a SoftHSM2 key, for each kind: a 15-character number replaced by its
 // 18-character form, a new marital status and telephone; the duplicate check
 // and then the upload of 71 fields and the signature table, the carried
@@ -247,8 +230,8 @@ TEST_F(ChangeEntry, NewChangeIsCheckedThenSentByteForByte) {
 
         const auto checks = RequestsOf(k.CheckAction);
         ASSERT_EQ(checks.size(), 1u);
-        EXPECT_EQ(checks[0].Body, Body({std::string("action=") + k.CheckAction, "DWBH=100200300",
-                                        std::string("IDD=") + kId18}));
+        EXPECT_EQ(checks[0].Body, FormBody({std::string("action=") + k.CheckAction,
+                                            "DWBH=100200300", std::string("IDD=") + kId18}));
 
         const auto uploads = RequestsOf(k.SaveNewAction);
         ASSERT_EQ(uploads.size(), 1u);
@@ -344,7 +327,7 @@ TEST_F(ChangeEntry, NewChangeIsCheckedThenSentByteForByte) {
             "SignDate=2026年03月05日",
         };
         ASSERT_EQ(lines.size(), 1u + 71u + 5u);
-        EXPECT_EQ(uploads[0].Body, Body(lines));
+        EXPECT_EQ(uploads[0].Body, FormBody(lines));
     }
 }
 

@@ -87,11 +87,10 @@ TEST_F(ChangeListActions, DeleteAsksThenDeletesAndListsPageOne) {
         Child<QPushButton>(w, "BitBtn_del")->click();
         const auto deletes = RequestsOf("DELETE_NEW_ADD_EMPLOYEE_INFO");
         ASSERT_EQ(deletes.size(), 1u);
-        EXPECT_EQ(deletes[0].Body,
-                  ChangeFormBody({"action=DELETE_NEW_ADD_EMPLOYEE_INFO", "BAEBA6=704",
-                                  std::string("AAB001=") + kUnit, "AAC001=50004",
-                                  "AAC002=110101199003070004", "AAC003=人4",
-                                  std::string("XGBZ=") + (retirees ? "0" : "1")}));
+        EXPECT_EQ(deletes[0].Body, FormBody({"action=DELETE_NEW_ADD_EMPLOYEE_INFO", "BAEBA6=704",
+                                             std::string("AAB001=") + kUnit, "AAC001=50004",
+                                             "AAC002=110101199003070004", "AAC003=人4",
+                                             std::string("XGBZ=") + (retirees ? "0" : "1")}));
         const auto refresh = RequestsOf("QUERY_MODIFYED_INFO");
         ASSERT_EQ(refresh.size(), 1u);
         EXPECT_EQ(refresh[0].Fields().at("CURRENT_PAGE"), "1");

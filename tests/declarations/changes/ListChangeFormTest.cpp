@@ -86,9 +86,8 @@ TEST_F(ChangeListForm, ModifyAndDetailOpenTheEntryOfTheKind) {
         EXPECT_TRUE(seen.SaveVisible);
         EXPECT_EQ(seen.Marital, "代码一");
         ASSERT_EQ(agency.Requests().size(), 1u);
-        EXPECT_EQ(
-            agency.Requests()[0].Body,
-            ChangeFormBody({"action=QUERY_AC1A_INFO_BY_DETIAL_NEW", std::string("AAB001=") + kUnit,
+        EXPECT_EQ(agency.Requests()[0].Body,
+                  FormBody({"action=QUERY_AC1A_INFO_BY_DETIAL_NEW", std::string("AAB001=") + kUnit,
                             "AAC002=110101199003070002", "BAEBA6=702", "CURRENT_PAGE=1"}));
 
         // 明细: read-only, whatever the status.
@@ -111,9 +110,8 @@ TEST_F(ChangeListForm, ModifyAndDetailOpenTheEntryOfTheKind) {
         // The retiree window keeps the ID closed only for "6" units.
         EXPECT_TRUE(seen.IdEnabled);
         ASSERT_EQ(agency.Requests().size(), 1u);
-        EXPECT_EQ(
-            agency.Requests()[0].Body,
-            ChangeFormBody({"action=QUERY_AC1A_INFO_BY_DETIAL", std::string("AAB001=") + kUnit,
+        EXPECT_EQ(agency.Requests()[0].Body,
+                  FormBody({"action=QUERY_AC1A_INFO_BY_DETIAL", std::string("AAB001=") + kUnit,
                             "AAC002=110101900307123", "CURRENT_PAGE=1"}));
         QApplication::processEvents();
         EXPECT_EQ(agency.Requests().size(), 1u);  // the list did not ask again

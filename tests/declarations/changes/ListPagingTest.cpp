@@ -159,7 +159,7 @@ TEST_F(ChangeListPaging, ThreePagesInBothModesOfBothKinds) {
                                            "IDD=", "NAME=", "CURRENT_PAGE=" + page};
             if (retirees) lines.push_back("AAC008=002");
             lines.push_back("CHECK=");
-            return ChangeFormBody(lines);
+            return FormBody(lines);
         };
         auto opening = RequestsOf("QUERY_MODIFYED_INFO");
         ASSERT_EQ(opening.size(), 1u);
@@ -185,7 +185,7 @@ TEST_F(ChangeListPaging, ThreePagesInBothModesOfBothKinds) {
                 "action=QUERY_AC1A_INFO", "AAB001=" + unit, "AAC002=", "AAC003=人", "BAEAF1=002",
                 "CURRENT_PAGE=" + page,   "AAC013=1"};
             if (retirees) lines.push_back("AAC008=002");
-            return ChangeFormBody(lines);
+            return FormBody(lines);
         };
         agency.ClearRequests();
         Child<QPushButton>(w, "BitBtn4")->click();

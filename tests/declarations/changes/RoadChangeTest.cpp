@@ -45,37 +45,25 @@ class RoadChange : public ChangeListFixture {
 protected:
     void SetUp() override {
         ChangeListFixture::SetUp();
-        TDataTableList reply;
-        auto table = std::make_unique<TDataTable>("SJZD_LIST");
-        auto add = [&](const char* type, const char* code, const char* desc) {
-            auto r = std::make_unique<TDataRecord>();
-            r->SetValue("STATUS_TYPE", type);
-            r->SetValue("STATUS_CODE", code);
-            r->SetValue("STATUS_DESC", desc);
-            table->AddRecord(std::move(r));
-        };
-        add("AAC004", "1", "男");
-        add("AAC005", "01", "汉族");
-        add("AAC011", "21", "大学本科");
-        add("AAC012", "11", "工人");
-        add("BAEAF7", "001", "普通职工");
-        add("AAC013", "11", "城镇合同制职工");
-        add("AAC014", "1", "正高级");
-        add("AAC015", "1", "高级技师");
-        add("BAEAI3", "1", "井下");
-        add("AAC020", "999", "无");
-        add("AAC009", "001", "城镇（非农业户口）");
-        add("AAC017", "10", "未婚");
-        add("AAC017", "20", "已婚");
-        add("AAC008", "001", "在职");
-        add("AAC008", "002", "退休");
-        add("AAB033", "003", "税务征收");
-        add("BIAA05", "857100", "棠陵市本级");
-        add("BAEAF1", "001", "参保缴费");
-        add("BAEAF1", "003", "终止参保");
-        reply.AddTable(std::move(table));
-        TUtilBasicData::FreeDataDictionary();
-        TUtilBasicData::LoadDataDictionary(reply);
+        LoadDictionaryTexts({{"AAC004", "1", "男"},
+                             {"AAC005", "01", "汉族"},
+                             {"AAC011", "21", "大学本科"},
+                             {"AAC012", "11", "工人"},
+                             {"BAEAF7", "001", "普通职工"},
+                             {"AAC013", "11", "城镇合同制职工"},
+                             {"AAC014", "1", "正高级"},
+                             {"AAC015", "1", "高级技师"},
+                             {"BAEAI3", "1", "井下"},
+                             {"AAC020", "999", "无"},
+                             {"AAC009", "001", "城镇（非农业户口）"},
+                             {"AAC017", "10", "未婚"},
+                             {"AAC017", "20", "已婚"},
+                             {"AAC008", "001", "在职"},
+                             {"AAC008", "002", "退休"},
+                             {"AAB033", "003", "税务征收"},
+                             {"BIAA05", "857100", "棠陵市本级"},
+                             {"BAEAF1", "001", "参保缴费"},
+                             {"BAEAF1", "003", "终止参保"}});
         RegisterChangeNavigation(*main);
         pager.FirstId = kId15;
     }
@@ -173,13 +161,12 @@ TEST_F(RoadChange, FromTheNavigationItemToTheSavedChange) {
         // The list does not ask again when the entry closes.
         EXPECT_EQ(actions, (std::vector<std::string>{"QUERY_AC1A_INFO_BY_DETIAL", k.CheckAction,
                                                      k.SaveAction}));
-        EXPECT_EQ(
-            agency.Requests()[0].Body,
-            ChangeFormBody({"action=QUERY_AC1A_INFO_BY_DETIAL", std::string("AAB001=") + kUnit,
+        EXPECT_EQ(agency.Requests()[0].Body,
+                  FormBody({"action=QUERY_AC1A_INFO_BY_DETIAL", std::string("AAB001=") + kUnit,
                             std::string("AAC002=") + kId15, "CURRENT_PAGE=1"}));
         EXPECT_EQ(agency.Requests()[1].Body,
-                  ChangeFormBody({std::string("action=") + k.CheckAction,
-                                  std::string("DWBH=") + kUnit, std::string("IDD=") + kId18}));
+                  FormBody({std::string("action=") + k.CheckAction, std::string("DWBH=") + kUnit,
+                            std::string("IDD=") + kId18}));
 
         const auto f = agency.Requests()[2].Fields();
         const std::string text = std::string(k.Prefix) +
@@ -271,7 +258,7 @@ TEST_F(RoadChange, FromTheNavigationItemToTheSavedChange) {
             "SignDate=2026年03月05日",
         };
         ASSERT_EQ(lines.size(), 1u + 71u + 5u);
-        EXPECT_EQ(agency.Requests()[2].Body, ChangeFormBody(lines));
+        EXPECT_EQ(agency.Requests()[2].Body, FormBody(lines));
         EXPECT_EQ(user.Prompts().back().Text, "保存数据成功！");
         list->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

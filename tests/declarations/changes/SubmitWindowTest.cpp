@@ -63,8 +63,8 @@ TEST_F(ChangeSubmitWindow, ListsTheUnsubmittedOfTheKindWithEveryRowTicked) {
         const auto queries = RequestsOf("QUERY_AC6A_LS");
         ASSERT_EQ(queries.size(), 1u);
         EXPECT_EQ(queries[0].Body,
-                  ChangeFormBody({"action=QUERY_AC6A_LS", std::string("UNIT_NO=") + kUnit, "IDD=",
-                                  std::string("BAEA86=") + (retirees ? "3" : "2"), "NAME="}));
+                  FormBody({"action=QUERY_AC6A_LS", std::string("UNIT_NO=") + kUnit,
+                            "IDD=", std::string("BAEA86=") + (retirees ? "3" : "2"), "NAME="}));
         EXPECT_EQ(CellByTitle(grid, "流水号", 2), "702");
         EXPECT_EQ(CellByTitle(grid, "个人编号", 1), "50001");
         EXPECT_EQ(CellByTitle(grid, "出生日期", 1), "1990-03-07");

@@ -34,27 +34,11 @@ using namespace pwmt::test;
 
 namespace {
 
-class AgencyRoad : public FirstEnrolmentsFixture {
+class AgencyRoad : public FirstEnrolmentWindowsFixture {
 protected:
-    void SetUp() override {
-        FirstEnrolmentsFixture::SetUp();
-        ShowMainWindow();
-    }
     void TearDown() override {
-        for (QWidget* w : {static_cast<QWidget*>(Form_SendAddEmployeePsnlInfo.data()),
-                           static_cast<QWidget*>(Form_AddEmployeePsnlDetial.data())})
-            if (w) w->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FirstEnrolmentWindowsFixture::TearDown();
         SetSealedReaderProbe(nullptr);
-        FirstEnrolmentsFixture::TearDown();
-    }
-    void UseSoftHsm(SoftHsmToken& token) {
-        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-        const std::string pin = token.Settings().UserPin;
-        SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl(
-                [pin](const std::string&) { return std::optional<std::string>(pin); });
-        });
     }
     TForm_AddEmployeePsnlDetial* OpenListByNavigation() {
         RegisterFirstEnrolmentNavigation(*main);
@@ -81,7 +65,7 @@ protected:
 TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     auto store = agency::Ac6aStoreOf(agency);
     store->Add(Person("110101200001010011", "甲"));
     store->Add(Person("110101200001010022", "乙退回"));
@@ -159,7 +143,7 @@ TEST_F(AgencyRoad, ListDeleteSubmitDecideAndSeal) {
 TEST_F(AgencyRoad, ANewPersonIsEnteredSignedListedAndSubmitted) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     LoadEntryDictionary();
     Login().RegionCode = "1";
     const std::string id = "110105198506120034";  // a man born 1985-06-12

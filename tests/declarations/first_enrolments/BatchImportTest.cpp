@@ -26,7 +26,9 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_ErrorMessage.h"
-#include "support/qt/LoggedInWindowTest.h"
+#include "support/BatchSheets.h"
+#include "support/RequestBodies.h"
+#include "support/qt/BatchImportFixture.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -75,105 +77,48 @@ Person PersonWith(const std::string& id) {
 // The sheet as the template has it: titles in row 1, persons from row 2.
 void WriteSheet(const std::string& path, const std::vector<Person>& persons,
                 bool pensionTitle = true) {
-    WorkbookWriter w(path);
-    const char* titles[] = {
+    std::vector<std::string> titles = {
         "序号",         "身份证号码",   "姓名",         "性别",         "民族",        "用工形式",
         "参加工作时间", "职工岗位",     "文化程度",     "个人身份",     "婚姻状态",    "户口性质",
         "户口所在地",   "邮编",         "联系电话",     "通讯地址",     "来单位时间",  "缴费方式",
         "农民工标识",   "养老缴费工资", "工伤缴费基数", "生育缴费基数", "养老参保日期"};
-    for (int c = 0; c < 23; ++c)
-        if (c < 22 || pensionTitle) w.SetCell(1, c + 1, titles[c]);
-    for (size_t i = 0; i < persons.size(); ++i) {
-        w.SetCell(static_cast<int>(i) + 2, 1, std::to_string(i + 1));
-        for (int c = 0; c < 22; ++c) w.SetCell(static_cast<int>(i) + 2, c + 2, persons[i].Cells[c]);
-    }
-    w.Save();
+    if (!pensionTitle) titles.pop_back();
+    std::vector<std::vector<std::string>> rows;
+    for (const Person& p : persons) rows.emplace_back(p.Cells.begin(), p.Cells.end());
+    WriteBatchSheet(path, titles, rows);
 }
 
-// An 18-digit ID born 1990-03-07 with the sequence number n.
-std::string IdNo(int n) {
-    char s[24];
-    std::snprintf(s, sizeof s, "11010119900307%03d1", n % 1000);
-    return s;
-}
-
-// The fields of a request body in order, decoded.
-std::vector<std::pair<std::string, std::string>> OrderedFields(const std::string& body) {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t start = 0;
-    while (start <= body.size()) {
-        const size_t amp = body.find('&', start);
-        const std::string pair =
-            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos)
-            out.emplace_back(FormDecode(pair.substr(0, eq)),
-                             GbkToUtf8(FormDecode(pair.substr(eq + 1))));
-        if (amp == std::string::npos) break;
-        start = amp + 1;
-    }
-    return out;
-}
-
-class FirstEnrolmentBatch : public LoggedInWindowTest {
+class FirstEnrolmentBatch : public BatchImportFixture<TForm_BatchImportNewAddEmData> {
 protected:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
         LoadCodes();
         Login().RegionCode = "5";
     }
-    void TearDown() override {
-        delete window;
-        LoggedInWindowTest::TearDown();
-    }
     // The dictionary texts a filled sheet uses.
     static void LoadCodes() {
-        TDataTableList reply;
-        auto table = std::make_unique<TDataTable>("SJZD_LIST");
-        auto add = [&](const char* type, const char* code, const char* desc) {
-            auto r = std::make_unique<TDataRecord>();
-            r->SetValue("STATUS_TYPE", type);
-            r->SetValue("STATUS_CODE", code);
-            r->SetValue("STATUS_DESC", desc);
-            table->AddRecord(std::move(r));
-        };
-        add("BAEAF1", "1", "参保缴费");
-        add("AAC004", "1", "男");
-        add("AAC004", "2", "女");
-        add("AAC005", "01", "汉族");
-        add("AAC013", "11", "城镇合同制职工");
-        add("BAEAF7", "001", "工人");
-        add("BAEAF7", "004", "农民工");
-        add("AAC011", "21", "大学本科");
-        add("AAC012", "001", "工人");
-        add("AAC012", "002", "农民");
-        add("AAC017", "10", "未婚");
-        add("AAC009", "001", "城镇（非农业户口）");
-        add("AAC009", "002", "农村（农业户口）");
-        add("AAB033", "003", "税务征收");
-        for (const char* type : {"AAC014", "AAC015", "AAC020", "AAC008", "BIAA05", "BAEAI3",
-                                 "AAE161", "AIC161", "BAEAN0", "AAE116", "AAE143"})
-            add(type, "1", "代码一");
-        reply.AddTable(std::move(table));
-        TUtilBasicData::LoadDataDictionary(reply);
-    }
-    TForm_BatchImportNewAddEmData& Open() {
-        delete window;
-        window = new TForm_BatchImportNewAddEmData();
-        window->show();
-        return *window;
+        LoadDictionaryTexts({{"BAEAF1", "1", "参保缴费"},
+                             {"AAC004", "1", "男"},
+                             {"AAC004", "2", "女"},
+                             {"AAC005", "01", "汉族"},
+                             {"AAC013", "11", "城镇合同制职工"},
+                             {"BAEAF7", "001", "工人"},
+                             {"BAEAF7", "004", "农民工"},
+                             {"AAC011", "21", "大学本科"},
+                             {"AAC012", "001", "工人"},
+                             {"AAC012", "002", "农民"},
+                             {"AAC017", "10", "未婚"},
+                             {"AAC009", "001", "城镇（非农业户口）"},
+                             {"AAC009", "002", "农村（农业户口）"},
+                             {"AAB033", "003", "税务征收"}},
+                            {"AAC014", "AAC015", "AAC020", "AAC008", "BIAA05", "BAEAI3", "AAE161",
+                             "AIC161", "BAEAN0", "AAE116", "AAE143"});
     }
     std::string Sheet(const std::vector<Person>& persons, bool pensionTitle = true) {
-        const std::string path = home.File("sheet-" + std::to_string(++sheets) + ".xlsx").string();
+        const std::string path = NextSheetPath();
         WriteSheet(path, persons, pensionTitle);
         return path;
     }
-    void Query(const std::string& path) {
-        Child<QLineEdit>(window, "EdtOpenFilePath")->setText(QString::fromStdString(path));
-        window->btnQueryClick();
-    }
-    AdvStringGrid& Grid() const { return *Child<AdvStringGrid>(window, "Adv_AddEmployee"); }
-    std::string Cell(int column, int row) const { return Grid().Cells(column, row); }
     // The grid row whose 养老缴费工资 (not checked) is the tag; -1 when none.
     int RowOfTag(const std::string& tag) const {
         for (int r = 1; r < Grid().RowCount(); ++r)
@@ -182,17 +127,6 @@ protected:
     }
     QPushButton* ImportButton() const { return Child<QPushButton>(window, "btnImport"); }
     void AcceptUploads() { agency.OnAction(kUpload, XmlReply({})); }
-    void UseSoftHsm(SoftHsmToken& token) {
-        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-        const std::string pin = token.Settings().UserPin;
-        SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl(
-                [pin](const std::string&) { return std::optional<std::string>(pin); });
-        });
-    }
-
-    TForm_BatchImportNewAddEmData* window = nullptr;
-    int sheets = 0;
 };
 
 // The main road: one request checks every upper-cased ID; the sex comes from
@@ -787,7 +721,7 @@ TEST_F(FirstEnrolmentBatch, TheTemplateAndTheAgencyCheck) {
 TEST_F(FirstEnrolmentBatch, EightyFiveOfAHundredGoOutAsFortyFortyAndFive) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     std::vector<Person> persons;
     for (int i = 1; i <= 100; ++i) {
         Person p = PersonWith(IdNo(i));

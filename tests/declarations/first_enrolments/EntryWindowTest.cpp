@@ -82,14 +82,6 @@ public:
         delete window.data();
         LoggedInWindowTest::TearDown();
     }
-    void UseSoftHsm(SoftHsmToken& token) {
-        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-        const std::string pin = token.Settings().UserPin;
-        SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl(
-                [pin](const std::string&) { return std::optional<std::string>(pin); });
-        });
-    }
     // A scripted key signs anything; the agency then takes the upload unchecked.
     void AcceptUnsignedUploads() {
         agency.OnAction("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW", XmlReply({}));
@@ -179,7 +171,7 @@ public:
 TEST_F(PersonEntry, SaveSendsTheRecordAndTheSignatureByteForByte) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     OpenNew();
     FillPerson();
     user.ExpectMessage("保存数据成功！");
@@ -773,7 +765,7 @@ TEST_F(PersonEntry, OnlyMovingToAnotherControlChecksTheId) {
 TEST_F(PersonEntry, AReEditReplacesTheDeclarationAtTheAgency) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     OpenNew();
     FillPerson();
     user.ExpectMessage("保存数据成功！");

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "declarations/first_enrolments/Unit_AddEmployeePsnlDetial.h"
+#include "declarations/first_enrolments/Unit_SendAddEmployeePsnlInfo.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/UnitUtilBasicData.h"
+#include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 
 namespace pwmt::test {
@@ -15,27 +18,14 @@ protected:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
         // One region with its own code and text, so a print can tell them apart.
-        TDataTableList reply;
-        auto table = std::make_unique<TDataTable>("SJZD_LIST");
-        auto add = [&](const char* type, const char* code, const char* desc) {
-            auto r = std::make_unique<TDataRecord>();
-            r->SetValue("STATUS_TYPE", type);
-            r->SetValue("STATUS_CODE", code);
-            r->SetValue("STATUS_DESC", desc);
-            table->AddRecord(std::move(r));
-        };
-        add("BAEAF1", "1", "参保缴费");
-        add("BAEAF1", "0", "未参保");
-        add("AAC004", "1", "男");
-        add("AAC004", "2", "女");
-        add("BIAA05", "857100", "棠陵市本级");
-        add("AAC013", "11", "城镇合同制职工");
-        for (const char* type : {"AAC005", "AAC011", "AAC012", "BAEAF7", "AAC014", "AAC015",
-                                 "AAC020", "AAC009", "AAC017", "AAC008", "AAB033", "BAEAI3"})
-            add(type, "1", "代码一");
-        reply.AddTable(std::move(table));
-        TUtilBasicData::FreeDataDictionary();
-        TUtilBasicData::LoadDataDictionary(reply);
+        LoadDictionaryTexts({{"BAEAF1", "1", "参保缴费"},
+                             {"BAEAF1", "0", "未参保"},
+                             {"AAC004", "1", "男"},
+                             {"AAC004", "2", "女"},
+                             {"BIAA05", "857100", "棠陵市本级"},
+                             {"AAC013", "11", "城镇合同制职工"}},
+                            {"AAC005", "AAC011", "AAC012", "BAEAF7", "AAC014", "AAC015", "AAC020",
+                             "AAC009", "AAC017", "AAC008", "AAB033", "BAEAI3"});
     }
 
     // A declaration as the agency lists it: codes, dates as it sends them.
@@ -74,11 +64,17 @@ protected:
     }
 };
 
-// The body a request of these lines ("name=value") makes.
-inline std::string FormBody(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    return body;
-}
+// The list and submit windows on a shown main window, closed after each test.
+class FirstEnrolmentWindowsFixture : public FirstEnrolmentsFixture {
+protected:
+    void SetUp() override {
+        FirstEnrolmentsFixture::SetUp();
+        ShowMainWindow();
+    }
+    void TearDown() override {
+        CloseWindows({Form_SendAddEmployeePsnlInfo.data(), Form_AddEmployeePsnlDetial.data()});
+        FirstEnrolmentsFixture::TearDown();
+    }
+};
 
 }  // namespace pwmt::test

@@ -341,15 +341,8 @@ TEST_F(ListWindow, PrintsTakeTheirOwnBaseReasonAndRegionCode) {
     std::filesystem::copy(PWMT_REPORTS_SOURCE_DIR, home.File("Reports"));
     ListRows({"0", "2", "0"});
     Open();
-    auto toPdf = [](const std::string& file) {
-        onNextModal([file](QWidget* w) {
-            w->findChild<QRadioButton*>("rbFile")->setChecked(true);
-            w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
-            w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        });
-    };
     const std::string listPdf = home.File("list.pdf").string();
-    toPdf(listPdf);
+    onNextPrintToFile(listPdf);
     Child<QPushButton>(list, "btnPrint")->click();
     const std::string listText = PdfText(listPdf);
     EXPECT_EQ(Occurrences(listText, "新增"), 2) << listText;
@@ -358,7 +351,7 @@ TEST_F(ListWindow, PrintsTakeTheirOwnBaseReasonAndRegionCode) {
 
     Grid()->SetRow(1);
     const std::string formsPdf = home.File("forms.pdf").string();
-    toPdf(formsPdf);
+    onNextPrintToFile(formsPdf);
     Child<QPushButton>(list, "btnRegPrint")->click();
     EXPECT_EQ(PdfPageCount(formsPdf), 3);
     const std::string formsText = PdfText(formsPdf);

@@ -16,19 +16,8 @@ using namespace pwmt::test;
 
 namespace {
 
-class SubmitWindow : public FirstEnrolmentsFixture {
+class SubmitWindow : public FirstEnrolmentWindowsFixture {
 protected:
-    void SetUp() override {
-        FirstEnrolmentsFixture::SetUp();
-        ShowMainWindow();
-    }
-    void TearDown() override {
-        for (QWidget* w : {static_cast<QWidget*>(Form_SendAddEmployeePsnlInfo.data()),
-                           static_cast<QWidget*>(Form_AddEmployeePsnlDetial.data())})
-            if (w) w->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FirstEnrolmentsFixture::TearDown();
-    }
     void Submittable(int count) {
         agency.OnAction("QUERY_AC6A_LS", [count](const RecordedRequest&) {
             std::vector<XmlElement> rows;

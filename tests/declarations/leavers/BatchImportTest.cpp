@@ -26,7 +26,10 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_ErrorMessage.h"
-#include "support/qt/LoggedInWindowTest.h"
+#include "support/BatchSheets.h"
+#include "support/RequestBodies.h"
+#include "support/WorkbookParts.h"
+#include "support/qt/BatchImportFixture.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -52,60 +55,9 @@ struct Person {
 // The sheet as the template has it: a title, the column titles in row 4,
 // persons from row 5.
 void WriteSheet(const std::string& path, const std::vector<Person>& persons) {
-    WorkbookWriter w(path);
-    w.SetCell(1, 1, "批量减员表");
-    const char* titles[] = {"序号", "身份证号码", "姓名", "减员原因"};
-    for (int c = 0; c < 4; ++c) w.SetCell(4, c + 1, titles[c]);
-    for (size_t i = 0; i < persons.size(); ++i) {
-        const int r = static_cast<int>(i) + 5;
-        w.SetCell(r, 1, std::to_string(i + 1));
-        w.SetCell(r, 2, persons[i].Id);
-        w.SetCell(r, 3, persons[i].Name);
-        w.SetCell(r, 4, persons[i].Reason);
-    }
-    w.Save();
-}
-
-// An 18-digit ID born 1990-03-07 with the sequence number n.
-std::string IdNo(int n) {
-    char s[24];
-    std::snprintf(s, sizeof s, "11010119900307%03d1", n % 1000);
-    return s;
-}
-
-// The fields of a request body in order, decoded.
-std::vector<std::pair<std::string, std::string>> OrderedFields(const std::string& body) {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t start = 0;
-    while (start <= body.size()) {
-        const size_t amp = body.find('&', start);
-        const std::string pair =
-            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos)
-            out.emplace_back(FormDecode(pair.substr(0, eq)),
-                             GbkToUtf8(FormDecode(pair.substr(eq + 1))));
-        if (amp == std::string::npos) break;
-        start = amp + 1;
-    }
-    return out;
-}
-
-// One part of an .xlsx as text.
-std::string Part(const std::string& file, const char* name) {
-    int err = 0;
-    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
-    if (!z) return {};
-    std::string out;
-    zip_stat_t st;
-    if (zip_stat(z, name, 0, &st) == 0) {
-        zip_file_t* f = zip_fopen(z, name, 0);
-        out.resize(st.size);
-        zip_fread(f, out.data(), st.size);
-        zip_fclose(f);
-    }
-    zip_discard(z);
-    return out;
+    std::vector<std::vector<std::string>> rows;
+    for (const Person& p : persons) rows.push_back({p.Id, p.Name, p.Reason});
+    WriteBatchSheet(path, {"序号", "身份证号码", "姓名", "减员原因"}, rows, 4, "批量减员表");
 }
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -127,55 +79,25 @@ Reply AcceptEveryone(const RecordedRequest& r) {
     return XmlReply(rows);
 }
 
-class LeaverBatch : public LoggedInWindowTest {
+class LeaverBatch : public BatchImportFixture<TForm_BatchImportReduceEmData> {
 protected:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
         LoadReasons();
     }
-    void TearDown() override {
-        delete window;
-        LoggedInWindowTest::TearDown();
-    }
     static void LoadReasons() {
-        TDataTableList reply;
-        auto table = std::make_unique<TDataTable>("SJZD_LIST");
-        auto add = [&](const char* type, const char* code, const char* desc) {
-            auto r = std::make_unique<TDataRecord>();
-            r->SetValue("STATUS_TYPE", type);
-            r->SetValue("STATUS_CODE", code);
-            r->SetValue("STATUS_DESC", desc);
-            table->AddRecord(std::move(r));
-        };
-        add("AAE161", "1", "调出");
-        add("AAE161", "2", "死亡");
-        add("AAE161", "3", "解除劳动关系(含调动)");
-        for (const char* type :
-             {"BAEAF1", "AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013",
-              "AAC014", "AAC015", "AAC020", "AAC009", "AAC017", "AAC008", "AAB033",
-              "BIAA05", "BAEAI3", "AIC161", "BAEAN0", "AAE116", "AAE143"})
-            add(type, "1", "代码一");
-        reply.AddTable(std::move(table));
-        TUtilBasicData::FreeDataDictionary();
-        TUtilBasicData::LoadDataDictionary(reply);
-    }
-    TForm_BatchImportReduceEmData& Open() {
-        delete window;
-        window = new TForm_BatchImportReduceEmData();
-        window->show();
-        return *window;
+        LoadDictionaryTexts({{"AAE161", "1", "调出"},
+                             {"AAE161", "2", "死亡"},
+                             {"AAE161", "3", "解除劳动关系(含调动)"}},
+                            {"BAEAF1", "AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013",
+                             "AAC014", "AAC015", "AAC020", "AAC009", "AAC017", "AAC008", "AAB033",
+                             "BIAA05", "BAEAI3", "AIC161", "BAEAN0", "AAE116", "AAE143"});
     }
     std::string Sheet(const std::vector<Person>& persons) {
-        const std::string path = home.File("sheet-" + std::to_string(++sheets) + ".xlsx").string();
+        const std::string path = NextSheetPath();
         WriteSheet(path, persons);
         return path;
     }
-    void Query(const std::string& path) {
-        Child<QLineEdit>(window, "EdtOpenFilePath")->setText(QString::fromStdString(path));
-        window->btnQueryClick();
-    }
-    AdvStringGrid& Grid() const { return *Child<AdvStringGrid>(window, "Adv_AddEmployee"); }
-    std::string Cell(int column, int row) const { return Grid().Cells(column, row); }
     int RowOfId(const std::string& id) const {
         for (int r = 1; r < Grid().RowCount(); ++r)
             if (Cell(col::IdNumber, r) == id) return r;
@@ -184,17 +106,6 @@ protected:
     QPushButton* ImportButton() const { return Child<QPushButton>(window, "btnInput"); }
     QCheckBox* Box() const { return Child<QCheckBox>(window, "cbGssy"); }
     void AcceptUploads() { agency.OnAction(kUpload, XmlReply({})); }
-    void UseSoftHsm(SoftHsmToken& token) {
-        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-        const std::string pin = token.Settings().UserPin;
-        SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl(
-                [pin](const std::string&) { return std::optional<std::string>(pin); });
-        });
-    }
-
-    TForm_BatchImportReduceEmData* window = nullptr;
-    int sheets = 0;
 };
 
 // The main road: one check record per row (the ID as read, the trimmed
@@ -459,7 +370,7 @@ TEST_F(LeaverBatch, ReadingsThatStopLeaveNothingToUpload) {
 TEST_F(LeaverBatch, EightyFiveOfAHundredGoOutAsFortyFortyAndFive) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     agency.OnAction(kCheck, AcceptEveryone);
     struct Seen {
         std::string Body;
@@ -688,7 +599,7 @@ TEST_F(LeaverBatch, TheTemplateAndTheAgencyCheck) {
 TEST_F(LeaverBatch, TheLocalAgencyTakesTheStaffOnce) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     const char kTwice[] = "110101197202283010";
     const std::string sheet = Sheet({{kStaff1, "张伟", "调出"},
                                      {kStaff2, "李娜", "死亡"},

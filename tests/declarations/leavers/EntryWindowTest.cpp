@@ -32,6 +32,7 @@
 #include "foundation/UnitUtilBasicData.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_QueryEmployeeInfo.h"
+#include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 #include "support/qt/ModalHelpers.h"
 
@@ -46,45 +47,19 @@ const char kLookup[] = "QUERY_AC1A_BY_AAB001_AND_AAC002_NEW";
 const char kSaveNew[] = "RECEIVE_REDUCE_EMPLOYEE_INFO_NEW";
 const char kSaveModify[] = "UPDATE_DELETE_EMPLOYEE_INFO";
 
-std::string Body(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    return body;
-}
-
 class LeaverEntry : public LoggedInWindowTest {
 public:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
-        TDataTableList reply;
-        auto table = std::make_unique<TDataTable>("SJZD_LIST");
-        auto add = [&](const char* type, const char* code, const char* desc) {
-            auto r = std::make_unique<TDataRecord>();
-            r->SetValue("STATUS_TYPE", type);
-            r->SetValue("STATUS_CODE", code);
-            r->SetValue("STATUS_DESC", desc);
-            table->AddRecord(std::move(r));
-        };
-        add("AAE161", "1", "调出");
-        add("AAE161", "2", "死亡");
-        add("AAE161", "3", "解除劳动关系(含调动)");
-        add("BAEAF1", "1", "参保缴费");
-        reply.AddTable(std::move(table));
-        TUtilBasicData::FreeDataDictionary();
-        TUtilBasicData::LoadDataDictionary(reply);
+        LoadDictionaryTexts({{"AAE161", "1", "调出"},
+                             {"AAE161", "2", "死亡"},
+                             {"AAE161", "3", "解除劳动关系(含调动)"},
+                             {"BAEAF1", "1", "参保缴费"}});
     }
     void TearDown() override {
         delete window.data();
         delete Form_QueryEmployeeInfo.data();
         LoggedInWindowTest::TearDown();
-    }
-    void UseSoftHsm(SoftHsmToken& token) {
-        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-        const std::string pin = token.Settings().UserPin;
-        SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl(
-                [pin](const std::string&) { return std::optional<std::string>(pin); });
-        });
     }
     // A scripted key signs anything; the agency then takes the upload unchecked.
     void AcceptUnsignedUploads() {
@@ -157,7 +132,7 @@ public:
 TEST_F(LeaverEntry, LookupAndSaveSendTheirBytesAndTheAgencyKeepsTheLeaver) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     OpenNew();
     EXPECT_EQ(window->windowTitle(), "减员信息");
     EXPECT_EQ(Reasons()->currentText(), "解除劳动关系(含调动)");
@@ -166,8 +141,8 @@ TEST_F(LeaverEntry, LookupAndSaveSendTheirBytesAndTheAgencyKeepsTheLeaver) {
     EnterId(kStaffId);
     const auto lookups = RequestsOf(kLookup);
     ASSERT_EQ(lookups.size(), 1u);
-    EXPECT_EQ(lookups[0].Body, Body({std::string("action=") + kLookup, "AAB001=100200300",
-                                     std::string("AAC002=") + kStaffId, "AAE161=3"}));
+    EXPECT_EQ(lookups[0].Body, FormBody({std::string("action=") + kLookup, "AAB001=100200300",
+                                         std::string("AAC002=") + kStaffId, "AAE161=3"}));
     EXPECT_EQ(Person(), (std::vector<std::string>{kStaffId, "1002003000001", "张伟"}));
 
     user.ExpectMessage("录入数据成功！");
@@ -180,12 +155,13 @@ TEST_F(LeaverEntry, LookupAndSaveSendTheirBytesAndTheAgencyKeepsTheLeaver) {
                              "||工伤生育减员状态：是||";
     EXPECT_EQ(f.at("textOriginData"), text);
     EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), text, f.at("textSignData")));
-    EXPECT_EQ(uploads[0].Body,
-              Body({std::string("action=") + kSaveNew, "AAB001=100200300", "AAC001=1002003000001",
-                    std::string("AAC002=") + kStaffId, "AAC003=张伟", "AAB034=857100",
-                    "BAEA26=2026-03-05", "AAE161=3", "BAEA88=2", "BAEAQ6=0", "BAEBA8=", "XGBZ=1",
-                    "BAEA87=1", "XXLX=02", "textCert=" + f.at("textCert"), "textOriginData=" + text,
-                    "textSignData=" + f.at("textSignData"), "SignDate=2026年03月05日"}));
+    EXPECT_EQ(
+        uploads[0].Body,
+        FormBody({std::string("action=") + kSaveNew, "AAB001=100200300", "AAC001=1002003000001",
+                  std::string("AAC002=") + kStaffId, "AAC003=张伟", "AAB034=857100",
+                  "BAEA26=2026-03-05", "AAE161=3", "BAEA88=2", "BAEAQ6=0", "BAEBA8=", "XGBZ=1",
+                  "BAEA87=1", "XXLX=02", "textCert=" + f.at("textCert"), "textOriginData=" + text,
+                  "textSignData=" + f.at("textSignData"), "SignDate=2026年03月05日"}));
 
     const auto kept = agency::Ac6dStoreOf(agency)->Select();
     ASSERT_EQ(kept.size(), 1u);
@@ -210,7 +186,7 @@ TEST_F(LeaverEntry, LookupAndSaveSendTheirBytesAndTheAgencyKeepsTheLeaver) {
 TEST_F(LeaverEntry, ModifyReachesTheStoredLeaver) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     auto store = agency::Ac6dStoreOf(agency);
     const std::string serial = store->Add({{"AAB001", kUnit},
                                            {"AAC001", std::string(kUnit) + "0002"},
@@ -241,7 +217,7 @@ TEST_F(LeaverEntry, ModifyReachesTheStoredLeaver) {
 TEST_F(LeaverEntry, AgencyTakesSignedBatchesOfStaffOnly) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    UseSoftHsm(token);
+    UseSoftHsmKey(token);
     auto record = [](const std::string& no, const std::string& id) {
         TDataRecord r;
         const std::pair<const char*, std::string> cells[] = {
@@ -414,16 +390,7 @@ TEST_F(LeaverEntry, QuestionButtonOpensAnEmptyPickerAndForgetsIt) {
 // A dictionary without the leave-of-employment reason selects nothing: the
 // lookup sends an empty reason and the save stops at the reason.
 TEST_F(LeaverEntry, NoReasonSelectedSendsAnEmptyReason) {
-    TDataTableList reply;
-    auto table = std::make_unique<TDataTable>("SJZD_LIST");
-    auto r = std::make_unique<TDataRecord>();
-    r->SetValue("STATUS_TYPE", "AAE161");
-    r->SetValue("STATUS_CODE", "1");
-    r->SetValue("STATUS_DESC", "调出");
-    table->AddRecord(std::move(r));
-    reply.AddTable(std::move(table));
-    TUtilBasicData::FreeDataDictionary();
-    TUtilBasicData::LoadDataDictionary(reply);
+    LoadDictionaryTexts({{"AAE161", "1", "调出"}});
     OpenNew();
     EXPECT_EQ(Reasons()->currentIndex(), -1);
     EnterId(kStaffId);

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "declarations/leavers/Unit_ReduceEmployeeDetial.h"
+#include "declarations/leavers/Unit_SendReduceEmployeeInfo.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/UnitUtilBasicData.h"
+#include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 
 namespace pwmt::test {
@@ -14,26 +17,13 @@ class LeaverListFixture : public LoggedInWindowTest {
 protected:
     void SetUp() override {
         LoggedInWindowTest::SetUp();
-        TDataTableList reply;
-        auto table = std::make_unique<TDataTable>("SJZD_LIST");
-        auto add = [&](const char* type, const char* code, const char* desc) {
-            auto r = std::make_unique<TDataRecord>();
-            r->SetValue("STATUS_TYPE", type);
-            r->SetValue("STATUS_CODE", code);
-            r->SetValue("STATUS_DESC", desc);
-            table->AddRecord(std::move(r));
-        };
-        add("AAE161", "11", "解除劳动关系(含调动)");
-        add("AAE161", "12", "死亡");
-        add("AAC004", "1", "男");
-        add("AAC004", "2", "女");
-        add("AAC013", "11", "城镇合同制职工");
-        for (const char* type : {"AAC005", "AAC011", "AAC012", "BAEAF7", "AAC014", "AAC015",
-                                 "AAC020", "AAC009", "AAC017", "AAC008", "AAB033"})
-            add(type, "1", "代码一");
-        reply.AddTable(std::move(table));
-        TUtilBasicData::FreeDataDictionary();
-        TUtilBasicData::LoadDataDictionary(reply);
+        LoadDictionaryTexts({{"AAE161", "11", "解除劳动关系(含调动)"},
+                             {"AAE161", "12", "死亡"},
+                             {"AAC004", "1", "男"},
+                             {"AAC004", "2", "女"},
+                             {"AAC013", "11", "城镇合同制职工"}},
+                            {"AAC005", "AAC011", "AAC012", "BAEAF7", "AAC014", "AAC015", "AAC020",
+                             "AAC009", "AAC017", "AAC008", "AAB033"});
     }
 
     // A leaver as the agency lists it: codes, dates as it sends them.
@@ -62,11 +52,17 @@ protected:
     }
 };
 
-// The body a request of these lines ("name=value") makes.
-inline std::string FormBody(const std::vector<std::string>& lines) {
-    std::string body;
-    for (const auto& l : lines) body += (body.empty() ? "" : "&") + EncodeFormLine(l);
-    return body;
-}
+// The list and submit windows on a shown main window, closed after each test.
+class LeaverWindowsFixture : public LeaverListFixture {
+protected:
+    void SetUp() override {
+        LeaverListFixture::SetUp();
+        ShowMainWindow();
+    }
+    void TearDown() override {
+        CloseWindows({Form_SendReduceEmployeeInfo.data(), Form_ReduceEmployeeDetial.data()});
+        LeaverListFixture::TearDown();
+    }
+};
 
 }  // namespace pwmt::test

@@ -39,19 +39,8 @@ using namespace pwmt::test;
 
 namespace {
 
-class ListWindow : public LeaverListFixture {
+class ListWindow : public LeaverWindowsFixture {
 protected:
-    void SetUp() override {
-        LeaverListFixture::SetUp();
-        ShowMainWindow();
-    }
-    void TearDown() override {
-        for (QWidget* w : {static_cast<QWidget*>(Form_SendReduceEmployeeInfo.data()),
-                           static_cast<QWidget*>(Form_ReduceEmployeeDetial.data())})
-            if (w) w->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        LeaverListFixture::TearDown();
-    }
     TForm_ReduceEmployeeDetial* Open() {
         list = OpenReduceEmployeeDetial();
         QApplication::processEvents();
@@ -442,15 +431,8 @@ TEST_F(ListWindow, BothPrintsRenderFromTheGrid) {
     std::filesystem::copy(PWMT_REPORTS_SOURCE_DIR, home.File("Reports"));
     ListRows({"0", "2", "0"});
     Open();
-    auto toPdf = [](const std::string& file) {
-        onNextModal([file](QWidget* w) {
-            w->findChild<QRadioButton*>("rbFile")->setChecked(true);
-            w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
-            w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        });
-    };
     const std::string listPdf = home.File("list.pdf").string();
-    toPdf(listPdf);
+    onNextPrintToFile(listPdf);
     Child<QPushButton>(list, "BitBtn2")->click();
     const std::string listText = PdfText(listPdf);
     EXPECT_NE(listText.find("减少申报表"), std::string::npos) << listText;
@@ -460,7 +442,7 @@ TEST_F(ListWindow, BothPrintsRenderFromTheGrid) {
 
     Grid()->SetRow(1);
     const std::string formsPdf = home.File("forms.pdf").string();
-    toPdf(formsPdf);
+    onNextPrintToFile(formsPdf);
     Child<QPushButton>(list, "BitBtn3")->click();
     EXPECT_EQ(PdfPageCount(formsPdf), 3);
 }

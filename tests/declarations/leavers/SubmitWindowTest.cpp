@@ -18,19 +18,8 @@ using namespace pwmt::test;
 
 namespace {
 
-class SubmitWindow : public LeaverListFixture {
+class SubmitWindow : public LeaverWindowsFixture {
 protected:
-    void SetUp() override {
-        LeaverListFixture::SetUp();
-        ShowMainWindow();
-    }
-    void TearDown() override {
-        for (QWidget* w : {static_cast<QWidget*>(Form_SendReduceEmployeeInfo.data()),
-                           static_cast<QWidget*>(Form_ReduceEmployeeDetial.data())})
-            if (w) w->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        LeaverListFixture::TearDown();
-    }
     TForm_SendReduceEmployeeInfo* Open() {
         TForm_SendReduceEmployeeInfo* w = OpenSendReduceEmployeeInfo();
         QApplication::processEvents();

@@ -9,26 +9,12 @@
 #include <sstream>
 
 #include "platform/workbook/Workbook.h"
+#include "support/WorkbookParts.h"
 
 namespace pwmt {
 namespace {
 
-// One part of an .xlsx as text.
-std::string Part(const std::string& file, const char* name) {
-    int err = 0;
-    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
-    if (!z) return {};
-    std::string out;
-    zip_stat_t st;
-    if (zip_stat(z, name, 0, &st) == 0) {
-        zip_file_t* f = zip_fopen(z, name, 0);
-        out.resize(st.size);
-        zip_fread(f, out.data(), st.size);
-        zip_fclose(f);
-    }
-    zip_discard(z);
-    return out;
-}
+using test::Part;
 
 std::string Bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

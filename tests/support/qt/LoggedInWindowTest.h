@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "shell/ShellDoubles.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_Progress.h"
+#include "support/DictionaryTexts.h"
 #include "support/FakeAgency.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempProgramFolder.h"
@@ -94,6 +96,12 @@ protected:
         main->show();
     }
     TLoginState& Login() { return main->Login(); }
+    // Closes the windows of these (those still open) and lets them go.
+    static void CloseWindows(std::initializer_list<QWidget*> windows) {
+        for (QWidget* w : windows)
+            if (w) w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     // The signing controls made from here on sign with the SoftHSM2 token
     // (its PIN answered) instead of the scripted key.
     void UseSoftHsmKey(const SoftHsmToken& token) {
@@ -113,25 +121,11 @@ protected:
     }
     // BAEAF1 holds the flag texts the entry windows show.
     static void LoadDictionary() {
-        TDataTableList reply;
-        auto table = std::make_unique<TDataTable>("SJZD_LIST");
-        auto add = [&](const char* type, const char* code, const char* desc) {
-            auto r = std::make_unique<TDataRecord>();
-            r->SetValue("STATUS_TYPE", type);
-            r->SetValue("STATUS_CODE", code);
-            r->SetValue("STATUS_DESC", desc);
-            table->AddRecord(std::move(r));
-        };
-        add("BAEAF1", "1", "参保缴费");
-        add("BAEAF1", "2", "暂停缴费");
-        add("BAEAF1", "0", "未参保");
-        for (const char* type :
-             {"AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013", "AAC014",
-              "AAC015", "AAC020", "AAC009", "AAC017", "AAC008", "AAB033", "BIAA05",
-              "BAEAI3", "AAE161", "AIC161", "BAEAN0", "AAE116", "AAE143"})
-            add(type, "1", "代码一");
-        reply.AddTable(std::move(table));
-        TUtilBasicData::LoadDataDictionary(reply);
+        LoadDictionaryTexts(
+            {{"BAEAF1", "1", "参保缴费"}, {"BAEAF1", "2", "暂停缴费"}, {"BAEAF1", "0", "未参保"}},
+            {"AAC004", "AAC005", "AAC011", "AAC012", "BAEAF7", "AAC013", "AAC014",
+             "AAC015", "AAC020", "AAC009", "AAC017", "AAC008", "AAB033", "BIAA05",
+             "BAEAI3", "AAE161", "AIC161", "BAEAN0", "AAE116", "AAE143"});
     }
     std::vector<RecordedRequest> RequestsOf(const std::string& action) const {
         std::vector<RecordedRequest> out;

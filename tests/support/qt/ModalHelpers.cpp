@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <memory>
 
@@ -29,6 +33,14 @@ void onNextModal(std::function<void(QWidget*)> fn, int timeoutMs) {
         QTimer::singleShot(5, qApp, again);
     };
     QTimer::singleShot(0, qApp, *poll);
+}
+
+void onNextPrintToFile(const std::string& file) {
+    onNextModal([file](QWidget* w) {
+        w->findChild<QRadioButton*>("rbFile")->setChecked(true);
+        w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
 }
 
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs) {

@@ -1,0 +1,28 @@
+#pragma once
+// The addition entry window opened for a new person of the unit, as the list
+// opens it on 新增.
+#include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+
+namespace pwmt::test {
+
+class NewEntryFixture : public AdditionsFixture {
+protected:
+    void SetUp() override {
+        AdditionsFixture::SetUp();
+        entry = new TForm_EditAddEmpleyeeInfo();
+        AdditionRecord seed;
+        seed.UnitNo = kUnit;
+        seed.AddDate = seed.PensionDate = "2026-03-05";
+        seed.AgencyCode = "857100";
+        entry->SetUpNew(seed);
+        entry->show();
+    }
+    void TearDown() override {
+        delete entry;
+        AdditionsFixture::TearDown();
+    }
+    TForm_EditAddEmpleyeeInfo* entry = nullptr;
+};
+
+}  // namespace pwmt::test
