@@ -1,23 +1,16 @@
 #include "platform/report/ReportEngine.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFont>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -25,6 +18,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/TextUtil.h"
 #include "foundation/ui/DownloadFolder.h"
+#include "platform/report/ReportPrinting.h"
 
 namespace pwmt {
 
@@ -219,38 +213,23 @@ void ReportEngine::RenderPdf(const std::string& path) const {
     QPdfWriter writer(QString::fromStdString(path));
     writer.setTitle(QString::fromStdString(selected_.name));
     writer.setCreator(QStringLiteral("PWMT"));
-    writer.setPageLayout(
-        QPageLayout(PaperSize(selected_.paper),
-                    selected_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                    QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(Layout());
     Paint(writer);
+}
+
+QPageLayout ReportEngine::Layout() const {
+    return QPageLayout(PaperSize(selected_.paper),
+                       selected_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
 }
 
 void ReportEngine::Render(QPrinter& printer) const {
     if (!hasReport_) throw ReportError("no report selected");
-    printer.setFullPage(true);
-    printer.setPageLayout(
-        QPageLayout(PaperSize(selected_.paper),
-                    selected_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                    QMarginsF(0, 0, 0, 0)));
-    Paint(printer);
+    Paint(ReportPrinting().FitPrinter(printer, Layout()));
 }
 
 void ShowPreviewMaximised(QPrintPreviewDialog& view) {
-    // Maximised, with the screen's available area for where no window
-    // manager maximises it; pages as wide as the window, so a list is read
-    // without zooming.
-    const QWidget* anchor = view.parentWidget() ? view.parentWidget()->window() : nullptr;
-    QScreen* screen =
-        anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-    if (screen) view.setGeometry(screen->availableGeometry());
-    view.setWindowState(view.windowState() | Qt::WindowMaximized);
-    // Through the toolbar's own action where there is one, so its buttons
-    // show the mode in force.
-    if (auto* fitWidth = view.findChild<QAction*>(QStringLiteral("fitWidthAction")))
-        fitWidth->trigger();
-    else if (auto* pages = view.findChild<QPrintPreviewWidget*>())
-        pages->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    ReportPrinting().ShowPreviewMaximised(view);
 }
 
 bool ReportEngine::Execute(QWidget* parent) {
@@ -311,22 +290,19 @@ bool ReportEngine::Execute(QWidget* parent) {
         RenderPdf(InDownloadFolder(typed));
         return true;
     }
-    QPrinter output(QPrinter::HighResolution);
-    output.setCopyCount(copies_);
-    output.setDocName(QString::fromStdString(selected_.name));
+    // Printers and the preview come with print support, loaded here.
+    ReportPrintJob job;
+    job.Parent = parent;
+    job.Name = selected_.name;
+    job.Copies = copies_;
+    job.Render = [this](QPrinter& p) { Render(p); };
     if (printer->isChecked()) {
-        QPrintDialog ask(&output, parent);
-        ProposePrintFileInDownloadFolder(&ask, selected_.name);
-        if (ask.exec() != QDialog::Accepted) return false;
-        Render(output);
-        return true;
+        job.PrepareDialog = [this](QWidget* ask) {
+            ProposePrintFileInDownloadFolder(ask, selected_.name);
+        };
+        return ReportPrinting().Print(job);
     }
-    QPrintPreviewDialog view(&output, parent);
-    view.setWindowTitle(QStringLiteral("Report Preview"));
-    QObject::connect(&view, &QPrintPreviewDialog::paintRequested, &view,
-                     [this](QPrinter* p) { Render(*p); });
-    ShowPreviewMaximised(view);
-    view.exec();
+    ReportPrinting().Preview(job);
     return true;
 }
 

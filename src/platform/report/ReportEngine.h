@@ -1,8 +1,9 @@
 #pragma once
 // The report engine: in-memory tables (ClientDataSet1, 2, 3, 5...), named
 // reports from our own definition files (ReportTemplate.h) beside the
-// program, string parameters, and output to a printer, a preview window or a
-// PDF file through Qt print support.
+// program, string parameters, and output to a PDF file, or to a printer or a
+// preview window through Qt print support (loaded with its module on the
+// first report sent there).
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/report/MemTable.h"
 #include "platform/report/ReportTemplate.h"
 
+class QPageLayout;
 class QPagedPaintDevice;
 class QPrintPreviewDialog;
 class QPrinter;
@@ -61,6 +63,7 @@ public:
 
 private:
     void Paint(QPagedPaintDevice& device) const;
+    QPageLayout Layout() const;
     const MemTable* Data() const;
 
     std::filesystem::path folder_;

@@ -1,26 +1,26 @@
 #include "platform/secret/LibsecretStore.h"
 
-#include <libsecret/secret.h>
-
+#include <cstdio>
 #include <cstdlib>
+
+#include "platform/module/ProgramModule.h"
+#include "platform/secret/SecretService.h"
 
 namespace pwmt {
 
 namespace {
-const SecretSchema* Schema() {
-    static const SecretSchema schema = {
-        "cn.pwmt.Registry",
-        SECRET_SCHEMA_NONE,
-        {{"value", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    return &schema;
+// libsecret comes with its module on the first call to the service.
+const SecretServiceCalls* Service() {
+    static const SecretServiceCalls* calls = []() -> const SecretServiceCalls* {
+        std::string errors;
+        auto entry = reinterpret_cast<decltype(&pwmt_secret_service_calls)>(
+            ProgramModuleEntry(PWMT_SECRET_MODULE_NAME, PWMT_SECRET_MODULE_BUILT,
+                               "pwmt_secret_service_calls", errors));
+        if (entry) return entry();
+        std::fprintf(stderr, "The Secret Service module could not be loaded: %s", errors.c_str());
+        return nullptr;
+    }();
+    return calls;
 }
 }  // namespace
 
@@ -39,16 +39,9 @@ bool LibsecretStore::ServiceAvailable() const {
 std::optional<std::string> LibsecretStore::Load(const std::string& id) {
     std::lock_guard lock(mutex_);
     if (UseService()) {
-        GError* error = nullptr;
-        gchar* value =
-            secret_password_lookup_sync(Schema(), nullptr, &error, "value", id.c_str(), nullptr);
-        if (!error) {
-            if (!value) return std::nullopt;
-            std::string result = value;
-            secret_password_free(value);
-            return result;
-        }
-        g_error_free(error);
+        std::optional<std::string> value;
+        const SecretServiceCalls* service = Service();
+        if (service && service->Lookup(id, value)) return value;
         serviceFailed_ = true;
     }
     auto it = memory_.find(id);
@@ -59,11 +52,8 @@ std::optional<std::string> LibsecretStore::Load(const std::string& id) {
 void LibsecretStore::Store(const std::string& id, const std::string& secret) {
     std::lock_guard lock(mutex_);
     if (UseService()) {
-        GError* error = nullptr;
-        secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, "捷申宝 proxy password",
-                                   secret.c_str(), nullptr, &error, "value", id.c_str(), nullptr);
-        if (!error) return;
-        g_error_free(error);
+        const SecretServiceCalls* service = Service();
+        if (service && service->Store(id, secret)) return;
         serviceFailed_ = true;
     }
     memory_[id] = secret;
@@ -72,12 +62,8 @@ void LibsecretStore::Store(const std::string& id, const std::string& secret) {
 void LibsecretStore::Remove(const std::string& id) {
     std::lock_guard lock(mutex_);
     if (UseService()) {
-        GError* error = nullptr;
-        secret_password_clear_sync(Schema(), nullptr, &error, "value", id.c_str(), nullptr);
-        if (error) {
-            g_error_free(error);
-            serviceFailed_ = true;
-        }
+        const SecretServiceCalls* service = Service();
+        if (!service || !service->Clear(id)) serviceFailed_ = true;
     }
     memory_.erase(id);
 }

@@ -2,7 +2,8 @@
 // Spreadsheet files for the batch imports, their error workbooks and the ID
 // lists: a reader of .xls (FreeXL, in a helper process of its own) and .xlsx
 // (libzip + libxml2) that gives each cell as the text Excel shows, and a
-// writer of .xlsx (libxlsxwriter) that writes every value as a string.
+// writer of .xlsx (libxlsxwriter) that writes every value as a string. The
+// .xlsx libraries are in a module loaded on the first .xlsx read or written.
 #include <map>
 #include <memory>
 #include <set>
@@ -91,13 +92,18 @@ public:
     // Writes the file; throws WorkbookError when it cannot be written.
     void Save();
 
+    // Internal: the worksheet as Save writes it.
+    struct Sheet {
+        int FontColorIndex = 0;
+        std::map<std::pair<int, int>, HorizontalAlign> Align;
+        std::set<int> TextColumns;
+        std::map<int, double> Widths;
+        std::map<std::pair<int, int>, std::string> Cells;
+    };
+
 private:
     std::string path_;
-    int fontColorIndex_ = 0;
-    std::map<std::pair<int, int>, HorizontalAlign> align_;
-    std::set<int> textColumns_;
-    std::map<int, double> widths_;
-    std::map<std::pair<int, int>, std::string> cells_;
+    Sheet sheet_;
 };
 
 // Helpers shared by the two readers (exposed for the tests).

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "platform/workbook/Workbook.h"
+#include "platform/workbook/WorkbookModule.h"
 #include "platform/workbook/WorkbookSources.h"
 
 namespace pwmt {
@@ -14,7 +15,7 @@ WorkbookReader::WorkbookReader(const std::string& path, WorkbookBounds bounds) {
     char magic[4] = {};
     in.read(magic, 4);
     if (in.gcount() == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4) {
-        source_ = OpenXlsxSource(path, bounds_);
+        source_ = WorkbookFormats().OpenXlsx(path, bounds_);
     } else if (in.gcount() == 4 && static_cast<unsigned char>(magic[0]) == 0xD0 &&
                static_cast<unsigned char>(magic[1]) == 0xCF &&
                static_cast<unsigned char>(magic[2]) == 0x11 &&

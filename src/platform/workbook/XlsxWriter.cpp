@@ -1,0 +1,220 @@
+// .xlsx written through libxlsxwriter (in the workbook module). Adding a
+// workbook, formatting, saving, reopening, filling and saving again collapse
+// into one build in memory and one write.
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
+#include "platform/workbook/WorkbookModule.h"
+
+namespace pwmt {
+
+namespace {
+
+// Excel's default 56-colour palette, indexes 1 to 56.
+constexpr lxw_color_t kPalette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+
+uint8_t LxwAlign(HorizontalAlign a) {
+    switch (a) {
+        case HorizontalAlign::Left: return LXW_ALIGN_LEFT;
+        case HorizontalAlign::Center: return LXW_ALIGN_CENTER;
+        case HorizontalAlign::Right: return LXW_ALIGN_RIGHT;
+        default: return LXW_ALIGN_NONE;
+    }
+}
+
+namespace fs = std::filesystem;
+
+// Keeps the workbook closed (and its temporary data freed) on every path.
+struct Book {
+    lxw_workbook* wb = nullptr;
+    ~Book() {
+        if (wb) workbook_close(wb);
+    }
+};
+
+// The file the workbook is written to before it replaces the target: in the
+// target's folder, so that the rename cannot cross file systems. Removed
+// unless it was renamed into place.
+struct TempFile {
+    std::string path;
+    ~TempFile() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+std::string Failed(const std::string& target, const std::string& reason) {
+    return "无法写入文件“" + target + "”：" + reason;
+}
+
+// The library does not report every failed write (a disk that fills up
+// leaves a cut file and "no error"), so the file is read back before it may
+// replace anything: a complete archive whose every part is whole XML.
+bool IsWholeWorkbook(const std::string& file) {
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!z) return false;
+    bool whole = zip_name_locate(z, "[Content_Types].xml", 0) >= 0 &&
+                 zip_name_locate(z, "xl/worksheets/sheet1.xml", 0) >= 0;
+    const zip_int64_t entries = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; whole && i < entries; ++i) {
+        zip_stat_t st;
+        zip_file_t* f = nullptr;
+        if (zip_stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(f = zip_fopen_index(z, i, 0))) {
+            whole = false;
+            break;
+        }
+        std::string data(st.size, '\0');
+        char extra = 0;
+        // Reading to the end checks the part's CRC.
+        whole = zip_fread(f, data.data(), st.size) == static_cast<zip_int64_t>(st.size) &&
+                zip_fread(f, &extra, 1) == 0;
+        zip_fclose(f);
+        const std::string name = st.name ? st.name : "";
+        const bool xml = name.size() > 4 && (name.compare(name.size() - 4, 4, ".xml") == 0 ||
+                                             name.compare(name.size() - 5, 5, ".rels") == 0);
+        if (whole && xml) {
+            xmlDocPtr doc = xmlReadMemory(
+                data.data(), static_cast<int>(data.size()), nullptr, nullptr,
+                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+            whole = doc != nullptr;
+            xmlFreeDoc(doc);
+        }
+    }
+    zip_discard(z);
+    return whole;
+}
+
+// What a file created with the default permissions gets (0666 less the umask).
+mode_t NewFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 0644;
+}
+
+}  // namespace
+
+void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
+    // Written whole beside the target and renamed over it: a failure half-way
+    // (a full disk) leaves the old file as it was.
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw WorkbookError(Failed(path, std::strerror(errno)));
+    ::close(fd);
+    TempFile temp{pattern};
+
+    Book book;
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_FALSE;
+    book.wb = workbook_new_opt(temp.path.c_str(), &options);
+    if (!book.wb) throw WorkbookError(Failed(path, "cannot create the workbook"));
+    lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
+    if (!ws) throw WorkbookError("cannot add a worksheet");
+
+    const bool coloured = sheet.FontColorIndex >= 1 && sheet.FontColorIndex <= 56;
+    // One format per (text column, alignment) pair in use; a cell's own format
+    // replaces its column's in Excel, so each carries the font colour too.
+    std::map<std::pair<bool, HorizontalAlign>, lxw_format*> formats;
+    auto formatFor = [&](bool text, HorizontalAlign align) -> lxw_format* {
+        if (!coloured && !text && align == HorizontalAlign::General) return nullptr;
+        auto& f = formats[{text, align}];
+        if (!f) {
+            f = workbook_add_format(book.wb);
+            if (coloured) format_set_font_color(f, kPalette[sheet.FontColorIndex - 1]);
+            if (text) format_set_num_format(f, "@");
+            if (align != HorizontalAlign::General) format_set_align(f, LxwAlign(align));
+        }
+        return f;
+    };
+
+    std::set<int> columns(sheet.TextColumns.begin(), sheet.TextColumns.end());
+    for (const auto& [c, w] : sheet.Widths) columns.insert(c);
+    int last = 0;
+    for (int c : columns) {
+        const double width = sheet.Widths.count(c) ? sheet.Widths.at(c) : LXW_DEF_COL_WIDTH;
+        worksheet_set_column(ws, static_cast<lxw_col_t>(c - 1), static_cast<lxw_col_t>(c - 1),
+                             width,
+                             formatFor(sheet.TextColumns.count(c) > 0, HorizontalAlign::General));
+        last = c;
+    }
+    if (coloured) {
+        // The other columns get the colour too, so that typing later keeps it.
+        int from = 1;
+        for (int c : columns) {
+            if (c > from)
+                worksheet_set_column(ws, static_cast<lxw_col_t>(from - 1),
+                                     static_cast<lxw_col_t>(c - 2), LXW_DEF_COL_WIDTH,
+                                     formatFor(false, HorizontalAlign::General));
+            from = c + 1;
+        }
+        worksheet_set_column(ws, static_cast<lxw_col_t>(std::max(from, last + 1) - 1),
+                             LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH,
+                             formatFor(false, HorizontalAlign::General));
+    }
+
+    std::set<std::pair<int, int>> written;
+    for (const auto& [rc, text] : sheet.Cells) {
+        auto a = sheet.Align.find(rc);
+        lxw_format* f = formatFor(sheet.TextColumns.count(rc.second) > 0,
+                                  a == sheet.Align.end() ? HorizontalAlign::General : a->second);
+        lxw_error e =
+            worksheet_write_string(ws, static_cast<lxw_row_t>(rc.first - 1),
+                                   static_cast<lxw_col_t>(rc.second - 1), text.c_str(), f);
+        if (e != LXW_NO_ERROR)
+            throw WorkbookError(std::string("cannot write a cell: ") + lxw_strerror(e));
+        written.insert(rc);
+    }
+    // Aligned cells that hold nothing keep their alignment for later typing.
+    for (const auto& [rc, align] : sheet.Align) {
+        if (written.count(rc)) continue;
+        worksheet_write_blank(ws, static_cast<lxw_row_t>(rc.first - 1),
+                              static_cast<lxw_col_t>(rc.second - 1),
+                              formatFor(sheet.TextColumns.count(rc.second) > 0, align));
+    }
+
+    lxw_workbook* wb = book.wb;
+    book.wb = nullptr;
+    lxw_error e = workbook_close(wb);
+    if (e != LXW_NO_ERROR) throw WorkbookError(Failed(path, lxw_strerror(e)));
+    if (!IsWholeWorkbook(temp.path))
+        throw WorkbookError(Failed(path, "写入的文件不完整，磁盘可能已满"));
+
+    // On disk before it replaces anything; the old file's permissions kept.
+    struct stat st {};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+    const int out = ::open(temp.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (out < 0) throw WorkbookError(Failed(path, std::strerror(errno)));
+    const bool synced = ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
+    const int syncError = errno;
+    ::close(out);
+    if (!synced) throw WorkbookError(Failed(path, std::strerror(syncError)));
+    if (::rename(temp.path.c_str(), path.c_str()) != 0)
+        throw WorkbookError(Failed(path, std::strerror(errno)));
+    temp.path.clear();
+}
+
+}  // namespace pwmt
