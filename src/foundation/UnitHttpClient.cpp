@@ -1,7 +1,5 @@
 #include "foundation/UnitHttpClient.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "foundation/CurlLibrary.h"
 #include "foundation/IniFile.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/Prompter.h"
@@ -21,15 +20,6 @@ namespace pwmt {
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
-
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
-void EnsureCurlGlobal() {
-    static CurlGlobal once;
-    (void)once;
-}
 
 std::mutex g_limitsMutex;
 TransferLimits g_limits;
@@ -123,20 +113,20 @@ std::string SchemeOf(const std::string& url) {
 // Scheme, host and port of an address ("" when it cannot be parsed); the
 // port is the scheme's default when none is written.
 std::string OriginOf(const std::string& url) {
-    CURLU* u = curl_url();
+    CURLU* u = Curl().url();
     if (!u) return "";
     std::string origin;
     char *scheme = nullptr, *host = nullptr, *port = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    if (Curl().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        Curl().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        Curl().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        Curl().url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
         origin = LowerAscii(scheme) + "://" + LowerAscii(host) + ":" + port;
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(u);
+    Curl().free(scheme);
+    Curl().free(host);
+    Curl().free(port);
+    Curl().url_cleanup(u);
     return origin;
 }
 
@@ -239,14 +229,14 @@ void ConfigureTls(void* handle) {
         caBundle = IniFile(ProgramPath("Sys/Setting.ini")).ReadString("BASIC", "CaBundle", "");
     } catch (const EIniError&) {
     }
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(c, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    Curl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     // curl copies the string, so a local is enough.
     const std::string caPath =
         caBundle.empty() ? std::string() : ResolveNoCase(ProgramFolder(), caBundle).string();
-    const char* defaultCa = curl_version_info(CURLVERSION_NOW)->cainfo;
-    curl_easy_setopt(c, CURLOPT_CAINFO, caPath.empty() ? defaultCa : caPath.c_str());
+    const char* defaultCa = Curl().version_info(CURLVERSION_NOW)->cainfo;
+    Curl().easy_setopt(c, CURLOPT_CAINFO, caPath.empty() ? defaultCa : caPath.c_str());
 }
 
 long DeadlineFor(const TransferLimits& limits, TransferKind kind) {
@@ -290,17 +280,17 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     if (request.DeadlineMs > 0)
         state.deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(request.DeadlineMs);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, WatchProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                     request.ConnectTimeoutMs > 0 ? request.ConnectTimeoutMs : 0L);
+    Curl().easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
+    Curl().easy_setopt(c, CURLOPT_WRITEDATA, &state);
+    Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, WatchProgress);
+    Curl().easy_setopt(c, CURLOPT_XFERINFODATA, &state);
+    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                       request.ConnectTimeoutMs > 0 ? request.ConnectTimeoutMs : 0L);
     // Redirects are followed here, one by one, so each target can be judged.
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
 
     std::string url = request.Url;
     CURLcode rc = CURLE_OK;
@@ -308,7 +298,7 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     long osErrno = 0;
     std::string refused;
     for (int hops = 0;; ++hops) {
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
         errorBuffer[0] = 0;
         state.lastDown = state.lastUp = -1;
         state.lastMove = std::chrono::steady_clock::now();
@@ -326,23 +316,23 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
                 break;
             }
         }
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, leftMs);
-        rc = curl_easy_perform(c);
+        Curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, leftMs);
+        rc = Curl().easy_perform(c);
         if (rc == CURLE_OPERATION_TIMEDOUT && state.deadline) {
             // Past the connect phase only the deadline times a hop out; in it,
             // whichever of the two limits is shorter.
             curl_off_t connected = 0;
-            curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &connected);
+            Curl().easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &connected);
             const long connectMs = request.ConnectTimeoutMs > 0 ? request.ConnectTimeoutMs : 300000;
             if (connected > 0 || leftMs <= connectMs) state.pastDeadline = true;
         }
         status = 0;
         osErrno = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
+        Curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        Curl().easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
         char* location = nullptr;
         if (rc != CURLE_OK || request.Redirects == RedirectRule::None || !IsRedirect(status) ||
-            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) {
+            Curl().easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) {
             break;
         }
         const std::string target = location;
@@ -359,13 +349,13 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
         state.received = 0;
         url = target;
     }
-    const std::string curlMessage = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
-    curl_slist_free_all(headers);
+    const std::string curlMessage = errorBuffer[0] ? errorBuffer : Curl().easy_strerror(rc);
+    Curl().easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    Curl().easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    Curl().easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
+    Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+    Curl().slist_free_all(headers);
 
     if (state.error) {
         try {
@@ -411,13 +401,12 @@ struct TDMHttp::Impl {
     bool cookiesOn = false;
 };
 
-TDMHttp::TDMHttp() : impl_(std::make_unique<Impl>()) {
-    EnsureCurlGlobal();
-    impl_->curl = curl_easy_init();
-}
+// The handle is made on the first post, so that creating the client opens
+// no library.
+TDMHttp::TDMHttp() : impl_(std::make_unique<Impl>()) {}
 
 TDMHttp::~TDMHttp() {
-    if (impl_->curl) curl_easy_cleanup(impl_->curl);
+    if (impl_->curl) Curl().easy_cleanup(impl_->curl);
 }
 
 void TDMHttp::DataModuleCreate() {
@@ -468,57 +457,59 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
 
     const TransferLimits limits = GetTransferLimits();
     std::lock_guard lock(mutex_);
+    if (!impl_->curl) impl_->curl = Curl().easy_init();
+    if (!impl_->curl) throw EHttpClientError("libcurl could not make a transfer handle");
     CURL* c = impl_->curl;
     // Every option is set on every post (no reset: the handle keeps its
     // cookies and its open connection).
     std::string reply;
 
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent());
+    Curl().easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+    Curl().easy_setopt(c, CURLOPT_POST, 1L);
+    Curl().easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    Curl().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    Curl().easy_setopt(c, CURLOPT_USERAGENT, UserAgent());
     // Cookies live in the handle's memory for the life of the process; the
     // engine is switched on once (a reset keeps the cookies it holds).
     if (!impl_->cookiesOn) {
-        curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+        Curl().easy_setopt(c, CURLOPT_COOKIEFILE, "");
         impl_->cookiesOn = true;
     }
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // A connection the server has already dropped would lose the request;
     // requests are sparse, so each gets a connection of its own.
-    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     ConfigureTls(c);
 
     const bool viaProxy = !proxy_.Host.empty();
     if (viaProxy) {
-        curl_easy_setopt(c, CURLOPT_PROXY, proxy_.Host.c_str());
-        curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(proxy_.Port));
-        curl_easy_setopt(c, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
+        Curl().easy_setopt(c, CURLOPT_PROXY, proxy_.Host.c_str());
+        Curl().easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(proxy_.Port));
+        Curl().easy_setopt(c, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
         if (proxy_.BasicAuthentication) {
-            curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxy_.UserName.c_str());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxy_.Password.c_str());
+            Curl().easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
+            Curl().easy_setopt(c, CURLOPT_PROXYUSERNAME, proxy_.UserName.c_str());
+            Curl().easy_setopt(c, CURLOPT_PROXYPASSWORD, proxy_.Password.c_str());
         } else {
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr);
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
+            Curl().easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr);
+            Curl().easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
         }
     } else {
-        curl_easy_setopt(c, CURLOPT_PROXY, "");  // not even the environment's proxy
-        curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr);
-        curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
+        Curl().easy_setopt(c, CURLOPT_PROXY, "");  // not even the environment's proxy
+        Curl().easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr);
+        Curl().easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
     }
 
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Accept: text/html, */*");
-    headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-    headers = curl_slist_append(headers, "Content-Encoding: GBK");
-    headers = curl_slist_append(headers, "Content-Language: GBK");
-    headers = curl_slist_append(
+    headers = Curl().slist_append(headers, "Accept: text/html, */*");
+    headers = Curl().slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    headers = Curl().slist_append(headers, "Content-Encoding: GBK");
+    headers = Curl().slist_append(headers, "Content-Language: GBK");
+    headers = Curl().slist_append(
         headers, viaProxy ? "Proxy-Connection: keep-alive" : "Connection: keep-alive");
-    headers = curl_slist_append(headers, "Expect:");
+    headers = Curl().slist_append(headers, "Expect:");
 
     TransferRequest request;
     request.Url = url;

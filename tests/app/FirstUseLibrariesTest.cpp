@@ -1,6 +1,6 @@
-// The program starts without the secret-store, workbook and printing
-// libraries: each is mapped into the process only when first used, and then
-// does its work for real.
+// The program starts without the transfer, secret-store, workbook and
+// printing libraries: each is mapped into the process only when first used,
+// and then does its work for real.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include "app/StartUp.h"
 #include "foundation/IniFile.h"
 #include "foundation/Registry.h"
+#include "platform/http/HttpGetClient.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/workbook/Workbook.h"
 #include "shell/Unit_PWMTLogin.h"
@@ -42,10 +43,11 @@ struct Library {
     const char* layer;
     const char* file;
 };
-// libzip and libxlsxwriter come with the first .xlsx, print support with the
-// first report sent to a printer or the preview, libsecret with the first
-// question to the Secret Service.
-constexpr Library kDeferred[] = {{"secret store", "libsecret-1.so"},
+// libcurl comes with the first transfer, libzip and libxlsxwriter with the
+// first .xlsx, print support with the first report sent to a printer or the
+// preview, libsecret with the first question to the Secret Service.
+constexpr Library kDeferred[] = {{"transfers", "libcurl.so"},
+                                 {"secret store", "libsecret-1.so"},
                                  {"workbook reader", "libzip.so"},
                                  {"workbook writer", "libxlsxwriter.so"},
                                  {"printing", "libQt6PrintSupport.so"}};
@@ -82,12 +84,20 @@ TEST(FirstUse, TheRegionLoginShowsWithoutTheSecretWorkbookAndPrintingLibraries) 
         ASSERT_FALSE(Mapped(l.file)) << l.file << " is linked into the test program";
 
     std::vector<std::string> atLogin, afterUse;
-    std::string secretRead, cellRead;
+    std::string downloaded, secretRead, cellRead;
+    agency.OnPath("/first.txt", [](const test::RecordedRequest&) {
+        test::Reply r;
+        r.Body = "第一个文件";
+        return r;
+    });
     bool previewShown = false;
     StartUpHooks hooks;
     hooks.LoginShown = [&] {
         for (const Library& l : kDeferred)
             if (Mapped(l.file)) atLogin.push_back(l.file);
+
+        // A file comes from the server.
+        downloaded = HttpGetClient().Get(agency.BaseUrl() + "/first.txt", {});
 
         // The Secret Service is asked (this bus answers nothing, so the
         // password stays in memory for the run).
@@ -142,6 +152,7 @@ TEST(FirstUse, TheRegionLoginShowsWithoutTheSecretWorkbookAndPrintingLibraries) 
     std::vector<std::string> all;
     for (const Library& l : kDeferred) all.push_back(l.file);
     EXPECT_EQ(afterUse, all);
+    EXPECT_EQ(downloaded, "第一个文件");
     EXPECT_EQ(secretRead, "p@ss");
     EXPECT_EQ(cellRead, "职工1");
     EXPECT_TRUE(previewShown);

@@ -1,6 +1,5 @@
 #include "platform/http/HttpGetClient.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "foundation/CurlLibrary.h"
 #include "foundation/UnitHttpClient.h"
 
 namespace pwmt {
@@ -48,31 +48,33 @@ struct HttpGetClient::Impl {
     void Perform(const std::string& url, const HttpGetOptions& o, TransferSink& sink, bool capped) {
         const TransferLimits limits = GetTransferLimits();
         std::lock_guard lock(mutex);
+        if (!curl) curl = Curl().easy_init();
+        if (!curl) throw EHttpClientError("libcurl could not make a transfer handle");
         CURL* c = curl;
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, TDMHttp::UserAgent());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        Curl().easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(c, CURLOPT_USERAGENT, TDMHttp::UserAgent());
+        Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         if (!cookiesOn) {
-            curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+            Curl().easy_setopt(c, CURLOPT_COOKIEFILE, "");
             cookiesOn = true;
         }
         ConfigureTls(c);
         if (!o.Proxy.Host.empty()) {
-            curl_easy_setopt(c, CURLOPT_PROXY, o.Proxy.Host.c_str());
-            curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(o.Proxy.Port));
-            curl_easy_setopt(c, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
+            Curl().easy_setopt(c, CURLOPT_PROXY, o.Proxy.Host.c_str());
+            Curl().easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(o.Proxy.Port));
+            Curl().easy_setopt(c, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
             const bool auth = !o.Proxy.UserName.empty();
-            curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, auth ? o.Proxy.UserName.c_str() : nullptr);
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, auth ? o.Proxy.Password.c_str() : nullptr);
+            Curl().easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
+            Curl().easy_setopt(c, CURLOPT_PROXYUSERNAME, auth ? o.Proxy.UserName.c_str() : nullptr);
+            Curl().easy_setopt(c, CURLOPT_PROXYPASSWORD, auth ? o.Proxy.Password.c_str() : nullptr);
         } else {
-            curl_easy_setopt(c, CURLOPT_PROXY, "");
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr);
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
+            Curl().easy_setopt(c, CURLOPT_PROXY, "");
+            Curl().easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr);
+            Curl().easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr);
         }
-        curl_slist* headers = curl_slist_append(nullptr, "Accept: text/html, */*");
+        curl_slist* headers = Curl().slist_append(nullptr, "Accept: text/html, */*");
 
         TransferRequest request;
         request.Url = url;
@@ -87,14 +89,11 @@ struct HttpGetClient::Impl {
     }
 };
 
-HttpGetClient::HttpGetClient() : impl_(std::make_unique<Impl>()) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    impl_->curl = curl_easy_init();
-}
+// The handle is made on the first transfer (see Perform).
+HttpGetClient::HttpGetClient() : impl_(std::make_unique<Impl>()) {}
 
 HttpGetClient::~HttpGetClient() {
-    if (impl_->curl) curl_easy_cleanup(impl_->curl);
+    if (impl_->curl) Curl().easy_cleanup(impl_->curl);
 }
 
 std::string HttpGetClient::Get(const std::string& url, const HttpGetOptions& options) {
