@@ -29,19 +29,23 @@ iconv_t OpenIconv(const char* to, const char* from) {
 size_t ConvertRun(iconv_t cd, std::string_view in, std::string& out, int& stop) {
     char* inPtr = const_cast<char*>(in.data());
     size_t inLeft = in.size();
-    char buf[4096];
+    size_t used = out.size();
     stop = 0;
     while (inLeft > 0) {
-        char* outPtr = buf;
-        size_t outLeft = sizeof buf;
+        // Straight into the string, room for twice what is left: every call
+        // into iconv has a fixed cost, so a reply goes in a few large calls.
+        out.resize(used + inLeft * 2 + 16);
+        char* outPtr = out.data() + used;
+        size_t outLeft = out.size() - used;
         const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buf, static_cast<size_t>(outPtr - buf));
+        used = static_cast<size_t>(outPtr - out.data());
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
             stop = errno == EINVAL ? EINVAL : EILSEQ;
             break;
         }
     }
+    out.resize(used);
     return in.size() - inLeft;
 }
 
