@@ -14,6 +14,7 @@
 #include <set>
 
 #include "declarations/changes/ChangeEntryOpen.h"
+#include "declarations/changes/ChangeRecord.h"
 #include "declarations/changes/Unit_UpdateZzygXx.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitCommonExp.h"
@@ -247,85 +248,19 @@ TEST_F(ChangeEntry, NewChangeIsCheckedThenSentByteForByte) {
         EXPECT_TRUE(VerifyGbkSignature(token.CertBase64(), text, f.at("textSignData")));
         EXPECT_EQ(f.at("textCert"), token.CertBase64());
 
-        std::vector<std::string> lines = {
-            std::string("action=") + k.SaveNewAction,
-            std::string("BAEA86=") + k.Baea86,
-            "BAEA88=2",
-            "AAB001=100200300",
-            "AAC001=1000123",
-            std::string("AAC002=") + kId18,
-            "AAC003=王二",
-            "AAC004=1",
-            "AAC012=11",
-            "AAC005=01",
-            "AAC011=21",
-            "AAC017=20",
-            "BAEA97=0",
-            "BAEAF7=001",
-            "AAC013=11",
-            "AAC014=",
-            "AAC015=",
-            "AAC020=999",
-            "AAC009=001",
-            "AAC010=北京",
-            "AAE007=100010",
-            "AAE005=13911112222",
-            "AAE006=北京市东城区一号",
-            "BAEA74=B123",
-            "AAC006=1985-06-12",
-            "AAC007=2005-07-01",
-            "BAEA78=2006-01-01",
-            "AAB034=857100",
-            "BAEAF2=2005-07-01",
-            "BICA01=4500",
-            "BIAA05=857100",
-            "BAEAF1=001",
-            "BAEAP1=001",
-            "BAEAP3=",
-            "BAEAP5=",
-            "BAEAP7=001",
-            std::string("AAC008=") + k.Aac008Code,
-            "AAB033=003",
-            "BAEAE2=0",
-            "BAEAI3=",
-            "BAEAI4=0",
-            "BAEAI5=",
-            "BAEAI6=200507",
-            "BAEAJ0=12",
-            "BAEAJ1=0",
-            "BAEAJ2=0",
-            "BAEAQ1=0",
-            "BAEAJ3=0",
-            "BAEAJ4=0",
-            "BAEAJ5=0",
-            "BAEAJ6=1234",
-            "BAEAJ7=0",
-            "BAEAJ8=0",
-            "BAEAJ9=0",
-            "BAEAK0=0",
-            "BAEAK1=0",
-            "BAEAK2=0",
-            "BAEAX1=0",
-            "BAEAX2=0",
-            "BAEAX3=0",
-            "BAEAX4=0",
-            "BAEAX5=0",
-            "BAEAX6=0",
-            "BAEAX7=0",
-            "BAEAX8=0",
-            "BAEAX9=7",
-            "BAEA85=IMP0001",
-            "BAEA92=0101",
-            "BAEA94=010101",
-            "BAEAP9=P00077",
-            "BAEAQ6=0",
-            "BAEBA6=",
-            std::string("XXLX=") + k.Xxlx,
-            "textCert=" + f.at("textCert"),
-            "textOriginData=" + text,
-            "textSignData=" + f.at("textSignData"),
-            "SignDate=2026年03月05日",
-        };
+        std::vector<std::string> lines = {std::string("action=") + k.SaveNewAction,
+                                          std::string("BAEA86=") + k.Baea86};
+        for (std::string& l : WangErChangeRecord(kId18, {{"AAC008", k.Aac008Code},
+                                                         {"BAEAJ6", "1234"},
+                                                         {"BAEAX9", "7"},
+                                                         {"BAEA85", "IMP0001"},
+                                                         {"BAEA92", "0101"},
+                                                         {"BAEA94", "010101"},
+                                                         {"BAEAP9", "P00077"}}))
+            lines.push_back(std::move(l));
+        lines.insert(lines.end(), {std::string("XXLX=") + k.Xxlx, "textCert=" + f.at("textCert"),
+                                   "textOriginData=" + text, "textSignData=" + f.at("textSignData"),
+                                   "SignDate=2026年03月05日"});
         ASSERT_EQ(lines.size(), 1u + 71u + 5u);
         EXPECT_EQ(uploads[0].Body, FormBody(lines));
     }
