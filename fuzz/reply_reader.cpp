@@ -30,8 +30,9 @@ std::string Lower(std::string_view s) {
 // The encoding named by the XML declaration at the start of the reply: its
 // pseudo-attributes read one by one, so a value never passes for a name.
 std::optional<std::string> DeclaredEncoding(std::string_view reply) {
-    if (reply.substr(0, 5) != "<?xml") return std::nullopt;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // "<?xmlFoo" is an instruction of another name, not a declaration.
+    if (reply.size() < 6 || reply.substr(0, 5) != "<?xml" || !blank(reply[5])) return std::nullopt;
     size_t at = 5;
     for (;;) {
         while (at < reply.size() && blank(reply[at])) ++at;

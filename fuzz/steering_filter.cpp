@@ -1,7 +1,8 @@
 // The address-steering filter on any bytes: the first line is the address of
 // the page that steers, the others the trusted addresses (the agency's and the
 // portals'). A page is trusted exactly when one address alone trusts it; a
-// page without a host never is; and for plain addresses (letters, digits and
+// page without a host, or whose address QUrl cannot read whole, never is;
+// and for plain addresses (letters, digits and
 // the URL punctuation, no escapes) the host found by a parser of our own
 // agrees: "http://agency@evil/" or "http://evil/agency" is not the agency,
 // and the agency's page is.
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& address : trusted)
         any = any || pwmt::IsTrustedSteeringHost(pageUrl, {address});
     if (result != any) std::abort();
-    if (result && QUrl(pageUrl).host().isEmpty()) std::abort();
+    if (result && (!QUrl(pageUrl).isValid() || QUrl(pageUrl).host().isEmpty())) std::abort();
     if (pwmt::IsTrustedSteeringHost(pageUrl, {})) std::abort();
 
     // Plain addresses: our parser and the filter agree on whose page it is.
@@ -97,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Never another host's page; the same host's, unless the URL parser finds the
             // host unfit (it is stricter than ours about names such as "a-").
             if (trustedByIt && *host != *pageHost) std::abort();
-            if (!trustedByIt && *host == *pageHost && !QUrl(pageUrl).host().isEmpty() &&
-                !QUrl(QString::fromStdString(address)).host().isEmpty())
+            const QUrl pageParsed(pageUrl), addressParsed(QString::fromStdString(address));
+            if (!trustedByIt && *host == *pageHost && pageParsed.isValid() &&
+                !pageParsed.host().isEmpty() && addressParsed.isValid() &&
+                !addressParsed.host().isEmpty())
                 std::abort();
         }
     }

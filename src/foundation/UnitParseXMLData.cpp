@@ -4,6 +4,7 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -37,18 +38,29 @@ constexpr char kReplyRoot[] = "root";
 
 // The encoding the reply's XML declaration names, or empty.
 std::string DeclaredEncoding(std::string_view reply) {
-    if (reply.substr(0, 5) != "<?xml") return "";
+    // A declaration is "<?xml" and a blank; "<?xml-stylesheet" or
+    // "<?xmlFoo" is an instruction of another name that declares nothing.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (reply.size() < 6 || reply.substr(0, 5) != "<?xml" || !blank(reply[5])) return "";
     const std::string_view decl = reply.substr(0, reply.find("?>", 5));
-    const size_t key = decl.find("encoding");
-    if (key == std::string_view::npos) return "";
-    size_t at = key + 8;
-    while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' ||
-                                decl[at] == '\n' || decl[at] == '='))
+    // Its pseudo-attributes one by one, so that a value never passes for a name.
+    size_t at = 5;
+    for (;;) {
+        while (at < decl.size() && blank(decl[at])) ++at;
+        const size_t nameStart = at;
+        while (at < decl.size() && std::isalpha(static_cast<unsigned char>(decl[at]))) ++at;
+        const std::string_view name = decl.substr(nameStart, at - nameStart);
+        if (name.empty()) return "";
+        while (at < decl.size() && blank(decl[at])) ++at;
+        if (at >= decl.size() || decl[at] != '=') return "";
         ++at;
-    if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return "";
-    const size_t end = decl.find(decl[at], at + 1);
-    if (end == std::string_view::npos) return "";
-    return std::string(decl.substr(at + 1, end - at - 1));
+        while (at < decl.size() && blank(decl[at])) ++at;
+        if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return "";
+        const size_t end = decl.find(decl[at], at + 1);
+        if (end == std::string_view::npos) return "";
+        if (name == "encoding") return std::string(decl.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
 }
 
 // GBK and its subset GB2312 are read as GB18030, their superset: rare name

@@ -8,12 +8,17 @@ namespace pwmt {
 
 bool IsTrustedSteeringHost(const QString& pageUrl,
                            const std::vector<std::string>& trustedAddresses) {
-    const QString host = QUrl(pageUrl).host().toLower();
+    // An address QUrl cannot read whole still yields a guessed host ("eve"
+    // of "http://a@eve:x@b/", which a browser takes for host "b"): only
+    // valid addresses are compared.
+    const QUrl page(pageUrl);
+    const QString host = page.isValid() ? page.host().toLower() : QString();
     if (host.isEmpty()) return false;
-    for (const std::string& address : trustedAddresses)
-        if (!address.empty() &&
-            QUrl(QString::fromStdString(Trim(address))).host().toLower() == host)
-            return true;
+    for (const std::string& address : trustedAddresses) {
+        if (address.empty()) continue;
+        const QUrl trusted(QString::fromStdString(Trim(address)));
+        if (trusted.isValid() && trusted.host().toLower() == host) return true;
+    }
     return false;
 }
 

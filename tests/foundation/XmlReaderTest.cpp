@@ -92,6 +92,11 @@ TEST_F(XmlReader, GbkAndUtf8DeclaredDocumentsReadTheSame) {
         EXPECT_EQ(r->GetValue("AAC003"), "张三") << enc;
         EXPECT_EQ(r->GetValue("AAB004"), "某某单位") << enc;
     }
+    // The declaration's blanks and quotes as XML allows them.
+    auto list = reader.ParseXML(
+        "<?xml\r\n version = '1.0'\tencoding = 'gbk' ?><root><status>SUCCESS</status><A><F>"
+        "\xD5\xC5</F></A></root>");
+    EXPECT_EQ(list->FindTable("A")->GetRecord(0)->GetValue("F"), "张");
 }
 
 TEST_F(XmlReader, ServerFailureRaisesWithCodeAndMessageAndIsLogged) {
@@ -350,6 +355,15 @@ TEST_F(XmlReader, AReplyThatDoesNotDecodeIsNeverASuccess) {
          "\xD5\xC5</F></A></root>",
          ""},
         {"not GBK as undeclared", "<root><status>SUCCESS</status><A><F>\xD5\xC5</F></A></root>",
+         ""},
+        // An instruction of another name declares nothing, whatever it holds.
+        {"GBK named outside a declaration",
+         "<?xmlFail version=\"1.0\" encoding=\"GBK\"?><root><status>SUCCESS</status><A><F>"
+         "\xD5\xC5</F></A></root>",
+         ""},
+        {"GBK named inside another value",
+         "<?xml version=\"encoding='GBK'\"?><root><status>SUCCESS</status><A><F>\xD5\xC5</F></A>"
+         "</root>",
          ""},
         {"an encoding the parser converts itself",
          "<?xml version=\"1.0\" encoding=\"Big5\"?><root><status>SUCCESS</status><A><F>\xFF\xFF"
