@@ -30,9 +30,11 @@ int HexDigit(char c) {
 struct Model {
     std::vector<std::string_view> lines;  // complete lines only
     size_t next = 0;
+    int transactions = 0;
     enum Reply { Ok, Cancelled, Error };
 
     Reply Transact(std::string* data) {
+        ++transactions;
         for (;;) {
             if (next >= lines.size()) return Error;
             const std::string_view l = lines[next++];
@@ -96,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string expectedPin;
     const Answer expected = model.AskPin(expectedPin);
+    // Nobody reads the dialog's side here: past a few hundred commands it
+    // would fill the socket's buffer and wait for a reader, as it should.
+    if (model.transactions > 200) return 0;
 
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
