@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/StartUp.h"
+#include "business/DesktopApplications.h"
 #include "foundation/IniFile.h"
 #include "foundation/Registry.h"
 #include "platform/http/HttpGetClient.h"
@@ -43,10 +44,12 @@ struct Library {
     const char* layer;
     const char* file;
 };
-// libcurl comes with the first transfer, libzip and libxlsxwriter with the
-// first .xlsx, print support with the first report sent to a printer or the
-// preview, libsecret with the first question to the Secret Service.
+// libcurl comes with the first transfer, GIO with the first question about a
+// document's type, libzip and libxlsxwriter with the first .xlsx, print
+// support with the first report sent to a printer or the preview, libsecret
+// with the first question to the Secret Service.
 constexpr Library kDeferred[] = {{"transfers", "libcurl.so"},
+                                 {"desktop applications", "libgio-2.0.so"},
                                  {"secret store", "libsecret-1.so"},
                                  {"workbook reader", "libzip.so"},
                                  {"workbook writer", "libxlsxwriter.so"},
@@ -85,6 +88,7 @@ TEST(FirstUse, TheRegionLoginShowsWithoutTheSecretWorkbookAndPrintingLibraries) 
 
     std::vector<std::string> atLogin, afterUse;
     std::string downloaded, secretRead, cellRead;
+    bool genericType = true;
     agency.OnPath("/first.txt", [](const test::RecordedRequest&) {
         test::Reply r;
         r.Body = "第一个文件";
@@ -98,6 +102,9 @@ TEST(FirstUse, TheRegionLoginShowsWithoutTheSecretWorkbookAndPrintingLibraries) 
 
         // A file comes from the server.
         downloaded = HttpGetClient().Get(agency.BaseUrl() + "/first.txt", {});
+
+        // The desktop is asked about a type (one it cannot know).
+        genericType = IsGenericMimeType("application/x-pwmt-sealed");
 
         // The Secret Service is asked (this bus answers nothing, so the
         // password stays in memory for the run).
@@ -153,6 +160,7 @@ TEST(FirstUse, TheRegionLoginShowsWithoutTheSecretWorkbookAndPrintingLibraries) 
     for (const Library& l : kDeferred) all.push_back(l.file);
     EXPECT_EQ(afterUse, all);
     EXPECT_EQ(downloaded, "第一个文件");
+    EXPECT_FALSE(genericType);
     EXPECT_EQ(secretRead, "p@ss");
     EXPECT_EQ(cellRead, "职工1");
     EXPECT_TRUE(previewShown);
