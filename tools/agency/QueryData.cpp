@@ -92,7 +92,7 @@ std::vector<Retiree> UnitRetirees(const std::string& unit, const StaffRoster& ro
         const std::string name =
             std::string(kSurnames[k % 10]) + kGiven[k % 7] + (k >= 10 ? Two(k) : "");
         out.push_back({id, name,
-                       row(id, name, unit + "R" + Two(k), male ? "1" : "2",
+                       row(id, name, unit + "02" + Two(k), male ? "1" : "2",
                            std::to_string(year) + "-" + Two(month) + "-" + Two(day),
                            std::to_string(year + 20) + "-07-01", i)});
     }

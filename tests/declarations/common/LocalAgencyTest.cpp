@@ -200,8 +200,12 @@ TEST_F(LocalAgency, RostersAgreeAcrossTheWindows) {
         EXPECT_EQ(rows->GetRecord(0)->GetValue("AAB004"), "屿青测试单位");
     }
     std::set<std::string> retirees;
-    for (const auto& r : agency::UnitRetirees(unit))
+    for (const auto& r : agency::UnitRetirees(unit)) {
         EXPECT_TRUE(retirees.insert(r.Idd).second) << r.Idd << " twice";
+        for (const auto& [field, value] : r.Row)
+            if (field == "AAC001")
+                EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos) << r.Name;
+    }
     EXPECT_EQ(static_cast<int>(retirees.size()), agency::kRetireeCount);
 }
 
