@@ -57,4 +57,10 @@ const CurlLibrary& Curl() {
     return curl;
 }
 
+CURL* NewCurlHandle() {
+    CURL* handle = Curl().easy_init();
+    if (!handle) throw EHttpClientError("libcurl could not make a transfer handle");
+    return handle;
+}
+
 }  // namespace pwmt

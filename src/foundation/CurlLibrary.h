@@ -27,5 +27,7 @@ struct CurlLibrary {
 // The library, opened and initialised once (thread-safe). Throws
 // EHttpClientError, naming what is missing, when it cannot be opened.
 const CurlLibrary& Curl();
+// A new transfer handle; throws EHttpClientError when none can be made.
+CURL* NewCurlHandle();
 
 }  // namespace pwmt

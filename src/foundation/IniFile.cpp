@@ -101,18 +101,7 @@ int IniFile::ReadInteger(const std::string& section, const std::string& key,
 
 std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
     std::vector<std::string> keys;
-    bool inSection = false;
-    bool seenSection = false;
-    for (const std::string& line : LoadLines()) {
-        if (auto name = SectionName(line)) {
-            if (seenSection && inSection) break;
-            inSection = SameTextAscii(*name, Trim(section));
-            seenSection = seenSection || inSection;
-            continue;
-        }
-        std::string k, v;
-        if (inSection && SplitKeyValue(line, k, v)) keys.push_back(k);
-    }
+    for (auto& [key, value] : ReadSectionValues(section)) keys.push_back(std::move(key));
     return keys;
 }
 

@@ -457,8 +457,7 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
 
     const TransferLimits limits = GetTransferLimits();
     std::lock_guard lock(mutex_);
-    if (!impl_->curl) impl_->curl = Curl().easy_init();
-    if (!impl_->curl) throw EHttpClientError("libcurl could not make a transfer handle");
+    if (!impl_->curl) impl_->curl = NewCurlHandle();
     CURL* c = impl_->curl;
     // Every option is set on every post (no reset: the handle keeps its
     // cookies and its open connection).

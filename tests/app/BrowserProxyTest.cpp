@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "app/StartUp.h"
+#include "app/StartUpFolder.h"
 #include "foundation/IniFile.h"
 #include "foundation/Registry.h"
 #include "foundation/UnitHttpClient.h"
@@ -46,10 +47,7 @@ TEST(BrowserProxy, MapsTheRequestLayersProxy) {
 TEST(BrowserProxy, TheApplicationProxyFollowsTheInternetSettings) {
     test::TempProgramFolder home;
     test::FakeAgency agency;
-    home.Write("sys/update.ini", "[Download]\r\nURL=" + agency.BaseUrl() + "\r\n");
-    home.WriteSettings("");
-    IniFile(home.File("Sys/Setting.ini"))
-        .WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
+    test::PrepareStartUpFolder(home, agency);
     {
         Registry reg;
         ASSERT_TRUE(

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/StartUp.h"
+#include "app/StartUpFolder.h"
 #include "business/DesktopApplications.h"
 #include "foundation/IniFile.h"
 #include "foundation/Registry.h"
@@ -73,10 +74,7 @@ void OnNextModal(std::function<void(QWidget*)> fn) {
 TEST(FirstUse, TheRegionLoginShowsWithoutTheSecretWorkbookAndPrintingLibraries) {
     test::TempProgramFolder home;
     test::FakeAgency agency;
-    home.Write("sys/update.ini", "[Download]\r\nURL=" + agency.BaseUrl() + "\r\n");
-    home.WriteSettings("");
-    IniFile(home.File("Sys/Setting.ini"))
-        .WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
+    test::PrepareStartUpFolder(home, agency);
     // No session bus at start, as on the benchmark's display: the region
     // login's proxy password then never asks the Secret Service.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");

@@ -9,6 +9,7 @@
 
 #include "app/QtTranslations.h"
 #include "app/StartUp.h"
+#include "app/StartUpFolder.h"
 #include "foundation/IniFile.h"
 #include "foundation/Prompter.h"
 #include "shell/Unit_PWMTLogin.h"
@@ -52,10 +53,7 @@ TEST(QtTranslations, AQuestionBoxOfTheProgramAnswersWithChineseButtons) {
     qputenv("LC_ALL", "en_US.UTF-8");
     test::TempProgramFolder home;
     test::FakeAgency agency;
-    home.Write("sys/update.ini", "[Download]\r\nURL=" + agency.BaseUrl() + "\r\n");
-    home.WriteSettings("");
-    IniFile(home.File("Sys/Setting.ini"))
-        .WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
+    test::PrepareStartUpFolder(home, agency);
 
     QString yes, no;
     bool answer = true;

@@ -8,6 +8,7 @@
 
 #include "agency/RegionServer.h"
 #include "app/StartUp.h"
+#include "app/StartUpFolder.h"
 #include "foundation/IniFile.h"
 #include "foundation/UnitHttpClient.h"
 #include "shell/AppControl.h"
@@ -22,10 +23,7 @@ using namespace pwmt;
 TEST(StartUp, CreatesTheLongLivedWindowsInOrderAndShowsTheRegionLogin) {
     test::TempProgramFolder home;
     test::FakeAgency agency;
-    home.Write("sys/update.ini", "[Download]\r\nURL=" + agency.BaseUrl() + "\r\n");
-    home.WriteSettings("");
-    IniFile(home.File("Sys/Setting.ini"))
-        .WriteString("KEY", "Pkcs11Module", "/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
+    test::PrepareStartUpFolder(home, agency);
 
     bool loginShown = false;
     std::string title, mainTitle;

@@ -39,20 +39,28 @@ std::string FormDecode(const std::string& value) {
     return out;
 }
 
-namespace {
-std::map<std::string, std::string> DecodePairs(const std::string& text) {
-    std::map<std::string, std::string> fields;
+std::vector<std::pair<std::string, std::string>> FormFields(const std::string& body) {
+    std::vector<std::pair<std::string, std::string>> out;
     size_t start = 0;
-    while (start <= text.size()) {
-        size_t amp = text.find('&', start);
-        std::string pair =
-            text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        size_t eq = pair.find('=');
-        if (eq != std::string::npos && !fields.count(pair.substr(0, eq)))
-            fields[pair.substr(0, eq)] = GbkToUtf8(FormDecode(pair.substr(eq + 1)));
+    while (start <= body.size()) {
+        const size_t amp = body.find('&', start);
+        const std::string pair =
+            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos)
+            out.emplace_back(FormDecode(pair.substr(0, eq)),
+                             GbkToUtf8(FormDecode(pair.substr(eq + 1))));
         if (amp == std::string::npos) break;
         start = amp + 1;
     }
+    return out;
+}
+
+namespace {
+// The first value of each name.
+std::map<std::string, std::string> DecodePairs(const std::string& text) {
+    std::map<std::string, std::string> fields;
+    for (auto& [name, value] : FormFields(text)) fields.emplace(std::move(name), std::move(value));
     return fields;
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -36,6 +37,8 @@ struct RecordedRequest {
 
 // Percent/plus decoding of one form value (bytes as sent).
 std::string FormDecode(const std::string& value);
+// The fields of a form body in order, names and values decoded (values to UTF-8).
+std::vector<std::pair<std::string, std::string>> FormFields(const std::string& body);
 
 struct Reply {
     int Status = 200;

@@ -30,24 +30,6 @@ constexpr char kNotStaff[] = "该员工不在本单位在职信息里！";
 constexpr char kRepeated[] = "导入文件中身份证号码重复！";
 constexpr char kPending[] = "该人员已申报减员，请勿重复申报！";
 
-// The fields of the body in order, decoded.
-std::vector<std::pair<std::string, std::string>> OrderedFields(const std::string& body) {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t start = 0;
-    while (start <= body.size()) {
-        const size_t amp = body.find('&', start);
-        const std::string pair =
-            body.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos)
-            out.emplace_back(pwmt::test::FormDecode(pair.substr(0, eq)),
-                             GbkToUtf8(pwmt::test::FormDecode(pair.substr(eq + 1))));
-        if (amp == std::string::npos) break;
-        start = amp + 1;
-    }
-    return out;
-}
-
 // One RESULT_LIST record per IDD, in order: the staff member's number, name
 // and ID (the first employment of an ID with several), ERROR empty when the
 // person may leave.
@@ -55,7 +37,7 @@ Reply Check(Ac6dStore& store, const StaffRoster& roster, const RecordedRequest& 
     std::vector<XmlElement> rows;
     std::set<std::string> seen;
     std::string unit;
-    for (const auto& [name, value] : OrderedFields(request.Body)) {
+    for (const auto& [name, value] : pwmt::test::FormFields(request.Body)) {
         if (name == "DWBH") unit = value;
         if (name != "IDD") continue;
         const std::string id = UpperAscii(Trim(value));

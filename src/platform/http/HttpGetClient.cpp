@@ -48,8 +48,7 @@ struct HttpGetClient::Impl {
     void Perform(const std::string& url, const HttpGetOptions& o, TransferSink& sink, bool capped) {
         const TransferLimits limits = GetTransferLimits();
         std::lock_guard lock(mutex);
-        if (!curl) curl = Curl().easy_init();
-        if (!curl) throw EHttpClientError("libcurl could not make a transfer handle");
+        if (!curl) curl = NewCurlHandle();
         CURL* c = curl;
         Curl().easy_setopt(c, CURLOPT_HTTPGET, 1L);
         Curl().easy_setopt(c, CURLOPT_USERAGENT, TDMHttp::UserAgent());

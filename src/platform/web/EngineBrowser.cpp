@@ -7,7 +7,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -97,10 +96,8 @@ public:
         dialog.exec();
     }
     void SaveAs() override {
-        QString name = Title().trimmed();
-        name.replace(QRegularExpression(R"([\\/:*?"<>|])"), "_");
-        if (name.isEmpty()) name = "page";
-        auto path = CurrentPrompter().SaveFileName("另存为", "", (name + ".mhtml").toStdString(),
+        auto path = CurrentPrompter().SaveFileName("另存为", "",
+                                                   (PageFileName(Title()) + ".mhtml").toStdString(),
                                                    "网页，全部 (*.mhtml);;网页，仅 HTML (*.html)");
         if (!path) return;
         const QString file = QString::fromStdString(*path);

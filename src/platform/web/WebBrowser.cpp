@@ -105,11 +105,14 @@ BrowserProxy CurrentBrowserProxy() {
     return Share().proxy;
 }
 
-void ProposePagePrintFile(QWidget* printDialog, const QString& pageTitle) {
+QString PageFileName(const QString& pageTitle) {
     QString name = pageTitle.trimmed();
     name.replace(QRegularExpression(R"([\\/:*?"<>|])"), "_");
-    if (name.isEmpty()) name = "page";
-    ProposePrintFileInDownloadFolder(printDialog, name.toStdString());
+    return name.isEmpty() ? QStringLiteral("page") : name;
+}
+
+void ProposePagePrintFile(QWidget* printDialog, const QString& pageTitle) {
+    ProposePrintFileInDownloadFolder(printDialog, PageFileName(pageTitle).toStdString());
 }
 
 WebBrowser* CreateEngineBrowser(QWidget* parent) {

@@ -66,9 +66,12 @@ struct BrowserProxy {
 void SetBrowserProxy(const BrowserProxy& proxy);
 BrowserProxy CurrentBrowserProxy();
 
-// A page's print dialog proposes its "print to file" as the page's title
+// A file name for a page: its title without the characters a file name
+// cannot hold, "page" when nothing is left.
+QString PageFileName(const QString& pageTitle);
+// A page's print dialog proposes its "print to file" as the page's file name
 // (.pdf) in the download folder, like the program's other prints. The engine
-// module calls it from the program.
+// module calls both from the program.
 void ProposePagePrintFile(QWidget* printDialog, const QString& pageTitle);
 
 // The QtWebEngine browser (used by the default factory), from the engine

@@ -181,7 +181,7 @@ TEST_F(FirstEnrolmentBatch, ReadsChecksAndUploadsTheDeclaration) {
     EXPECT_FALSE(ImportButton()->isEnabled());
     const auto uploads = RequestsOf(kUpload);
     ASSERT_EQ(uploads.size(), 1u);
-    const auto fields = OrderedFields(uploads[0].Body);
+    const auto fields = FormFields(uploads[0].Body);
     // The signature table first, then the one declaration in its field order.
     ASSERT_EQ(fields.size(), 1u + 5u + 72u);
     EXPECT_EQ(fields[0].first, "action");
@@ -353,7 +353,7 @@ TEST_F(FirstEnrolmentBatch, TheRowChecks) {
     // The agency accepts every ID: only the window's own checks speak.
     agency.OnAction(kCheck, [](const RecordedRequest& r) {
         std::vector<XmlElement> rows;
-        for (const auto& [name, value] : OrderedFields(r.Body))
+        for (const auto& [name, value] : FormFields(r.Body))
             if (name == "IDD") rows.push_back({"RESULT_LIST", {{"AAC002", value}, {"ERROR", ""}}});
         return XmlReply(rows);
     });
@@ -392,7 +392,7 @@ TEST_F(FirstEnrolmentBatch, TheRowChecks) {
         ASSERT_EQ(uploads.size(), 1u);
         EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), accepted);
         // Only well-formed IDs ever go out.
-        for (const auto& [name, value] : OrderedFields(uploads[0].Body))
+        for (const auto& [name, value] : FormFields(uploads[0].Body))
             if (name == "AAC002") {
                 EXPECT_TRUE(WellFormedIdNumber(value)) << value;
             }

@@ -73,7 +73,7 @@ Fields Only(const Fields& fields, const std::set<std::string>& names) {
 // A check that knows every ID: its personal number is "P" and the ID.
 Reply AcceptEveryone(const RecordedRequest& r) {
     std::vector<XmlElement> rows;
-    for (const auto& [name, value] : OrderedFields(r.Body))
+    for (const auto& [name, value] : FormFields(r.Body))
         if (name == "IDD")
             rows.push_back({"RESULT_LIST", {{"AAC001", "P" + Trim(value)}, {"ERROR", ""}}});
     return XmlReply(rows);
@@ -133,7 +133,7 @@ TEST_F(LeaverBatch, ReadsChecksAndUploadsTheLeavers) {
 
     const auto checks = RequestsOf(kCheck);
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(Only(OrderedFields(checks[0].Body), {"DWBH", "IDD", "AAE161"}),
+    EXPECT_EQ(Only(FormFields(checks[0].Body), {"DWBH", "IDD", "AAE161"}),
               (Fields{{"DWBH", kUnit},
                       {"IDD", kStaff1},
                       {"AAE161", "1"},
@@ -169,7 +169,7 @@ TEST_F(LeaverBatch, ReadsChecksAndUploadsTheLeavers) {
     ImportButton()->click();
     const auto uploads = RequestsOf(kUpload);
     ASSERT_EQ(uploads.size(), 1u);
-    const Fields wire = Only(OrderedFields(uploads[0].Body),
+    const Fields wire = Only(FormFields(uploads[0].Body),
                              {"XXLX", "textCert", "textOriginData", "textSignData", "SignDate",
                               "AAB001", "AAC001", "AAC002", "AAC003", "BAEA26", "AAE161", "AAB034",
                               "BAEA88", "BAEAQ6", "XGBZ", "BAEBA8", "BAEA87"});
@@ -384,7 +384,7 @@ TEST_F(LeaverBatch, EightyFiveOfAHundredGoOutAsFortyFortyAndFive) {
         const bool verified =
             fields.count("textOriginData") && fields.count("textSignData") &&
             VerifyGbkSignature(cert, fields.at("textOriginData"), fields.at("textSignData"));
-        const Fields ordered = OrderedFields(r.Body);
+        const Fields ordered = FormFields(r.Body);
         size_t xxlx = ordered.size(), aab001 = ordered.size();
         for (size_t i = ordered.size(); i-- > 0;) {
             if (ordered[i].first == "XXLX") xxlx = i;
@@ -419,7 +419,7 @@ TEST_F(LeaverBatch, EightyFiveOfAHundredGoOutAsFortyFortyAndFive) {
         for (int n = 0; n < sizes[i]; ++n, ++row)
             text += "个人编号：" + Cell(col::PersonalNo, row) + "||身份证号码：" +
                     Cell(col::IdNumber, row) + "||工伤生育减员状态：是||";
-        const Fields ordered = OrderedFields(seen[i].Body);
+        const Fields ordered = FormFields(seen[i].Body);
         const auto origin = std::find_if(ordered.begin(), ordered.end(),
                                          [](const auto& f) { return f.first == "textOriginData"; });
         ASSERT_NE(origin, ordered.end());
