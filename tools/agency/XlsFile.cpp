@@ -190,10 +190,11 @@ std::string Formats() {
         Put16(xf, 0);                        // General
         Put16(xf, style ? 0xFFF5 : 0x0001);  // locked; a style, or a cell of style 0
         Put8(xf, 0x20);                      // bottom-aligned
-        Put8(xf, 0);
-        Put8(xf, style ? 0xF4 : 0x00);  // which attributes a style leaves alone
-        Put32(xf, 0), Put32(xf, 0);     // no borders
-        Put16(xf, 0x20C0);              // automatic pattern colours
+        Put8(xf, 0);                         // no rotation
+        Put8(xf, 0);                         // no indent, left-to-right
+        Put8(xf, style ? 0xF4 : 0x00);       // which attributes a style leaves alone
+        Put32(xf, 0), Put32(xf, 0);          // no borders
+        Put16(xf, 0x20C0);                   // automatic pattern colours
         out += Record(0x00E0, xf);
     }
     std::string normal;

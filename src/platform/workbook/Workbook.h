@@ -1,6 +1,6 @@
 #pragma once
 // Spreadsheet files for the batch imports, their error workbooks and the ID
-// lists: a reader of .xls (FreeXL, in a helper process of its own) and .xlsx
+// lists: a reader of .xls (xlrd, in a helper process of its own) and .xlsx
 // (libzip + libxml2) that gives each cell as the text Excel shows, and a
 // writer of .xlsx (libxlsxwriter) that writes every value as a string. The
 // .xlsx libraries are in a module loaded on the first .xlsx read or written.
@@ -27,7 +27,7 @@ inline constexpr int kWorkbookMaxRows = 1048576;
 inline constexpr int kWorkbookMaxColumns = 16384;
 // A worksheet with more cells than this is refused rather than read: a small
 // file can name millions of cells. An .xlsx counts every cell its sheet names,
-// wanted or not; an .xls (whose size FreeXL fixes) the cells with a value read.
+// wanted or not; an .xls the cells with a value read.
 inline constexpr int kWorkbookMaxCells = 1000000;
 
 // The part of a sheet a caller reads: cells past the last row or column are

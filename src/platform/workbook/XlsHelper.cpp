@@ -64,16 +64,30 @@ constexpr std::string_view kTrailer = "DONE";
 
 }  // namespace
 
-std::string Encode(const std::vector<std::string>& names, const std::vector<CellText>& cells) {
+std::string DoubleValue(double value) {
+    uint64_t bits;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    std::string out;
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string BooleanValue(bool value) { return std::string(1, value ? '\1' : '\0'); }
+
+std::string Encode(const std::vector<std::string>& names, const std::vector<AnswerCell>& cells,
+                   uint32_t flags) {
     std::string out(kMagic);
     PutU32(out, kVersion);
+    PutU32(out, flags);
     PutU32(out, static_cast<uint32_t>(names.size()));
     for (const std::string& name : names) PutBytes(out, name);
     PutU32(out, static_cast<uint32_t>(cells.size()));
-    for (const CellText& cell : cells) {
+    for (const AnswerCell& cell : cells) {
         PutU32(out, cell.Row);
         PutU32(out, cell.Column);
-        PutBytes(out, cell.Text);
+        PutU32(out, cell.Kind);
+        PutBytes(out, cell.Value);
     }
     out += kTrailer;
     return out;
@@ -83,6 +97,10 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
     Cursor in(bytes);
     if (in.Take(kMagic.size()) != kMagic || in.U32() != kVersion)
         throw WorkbookError("the .xls reader's answer is not in its format");
+    const uint32_t flags = in.U32();
+    if ((flags & ~kFlag1904) != 0)
+        throw WorkbookError("the .xls reader's answer has unknown flags");
+    const bool date1904 = (flags & kFlag1904) != 0;
     Answer answer;
     const uint32_t sheets = in.U32();
     if (sheets > kMaxSheets) throw WorkbookError("the .xls reader's answer names too many sheets");
@@ -93,12 +111,35 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
     for (uint32_t i = 0; i < cells; ++i) {
         const uint32_t row = in.U32();
         const uint32_t column = in.U32();
-        const std::string_view text = in.Text(kMaxTextBytes);
+        const uint32_t kind = in.U32();
+        const std::string_view value = in.Text(kMaxTextBytes);
         if (row < 1 || column < 1 || row > static_cast<uint32_t>(bounds.LastRow) ||
             column > static_cast<uint32_t>(bounds.LastColumn))
             throw WorkbookError("the .xls reader's answer holds a cell outside the sheet");
-        if (!text.empty())
-            answer.Cells[{static_cast<int>(row), static_cast<int>(column)}] = std::string(text);
+        std::string text;
+        switch (kind) {
+            case kText: text = value; break;
+            case kNumber:
+            case kDate: {
+                if (value.size() != 8)
+                    throw WorkbookError("the .xls reader's answer holds a bad number");
+                uint64_t bits = 0;
+                for (int b = 7; b >= 0; --b)
+                    bits = bits << 8 | static_cast<unsigned char>(value[static_cast<size_t>(b)]);
+                double number;
+                std::memcpy(&number, &bits, sizeof number);
+                text = kind == kNumber ? workbook_detail::NumberText(number)
+                                       : workbook_detail::SerialDateText(number, date1904);
+                break;
+            }
+            case kBoolean:
+                if (value.size() != 1 || static_cast<unsigned char>(value[0]) > 1)
+                    throw WorkbookError("the .xls reader's answer holds a bad boolean");
+                text = value[0] == 1 ? "TRUE" : "FALSE";
+                break;
+            default: throw WorkbookError("the .xls reader's answer holds a cell of no known kind");
+        }
+        if (!text.empty()) answer.Cells[{static_cast<int>(row), static_cast<int>(column)}] = text;
     }
     if (in.Take(kTrailer.size()) != kTrailer || !in.AtEnd())
         throw WorkbookError("the .xls reader's answer does not end as it should");
@@ -216,11 +257,20 @@ std::string ProgramPath() {
     return beside.string();
 }
 
+std::vector<std::string> HelperArguments(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"-I", "-B", ProgramPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
 Answer ReadSheet(const std::string& path, int sheet, const WorkbookBounds& bounds) {
     const std::vector<std::string> args = {
         path, std::to_string(sheet), std::to_string(bounds.LastRow),
         std::to_string(bounds.LastColumn), std::to_string(kWorkbookMaxCells)};
-    const RunResult run = Run(ProgramPath(), args, kTimeLimitMs, kMaxAnswerBytes);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ProgramPath(), ec))
+        throw WorkbookError("the .xls reader is missing: " + ProgramPath());
+    const RunResult run = Run(kInterpreter, HelperArguments(args), kTimeLimitMs, kMaxAnswerBytes);
     if (run.TimedOut) throw WorkbookError("the .xls reader took too long on " + path);
     if (run.TooLarge) throw WorkbookError("the .xls reader's answer is too large for " + path);
     if (run.Signal != 0) throw WorkbookError("the .xls reader crashed on " + path);
@@ -229,6 +279,8 @@ Answer ReadSheet(const std::string& path, int sheet, const WorkbookBounds& bound
         case kOk: return Decode(run.Output, bounds, kWorkbookMaxCells);
         case kTooManyCells: throw WorkbookError("the worksheet has too many cells: " + path);
         case kUnreadable: throw WorkbookError("not a readable .xls file: " + path);
+        case kNoReader:
+            throw WorkbookError("the .xls reader needs xlrd (Debian package python3-xlrd)");
         default:
             throw WorkbookError("the .xls reader failed (" + std::to_string(run.ExitCode) +
                                 ") on " + path);

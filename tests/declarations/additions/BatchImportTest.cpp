@@ -43,6 +43,11 @@ std::string Fixture(const std::string& name) {
     return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name;
 }
 
+// Workbooks saved by other spreadsheet programs.
+std::string Interop(const std::string& name) {
+    return std::string(PWMT_WORKBOOK_INTEROP) + "/" + name;
+}
+
 const QColor kRed(255, 0, 0);
 
 class BatchImport : public BatchImportFixture<TForm_BatchImportAddEmData, AdditionsFixture> {
@@ -55,6 +60,40 @@ protected:
     }
     void AcceptUploads() { agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", XmlReply({})); }
 };
+
+// A sheet filled in LibreOffice whose 工伤缴费基数 is a formula (=J5, showing
+// 3000) reads the formula's value: in either format all five people are read
+// (a formula ends no data), checked, accepted and uploaded with base 3000.
+TEST_F(BatchImport, AFilledSheetWithFormulasImportsAlikeFromXlsAndXlsx) {
+    UseAgencyDictionary();
+    AcceptUploads();
+    const std::vector<std::string> ids = {"110101199003071234", "110101199003071000",
+                                          "11010119900307123X", "110101199307073333",
+                                          "110101199408084444"};
+    for (const char* file : {"add-lo.xls", "add-lo.xlsx"}) {
+        SCOPED_TRACE(file);
+        agency.ClearRequests();
+        Open();
+        Query(Interop(file));
+        ASSERT_EQ(Grid().RowCount(), 6);
+        for (int r = 1; r <= 5; ++r) {
+            EXPECT_EQ(Cell(col::Result, r), "") << "row " << r;
+            EXPECT_EQ(Cell(col::InjuryBase, r), "3000") << "row " << r;
+        }
+        EXPECT_EQ(RowOf("11010119900307123X"), 3);
+        EXPECT_EQ(Cell(col::Name, RowOf("110101199408084444")), "孙七");
+
+        user.ExpectMessage("批量数据导入成功！");
+        window->btnImportClick();
+        const auto uploads = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+        ASSERT_EQ(uploads.size(), 1u);
+        const std::string& body = uploads[0].Body;
+        EXPECT_EQ(Occurrences(body, "AAC002="), 5);
+        EXPECT_EQ(Occurrences(body, EncodeFormLine("BAEA87=3000") + "&"), 5);
+        for (const std::string& id : ids)
+            EXPECT_NE(body.find(EncodeFormLine("AAC002=" + id) + "&"), std::string::npos) << id;
+    }
+}
 
 // Both formats read the same: the identity number stored as a number reads
 // as Excel shows it (15 significant digits, no exponent), every row is

@@ -35,8 +35,9 @@ protected:
     TForm_BatchImportAddEmData* window = nullptr;
 };
 
-// FreeXL reads this file out of bounds (found by fuzzing). Under its own name
-// and renamed .xlsx (the content decides the reader) it is unreadable; the
+// A crafted file (found by fuzzing an earlier .xls library, which it made
+// read out of bounds). Under its own name and renamed .xlsx (the content
+// decides the reader) it is unreadable; the
 // last reading stays, nothing is sent, and the next file reads as usual.
 TEST_F(HostileWorkbook, AnXlsThatCrashesTheLibraryIsUnreadable) {
     const auto renamed = home.File("hostile.xlsx");

@@ -237,9 +237,9 @@ TEST(WorkbookReaderDeathTest, AnXlsWithMoreThan65535SheetsOpens) {
     std::filesystem::remove_all(dir);
 }
 
-// FreeXL reads this crafted file out of bounds. The reading runs in the
-// helper process: it is refused, this process goes on, and the helper still
-// serves the next file.
+// A crafted file (it made an earlier reader library read out of bounds). The
+// reading runs in the helper process: it is refused, this process goes on,
+// and the helper still serves the next file.
 TEST(WorkbookReader, AHostileXlsIsUnreadableAndTheProcessGoesOn) {
     for (int round = 0; round < 2; ++round) {
         EXPECT_THROW(WorkbookReader(Fixture("hostile-freexl.xls")), WorkbookError);
@@ -293,29 +293,56 @@ TEST(WorkbookReader, ASheetNamingMillionsOfCellsIsBounded) {
 }
 
 // The parent reads the helper's answer defensively: anything but one complete
-// answer within the bounds is refused.
+// answer within the bounds is refused. Values become the reader's texts.
 TEST(XlsHelperAnswer, OnlyACompleteAnswerWithinTheBoundsIsRead) {
     using namespace xls_helper;
     const WorkbookBounds bounds{10, 5};
-    const std::string good = Encode({"第一", "S2"}, {{1, 1, "文本"}, {10, 5, "x"}, {2, 2, ""}});
-    const Answer answer = Decode(good, bounds, 3);
+    const std::vector<AnswerCell> cells = {
+        {1, 1, kText, "文本"},
+        {10, 5, kText, "x"},
+        {2, 2, kText, ""},
+        {2, 3, kNumber, DoubleValue(110101199003071234.0)},
+        {2, 4, kNumber, DoubleValue(0.1 + 0.2)},
+        {3, 1, kDate, DoubleValue(32939)},
+        {3, 2, kDate, DoubleValue(31412.354166666668)},
+        {3, 3, kBoolean, BooleanValue(true)},
+        {3, 4, kBoolean, BooleanValue(false)},
+    };
+    const std::string good = Encode({"第一", "S2"}, cells);
+    const Answer answer = Decode(good, bounds, cells.size());
     EXPECT_EQ(answer.Names, (std::vector<std::string>{"第一", "S2"}));
-    EXPECT_EQ(answer.Cells.size(), 2u);
-    EXPECT_EQ(answer.Cells.at({1, 1}), "文本");
-    EXPECT_EQ(answer.Cells.at({10, 5}), "x");
+    const WorkbookReader::Cells expected = {
+        {{1, 1}, "文本"}, {{10, 5}, "x"},         {{2, 3}, "110101199003071000"},
+        {{2, 4}, "0.3"},  {{3, 1}, "1990-03-07"}, {{3, 2}, "1985-12-31 08:30:00"},
+        {{3, 3}, "TRUE"}, {{3, 4}, "FALSE"},
+    };
+    EXPECT_EQ(answer.Cells, expected);
+    // Dates of a workbook that counts from 1904.
+    EXPECT_EQ(Decode(Encode({"S"}, {{1, 1, kDate, DoubleValue(0)}}, kFlag1904), bounds, 1)
+                  .Cells.at({1, 1}),
+              "1904-01-01");
 
     for (size_t cut = 0; cut < good.size(); ++cut)
-        EXPECT_THROW(Decode(good.substr(0, cut), bounds, 3), WorkbookError) << "cut at " << cut;
+        EXPECT_THROW(Decode(good.substr(0, cut), bounds, cells.size()), WorkbookError)
+            << "cut at " << cut;
     const std::pair<const char*, std::string> bad[] = {
         {"trailing bytes", good + "x"},
         {"other magic", "PWXM" + good.substr(4)},
-        {"other version", Encode({}, {}).replace(4, 1, "\x02")},
-        {"row past the bounds", Encode({"S"}, {{11, 1, "x"}})},
-        {"column past the bounds", Encode({"S"}, {{1, 6, "x"}})},
-        {"row 0", Encode({"S"}, {{0, 1, "x"}})},
+        {"other version", Encode({}, {}).replace(4, 1, "\x01")},
+        {"unknown flags", Encode({}, {}, 2)},
+        {"row past the bounds", Encode({"S"}, {{11, 1, kText, "x"}})},
+        {"column past the bounds", Encode({"S"}, {{1, 6, kText, "x"}})},
+        {"row 0", Encode({"S"}, {{0, 1, kText, "x"}})},
+        {"kind 0", Encode({"S"}, {{1, 1, 0, "x"}})},
+        {"kind 5", Encode({"S"}, {{1, 1, 5, "x"}})},
+        {"short number", Encode({"S"}, {{1, 1, kNumber, "1234567"}})},
+        {"long date", Encode({"S"}, {{1, 1, kDate, DoubleValue(1) + "x"}})},
+        {"boolean 2", Encode({"S"}, {{1, 1, kBoolean, "\x02"}})},
+        {"empty boolean", Encode({"S"}, {{1, 1, kBoolean, ""}})},
         {"overlong name", Encode({std::string(kMaxNameBytes + 1, 'n')}, {})},
-        {"lengths beyond the answer", std::string("PWXL\x01\0\0\0\x01\0\0\0\xff\xff\xff\xff", 16)},
-        {"too many sheets", std::string("PWXL\x01\0\0\0\xff\xff\xff\xff", 12)},
+        {"lengths beyond the answer",
+         std::string("PWXL\x02\0\0\0\0\0\0\0\x01\0\0\0\xff\xff\xff\xff", 20)},
+        {"too many sheets", std::string("PWXL\x02\0\0\0\0\0\0\0\xff\xff\xff\xff", 16)},
     };
     for (const auto& [name, bytes] : bad)
         EXPECT_THROW(Decode(bytes, bounds, 3), WorkbookError) << name;
@@ -368,11 +395,12 @@ TEST(XlsHelperRun, HangsCrashesAndFloodsEndTheChildNotTheCaller) {
 // The helper refuses a sheet with more cells than asked for, and a bad call.
 TEST(XlsHelperRun, TheHelperKeepsToItsLimits) {
     using namespace xls_helper;
-    const std::string helper = ProgramPath();
-    ASSERT_TRUE(std::filesystem::is_regular_file(helper)) << helper;
+    ASSERT_TRUE(std::filesystem::is_regular_file(ProgramPath())) << ProgramPath();
+    auto run = [](const std::vector<std::string>& args) {
+        return xls_helper::Run(kInterpreter, HelperArguments(args), 20000, kMaxAnswerBytes);
+    };
     const std::string file = Fixture("cells.xls");
-    const RunResult whole =
-        xls_helper::Run(helper, {file, "0", "65536", "256", "100"}, 20000, kMaxAnswerBytes);
+    const RunResult whole = run({file, "0", "65536", "256", "100"});
     ASSERT_TRUE(whole.Exited);
     ASSERT_EQ(whole.ExitCode, kOk);
     EXPECT_EQ(Decode(whole.Output, {65536, 256}, 100).Cells.size(), 14u);
@@ -382,16 +410,17 @@ TEST(XlsHelperRun, TheHelperKeepsToItsLimits) {
         {{file, "0", "65536", "256"}, kUsage},
         {{file, "-1", "65536", "256", "3"}, kUsage},
         {{file, "0", "1x", "256", "3"}, kUsage},
+        {{file, "0", "65536", "256", "3", "more"}, kUsage},
         {{Fixture("hostile-freexl.xls"), "0", "65536", "256", "100"}, -1},  // refused or crashed
         {{Fixture("nowhere.xls"), "0", "65536", "256", "100"}, kUnreadable},
     };
     for (const auto& [args, code] : cases) {
-        const RunResult run = xls_helper::Run(helper, args, 20000, kMaxAnswerBytes);
+        const RunResult ran = run(args);
         if (code >= 0) {
-            EXPECT_TRUE(run.Exited) << args[0];
-            EXPECT_EQ(run.ExitCode, code) << args[0];
+            EXPECT_TRUE(ran.Exited) << args[0];
+            EXPECT_EQ(ran.ExitCode, code) << args[0];
         } else {
-            EXPECT_FALSE(run.Exited && run.ExitCode == kOk) << args[0];
+            EXPECT_FALSE(ran.Exited && ran.ExitCode == kOk) << args[0];
         }
     }
 }

@@ -1,0 +1,128 @@
+# pwmt-xls-reader: reads one sheet of an .xls file with xlrd and writes the
+# sheet names and the sheet's cells, typed, to standard output in the format
+# of XlsHelper.h. The program turns the values into text itself, as it does
+# for .xlsx. This runs in a process of its own, with its processor time and
+# memory capped: whatever a crafted file does to the reader ends here.
+#
+# Usage (the program runs it with the system's python3 -I -B):
+#   pwmt-xls-reader <file> <sheet, 0-based> <last row> <last column> <most cells>
+import resource
+import struct
+import sys
+
+OK, USAGE, UNREADABLE, TOO_MANY_CELLS, NO_MEMORY, NO_READER = 0, 2, 3, 4, 5, 6
+
+VERSION = 2
+FLAG_1904 = 1
+TEXT, NUMBER, DATE, BOOLEAN = 1, 2, 3, 4
+MAX_SHEETS = 65536
+MAX_NAME_BYTES = 4096
+MAX_TEXT_BYTES = 1 << 20
+
+CPU_SECONDS = 30
+MEMORY_BYTES = 2 << 30
+
+
+def limit_resources():
+    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS))
+    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
+
+
+def count(text):
+    if not text.isascii() or not text.isdigit():
+        raise ValueError(text)
+    return int(text)
+
+
+def u32(value):
+    return struct.pack('<I', value)
+
+
+def field(data):
+    return u32(len(data)) + data
+
+
+def utf8(text):
+    return text.encode('utf-8', 'replace')
+
+
+def name_bytes(name):
+    data = utf8(name)
+    if len(data) > MAX_NAME_BYTES:  # cut on a character boundary
+        data = data[:MAX_NAME_BYTES].decode('utf-8', 'ignore').encode('utf-8')
+    return data
+
+
+def read(path, sheet, last_row, last_column, most_cells):
+    import xlrd  # after the caps: the reader runs under them
+
+    with open(path, 'rb') as f:
+        if f.read(8) != b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1':
+            return UNREADABLE, None  # xlrd would read a zip as .xlsx: not ours
+    # Warnings go to standard error (the program sends it nowhere), never
+    # into the answer on standard output.
+    book = xlrd.open_workbook(path, logfile=sys.stderr, verbosity=0, on_demand=True,
+                              ragged_rows=True)
+    names = book.sheet_names()[:MAX_SHEETS]
+    out = [b'PWXL', u32(VERSION), u32(FLAG_1904 if book.datemode == 1 else 0), u32(len(names))]
+    out += [field(name_bytes(n)) for n in names]
+    cells = []
+    if sheet < len(names):
+        values = book.sheet_by_index(sheet)
+        for r in range(min(values.nrows, last_row)):
+            types = values.row_types(r)
+            row = values.row_values(r)
+            for c in range(min(len(types), last_column)):
+                kind, value = types[c], row[c]
+                if kind == xlrd.XL_CELL_TEXT:
+                    if not value:
+                        continue
+                    cell = (TEXT, utf8(value))
+                    if len(cell[1]) > MAX_TEXT_BYTES:
+                        return UNREADABLE, None
+                elif kind == xlrd.XL_CELL_NUMBER:
+                    cell = (NUMBER, struct.pack('<d', value))
+                elif kind == xlrd.XL_CELL_DATE:
+                    cell = (DATE, struct.pack('<d', value))
+                elif kind == xlrd.XL_CELL_BOOLEAN:
+                    cell = (BOOLEAN, b'\x01' if value else b'\x00')
+                else:  # empty, blank, or an error value: shown as nothing here
+                    continue
+                if len(cells) >= most_cells:
+                    return TOO_MANY_CELLS, None
+                cells.append(u32(r + 1) + u32(c + 1) + u32(cell[0]) + field(cell[1]))
+    out.append(u32(len(cells)))
+    out += cells
+    out.append(b'DONE')
+    return OK, b''.join(out)
+
+
+def main(argv):
+    if len(argv) != 6:
+        return USAGE
+    path = argv[1]
+    try:
+        sheet, last_row, last_column, most_cells = (count(a) for a in argv[2:6])
+    except ValueError:
+        return USAGE
+    limit_resources()
+    try:
+        code, answer = read(path, sheet, last_row, last_column, most_cells)
+    except ImportError:
+        return NO_READER
+    except MemoryError:
+        return NO_MEMORY
+    except Exception:  # whatever the reader raises on a broken file
+        return UNREADABLE
+    if code != OK:
+        return code
+    try:
+        sys.stdout.buffer.write(answer)
+        sys.stdout.buffer.flush()
+    except OSError:
+        return UNREADABLE
+    return OK
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
