@@ -184,5 +184,27 @@ TEST(InteropWorkbook, LongTextsReadTheSameEveryTime) {
     }
 }
 
+// Dates of a workbook that counts them from 1904 read as the same days.
+TEST(InteropWorkbook, DatesCountedFrom1904ReadAsTheSameDays) {
+    const Sheet read = ReadAll(WorkbookReader(Interop("xlwt-1904.xls")));
+    const Sheet& cases = ExpectedSheets().at("case");
+    for (const auto& at : {std::pair{5, 6}, {6, 6}, {7, 6}, {5, 2}, {6, 8}}) {
+        ASSERT_TRUE(read.count(at)) << at.first << ", " << at.second;
+        EXPECT_EQ(read.at(at), cases.at(at)) << at.first << ", " << at.second;
+    }
+}
+
+// An Excel 5.0/95 workbook keeps its texts in its code page (936 here).
+TEST(InteropWorkbook, AnExcel95WorkbookReadsItsCodePage) {
+    WorkbookReader book(Interop("gbk-biff5.xls"));
+    EXPECT_EQ(book.SheetName(1), "人员名单");
+    const Sheet expected = {{{1, 1}, "张三丰"},
+                            {{1, 2}, "3000.5"},
+                            {{1, 3}, "TRUE"},
+                            {{1, 4}, "1990-03-07"},
+                            {{2, 1}, "备注：第二行"}};
+    EXPECT_EQ(ReadAll(book), expected);
+}
+
 }  // namespace
 }  // namespace pwmt
