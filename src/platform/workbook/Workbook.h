@@ -50,7 +50,8 @@ class WorkbookReader {
 public:
     // Opens the file by its content (an .xls renamed .xlsx still reads) and
     // selects worksheet 1. Throws WorkbookError when it is neither, when it
-    // cannot be read, or when a sheet holds more than kWorkbookMaxCells cells.
+    // cannot be read, or when a sheet is beyond the limits above (cells, the
+    // length of a cell read, the text of the cells read).
     explicit WorkbookReader(const std::string& path, WorkbookBounds bounds = {});
     ~WorkbookReader();
     WorkbookReader(const WorkbookReader&) = delete;
