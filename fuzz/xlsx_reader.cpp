@@ -1,5 +1,7 @@
 // The .xlsx reader on any bytes: every sheet loads or raises WorkbookError,
-// and no cell lies outside the bounds asked for.
+// and what loads keeps to the reader's bounds: no cell outside the bounds
+// asked for, no blank cell stored, no more cells than a sheet may have, no
+// cell longer than a cell holds, no more text than a sheet may have.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,10 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             }
             if (cells.size() > static_cast<size_t>(pwmt::kWorkbookMaxCells)) std::abort();
-            for (const auto& [at, text] : cells)
+            size_t text = 0;
+            for (const auto& [at, cell] : cells) {
                 if (at.first < 1 || at.second < 1 || at.first > bounds.LastRow ||
-                    at.second > bounds.LastColumn || text.empty())
+                    at.second > bounds.LastColumn || cell.empty())
                     std::abort();
+                if (pwmt::workbook_detail::Utf16Length(cell) >
+                    static_cast<size_t>(pwmt::kWorkbookMaxCellChars))
+                    std::abort();
+                text += cell.size();
+            }
+            if (text > pwmt::kWorkbookMaxSheetText) std::abort();
         }
     } catch (const pwmt::WorkbookError&) {
     }

@@ -216,15 +216,21 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
         TUtilSystem::ShowInfo("导入文件不存在，请重新选择！\n" + path);
         return false;
     }
+    // The template's header lies above the first person: an outdated sheet
+    // costs no more than its first rows.
+    bool current = false;
     std::unique_ptr<WorkbookReader> book;
     try {
-        book =
-            std::make_unique<WorkbookReader>(path, WorkbookBounds{kWorkbookMaxRows, d_.LastColumn});
+        current =
+            HeaderOk(WorkbookReader(path, WorkbookBounds{d_.FirstDataRow - 1, d_.LastColumn}));
+        if (current)
+            book = std::make_unique<WorkbookReader>(
+                path, WorkbookBounds{kWorkbookMaxRows, d_.LastColumn});
     } catch (const WorkbookError&) {
         TUtilSystem::ShowInfo(kCannotOpenWorkbookText);
         return false;
     }
-    if (!HeaderOk(*book)) {
+    if (!current) {
         ShowNoticeMarkup(d_.OutdatedText + BatchTemplateLinkMarkup(d_.TemplateWord, d_.LinkText),
                          this);
         return false;
@@ -414,6 +420,13 @@ void TBatchImportWindow::btnErrorExportClick() {
                     book.SetCell(out, static_cast<int>(i) + 1, Cell(columns[i], row));
             }
             book.Save();
+            // Cut to what a cell holds; the rest of the workbook is whole.
+            for (const auto& [row, column] : book.CutCells())
+                TUtilLog::LogError(d_.WindowClass, d_.WindowClass,
+                                   *chosen + " 第" + std::to_string(row) + "行第" +
+                                       std::to_string(column) + "列超过" +
+                                       std::to_string(kWorkbookMaxCellChars) + "个字符，已截断",
+                                   "btnErrorExportClick");
         } catch (const std::exception& e) {
             failure = e.what();
         }

@@ -4,11 +4,13 @@
 // (libzip + libxml2) that gives each cell as the text Excel shows, and a
 // writer of .xlsx (libxlsxwriter) that writes every value as a string. The
 // .xlsx libraries are in a module loaded on the first .xlsx read or written.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,13 @@ inline constexpr int kWorkbookMaxColumns = 16384;
 // file can name millions of cells. An .xlsx counts every cell its sheet names,
 // wanted or not; an .xls the cells with a value read.
 inline constexpr int kWorkbookMaxCells = 1000000;
+// A cell holds at most this many characters (UTF-16 units, as Excel counts
+// them); a sheet with a longer cell in the part a caller reads is refused.
+inline constexpr int kWorkbookMaxCellChars = 32767;
+// The text of the cells read from one sheet, in bytes, every cell counted
+// (a small file can name one long string from thousands of cells); a sheet
+// with more is refused.
+inline constexpr size_t kWorkbookMaxSheetText = 64u * 1024u * 1024u;
 
 // The part of a sheet a caller reads: cells past the last row or column are
 // never loaded, and reading a sheet stops at its first row past the last row.
@@ -41,7 +50,8 @@ class WorkbookReader {
 public:
     // Opens the file by its content (an .xls renamed .xlsx still reads) and
     // selects worksheet 1. Throws WorkbookError when it is neither, when it
-    // cannot be read, or when a sheet holds more than kWorkbookMaxCells cells.
+    // cannot be read, or when a sheet is beyond the limits above (cells, the
+    // length of a cell read, the text of the cells read).
     explicit WorkbookReader(const std::string& path, WorkbookBounds bounds = {});
     ~WorkbookReader();
     WorkbookReader(const WorkbookReader&) = delete;
@@ -87,7 +97,10 @@ public:
     void SetColumnTextFormat(int column);
     void SetColumnWidth(int column, double width);
     // Cells(row, column) := text, 1-based; always a string, never a formula.
+    // A text longer than a cell holds (kWorkbookMaxCellChars) is cut to it.
     void SetCell(int row, int column, const std::string& text);
+    // The cells whose text was cut, in the order they were set.
+    const std::vector<std::pair<int, int>>& CutCells() const { return cut_; }
 
     // Writes the file; throws WorkbookError when it cannot be written.
     void Save();
@@ -104,6 +117,7 @@ public:
 private:
     std::string path_;
     Sheet sheet_;
+    std::vector<std::pair<int, int>> cut_;
 };
 
 // Helpers shared by the two readers (exposed for the tests).
@@ -117,6 +131,11 @@ std::string SerialDateText(double serial, bool date1904);
 bool IsDateFormat(int numFmtId, const std::string& formatCode);
 // "B12" -> row 12, column 2; false when it is not a cell reference.
 bool ParseCellRef(const std::string& ref, int& row, int& column);
+// The length of UTF-8 text in UTF-16 units, as Excel counts characters.
+size_t Utf16Length(std::string_view text);
+// The longest start of the text within `chars` UTF-16 units that ends on a
+// whole character.
+std::string_view CutToChars(std::string_view text, size_t chars);
 }  // namespace workbook_detail
 
 }  // namespace pwmt

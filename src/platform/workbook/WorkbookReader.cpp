@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -7,6 +9,12 @@
 
 namespace pwmt {
 
+namespace {
+// A sheet's cells are many small blocks that the allocator keeps once freed;
+// they go back to the system when a workbook is done with, read or refused.
+void GiveMemoryBack() { ::malloc_trim(0); }
+}  // namespace
+
 WorkbookReader::WorkbookReader(const std::string& path, WorkbookBounds bounds) {
     bounds_.LastRow = std::clamp(bounds.LastRow, 0, kWorkbookMaxRows);
     bounds_.LastColumn = std::clamp(bounds.LastColumn, 0, kWorkbookMaxColumns);
@@ -14,20 +22,28 @@ WorkbookReader::WorkbookReader(const std::string& path, WorkbookBounds bounds) {
     if (!in) throw WorkbookError("cannot open " + path);
     char magic[4] = {};
     in.read(magic, 4);
-    if (in.gcount() == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4) {
-        source_ = WorkbookFormats().OpenXlsx(path, bounds_);
-    } else if (in.gcount() == 4 && static_cast<unsigned char>(magic[0]) == 0xD0 &&
-               static_cast<unsigned char>(magic[1]) == 0xCF &&
-               static_cast<unsigned char>(magic[2]) == 0x11 &&
-               static_cast<unsigned char>(magic[3]) == 0xE0) {
-        source_ = OpenXlsSource(path, bounds_);
-    } else {
-        throw WorkbookError("not a workbook: " + path);
+    const bool zip =
+        in.gcount() == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
+    const bool compound = in.gcount() == 4 && static_cast<unsigned char>(magic[0]) == 0xD0 &&
+                          static_cast<unsigned char>(magic[1]) == 0xCF &&
+                          static_cast<unsigned char>(magic[2]) == 0x11 &&
+                          static_cast<unsigned char>(magic[3]) == 0xE0;
+    if (!zip && !compound) throw WorkbookError("not a workbook: " + path);
+    try {
+        source_ = zip ? WorkbookFormats().OpenXlsx(path, bounds_) : OpenXlsSource(path, bounds_);
+        SelectSheet(1);
+    } catch (...) {
+        source_.reset();
+        GiveMemoryBack();
+        throw;
     }
-    SelectSheet(1);
 }
 
-WorkbookReader::~WorkbookReader() = default;
+WorkbookReader::~WorkbookReader() {
+    source_.reset();
+    Cells().swap(cells_);
+    GiveMemoryBack();
+}
 
 int WorkbookReader::SheetCount() const { return static_cast<int>(source_->SheetNames().size()); }
 
@@ -41,7 +57,14 @@ void WorkbookReader::SelectSheet(int sheet) {
     if (sheet < 1 || sheet > SheetCount())
         throw WorkbookError("no worksheet " + std::to_string(sheet));
     Cells cells;
-    source_->Load(sheet - 1, cells);
+    try {
+        source_->Load(sheet - 1, cells);
+    } catch (const WorkbookError&) {
+        Cells().swap(cells);
+        GiveMemoryBack();
+        throw;
+    }
+    Cells().swap(cells_);
     cells_ = std::move(cells);
     rows_ = columns_ = 0;
     for (const auto& [key, text] : cells_) {

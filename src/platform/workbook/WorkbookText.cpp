@@ -62,7 +62,9 @@ std::string SerialDateText(double serial, bool date1904) {
     char time[16];
     std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", secs / 3600, secs / 60 % 60,
                   secs % 60);
-    if (days == 0 && !date1904) return time;
+    // A time of day alone is the same in both systems. Serial 0 without a
+    // time is a date in the 1904 system (its first day), not in the 1900 one.
+    if (days == 0 && (!date1904 || secs != 0)) return time;
     // 1900 system: day 1 is 1900-01-01 and Excel counts a 29 February 1900
     // that never was, so serials from 61 on count from 1899-12-30.
     long long fromEpoch;
@@ -134,6 +136,30 @@ bool ParseCellRef(const std::string& ref, int& row, int& column) {
     row = r;
     column = static_cast<int>(col);
     return true;
+}
+
+namespace {
+// UTF-16 units of the character a lead byte starts; 0 for a continuation byte.
+size_t Units(unsigned char c) {
+    if ((c & 0xC0) == 0x80) return 0;
+    return c >= 0xF0 ? 2 : 1;
+}
+}  // namespace
+
+size_t Utf16Length(std::string_view text) {
+    size_t n = 0;
+    for (char c : text) n += Units(static_cast<unsigned char>(c));
+    return n;
+}
+
+std::string_view CutToChars(std::string_view text, size_t chars) {
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t units = Units(static_cast<unsigned char>(text[i]));
+        if (units != 0 && n + units > chars) return text.substr(0, i);
+        n += units;
+    }
+    return text;
 }
 
 }  // namespace workbook_detail

@@ -29,6 +29,15 @@ void WorkbookWriter::SetColumnWidth(int column, double width) { sheet_.Widths[co
 void WorkbookWriter::SetCell(int row, int column, const std::string& text) {
     if (row < 1 || column < 1 || row > 1048576 || column > 16384)
         throw WorkbookError("cell outside the sheet");
+    // Excel refuses a longer cell (and the library the whole workbook):
+    // the start is written and the caller told.
+    if (text.size() > static_cast<size_t>(kWorkbookMaxCellChars) &&
+        workbook_detail::Utf16Length(text) > static_cast<size_t>(kWorkbookMaxCellChars)) {
+        sheet_.Cells[{row, column}] =
+            std::string(workbook_detail::CutToChars(text, kWorkbookMaxCellChars));
+        cut_.emplace_back(row, column);
+        return;
+    }
     sheet_.Cells[{row, column}] = text;
 }
 

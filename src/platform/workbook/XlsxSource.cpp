@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string_view>
 
 #include "platform/workbook/WorkbookSources.h"
@@ -17,6 +18,44 @@ namespace {
 constexpr zip_uint64_t kMaxPartSize = 256u * 1024u * 1024u;
 // Sheets, relationships and styles a workbook may have; more is not a real workbook.
 constexpr size_t kMaxEntries = 65536;
+// Elements nested deeper than this in a part: a real workbook needs a handful.
+constexpr int kMaxDepth = 256;
+// The text of the shared strings, in bytes (each string counted up to the
+// length of a cell).
+constexpr size_t kMaxSharedText = kWorkbookMaxSheetText;
+constexpr size_t kMaxCellChars = static_cast<size_t>(kWorkbookMaxCellChars);
+
+// Text gathered from the nodes of one value, kept only up to the length of a
+// cell: what is longer is marked, never held.
+class BoundedText {
+public:
+    void Clear() {
+        text_.clear();
+        chars_ = 0;
+        tooLong_ = false;
+    }
+    void Append(const xmlChar* value) {
+        if (!value || tooLong_) return;
+        const std::string_view more(reinterpret_cast<const char*>(value));
+        const size_t chars = workbook_detail::Utf16Length(more);
+        if (chars_ + chars > kMaxCellChars) {
+            tooLong_ = true;
+            text_.clear();
+            text_.shrink_to_fit();
+            return;
+        }
+        chars_ += chars;
+        text_ += more;
+    }
+    bool TooLong() const { return tooLong_; }
+    const std::string& Text() const { return text_; }
+    std::string Take() { return std::move(text_); }
+
+private:
+    std::string text_;
+    size_t chars_ = 0;
+    bool tooLong_ = false;
+};
 
 std::string LocalName(xmlTextReaderPtr r) {
     const xmlChar* n = xmlTextReaderConstLocalName(r);
@@ -60,10 +99,6 @@ bool IsText(xmlTextReaderPtr r) {
     return t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA ||
            t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || t == XML_READER_TYPE_WHITESPACE;
 }
-std::string Value(xmlTextReaderPtr r) {
-    const xmlChar* v = xmlTextReaderConstValue(r);
-    return v ? reinterpret_cast<const char*>(v) : "";
-}
 
 // One part of the package, inflated as the XML reader asks for it, so a part
 // that expands to far more than its size on disk never sits in memory whole.
@@ -91,6 +126,9 @@ public:
         int rc = xmlTextReaderRead(r_);
         if (tooLarge_) throw WorkbookError("workbook part too large");
         if (rc < 0) throw WorkbookError("malformed workbook part");
+        // Refused before the reader holds a deep chain of open elements.
+        if (rc == 1 && xmlTextReaderDepth(r_) > kMaxDepth)
+            throw WorkbookError("workbook part nested too deep");
         return rc == 1;
     }
     xmlTextReaderPtr get() const { return r_; }
@@ -144,14 +182,18 @@ public:
         auto* r = rd.get();
         int row = 0, column = 0;
         int seen = 0;
+        size_t textBytes = 0;
         bool inCell = false;
-        std::string type, value, inlineText;
+        std::string type;
+        BoundedText value, inlineText;
         int style = 0;
         bool inV = false, inIs = false, inT = false, inPhonetic = false;
         while (rd.Next()) {
             const int node = xmlTextReaderNodeType(r);
             if (node == XML_READER_TYPE_ELEMENT) {
                 const std::string_view name = ConstLocalName(r);
+                // An empty element (<t/>) opens nothing: no end follows it.
+                const bool opens = !xmlTextReaderIsEmptyElement(r);
                 if (name == "row") {
                     int rr = ToInt(Attr(r, "r"), 0);
                     if (rr > kWorkbookMaxRows) throw WorkbookError("row outside the sheet");
@@ -175,21 +217,22 @@ public:
                     }
                     const bool wanted = row > 0 && column > 0 && row <= bounds_.LastRow &&
                                         column <= bounds_.LastColumn;
-                    inCell = wanted && !xmlTextReaderIsEmptyElement(r);
+                    inCell = wanted && opens;
+                    inV = inIs = inT = inPhonetic = false;
                     if (inCell) {
                         type = Attr(r, "t");
                         style = ToInt(Attr(r, "s"), 0);
-                        value.clear();
-                        inlineText.clear();
+                        value.Clear();
+                        inlineText.Clear();
                     }
                 } else if (inCell && name == "v") {
-                    inV = true;
+                    inV = opens;
                 } else if (inCell && name == "is") {
-                    inIs = true;
+                    inIs = opens;
                 } else if (inIs && name == "rPh") {
-                    inPhonetic = true;
+                    inPhonetic = opens;
                 } else if (inIs && name == "t") {
-                    inT = true;
+                    inT = opens;
                 }
             } else if (node == XML_READER_TYPE_END_ELEMENT) {
                 const std::string_view name = ConstLocalName(r);
@@ -205,13 +248,17 @@ public:
                     inCell = false;
                     inV = inIs = inT = inPhonetic = false;
                     std::string text = CellText(type, value, inlineText, style);
-                    if (!text.empty()) cells[{row, column}] = std::move(text);
+                    if (text.empty()) continue;
+                    textBytes += text.size();
+                    if (textBytes > kWorkbookMaxSheetText)
+                        throw WorkbookError("worksheet with too much text");
+                    cells[{row, column}] = std::move(text);
                 }
             } else if (IsText(r)) {
                 if (inV)
-                    value += Value(r);
+                    value.Append(xmlTextReaderConstValue(r));
                 else if (inT && !inPhonetic)
-                    inlineText += Value(r);
+                    inlineText.Append(xmlTextReaderConstValue(r));
             }
         }
     }
@@ -261,38 +308,48 @@ private:
         if (!HasPart("xl/sharedStrings.xml")) return;
         Reader rd(zip_, "xl/sharedStrings.xml");
         auto* r = rd.get();
-        std::string current;
+        BoundedText current;
+        size_t textBytes = 0;
         bool inSi = false, inT = false, inPhonetic = false;
+        auto add = [&] {
+            if (strings_.size() >= static_cast<size_t>(kWorkbookMaxCells))
+                throw WorkbookError("workbook with too many strings");
+            textBytes += current.Text().size();
+            if (textBytes > kMaxSharedText) throw WorkbookError("workbook with too much text");
+            // A string longer than a cell is kept as a mark: only a cell
+            // read that names it makes the sheet unreadable.
+            if (current.TooLong()) tooLong_.insert(strings_.size());
+            strings_.push_back(current.Take());
+            current.Clear();
+        };
         while (rd.Next()) {
-            const std::string name = LocalName(r);
+            const std::string_view name = ConstLocalName(r);
             if (IsElement(r)) {
+                const bool opens = !xmlTextReaderIsEmptyElement(r);
                 if (name == "si") {
-                    if (strings_.size() >= static_cast<size_t>(kWorkbookMaxCells))
-                        throw WorkbookError("workbook with too many strings");
-                    current.clear();
-                    inSi = true;
-                    if (xmlTextReaderIsEmptyElement(r)) {
-                        strings_.emplace_back();
-                        inSi = false;
-                    }
+                    current.Clear();
+                    inSi = opens;
+                    inT = inPhonetic = false;
+                    if (!opens) add();
                 } else if (inSi && name == "rPh") {
-                    inPhonetic = !xmlTextReaderIsEmptyElement(r);
+                    inPhonetic = opens;
                 } else if (inSi && name == "t") {
-                    inT = !xmlTextReaderIsEmptyElement(r);
+                    inT = opens;
                 }
             } else if (IsText(r)) {
-                if (inT && !inPhonetic) current += Value(r);
+                if (inT && !inPhonetic) current.Append(xmlTextReaderConstValue(r));
             } else if (IsEnd(r)) {
                 if (name == "t")
                     inT = false;
                 else if (name == "rPh")
                     inPhonetic = false;
                 else if (name == "si") {
-                    strings_.push_back(current);
+                    add();
                     inSi = false;
                 }
             }
         }
+        strings_.shrink_to_fit();
     }
 
     void ReadStyles() {
@@ -323,15 +380,23 @@ private:
         }
     }
 
-    std::string CellText(const std::string& type, const std::string& value,
-                         const std::string& inlineText, int style) const {
+    // The text of a cell read; a value longer than a cell holds makes the
+    // sheet unreadable, as Excel would not open it.
+    std::string CellText(const std::string& type, const BoundedText& raw,
+                         const BoundedText& inlineText, int style) const {
+        if (type == "inlineStr") {
+            if (inlineText.TooLong()) throw WorkbookError("cell longer than a cell holds");
+            return inlineText.Text();
+        }
+        if (raw.TooLong()) throw WorkbookError("cell longer than a cell holds");
+        const std::string& value = raw.Text();
         if (type == "s") {
             int i = ToInt(value);
-            return i >= 0 && i < static_cast<int>(strings_.size())
-                       ? strings_[static_cast<size_t>(i)]
-                       : "";
+            if (i < 0 || i >= static_cast<int>(strings_.size())) return "";
+            if (tooLong_.count(static_cast<size_t>(i)))
+                throw WorkbookError("cell longer than a cell holds");
+            return strings_[static_cast<size_t>(i)];
         }
-        if (type == "inlineStr") return inlineText;
         if (type == "str" || type == "e") return value;
         if (type == "b") return value == "1" ? "TRUE" : value.empty() ? "" : "FALSE";
         if (type == "d") {  // ISO 8601 date text
@@ -360,6 +425,7 @@ private:
     WorkbookBounds bounds_;
     std::vector<std::pair<std::string, std::string>> sheets_;  // name, part
     std::vector<std::string> strings_;
+    std::set<size_t> tooLong_;  // strings longer than a cell, kept empty
     std::vector<bool> dateStyles_;
     bool date1904_ = false;
 };

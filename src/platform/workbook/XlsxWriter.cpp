@@ -131,9 +131,9 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
     lxw_workbook_options options = {};
     options.constant_memory = LXW_FALSE;
     book.wb = workbook_new_opt(temp.path.c_str(), &options);
-    if (!book.wb) throw WorkbookError(Failed(path, "cannot create the workbook"));
+    if (!book.wb) throw WorkbookError(Failed(path, "无法创建工作簿"));
     lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
-    if (!ws) throw WorkbookError("cannot add a worksheet");
+    if (!ws) throw WorkbookError(Failed(path, "无法添加工作表"));
 
     const bool coloured = sheet.FontColorIndex >= 1 && sheet.FontColorIndex <= 56;
     // One format per (text column, alignment) pair in use; a cell's own format
@@ -185,7 +185,9 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
             worksheet_write_string(ws, static_cast<lxw_row_t>(rc.first - 1),
                                    static_cast<lxw_col_t>(rc.second - 1), text.c_str(), f);
         if (e != LXW_NO_ERROR)
-            throw WorkbookError(std::string("cannot write a cell: ") + lxw_strerror(e));
+            throw WorkbookError(Failed(path, "第" + std::to_string(rc.first) + "行第" +
+                                                 std::to_string(rc.second) + "列无法写入（" +
+                                                 lxw_strerror(e) + "）"));
         written.insert(rc);
     }
     // Aligned cells that hold nothing keep their alignment for later typing.

@@ -24,6 +24,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitHttpClient.h"
+#include "foundation/UnitLog.h"
 #include "foundation/ui/AdvStringGrid.h"
 #include "foundation/ui/DateEdits.h"
 #include "foundation/ui/GridHelpers.h"
@@ -420,6 +421,39 @@ TEST_F(BatchImport, TheErrorWorkbookHoldsOnlyTheRejectedRows) {
     EXPECT_NE(user.Prompts().back().Text.find(file), std::string::npos)
         << user.Prompts().back().Text;
     EXPECT_EQ(ReadFileBytes(file), earlier);
+}
+
+// A verdict longer than a cell holds is cut in the error workbook, the log
+// says so, and every other cell is written.
+TEST_F(BatchImport, AVerdictLongerThanACellHoldsIsCutInTheErrorWorkbook) {
+    main->Login().HaveSelected = false;  // both boxes off: no base checks
+    const std::string verdict(40000, 'E');
+    agency.OnAction("CHECK_ADD_EMPLYEE_BY_IDD_NEW", [&](const RecordedRequest&) {
+        return XmlReply(
+            {{"RESULT_LIST",
+              {{"AAC001", "9000000001"}, {"AAC002", "110101199001010000"}, {"ERROR", verdict}}}});
+    });
+    Open();
+    Query(Fixture("additions-3.xls"));
+    ASSERT_EQ(Cell(col::Result, RowOf("110101199001010000")), verdict);
+
+    const std::string file = home.File("错误.xlsx").string();
+    user.ExpectSave(file);
+    window->btnErrorExportClick();
+    WorkbookReader book(file);
+    ASSERT_EQ(book.RowCount(), 4);
+    for (int r = 2; r <= 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(book.Cell(r, 1), "100200300");
+        if (book.Cell(r, 2) == "110101199001010000") {
+            EXPECT_EQ(book.Cell(r, 16), std::string(kWorkbookMaxCellChars, 'E'));
+            EXPECT_NE(ReadFileBytes(TUtilLog::LogFile())
+                          .find("第" + std::to_string(r) + "行第16列超过32767个字符，已截断"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(book.Cell(r, 16), "后台服务器数据校验出错！");
+        }
+    }
 }
 
 // The template link: the address under ExcelURL, escaped so that it stays

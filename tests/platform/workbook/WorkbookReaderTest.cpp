@@ -11,9 +11,13 @@
 
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/XlsHelper.h"
+#include "support/WorkbookParts.h"
 
 namespace pwmt {
 namespace {
+
+using test::MinimalXlsxParts;
+using test::WriteXlsxParts;
 
 std::string Fixture(const std::string& name) {
     return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name;
@@ -425,6 +429,230 @@ TEST(XlsHelperRun, TheHelperKeepsToItsLimits) {
     }
 }
 
+// A folder of its own for one test, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("pwmt-wb-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string Repeat(const std::string& piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// `levels` elements, each inside the one before.
+std::string Nested(size_t levels) { return Repeat("<x>", levels) + Repeat("</x>", levels); }
+
+std::string InlineCell(const std::string& ref, const std::string& text) {
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// A workbook whose parts are nested 100,000 levels deep (a few KB once
+// deflated) is refused in whichever part it is, never a crash; a nesting a
+// real workbook could have reads.
+TEST(WorkbookReader, DeepNestingInAnyPartIsRefused) {
+    ScratchFolder dir;
+    const std::string deep = Nested(100000);
+    const std::string firstRow = "<row r=\"1\">" + InlineCell("A1", "甲") + "</row>";
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::pair<const char*, std::pair<std::string, std::string>> cases[] = {
+        {"between rows", {"xl/worksheets/sheet1.xml", ""}},
+        {"in a cell", {"xl/worksheets/sheet1.xml", ""}},
+        {"shared strings",
+         {"xl/sharedStrings.xml", "<sst " + ns + "><si><t>a</t></si>" + deep + "</sst>"}},
+        {"styles", {"xl/styles.xml", "<styleSheet " + ns + ">" + deep + "</styleSheet>"}},
+        {"workbook", {"xl/workbook.xml", ""}},
+        {"relationships", {"xl/_rels/workbook.xml.rels", ""}},
+    };
+    for (const auto& [name, part] : cases) {
+        SCOPED_TRACE(name);
+        auto parts = MinimalXlsxParts(firstRow);
+        const std::string where = name;
+        if (where == "between rows") {
+            parts[part.first] = MinimalXlsxParts(firstRow + deep)[part.first];
+        } else if (where == "in a cell") {
+            parts[part.first] = MinimalXlsxParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
+                                                 deep + "</is></c></row>")[part.first];
+        } else if (where == "workbook") {
+            std::string& wb = parts[part.first];
+            wb.insert(wb.rfind("</workbook>"), deep);
+        } else if (where == "relationships") {
+            std::string& rels = parts[part.first];
+            rels.insert(rels.rfind("</Relationships>"), deep);
+        } else {
+            parts[part.first] = part.second;
+        }
+        const std::string file = dir.File("deep.xlsx");
+        ASSERT_TRUE(WriteXlsxParts(file, parts));
+        EXPECT_LT(std::filesystem::file_size(file), 64u * 1024u);
+        EXPECT_THROW(WorkbookReader book(file), WorkbookError);
+    }
+
+    // 200 levels below the sheet's root read.
+    auto parts = MinimalXlsxParts(firstRow);
+    std::string& sheet = parts["xl/worksheets/sheet1.xml"];
+    sheet.insert(sheet.rfind("</worksheet>"), Nested(200));
+    const std::string file = dir.File("nested.xlsx");
+    ASSERT_TRUE(WriteXlsxParts(file, parts));
+    WorkbookReader book(file);
+    EXPECT_EQ(book.Cell(1, 1), "甲");
+}
+
+// A shared string is named from many cells, a text is longer than a cell
+// holds: each cell read counts its bytes, so a few KB can never cost
+// gigabytes. A cell may hold 32,767 characters as Excel counts them (a
+// character outside the BMP counts two); a sheet whose cells read hold more
+// than the sheet's text allows is refused.
+TEST(WorkbookReader, TextIsBoundedPerCellAndPerSheet) {
+    ScratchFolder dir;
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    auto sharedStrings = [&](const std::vector<std::string>& strings) {
+        std::string sst = "<sst " + ns + ">";
+        for (const auto& s : strings) sst += "<si><t>" + s + "</t></si>";
+        return sst + "</sst>";
+    };
+    // `cells` cells in column A, one per row, each naming string 0; `extra`
+    // after them in row 1.
+    auto naming = [](int cells, const std::string& extra = {}) {
+        std::string data;
+        for (int r = 1; r <= cells; ++r)
+            data += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                    "\" t=\"s\"><v>0</v></c>" + (r == 1 ? extra : "") + "</row>";
+        return data;
+    };
+    const std::string big = std::string(4u << 20, 'x');  // 4 MB
+    const std::string cjkFull = Repeat("长", 32767);
+    const std::string astral = "\xF0\xA0\x80\x80";  // U+20000: two UTF-16 units
+    const std::string ascii32k(32000, 'y');
+
+    struct Case {
+        const char* Name;
+        std::string SheetData;
+        std::vector<std::string> Strings;
+        WorkbookBounds Bounds;
+        bool Readable;
+        std::string A1;  // what A1 reads when readable
+    };
+    const Case cases[] = {
+        // The issue's 6 KB workbook: one 4 MB string named from 400 cells.
+        {"4 MB string in 400 cells", naming(400), {big}, {}, false, ""},
+        {"32,767 CJK characters", naming(3), {cjkFull}, {}, true, cjkFull},
+        {"32,768 CJK characters", naming(1), {cjkFull + "长"}, {}, false, ""},
+        {"16,383 astral characters and one more unit",
+         naming(1),
+         {Repeat(astral, 16383) + "a"},
+         {},
+         true,
+         Repeat(astral, 16383) + "a"},
+        {"16,384 astral characters", naming(1), {Repeat(astral, 16384)}, {}, false, ""},
+        {"inline 32,767 characters",
+         "<row r=\"1\">" + InlineCell("A1", cjkFull) + "</row>",
+         {},
+         {},
+         true,
+         cjkFull},
+        {"inline 32,768 characters in runs",
+         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>" + cjkFull +
+             "</t></r><r><t>x</t></r></is></c></row>",
+         {},
+         {},
+         false,
+         ""},
+        {"formula text of 32,768 characters",
+         "<row r=\"1\"><c r=\"A1\" t=\"str\"><f>1</f><v>" + std::string(32768, 'v') +
+             "</v></c></row>",
+         {},
+         {},
+         false,
+         ""},
+        // A long string outside what is read costs nothing.
+        {"too long but not read",
+         naming(1, "<c r=\"L1\" t=\"s\"><v>1</v></c>"),
+         {"甲", big},
+         {kWorkbookMaxRows, 11},
+         true,
+         "甲"},
+        {"too long and read",
+         naming(1, "<c r=\"L1\" t=\"s\"><v>1</v></c>"),
+         {"甲", big},
+         {},
+         false,
+         ""},
+        // 2,000 cells of 32,000 bytes fit the sheet's text; 2,200 do not.
+        {"64 MB of cells", naming(2000), {ascii32k}, {}, true, ascii32k},
+        {"70 MB of cells", naming(2200), {ascii32k}, {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto parts = MinimalXlsxParts(c.SheetData);
+        if (!c.Strings.empty()) parts["xl/sharedStrings.xml"] = sharedStrings(c.Strings);
+        const std::string file = dir.File("text.xlsx");
+        ASSERT_TRUE(WriteXlsxParts(file, parts));
+        EXPECT_LT(std::filesystem::file_size(file), 256u * 1024u);
+        if (!c.Readable) {
+            EXPECT_THROW(WorkbookReader book(file, c.Bounds), WorkbookError);
+            continue;
+        }
+        WorkbookReader book(file, c.Bounds);
+        EXPECT_EQ(book.Cell(1, 1), c.A1);
+        EXPECT_EQ(book.Cell(book.RowCount(), 1), c.A1);
+        EXPECT_EQ(book.Cell(1, 12), "");
+    }
+}
+
+// An empty element opens nothing: text after <t/>, <v/> or <rPh/> (the
+// writer's line breaks and indentation) is no part of the cell.
+TEST(WorkbookReader, EmptyElementsEndNothing) {
+    ScratchFolder dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"<c r=\"A1\" t=\"inlineStr\"><is><r><t>赵</t></r><r><t>六</t></r><r><rPr/><t/></r>"
+         "</is>\n      </c>",
+         "赵六"},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t/>\n  <t>甲</t></is></c>", "甲"},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><r><t>甲</t></r><rPh sb=\"0\" eb=\"1\"/>"
+         "<r><t>乙</t></r>\n</is></c>",
+         "甲乙"},
+        {"<c r=\"A1\" t=\"str\"><f>\"\"</f><v/>\n   </c>", ""},
+        {"<c r=\"A1\"><v/>\n   <v>42</v></c>", "42"},
+    };
+    for (const auto& [cell, text] : cases) {
+        SCOPED_TRACE(cell);
+        const std::string file = dir.File("empty.xlsx");
+        ASSERT_TRUE(WriteXlsxParts(
+            file, MinimalXlsxParts(std::string("<row r=\"1\">") + cell +
+                                   "<c r=\"B1\" t=\"inlineStr\"><is><t>next</t></is></c></row>")));
+        WorkbookReader book(file);
+        EXPECT_EQ(book.Cell(1, 1), text);
+        EXPECT_EQ(book.Cell(1, 2), "next");
+    }
+}
+
+// Gnumeric ends a rich-text cell with an empty run; the rest of its sheet
+// reads as Excel shows it.
+TEST(WorkbookReader, AGnumericWorkbookReadsAsExcelShowsIt) {
+    WorkbookReader book(Fixture("gn-xlsx.xlsx"));
+    const CellCase cases[] = {
+        {4, 1, "序号"},   {4, 2, "身份证号码"}, {5, 4, "张三"},
+        {9, 4, "赵六"},   {9, 5, "男"},         {9, 7, "0012"},
+        {7, 4, " 王五 "}, {10, 7, "08:30:00"},  {5, 6, "1990-03-07"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(book.Cell(c.row, c.column), c.text)
+            << "cell (" << c.row << ", " << c.column << ")";
+}
+
 TEST(WorkbookReader, NoSecondSheetIsAnError) {
     WorkbookReader book(Fixture("cells.xlsx"));
     EXPECT_THROW(book.SelectSheet(book.SheetCount() + 1), WorkbookError);
@@ -446,11 +674,12 @@ TEST(WorkbookText, NumbersAndDates) {
     for (const auto& [v, text] : numbers) EXPECT_EQ(NumberText(v), text) << v;
 
     const std::tuple<double, bool, const char*> dates[] = {
-        {45366, false, "2024-03-15"}, {36525, false, "1999-12-31"},
-        {1, false, "1900-01-01"},     {59, false, "1900-02-28"},
-        {61, false, "1900-03-01"},    {45366.5, false, "2024-03-15 12:00:00"},
-        {0.25, false, "06:00:00"},    {0, true, "1904-01-01"},
-        {43904, true, "2024-03-15"},
+        {45366, false, "2024-03-15"},       {36525, false, "1999-12-31"},
+        {1, false, "1900-01-01"},           {59, false, "1900-02-28"},
+        {61, false, "1900-03-01"},          {45366.5, false, "2024-03-15 12:00:00"},
+        {0.25, false, "06:00:00"},          {0, true, "1904-01-01"},
+        {43904, true, "2024-03-15"},        {8.5 / 24, true, "08:30:00"},
+        {1.5, true, "1904-01-02 12:00:00"},
     };
     for (const auto& [serial, in1904, text] : dates)
         EXPECT_EQ(SerialDateText(serial, in1904), text) << serial;

@@ -178,6 +178,47 @@ TEST_F(WorkbookWriterTest, ATargetThatCannotBeReplacedIsAnErrorAndLeavesNoTempor
     EXPECT_EQ(files, std::vector<std::filesystem::path>{"blocked.xlsx"});
 }
 
+// Excel's cells hold 32,767 characters (UTF-16 units): a longer text is cut
+// at a whole character and said so; the rest of the workbook is written.
+TEST_F(WorkbookWriterTest, ATextLongerThanACellHoldsIsCutAndTheRestWritten) {
+    const std::string astral = "\xF0\xA0\x80\x80";  // U+20000: two UTF-16 units
+    auto repeat = [](const std::string& piece, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* Name;
+        std::string Text;
+        std::string Written;
+    };
+    const Case cases[] = {
+        {"32,767 CJK characters", repeat("错", 32767), repeat("错", 32767)},
+        {"40,000 CJK characters", repeat("错", 40000), repeat("错", 32767)},
+        {"an astral character across the limit", std::string(32766, 'a') + astral + "b",
+         std::string(32766, 'a')},
+        {"astral characters", repeat(astral, 20000), repeat(astral, 16383)},
+    };
+    const auto file = (dir_ / "long.xlsx").string();
+    WorkbookWriter w(file);
+    int row = 1;
+    for (const Case& c : cases) {
+        w.SetCell(row, 16, c.Text);
+        w.SetCell(row, 1, c.Name);
+        ++row;
+    }
+    EXPECT_EQ(w.CutCells(), (std::vector<std::pair<int, int>>{{2, 16}, {3, 16}, {4, 16}}));
+    ASSERT_NO_THROW(w.Save());
+    WorkbookReader back(file);
+    row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(back.Cell(row, 16), c.Written);
+        EXPECT_EQ(back.Cell(row, 1), c.Name);
+        ++row;
+    }
+}
+
 TEST_F(WorkbookWriterTest, AFolderThatCannotBeWrittenIsAnError) {
     WorkbookWriter w((dir_ / "no-such-folder" / "x.xlsx").string());
     w.SetCell(1, 1, "a");
