@@ -1,13 +1,16 @@
 // The baseline: a bare QTableView over a minimal table model holding the same
-// strings, one QString per cell, filled once and painted on the display.
-// Prints its CPU time and memory for the grid bench.
+// texts as our grid does, UTF-8 bytes (one buffer, an end offset per cell),
+// filled once and painted on the display. Prints its CPU time and memory for
+// the grid bench.
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "grid/GridBenchData.h"
@@ -26,8 +29,11 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
-        return cells_[static_cast<size_t>(index.row()) * titles_.size() +
-                      static_cast<size_t>(index.column())];
+        const size_t cell = static_cast<size_t>(index.row()) * static_cast<size_t>(titles_.size()) +
+                            static_cast<size_t>(index.column());
+        const size_t begin = cell == 0 ? 0 : ends_[cell - 1];
+        return QString::fromUtf8(bytes_.data() + begin,
+                                 static_cast<qsizetype>(ends_[cell] - begin));
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o == Qt::Horizontal && role == Qt::DisplayRole) return titles_[section];
@@ -40,14 +46,12 @@ public:
     }
     void Fill(Source& source, int rows) {
         beginResetModel();
-        const size_t cols = titles_.size();
-        cells_.reserve(static_cast<size_t>(rows) * cols);
+        const size_t cols = static_cast<size_t>(titles_.size());
+        ends_.reserve(static_cast<size_t>(rows) * cols);
         for (int r = 0; r < rows; ++r)
             for (size_t c = 0; c < cols; ++c) {
-                const std::string& s = source.Cell(r, static_cast<int>(c));
-                cells_.push_back(
-                    s.empty() ? QString()
-                              : QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
+                bytes_ += source.Cell(r, static_cast<int>(c));
+                ends_.push_back(static_cast<uint32_t>(bytes_.size()));
             }
         rows_ = rows;
         endResetModel();
@@ -55,7 +59,8 @@ public:
 
 private:
     QList<QString> titles_;
-    std::vector<QString> cells_;
+    std::string bytes_;
+    std::vector<uint32_t> ends_;  // the texts stay well under 4 GB
     int rows_ = 0;
 };
 }  // namespace

@@ -1,8 +1,11 @@
 // The grid bench: fill and first paint of 10,000 and 100,000 rows x 68
 // columns in our grid against a bare QTableView over a minimal model holding
-// the same strings, each run a fresh process on a virtual X display; CPU time
-// and peak resident memory (the kernel's VmHWM), medians over interleaved
-// runs. Then, with accessibility on, the wall time of a re-query of 10,000
+// the same UTF-8 texts, each run a fresh process on a virtual X display; CPU
+// time and peak resident memory (the kernel's VmHWM), medians over interleaved
+// runs. Beside them a list window's whole query from its read reply (codes
+// to dictionary texts, the grid filled by its titles, sized to its contents,
+// painted) against the same bare view filled with the texts already
+// translated: CPU time. Then, with accessibility on, the wall time of a re-query of 10,000
 // rows and of a submit window's reset after a reader has read the list.
 // Without a display it starts itself again under xvfb-run.
 // GRID_BENCH_RUNS sets the number of runs per side (default 5);
@@ -94,11 +97,12 @@ double Median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void Ratio(const char* what, const std::string& size, double ours, double bare, const char* unit) {
+void Ratio(const char* kind, const char* what, const std::string& size, double ours, double bare,
+           const char* unit) {
     const double r = bare > 0 ? ours / bare : 0;
-    std::printf(
-        "grid: fill+paint %s x 68, %-16s ours %9.1f %s, bare %9.1f %s  %.2fx  (goal %.2fx) %s\n",
-        size.c_str(), what, ours, unit, bare, unit, r, kGoal, r <= kGoal ? "met" : "not met");
+    std::printf("grid: %s %s x 68, %-16s ours %9.1f %s, bare %9.1f %s  %.2fx  (goal %.2fx) %s\n",
+                kind, size.c_str(), what, ours, unit, bare, unit, r, kGoal,
+                r <= kGoal ? "met" : "not met");
 }
 }  // namespace
 
@@ -132,21 +136,25 @@ int main(int argc, char** argv) {
         const std::string n = std::to_string(rows);
         // Warm-up: fonts, caches and the display server's first requests.
         Measure({ours, "fill", n});
+        Measure({ours, "list", n});
         Measure({bare, n});
         std::map<std::string, std::vector<double>> v;
         for (int i = 0; i < runs; ++i) {
-            std::optional<Figures> o, b;
-            if (i % 2 == 0) {
-                o = Measure({ours, "fill", n});
-                b = Measure({bare, n});
-            } else {
-                b = Measure({bare, n});
-                o = Measure({ours, "fill", n});
+            // Each run in another order, so a busy spell falls on every side alike.
+            std::optional<Figures> o, l, b;
+            const auto fill = [&] { o = Measure({ours, "fill", n}); };
+            const auto list = [&] { l = Measure({ours, "list", n}); };
+            const auto plain = [&] { b = Measure({bare, n}); };
+            switch (i % 3) {
+                case 0: fill(), list(), plain(); break;
+                case 1: plain(), fill(), list(); break;
+                default: list(), plain(), fill(); break;
             }
-            if (!o || !b) {
+            if (!o || !l || !b) {
                 ok = false;
                 continue;
             }
+            v["list cpu"].push_back(l->cpuMs);
             v["ours cpu"].push_back(o->cpuMs);
             v["bare cpu"].push_back(b->cpuMs);
             v["ours hwm"].push_back(static_cast<double>(o->hwmKb) / 1024);
@@ -156,9 +164,12 @@ int main(int argc, char** argv) {
         }
         if (v["ours cpu"].empty()) continue;
         std::printf("grid: %d runs each, medians\n", static_cast<int>(v["ours cpu"].size()));
-        Ratio("CPU time", n, Median(v["ours cpu"]), Median(v["bare cpu"]), "ms");
-        Ratio("peak resident", n, Median(v["ours hwm"]), Median(v["bare hwm"]), "MB");
-        Ratio("peak over start", n, Median(v["ours growth"]), Median(v["bare growth"]), "MB");
+        Ratio("fill+paint", "CPU time", n, Median(v["ours cpu"]), Median(v["bare cpu"]), "ms");
+        Ratio("fill+paint", "peak resident", n, Median(v["ours hwm"]), Median(v["bare hwm"]), "MB");
+        Ratio("fill+paint", "peak over start", n, Median(v["ours growth"]),
+              Median(v["bare growth"]), "MB");
+        Ratio("list query (codes to texts, fill, size, paint)", "CPU time", n,
+              Median(v["list cpu"]), Median(v["bare cpu"]), "ms");
     }
 
     // Accessibility on: the desktop bridge when an accessibility bus runs,

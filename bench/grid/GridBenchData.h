@@ -3,6 +3,7 @@
 // list (an empty marker column, the row number, then 66 fields) with values
 // like a real reply's: Chinese names, addresses and status texts, identity
 // numbers, dates, amounts, and fields that are often empty.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -162,11 +163,20 @@ inline std::string Value(Rng& r, int col) {
 }  // namespace detail
 
 // The cell text of data row r (0-based) in column col; column 0 is the empty
-// marker, column 1 the row number, the rest come from per-column pools.
+// marker, column 1 the row number, the rest come from per-column pools. Two
+// columns of one title show one field, so they show the same text.
 class Source {
 public:
     Source() {
         detail::Rng r{0x9e3779b97f4a7c15ull};
+        for (int c = 0; c < kCols; ++c) {
+            canon_[static_cast<size_t>(c)] = c;
+            for (int d = 2; d < c; ++d)
+                if (Titles()[static_cast<size_t>(d)] == Titles()[static_cast<size_t>(c)]) {
+                    canon_[static_cast<size_t>(c)] = d;
+                    break;
+                }
+        }
         for (int c = 2; c < kCols; ++c) {
             auto& pool = pools_[static_cast<size_t>(c)];
             pool.reserve(kPool);
@@ -177,6 +187,7 @@ public:
     const std::string& Cell(int row, int col) {
         if (col == 0) return empty_;
         if (col == 1) return number_ = std::to_string(row + 1);
+        col = canon_[static_cast<size_t>(col)];
         uint64_t h =
             static_cast<uint64_t>(row) * 0x9e3779b97f4a7c15ull + static_cast<uint64_t>(col);
         h ^= h >> 29;
@@ -184,11 +195,36 @@ public:
         h ^= h >> 32;
         return pools_[static_cast<size_t>(col)][h % kPool];
     }
+    // The texts a column can show, in the order first met; the empty text left out.
+    std::vector<std::string> Texts(int col) const {
+        std::vector<std::string> texts;
+        for (const std::string& t : pools_[static_cast<size_t>(canon_[static_cast<size_t>(col)])])
+            if (!t.empty() && std::find(texts.begin(), texts.end(), t) == texts.end())
+                texts.push_back(t);
+        return texts;
+    }
 
 private:
     static constexpr int kPool = 4093;
     std::array<std::vector<std::string>, kCols> pools_;
+    std::array<int, kCols> canon_{};
     std::string empty_, number_;
 };
+
+// The columns a list shows as codes through the dictionary (by title), and the
+// dictionary type each reads; the status column is replaced by its four texts.
+struct CodeColumn {
+    const char* Title;
+    const char* Type;
+};
+inline constexpr CodeColumn kCodeColumns[] = {
+    {"养老参保标志", "BAEAF1"}, {"失业参保标志", "BAEAF1"}, {"工伤参保标志", "BAEAF1"},
+    {"生育参保标志", "BAEAF1"}, {"医疗参保标志", "BAEAF1"}, {"个人身份", "AAC012"},
+    {"职工岗位", "BAEAF7"},     {"用工形式", "AAC013"},     {"专业技术职称", "AAC014"},
+    {"工人技术等级", "AAC015"}, {"行政职务级别", "AAC020"}, {"户口性质", "AAC009"},
+    {"婚姻状态", "AAC017"},     {"文化程度", "AAC011"},     {"性别", "AAC004"},
+    {"民族", "AAC005"},         {"缴费方式", "AAB033"},
+};
+inline constexpr const char* kStatusTitle = "社保处理状态";
 
 }  // namespace pwmt::gridbench

@@ -1,9 +1,11 @@
 // Sealing and opening 1 MiB and 16 MiB, and the Base64 codec, each next to plain OpenSSL
-// doing the same work on the same bytes (files in, files out; one thread, no extra copies).
+// doing the same work on the same bytes by its fastest means (files in, files out; one
+// thread, no extra copies, the envelope's Base64 by the block codec line by line).
 // Every figure is one operation in a fresh process of its own, timed in CPU time of the whole
 // process (all its threads); warm-up runs first, then every case runs once per round in a
 // rotating order; medians and ratios at the end.
 #define OPENSSL_API_COMPAT 10100
+#include <fcntl.h>
 #include <openssl/blowfish.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -11,6 +13,7 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,19 +115,7 @@ bool ReadWhole(const std::string& path, std::string& out) {
     return ok;
 }
 
-// Base64 with OpenSSL's line-broken encoder (64 characters and a line break per 48 bytes).
-std::size_t EncodeBase64(const std::uint8_t* data, std::size_t size, unsigned char* text) {
-    EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
-    EVP_EncodeInit(ctx);
-    int n = 0, m = 0;
-    EVP_EncodeUpdate(ctx, text, &n, data, static_cast<int>(size));
-    EVP_EncodeFinal(ctx, text + n, &m);
-    EVP_ENCODE_CTX_free(ctx);
-    return static_cast<std::size_t>(n + m);
-}
-std::size_t EncodedBound(std::size_t size) { return size / 48 * 65 + 66; }
-
-// OpenSSL's decoder that takes line breaks; false on a bad text.
+// OpenSSL's line-broken decoder for the small certificate file; false on a bad text.
 bool DecodeBase64(const char* text, std::size_t length, std::uint8_t* out, std::size_t& size) {
     EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
     EVP_DecodeInit(ctx);
@@ -137,6 +128,54 @@ bool DecodeBase64(const char* text, std::size_t length, std::uint8_t* out, std::
     return ok;
 }
 
+// The envelope's Base64 by OpenSSL's fastest encoder: EVP_EncodeBlock line by line (57 bytes
+// to 76 characters), CR LF after every full line, none after the tail.
+constexpr std::size_t kLineBytes = 57;
+std::size_t LineTextLength(std::size_t size) {
+    return size / kLineBytes * 78 + (size % kLineBytes + 2) / 3 * 4;
+}
+std::size_t EncodeLines(const std::uint8_t* data, std::size_t size, unsigned char* text) {
+    unsigned char* out = text;
+    for (; size >= kLineBytes; size -= kLineBytes, data += kLineBytes) {
+        out += EVP_EncodeBlock(out, data, static_cast<int>(kLineBytes));
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    if (size > 0) out += EVP_EncodeBlock(out, data, static_cast<int>(size));
+    return static_cast<std::size_t>(out - text);
+}
+std::string EncodeLines(const std::uint8_t* data, std::size_t size) {
+    std::string text(LineTextLength(size) + 1, '\0');
+    text.resize(EncodeLines(data, size, reinterpret_cast<unsigned char*>(text.data())));
+    return text;
+}
+
+// That text back by OpenSSL's fastest decoder, EVP_DecodeBlock line by line; false when the
+// text is not in that form. out may be text itself: each line's bytes land before its text.
+bool DecodeLines(const char* text, std::size_t length, std::uint8_t* out, std::size_t& size) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    std::uint8_t* const start = out;
+    while (length > 0) {
+        const std::size_t line = std::min<std::size_t>(76, length);
+        const int n = EVP_DecodeBlock(out, in, static_cast<int>(line));
+        if (n < 0) return false;
+        std::size_t bytes = static_cast<std::size_t>(n);
+        if (line < 76 || length == 76) {  // the tail: padding gives no bytes
+            bytes -= (in[line - 1] == '=') + (line > 1 && in[line - 2] == '=');
+            length -= line;
+        } else if (length >= 78 && in[76] == '\r' && in[77] == '\n') {
+            length -= 78;
+            in += 78;
+        } else {
+            return false;
+        }
+        out += bytes;
+        if (line < 76) break;
+    }
+    size = static_cast<std::size_t>(out - start);
+    return true;
+}
+
 X509* ReadCertificate(const std::string& path) {
     std::string text;
     if (!ReadWhole(path, text)) return nullptr;
@@ -147,26 +186,67 @@ X509* ReadCertificate(const std::string& path) {
     return d2i_X509(nullptr, &at, static_cast<long>(size));
 }
 
-bool WriteAll(FILE* out, const void* data, std::size_t size) {
-    return std::fwrite(data, 1, size, out) == size;
+// Writes a file under a temporary name renamed into place, the blocks handed to the disk
+// before the rename as the library does (so the writeback is charged to both alike).
+class PlainOutput {
+public:
+    explicit PlainOutput(std::string path) : path_(std::move(path)), temp_(path_ + ".tmp") {
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
+    ~PlainOutput() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Write(const void* data, std::size_t size) {
+        const auto* p = static_cast<const char*>(data);
+        while (fd_ >= 0 && size > 0) {
+            const ssize_t n = ::write(fd_, p, size);
+            if (n <= 0) return false;
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return fd_ >= 0;
+    }
+    bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+    bool Commit() {
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        return closed && std::rename(temp_.c_str(), path_.c_str()) == 0;
+    }
+
+private:
+    std::string path_, temp_;
+    int fd_ = -1;
+};
+
+bool ReadFileInto(const std::string& path, std::unique_ptr<std::uint8_t[]>& data, std::size_t& size,
+                  std::size_t before) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+    size = static_cast<std::size_t>(st.st_size);
+    data.reset(new std::uint8_t[before + size]);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data.get() + before + done, size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return done == size;
 }
 
-// A seal in plain OpenSSL and stdio on one thread: read the server's certificate and the
-// payload (straight behind the magic), Blowfish-CFB64 in place, the session key under the
-// server's RSA key, the SHA-1 RSA signature over the payload, the three fields in Base64
-// with their lengths written to a temporary file renamed into place.
+// A seal in plain OpenSSL on one thread: read the server's certificate and the payload
+// (straight behind the magic), the SHA-1 RSA signature over the payload, the session key
+// under the server's RSA key, then field 2 a chunk of whole lines at a time: Blowfish-CFB64
+// in place and EVP_EncodeBlock into one reused buffer, written to a temporary file renamed
+// into place.
 bool BareSeal(World& w, const std::string& payloadFile, const std::string& envelopeFile) {
     X509* cert = ReadCertificate(Path("server.cer"));
-    FILE* in = std::fopen(payloadFile.c_str(), "rb");
-    if (!cert || !in) return false;
-    std::fseek(in, 0, SEEK_END);
-    const auto size = static_cast<std::size_t>(std::ftell(in));
-    std::fseek(in, 0, SEEK_SET);
-    std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size + 4]);
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    if (!cert || !ReadFileInto(payloadFile, data, size, 4)) return false;
     std::memcpy(data.get(), "qorn", 4);
-    const bool read = std::fread(data.get() + 4, 1, size, in) == size;
-    std::fclose(in);
-    if (!read) return false;
     std::uint8_t signature[512];
     std::size_t signatureLength = sizeof signature;
     EVP_MD_CTX* md = EVP_MD_CTX_new();
@@ -180,8 +260,6 @@ bool BareSeal(World& w, const std::string& payloadFile, const std::string& envel
     std::uint8_t iv[8];
     std::copy(kIv, kIv + 8, iv);
     int num = 0;
-    BF_cfb64_encrypt(data.get(), data.get(), static_cast<long>(size + 4), &schedule, iv, &num,
-                     BF_ENCRYPT);
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(X509_get0_pubkey(cert), nullptr);
     std::uint8_t wrapped[512];
     std::size_t wrappedLength = sizeof wrapped;
@@ -190,20 +268,22 @@ bool BareSeal(World& w, const std::string& payloadFile, const std::string& envel
     EVP_PKEY_encrypt(ctx, wrapped, &wrappedLength, key, sizeof key);
     EVP_PKEY_CTX_free(ctx);
     X509_free(cert);
-    std::unique_ptr<unsigned char[]> text(new unsigned char[EncodedBound(size + 4)]);
-    const std::string temp = envelopeFile + ".tmp";
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) return false;
-    bool written = true;
-    const std::pair<const std::uint8_t*, std::size_t> fields[] = {
-        {wrapped, wrappedLength}, {data.get(), size + 4}, {signature, signatureLength}};
-    for (const auto& [bytes, length] : fields) {
-        const std::size_t n = EncodeBase64(bytes, length, text.get());
-        const std::string prefix = std::to_string(n) + ":";
-        written =
-            written && WriteAll(out, prefix.data(), prefix.size()) && WriteAll(out, text.get(), n);
+
+    PlainOutput out(envelopeFile);
+    const std::string field1 = EncodeLines(wrapped, wrappedLength);
+    bool written = out.Write(std::to_string(field1.size()) + ":") && out.Write(field1) &&
+                   out.Write(std::to_string(LineTextLength(size + 4)) + ":");
+    constexpr std::size_t kChunk = 4096 * kLineBytes;
+    std::unique_ptr<unsigned char[]> text(new unsigned char[LineTextLength(kChunk)]);
+    for (std::size_t at = 0; at < size + 4 && written; at += kChunk) {
+        const std::size_t len = std::min(kChunk, size + 4 - at);
+        BF_cfb64_encrypt(data.get() + at, data.get() + at, static_cast<long>(len), &schedule, iv,
+                         &num, BF_ENCRYPT);
+        written = out.Write(text.get(), EncodeLines(data.get() + at, len, text.get()));
     }
-    return std::fclose(out) == 0 && written && std::rename(temp.c_str(), envelopeFile.c_str()) == 0;
+    const std::string field3 = EncodeLines(signature, signatureLength);
+    return written && out.Write(std::to_string(field3.size()) + ":") && out.Write(field3) &&
+           out.Commit();
 }
 
 // The envelope file the server would send: the session key under the holder's key, the SHA-1
@@ -245,26 +325,30 @@ void WriteServerEnvelope(World& w, std::size_t bytes) {
     WriteFile(Sized("from-server", bytes), envelope);
 }
 
-// An open in plain OpenSSL and stdio on one thread: read the certificate and the envelope,
-// split the three length-prefixed Base64 fields and decode them (EVP_Decode, which takes the
-// line breaks) into one buffer, unwrap the session key, decipher in place, check the magic,
-// verify the SHA-1 signature, write the payload to a temporary file renamed into place.
+// An open in plain OpenSSL on one thread: read the certificate and the envelope, split the
+// three length-prefixed fields and decode them line by line with EVP_DecodeBlock (field 2 in
+// place), unwrap the session key, decipher in place, check the magic, verify the SHA-1
+// signature, write the payload to a temporary file renamed into place.
 bool BareOpen(World& w, const std::string& envelopeFile, const std::string& outputFile) {
-    std::string envelope;
     X509* cert = ReadCertificate(Path("server.cer"));
-    if (!cert || !ReadWhole(envelopeFile, envelope)) return false;
-    std::unique_ptr<std::uint8_t[]> decoded(new std::uint8_t[envelope.size()]);
-    std::uint8_t* field[3];
+    std::unique_ptr<std::uint8_t[]> envelope;
+    std::size_t envelopeSize = 0;
+    if (!cert || !ReadFileInto(envelopeFile, envelope, envelopeSize, 0)) return false;
+    const char* text = reinterpret_cast<const char*>(envelope.get());
+    std::uint8_t small[2][1024];
+    std::uint8_t* field[3] = {small[0], nullptr, small[1]};
     std::size_t size[3];
-    std::size_t at = 0, used = 0;
+    std::size_t at = 0;
     for (int i = 0; i < 3; ++i) {
-        const std::size_t colon = envelope.find(':', at);
-        if (colon == std::string::npos) return false;
-        const std::size_t length = std::strtoul(envelope.c_str() + at, nullptr, 10);
-        field[i] = decoded.get() + used;
-        if (!DecodeBase64(envelope.data() + colon + 1, length, field[i], size[i])) return false;
-        used += size[i];
-        at = colon + 1 + length;
+        const char* colon =
+            static_cast<const char*>(std::memchr(text + at, ':', envelopeSize - at));
+        if (colon == nullptr) return false;
+        const std::size_t length = std::strtoul(text + at, nullptr, 10);
+        const std::size_t start = static_cast<std::size_t>(colon - text) + 1;
+        if (length > envelopeSize - start || (i != 1 && length > 1300)) return false;
+        if (i == 1) field[1] = envelope.get() + start;
+        if (!DecodeLines(text + start, length, field[i], size[i])) return false;
+        at = start + length;
     }
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(w.holderKey, nullptr);
     std::uint8_t key[512];
@@ -288,11 +372,8 @@ bool BareOpen(World& w, const std::string& envelopeFile, const std::string& outp
     EVP_MD_CTX_free(md);
     X509_free(cert);
     if (!verified) return false;
-    const std::string temp = outputFile + ".tmp";
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) return false;
-    const bool written = WriteAll(out, field[1] + 4, size[1] - 4);
-    return std::fclose(out) == 0 && written && std::rename(temp.c_str(), outputFile.c_str()) == 0;
+    PlainOutput out(outputFile);
+    return out.Write(field[1] + 4, size[1] - 4) && out.Commit();
 }
 
 // The cases; each runs once in a child and prints its CPU seconds.
@@ -368,8 +449,23 @@ double Base64Case(const std::string& name) {
 
 const char* kBase64Cases[] = {"b64encode", "sslencode", "b64decode", "ssldecode"};
 
+// What the kernel counts for the process so far, of every thread: minor page faults, and
+// context switches the process asked for (waits) and those forced on it (preemption, which
+// a busy machine adds).
+struct Counts {
+    long faults = 0, waits = 0, preempted = 0;
+    double systemSeconds = 0;  // of the CPU time, the part spent in the kernel
+};
+Counts ProcessCounts() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return {u.ru_minflt, u.ru_nvcsw, u.ru_nivcsw,
+            static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6};
+}
+
 int Child(const std::string& name) {
     double seconds = -1;
+    Counts before, after;
     if (name.rfind("b64", 0) == 0 || name.rfind("ssl", 0) == 0) {
         seconds = Base64Case(name);
     } else {
@@ -377,16 +473,20 @@ int Child(const std::string& name) {
             if (c.name != name) continue;
             World w;
             if (c.card) w.OpenCard();
+            before = ProcessCounts();
             const double start = pwmt::bench::ProcessCpuSeconds();
             const bool ok = c.run(w);
             const double end = pwmt::bench::ProcessCpuSeconds();
+            after = ProcessCounts();
             if (ok)
                 seconds = end - start;
             else
                 std::fprintf(stderr, "bench: %s failed: %s\n", name.c_str(), w.error.c_str());
         }
     }
-    std::printf("%.9f\n", seconds);
+    std::printf("%.9f %ld %ld %ld %.6f\n", seconds, after.faults - before.faults,
+                after.waits - before.waits, after.preempted - before.preempted,
+                after.systemSeconds - before.systemSeconds);
     return seconds < 0 ? 1 : 0;
 }
 
@@ -421,10 +521,16 @@ void Prepare() {
     EVP_PKEY_free(serverKey);
 }
 
-// One case in a fresh process: its CPU seconds, or -1.
-double RunChild(const char* self, const std::string& name) {
+// One case in a fresh process: its CPU seconds (-1 when it failed), page faults and context
+// switches.
+struct Figures {
+    double seconds = -1;
+    long faults = 0, waits = 0, preempted = 0;
+    double systemSeconds = 0;
+};
+Figures RunChild(const char* self, const std::string& name) {
     int fds[2];
-    if (::pipe(fds) != 0) return -1;
+    if (::pipe(fds) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
@@ -441,8 +547,12 @@ double RunChild(const char* self, const std::string& name) {
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return -1;
-    return std::stod(text);
+    Figures f;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%lf %ld %ld %ld %lf", &f.seconds, &f.faults, &f.waits,
+                    &f.preempted, &f.systemSeconds) != 5)
+        return {};
+    return f;
 }
 
 }  // namespace
@@ -465,29 +575,42 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     for (const Case& c : Cases()) names.push_back(c.name);
     for (const char* name : kBase64Cases) names.emplace_back(name);
-    std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, std::vector<double>> seconds, system, faults, waits, preempted;
     bool failed = false;
     for (int round = -warmups; round < rounds && !failed; ++round) {
         // Every case once a round, starting one further along each round.
         for (std::size_t k = 0; k < names.size() && !failed; ++k) {
             const std::string& name =
                 names[(k + static_cast<std::size_t>(round + warmups)) % names.size()];
-            const double s = RunChild(argv[0], name);
-            if (s < 0) {
+            const Figures f = RunChild(argv[0], name);
+            if (f.seconds < 0) {
                 std::fprintf(stderr, "keylib_bench: %s failed\n", name.c_str());
                 failed = true;
             } else if (round >= 0) {
-                seconds[name].push_back(s);
+                seconds[name].push_back(f.seconds);
+                system[name].push_back(f.systemSeconds);
+                faults[name].push_back(static_cast<double>(f.faults));
+                waits[name].push_back(static_cast<double>(f.waits));
+                preempted[name].push_back(static_cast<double>(f.preempted));
             }
         }
     }
-    std::filesystem::remove_all(g_folder);
+    // QORN_BENCH_KEEP=1 keeps the files, so that one case can be run again by hand (under a
+    // profiler): QORN_BENCH_FOLDER=<folder> keylib_bench --child=<case>.
+    if (std::getenv("QORN_BENCH_KEEP"))
+        std::printf("files kept in %s\n", g_folder.c_str());
+    else
+        std::filesystem::remove_all(g_folder);
     if (failed) return 1;
     std::printf(
-        "key library, one operation per fresh process, CPU time of all threads, %d rounds:\n",
+        "key library, one operation per fresh process, CPU time of all threads, %d rounds "
+        "(medians; of which in the kernel; page faults; context switches waited for / forced):\n",
         rounds);
     for (const std::string& name : names)
-        std::printf("  %-12s %9.2f ms\n", name.c_str(), pwmt::bench::Median(seconds[name]) * 1e3);
+        std::printf("  %-12s %9.2f ms (%6.2f ms) %7.0f faults %5.0f / %.0f switches\n",
+                    name.c_str(), pwmt::bench::Median(seconds[name]) * 1e3,
+                    pwmt::bench::Median(system[name]) * 1e3, pwmt::bench::Median(faults[name]),
+                    pwmt::bench::Median(waits[name]), pwmt::bench::Median(preempted[name]));
     std::printf("\nmedian ratios (ours / baseline doing the same work):\n");
     const auto goal = [&](const std::string& label, const char* ours, const char* base, double g) {
         pwmt::bench::PrintGoal(label, pwmt::bench::Median(seconds[ours]),

@@ -259,6 +259,14 @@ std::unique_ptr<TDataRecord> TableRecordBuilder::TakeRecord() {
     return record;
 }
 
+void FieldsNamed::Learn(const detail::FieldNames& names) {
+    names_ = &names;
+    size_ = names.Size();
+    ids_.clear();
+    for (int id = 0; id < size_; ++id)
+        if (SameTextAscii(names.At(id), name_)) ids_.push_back(id);
+}
+
 TDataTable* TDataTableList::FindTable(const std::string& name) const {
     if (TDataTable* t = FindByName(name)) return t;
     for (int i = 0; i < Count(); ++i) {

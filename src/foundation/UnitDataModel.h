@@ -254,6 +254,7 @@ public:
 
 private:
     friend class TableRecordBuilder;
+    friend class FieldsNamed;
     friend std::unique_ptr<TDataRecord> CloneRecord(const TDataRecord& record);
 
     static std::string_view TrimmedView(std::string_view s) {
@@ -325,6 +326,49 @@ private:
     std::vector<uint32_t> ids_;  // of the record being built
     uint32_t serial_ = 0;
     int width_ = 0;
+};
+
+// The fields of one name (equal without regard to case, not trimmed) in the
+// records of a table. The records of a reply share their field names, so the
+// names are compared once per set of names, not once per record: a column of
+// a hundred thousand records costs a look at each record's places only.
+class FieldsNamed {
+public:
+    explicit FieldsNamed(std::string name) : name_(std::move(name)) {}
+    // Calls fn(TFieldValue&) for each field of the record with the name, in
+    // field order. fn may change values, not add or remove fields.
+    template <class F>
+    void ForEach(TDataRecord& record, F&& fn) {
+        if (record.values_.empty()) return;
+        const detail::FieldNames* names = record.names_.get();
+        if (names != names_ || names->Size() != size_) Learn(*names);
+        if (ids_.empty()) return;
+        const int count = record.Count();
+        if (record.idBytes_ == 0) {
+            // Field i is name i: the places are the ids (ascending).
+            for (int id : ids_) {
+                if (id >= count) break;
+                fn(record.values_[static_cast<size_t>(id)]);
+            }
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int id = record.IdAt(i);
+            for (int wanted : ids_)
+                if (wanted == id) {
+                    fn(record.values_[static_cast<size_t>(i)]);
+                    break;
+                }
+        }
+    }
+
+private:
+    void Learn(const detail::FieldNames& names);
+
+    std::string name_;
+    const detail::FieldNames* names_ = nullptr;  // the set of names ids_ belongs to
+    int size_ = -1;                              // its size when learnt
+    std::vector<int> ids_;                       // ascending
 };
 
 class TDataTable : public TData<TDataRecord> {

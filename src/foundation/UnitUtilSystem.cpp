@@ -1,5 +1,10 @@
 #include "foundation/UnitUtilSystem.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
 #include "foundation/Prompter.h"
 #include "foundation/UnitCommonExp.h"
 #include "foundation/UnitLog.h"
@@ -32,13 +37,60 @@ std::string EntityText(const std::string& listName, const std::string& title, co
     return "访问实体名[" + listName + "]中[" + title + "]字段" + what;
 }
 
-// Every field of the record with that name (case-insensitive): its stored value.
-template <class F>
-void ForEachField(TDataRecord& record, const std::string& fieldName, F&& fn) {
-    for (int f = 0; f < record.Count(); ++f) {
-        if (SameTextAscii(record.GetName(f), fieldName)) fn(*record.GetObject(f));
+// Case-insensitive (ASCII) hashing and comparing of texts, looked up by view.
+struct NoCaseHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const {
+        uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : s) {
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+            h = (h ^ c) * 1099511628211ull;
+        }
+        return static_cast<size_t>(h);
     }
-}
+};
+struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
+};
+
+// The (from, to) pairs as a table giving a value's end result in one look-up:
+// the same text as going through every pair in order, where a pair whose from
+// value equals the current value (without regard to case) replaces it by its
+// trimmed to value, and later pairs see the replaced value.
+class PairTable {
+public:
+    PairTable(const std::vector<std::string>& from, const std::vector<std::string>& to) {
+        const size_t n = from.size();
+        texts_.reserve(n);
+        for (const std::string& t : to) texts_.push_back(Trim(t));
+        for (size_t i = 0; i < n; ++i) places_[from[i]].push_back(static_cast<int>(i));
+        // From the last pair back: once pair i has replaced a value, the next
+        // pair that can fire is the first one after i whose from value equals
+        // pair i's text, and that pair's end result is already known.
+        end_.resize(n);
+        for (size_t i = n; i-- > 0;) {
+            end_[i] = static_cast<int>(i);
+            const auto next = places_.find(std::string_view(texts_[i]));
+            if (next == places_.end()) continue;
+            const std::vector<int>& at = next->second;
+            const auto after = std::upper_bound(at.begin(), at.end(), static_cast<int>(i));
+            if (after != at.end()) end_[i] = end_[static_cast<size_t>(*after)];
+        }
+    }
+    // The value's end result, or nullptr when no pair fires for it.
+    const std::string* Apply(std::string_view value) const {
+        const auto first = places_.find(value);
+        if (first == places_.end()) return nullptr;
+        return &texts_[static_cast<size_t>(end_[static_cast<size_t>(first->second.front())])];
+    }
+
+private:
+    std::vector<std::string> texts_;  // the to values, trimmed
+    // Per from value (without regard to case): the pairs that carry it, ascending.
+    std::unordered_map<std::string, std::vector<int>, NoCaseHash, NoCaseEqual> places_;
+    std::vector<int> end_;  // per pair: the pair whose text a value ends with once it fired
+};
 }  // namespace
 
 int TUtilSystem::ShowInfo(const std::string& text) {
@@ -84,12 +136,12 @@ std::string TUtilSystem::GetRecordFieldValue(const std::string& listName, const 
 bool TUtilSystem::ReplaceFieldValues(TDataTable* records, const std::string& fieldName,
                                      const std::vector<std::string>& fromValues,
                                      const std::vector<std::string>& toValues) {
-    if (!records || fromValues.size() != toValues.size()) return false;
+    if (!records || fromValues.size() != toValues.size() || fromValues.empty()) return false;
+    const PairTable pairs(fromValues, toValues);
+    FieldsNamed column(fieldName);
     for (int r = 0; r < records->Count(); ++r) {
-        ForEachField(*records->GetRecord(r), fieldName, [&](TFieldValue& value) {
-            for (size_t i = 0; i < fromValues.size(); ++i) {
-                if (SameTextAscii(value.Value, fromValues[i])) value.Value = Trim(toValues[i]);
-            }
+        column.ForEach(*records->GetRecord(r), [&](TFieldValue& value) {
+            if (const std::string* text = pairs.Apply(value.Value)) value.Value = *text;
         });
     }
     return false;

@@ -61,6 +61,11 @@ std::size_t EncodedSize(std::size_t n) {
     return q + (q / kLineLength) * 2;
 }
 
+std::size_t EncodedLength(std::size_t n) {
+    const std::size_t groups = n / 3;
+    return groups * 4 + (n % 3 != 0 ? 4 : 0) + groups / kGroupsPerLine * 2;
+}
+
 std::size_t DecodedSize(std::size_t n) { return (n + 3) / 4 * 3; }
 
 std::size_t Base64Encode(const std::uint8_t* data, std::size_t length, char* output) {

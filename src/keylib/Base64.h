@@ -9,6 +9,8 @@ namespace qorn {
 
 // Buffer size the encoder needs for n bytes, without a terminating zero.
 std::size_t EncodedSize(std::size_t n);
+// The exact length of the text the encoder writes for n bytes (EncodedSize may be 2 more).
+std::size_t EncodedLength(std::size_t n);
 // Buffer size the decoder needs for n characters.
 std::size_t DecodedSize(std::size_t n);
 

@@ -60,37 +60,11 @@ public:
 // stay in the cache between the steps.
 constexpr std::size_t kPiece = 57 * 4096;
 
-// How far a thread has got through a buffer, for another that follows it; an abort wakes
-// the follower for good.
-class Progress {
-public:
-    void Publish(std::size_t done) {
-        done_.store(done, std::memory_order_release);
-        done_.notify_all();
-    }
-    // False when aborted.
-    bool WaitFor(std::size_t need) const {
-        for (std::size_t done; (done = done_.load(std::memory_order_acquire)) < need;)
-            done_.wait(done, std::memory_order_acquire);
-        return !aborted_.load(std::memory_order_acquire);
-    }
-    void Abort() {
-        aborted_.store(true, std::memory_order_release);
-        Publish(SIZE_MAX);
-    }
-
-private:
-    std::atomic<std::size_t> done_{0};
-    std::atomic<bool> aborted_{false};
-};
-
 // Runs a task beside the calling thread (on it when no thread can be started), so that the
-// cipher's work overlaps the rest; on the way out the task is told to stop (and woken when it
-// waits on a progress) and waited for.
+// cipher's work overlaps the rest; on the way out the task is told to stop and waited for.
 class Helper {
 public:
-    Helper(const std::function<void()>& task, std::atomic<bool>& stop, Progress* awaited = nullptr)
-        : stop_(stop), awaited_(awaited) {
+    Helper(const std::function<void()>& task, std::atomic<bool>& stop) : stop_(stop) {
         try {
             thread_ = std::thread(std::cref(task));
         } catch (const std::system_error&) {
@@ -99,7 +73,6 @@ public:
     }
     ~Helper() {
         stop_.store(true, std::memory_order_relaxed);
-        if (awaited_ != nullptr) awaited_->Abort();
         if (thread_.joinable()) thread_.join();
     }
     Helper(const Helper&) = delete;
@@ -109,7 +82,6 @@ public:
 
 private:
     std::atomic<bool>& stop_;
-    Progress* awaited_;
     std::thread thread_;
     bool inline_ = false;
 };
@@ -196,6 +168,11 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
         ctx.error.Set(message);
         return 1;
     };
+    const auto failWithBox = [&](const char* message, const char* boxText) {
+        ctx.error.Set(message);
+        if (ctx.showError) ctx.showError(boxText);
+        return 1;
+    };
     std::string certFile;
     if (ReadSmallFile(serverCertFile, kCertFileLimit, certFile) != ReadStatus::Ok)
         return fail(text::kCannotOpenServerCert);
@@ -209,56 +186,30 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
     if (size > INT_MAX - 5) return fail(text::kAllocSign);
     const auto n = static_cast<std::size_t>(size);
 
-    // No zero fill: every byte is read from the file.
+    // The payload behind the magic, whole: the card signs it in one call. Once signed it is
+    // enciphered in place a piece at a time, each piece just before it is encoded and
+    // written, so the cipher text never exists whole and the Base64 text only a piece of it.
+    // No zero fill: every byte is written before it is read.
     std::unique_ptr<std::uint8_t[]> plain;
+    std::unique_ptr<char[]> encoded;
     try {
         plain = std::make_unique_for_overwrite<std::uint8_t[]>(n + 4);
     } catch (const std::bad_alloc&) {
         return fail(text::kAllocSign);
     }
-    std::memcpy(plain.get(), kEnvelopeMagic, 4);
-
-    // A fresh random key; the format leaves the choice of key to the sender. The key and the
-    // buffers are made before the file is read, so that enciphering can follow the reading,
-    // but their failures are reported where they always were, after the reading.
-    SessionKey key;
-    const bool keyMade = RAND_bytes(key.bytes, kSessionKeySize) == 1;
-    std::unique_ptr<std::uint8_t[]> cipherText;
-    std::unique_ptr<char[]> encoded;  // the Base64 text of one piece
     try {
-        cipherText = std::make_unique_for_overwrite<std::uint8_t[]>(n + 4);
-        encoded = std::make_unique_for_overwrite<char[]>(EncodedSize(kPiece));
+        encoded = std::make_unique_for_overwrite<char[]>(EncodedSize(std::min(kPiece, n + 4)));
     } catch (const std::bad_alloc&) {
-        cipherText.reset();
+        // Told after the reading, where the encoding stands.
     }
-    BlowfishCfb64Stream cipher(key.bytes, ctx.iv.data(), true);
+    std::memcpy(plain.get(), kEnvelopeMagic, 4);
+    if (!source.ReadExactly(plain.get() + 4, n)) return fail(text::kCannotReadDataFile);
 
-    // The helper enciphers each piece once it is read, and goes on while this thread has the
-    // card sign; then this thread encodes and writes each piece as it is ready.
-    Progress read, enciphered;
-    std::atomic<bool> stop{false};
-    const std::function<void()> encipher = [&] {
-        for (std::size_t at = 0; at < n + 4; at += kPiece) {
-            const std::size_t len = std::min(kPiece, n + 4 - at);
-            if (!read.WaitFor(at + len)) return;
-            cipher.Process(plain.get() + at, cipherText.get() + at, len);
-            enciphered.Publish(at + len);
-        }
-    };
-    std::optional<Helper> helper;
-    if (keyMade && encoded) helper.emplace(encipher, stop, &read);
-    for (std::size_t at = 0; at < n; at += kPiece) {
-        const std::size_t len = std::min(kPiece, n - at);
-        if (!source.ReadExactly(plain.get() + 4 + at, len)) return fail(text::kCannotReadDataFile);
-        read.Publish(4 + at + len);
-    }
-    if (helper && helper->Inline()) encipher();
-    if (!keyMade) return fail(text::kNoSessionKey);
-    if (!encoded) {
-        ctx.error.Set(text::kAllocSign);
-        if (ctx.showError) ctx.showError(text::kAllocSign);
-        return 1;
-    }
+    // A fresh random key; the format leaves the choice of key to the sender.
+    SessionKey key;
+    if (RAND_bytes(key.bytes, kSessionKeySize) != 1) return fail(text::kNoSessionKey);
+    BlowfishCfb64Stream cipher(key.bytes, ctx.iv.data(), true);
+    if (!encoded) return failWithBox(text::kAllocSign, text::kAllocSign);
 
     std::vector<std::uint8_t> wrapped;
     if (const char* failure = WrapSessionKey(certText, key.bytes, wrapped)) return fail(failure);
@@ -285,26 +236,23 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
     if (!out.Create(envelopeFile)) return fail(text::kCannotWriteDataFile);
     const auto prefix = [](std::size_t length) { return std::to_string(length) + ":"; };
     if (!out.Write(prefix(field1.size())) || !out.Write(field1) ||
-        !out.Write(prefix(EncodedSize(n + 4))))
+        !out.Write(prefix(EncodedLength(n + 4))))
         return fail(text::kCannotWriteDataFile);
-    // Field 2 is encoded and written a piece at a time, so the text stays in the cache on its
-    // way to the file. A piece of whole lines encodes to whole lines, so the pieces join into
-    // the text of the whole.
+    // A piece of whole lines encodes to whole lines, so the pieces join into the text of the
+    // whole; each piece is encoded while its cipher text is still in the cache.
     for (std::size_t at = 0; at < n + 4; at += kPiece) {
         const std::size_t len = std::min(kPiece, n + 4 - at);
-        enciphered.WaitFor(at + len);
-        const std::size_t textLength = Base64Encode(cipherText.get() + at, len, encoded.get());
-        if (!out.Write(std::string_view(encoded.get(), textLength))) {
-            ctx.error.Set(text::kCannotWriteDataFile);
-            if (ctx.showError) ctx.showError(text::kCannotWriteDataFileField2);
-            return 1;
-        }
-        // While this thread waits for the cipher anyway: blocks allocated now are not
-        // allocated and flushed by the file system when the rename replaces an older file.
-        out.StartWriteback();
+        cipher.Process(plain.get() + at, plain.get() + at, len);
+        const std::size_t textLength = Base64Encode(plain.get() + at, len, encoded.get());
+        if (!out.Write(std::string_view(encoded.get(), textLength)))
+            return failWithBox(text::kCannotWriteDataFile, text::kCannotWriteDataFileField2);
     }
-    if (!out.Write(prefix(field3.size())) || !out.Write(field3) || !out.Commit())
+    if (!out.Write(prefix(field3.size())) || !out.Write(field3))
         return fail(text::kCannotWriteDataFile);
+    // Blocks handed to the disk now are not allocated and flushed by the file system when
+    // the rename replaces an older file.
+    out.StartWriteback();
+    if (!out.Commit()) return fail(text::kCannotWriteDataFile);
     return 0;
 }
 

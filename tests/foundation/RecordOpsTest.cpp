@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "foundation/Clock.h"
 #include "foundation/RecordFixtures.h"
 #include "foundation/UnitCommonExp.h"
@@ -28,6 +30,119 @@ TEST(ReplaceFieldValues, CaseInsensitiveMatchTrimmedResultAndMismatchedArraysDoN
     TUtilSystem::ReplaceFieldValues(table.get(), "F", {"x", "y"}, {"z"});
     EXPECT_EQ(Column(*table, "F"), (Strings{"文本", "x"}));
     EXPECT_FALSE(TUtilSystem::ReplaceFieldValues(nullptr, "F", {}, {}));
+}
+
+// What a value becomes: each pair in order, a pair whose from value equals the
+// current value without regard to case replacing it by its trimmed to value.
+struct PairCase {
+    const char* name;
+    Strings from, to;
+    Strings values, expected;
+};
+
+class ReplacePairs : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(ReplacePairs, GiveWhatThePairsInOrderGive) {
+    const PairCase& c = GetParam();
+    std::vector<FieldList> rows;
+    for (const std::string& v : c.values) rows.push_back({{"F", v}});
+    auto table = MakeTable(rows);
+    TUtilSystem::ReplaceFieldValues(table.get(), "F", c.from, c.to);
+    Strings stored;
+    for (int r = 0; r < table->Count(); ++r)
+        stored.push_back(table->GetRecord(r)->FindByName("F")->Value);
+    EXPECT_EQ(stored, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacePairs,
+    ::testing::Values(
+        PairCase{"FirstOfTwoEqualCodesWins", {"1", "1"}, {"A", "B"}, {"1", "2"}, {"A", "2"}},
+        PairCase{"LaterPairsSeeTheReplacedValue", {"1", "2"}, {"2", "3"}, {"1", "2"}, {"3", "3"}},
+        PairCase{"EarlierPairsDoNotFireAgain", {"2", "1"}, {"3", "2"}, {"1", "2"}, {"2", "3"}},
+        PairCase{"ChainsCompareWithoutCase", {"x", "Y"}, {"y", "z"}, {"X", "y"}, {"z", "z"}},
+        PairCase{"ACycleEndsWithTheLastPair",
+                 {"1", "2", "1"},
+                 {"2", "1", "9"},
+                 {"1", "2", "3"},
+                 {"9", "9", "3"}},
+        PairCase{"ATextEqualToItsCodeTakesTheTextsCase", {"a"}, {"a"}, {"A"}, {"a"}},
+        // From values are compared as given: " x" never equals a stored value.
+        PairCase{"TextsAreTrimmedFromValuesAreNot",
+                 {"1", " x", "x"},
+                 {"  x ", "never", "y"},
+                 {"1", "x"},
+                 {"y", "y"}},
+        PairCase{
+            "UnknownAndEmptyValues", {"", "1"}, {"空", "一"}, {"", "7", "11"}, {"空", "7", "11"}},
+        // The stored text is compared, not what a read gives ("NULL" reads as empty).
+        PairCase{"AStoredNullIsComparedAsStored",
+                 {"", "null"},
+                 {"empty", "N"},
+                 {"NULL", "Null"},
+                 {"N", "N"}},
+        PairCase{"NonAsciiLettersCompareExactly", {"é"}, {"e"}, {"É", "é"}, {"É", "e"}}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+
+// Records as readers and windows make them: a reply's records share their
+// names (some in an order of their own), a record given a field later has
+// names of its own, names differ in case, and some records lack the field.
+TEST(ReplaceFieldValues, FindsTheFieldInRecordsOfEveryLayout) {
+    TDataTable table;
+    TableRecordBuilder builder;
+    builder.BeginTable();
+    const auto add = [&](const FieldList& fields) {
+        builder.BeginRecord();
+        for (const auto& [name, value] : fields) builder.Set(name, value);
+        table.AddRecord(builder.TakeRecord());
+    };
+    add({{"AAC003", "甲"}, {"AAC004", "1"}, {"BAEA88", "1"}});
+    add({{"AAC003", "乙"}, {"AAC004", "2"}});
+    add({{"AAC004", "2"}, {"AAC003", "丙"}});  // its own order
+    add({{"AAC003", "丁"}});
+    add({{"AAC003", "戊"}, {"aac004", "1"}});    // the name in another case
+    table.GetRecord(1)->SetValue("EXTRA", "1");  // names of its own from here on
+    table.AddRecord(MakeRecord({{"AAC004", "2"}, {"X", "1"}}));
+    table.AddRecord(MakeRecord({{" AAC004", "1"}}));  // a blank makes another name
+
+    TUtilSystem::ReplaceFieldValues(&table, "Aac004", {"1", "2"}, {"男", "女"});
+    Strings values;
+    for (int r = 0; r < table.Count(); ++r) {
+        const TFieldValue* v = table.GetRecord(r)->FindByName("AAC004");
+        values.push_back(v ? v->Value : "-");
+    }
+    EXPECT_EQ(values, (Strings{"男", "女", "女", "-", "男", "女", "-"}));
+    EXPECT_EQ(table.GetRecord(0)->GetValue("BAEA88"), "1");
+    EXPECT_EQ(table.GetRecord(1)->GetValue("EXTRA"), "1");
+    EXPECT_EQ(table.GetRecord(5)->GetValue("X"), "1");
+    EXPECT_EQ(table.GetRecord(6)->GetName(0), " AAC004");
+    EXPECT_EQ(table.GetRecord(6)->GetObject(0)->Value, "1");
+}
+
+// Many random pair lists over a small alphabet, so that equal codes, chains
+// and cycles are common, against the rule applied pair by pair.
+TEST(ReplaceFieldValues, AgreesWithThePairByPairRuleOnRandomPairs) {
+    const Strings alphabet = {"a", "A", "b", "B", "c", "", " a", "d "};
+    std::mt19937 random(20240611);
+    const auto pick = [&] { return alphabet[random() % alphabet.size()]; };
+    for (int round = 0; round < 500; ++round) {
+        Strings from, to;
+        for (size_t n = random() % 7; n > 0; --n) {
+            from.push_back(pick());
+            to.push_back(pick());
+        }
+        std::vector<FieldList> rows;
+        for (const std::string& v : alphabet) rows.push_back({{"F", v}});
+        auto table = MakeTable(rows);
+        TUtilSystem::ReplaceFieldValues(table.get(), "F", from, to);
+        for (size_t r = 0; r < alphabet.size(); ++r) {
+            std::string expected = Trim(alphabet[r]);  // values are stored trimmed
+            for (size_t i = 0; i < from.size(); ++i)
+                if (SameTextAscii(expected, from[i])) expected = Trim(to[i]);
+            ASSERT_EQ(table->GetRecord(static_cast<int>(r))->FindByName("F")->Value, expected)
+                << "round " << round << ", value \"" << alphabet[r] << "\"";
+        }
+    }
 }
 
 TEST(TranslateCodes, ShowsCodesAsTheirDictionaryTexts) {

@@ -87,14 +87,18 @@ TEST(Base64, SizesFollowTheirFormulas) {
     EXPECT_EQ(qorn::EncodedSize(0), 0u);
     EXPECT_EQ(qorn::EncodedSize(3), 4u);
     EXPECT_EQ(qorn::EncodedSize(58), 82u);
+    // A tail that fills the line: no line break, though EncodedSize counts one.
+    EXPECT_EQ(qorn::EncodedSize(56), 78u);
+    EXPECT_EQ(qorn::EncodedLength(56), 76u);
     EXPECT_EQ(qorn::DecodedSize(4), 3u);
     EXPECT_EQ(qorn::DecodedSize(5), 6u);
-    // The encoder never writes more than EncodedSize promises.
+    // The encoder never writes more than EncodedSize promises, and exactly EncodedLength.
     const auto data = Bytes(4000);
     for (std::size_t n = 0; n <= data.size(); ++n) {
         std::string buffer(qorn::EncodedSize(n) + 1, '#');
         const std::size_t written = qorn::Base64Encode(data.data(), n, buffer.data());
         ASSERT_LE(written, qorn::EncodedSize(n)) << n;
+        ASSERT_EQ(written, qorn::EncodedLength(n)) << n;
         ASSERT_EQ(buffer.substr(written).find_first_not_of('#'), std::string::npos) << n;
     }
 }

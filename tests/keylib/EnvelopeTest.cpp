@@ -77,6 +77,37 @@ TEST_F(EnvelopeTest, EnvelopeFieldsFollowTheFormat) {
     EXPECT_NE(envelope.back(), '\n');
 }
 
+// Payload sizes whose cipher text (magic included) ends at or next to a Base64 line's end,
+// or at or next to the edge of a piece the library works through at a time (4096 lines):
+// each field's length is its text's, the lines are as an independent encoder writes them,
+// and the peer opens the envelope.
+TEST_F(EnvelopeTest, LineAndPieceEdgesKeepTheFormat) {
+    Open(DefaultIni());
+    const Peer peer{kDefaultIv};
+    constexpr std::size_t kLine = 57, kPiece = 4096 * kLine;
+    for (std::size_t withMagic : {kLine - 2, kLine - 1, kLine, kLine + 1, 2 * kLine - 1, kPiece - 1,
+                                  kPiece, kPiece + 1, 2 * kPiece + kLine - 2}) {
+        const std::size_t size = withMagic - 4;
+        SCOPED_TRACE(size);
+        const std::string payload = RandomBytes(size);
+        WriteFile(Path("payload"), payload);
+        ASSERT_EQ(
+            api.Encrypt(Path("payload").c_str(), Path("to-server").c_str(), ServerCert().c_str()),
+            0)
+            << Error();
+        const std::string envelope = ReadFile(Path("to-server"));
+        EnvelopeFields fields;
+        ASSERT_TRUE(SplitEnvelope(envelope, fields));
+        const auto cipher = PlainBase64Decode(std::string(fields.field[1]));
+        ASSERT_TRUE(cipher.has_value());
+        EXPECT_EQ(cipher->size(), withMagic);
+        EXPECT_TRUE(fields.field[1] == EnvelopeBase64(*cipher));
+        const auto opened = peer.Open(envelope, pki.serverKey.get(), pki.holderCert.get());
+        ASSERT_TRUE(opened.has_value());
+        EXPECT_TRUE(*opened == payload);
+    }
+}
+
 TEST_F(EnvelopeTest, EnvelopeIvComesFromTheSettings) {
     Open(DefaultIni() + "[Envelope]\nIV=0102030405060708\n");
     const Peer configured{{1, 2, 3, 4, 5, 6, 7, 8}};

@@ -50,8 +50,8 @@ std::string BlowfishCfb(const std::string& in, const std::uint8_t key[16],
     return out;
 }
 
-// The envelope's text form: full lines of 76 characters end in CR LF, the padded tail
-// does not.
+}  // namespace
+
 std::string EnvelopeBase64(const std::string& bytes) {
     std::string plain(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(plain.data()),
@@ -84,8 +84,6 @@ std::optional<std::string> PlainBase64Decode(std::string text) {
     out.resize(static_cast<std::size_t>(n) - pad);
     return out;
 }
-
-}  // namespace
 
 PkeyPtr MakeRsaKey(int bits) {
     PkeyPtr key(EVP_RSA_gen(static_cast<unsigned>(bits)));

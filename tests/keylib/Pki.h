@@ -33,6 +33,12 @@ PkeyPtr MakeTinyRsaPublicKey(int bits);
 // Bare Base64 the way a server writes a certificate file: OpenSSL's encoder, 64 per line.
 std::string CertFileText(const std::string& der);
 
+// Base64 as the envelope writes it, by OpenSSL's block encoder: CR LF after every full line
+// of 76 characters, none after the tail.
+std::string EnvelopeBase64(const std::string& bytes);
+// Decodes that text (line breaks dropped); nothing when it is not Base64.
+std::optional<std::string> PlainBase64Decode(std::string text);
+
 // A peer that speaks the envelope format with nothing but plain OpenSSL calls.
 struct Peer {
     std::array<std::uint8_t, 8> iv;

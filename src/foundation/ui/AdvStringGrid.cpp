@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QStyledItemDelegate>
@@ -361,6 +362,28 @@ class FixedColumnDelegate : public QStyledItemDelegate {
 public:
     explicit FixedColumnDelegate(AdvStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
+    // While the grid sizes its columns: a cell's size follows from its text and whether it
+    // holds a check box alone (one font, one option for every cell), so each such pair is
+    // measured once; a list repeats its code texts, statuses and empty cells many times.
+    void BeginSizing() {
+        sizes_.clear();
+        sizing_ = true;
+    }
+    void EndSizing() {
+        sizing_ = false;
+        sizes_.clear();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!sizing_) return QStyledItemDelegate::sizeHint(option, index);
+        QString key = index.data(Qt::DisplayRole).toString();
+        key.prepend(index.data(Qt::CheckStateRole).isValid() ? u'1' : u'0');
+        const auto known = sizes_.constFind(key);
+        if (known != sizes_.constEnd()) return *known;
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        sizes_.insert(key, size);
+        return size;
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -372,6 +395,8 @@ protected:
 
 private:
     AdvStringGrid* grid_;
+    bool sizing_ = false;
+    mutable QHash<QString, QSize> sizes_;
 };
 }  // namespace
 
@@ -606,7 +631,12 @@ void AdvStringGrid::SortByColumn(int col, bool ascending) {
     model_->sort(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void AdvStringGrid::AutoSizeColumns() { resizeColumnsToContents(); }
+void AdvStringGrid::AutoSizeColumns() {
+    auto* delegate = dynamic_cast<FixedColumnDelegate*>(itemDelegate());
+    if (delegate) delegate->BeginSizing();
+    resizeColumnsToContents();
+    if (delegate) delegate->EndSizing();
+}
 
 void AdvStringGrid::AutoSizeRows() { resizeRowsToContents(); }
 

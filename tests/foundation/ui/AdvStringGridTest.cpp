@@ -330,6 +330,31 @@ TEST(AdvStringGrid, ClearingKeepsHiddenColumnsAndWidths) {
     }
 }
 
+// Sizing measures each text once however often it repeats: the widths are
+// those the view's own sizing gives, a cell with a check box being wider than
+// the same text without one, in any column and row order.
+TEST(AdvStringGrid, AutoSizedWidthsAreTheViewsOwn) {
+    AdvStringGrid grid;
+    grid.SetColCount(4);
+    grid.SetFixedCols(1);
+    grid.SetRowCount(41);
+    for (int r = 1; r <= 40; ++r) {
+        grid.SetCells(0, r, std::to_string(r));
+        grid.SetCells(1, r, r % 3 ? "未参保" : "参保");
+        grid.SetCells(2, r, "未参保");
+        grid.SetCells(3, r, r == 17 ? "一段比别的都长得多的文字" : "短");
+    }
+    grid.AddCheckBox(2, 9, true);  // the same text as its neighbours, with a box
+    grid.AddCheckBox(1, 20, false);
+    grid.show();
+    grid.AutoSizeColumns();
+    std::vector<int> sized;
+    for (int c = 0; c < 4; ++c) sized.push_back(grid.ColWidth(c));
+    for (int c = 0; c < 4; ++c) grid.SetColWidth(c, 5);
+    grid.resizeColumnsToContents();  // the view's own, every cell asked
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(sized[static_cast<size_t>(c)], grid.ColWidth(c)) << c;
+}
+
 TEST(AdvStringGrid, CheckBoxesAndSelectionFollowSorting) {
     AdvStringGrid grid;
     grid.SetColCount(3);
