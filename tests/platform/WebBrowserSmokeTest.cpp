@@ -251,6 +251,21 @@ INSTANTIATE_TEST_SUITE_P(Commands, EnginePrint,
                              return std::string(info.param.name);
                          });
 
+TEST(BrowserDrawing, SoftwareRenderersAreKnownByName) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    for (const Case& c :
+         {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+          Case{"Software Rasterizer", true}, Case{"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
+          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+          Case{"NVIDIA GeForce GTX 1650/PCIe/SSE2", false},
+          Case{"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49)", false},
+          Case{"virgl", false}})
+        EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
 // A page whose process dies leaves a tab that says so; the next page shows.
 TEST(EngineBrowser, SaysSoWhenThePagesProcessIsGone) {
     FakeAgency server;
