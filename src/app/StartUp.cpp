@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLocale>
-#include <QOpenGLContext>
-#include <QPointer>
 #include <QTimer>
 
 #include "app/AppApplication.h"
@@ -18,7 +16,6 @@
 #include "foundation/ui/DownloadFolder.h"
 #include "foundation/ui/QtPrompter.h"
 #include "platform/secret/LibsecretStore.h"
-#include "platform/web/WebBrowser.h"
 #include "queries/CertificateNavigation.h"
 #include "queries/QueryNavigation.h"
 #include "shell/MainUnitPWMT.h"
@@ -27,39 +24,9 @@
 #include "shell/Unit_Progress.h"
 #include "shell/WindowLook.h"
 
-// Qt's own context that every OpenGL context made later shares with (exported by Qt GUI;
-// the browser engine declares them the same way).
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
-QT_END_NAMESPACE
-
 namespace pwmt {
 
 namespace {
-
-// The browser engine draws with OpenGL contexts shared with Qt's. Asking for that before
-// the application exists makes Qt create the shared context at once, loading the whole GL
-// stack before the region login shows; the same context is made here just before the
-// engine is loaded, on the first browser.
-QPointer<QOpenGLContext> g_shareContext;
-
-void PrepareBrowserGraphics() {
-    if (qt_gl_global_share_context()) return;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    auto* context = new QOpenGLContext(qApp);
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    // Without OpenGL the engine draws in software, as when Qt's own attempt fails.
-    context->create();
-    qt_gl_set_global_share_context(context);
-    g_shareContext = context;
-}
-
-void DropBrowserGraphics() {
-    if (g_shareContext && qt_gl_global_share_context() == g_shareContext)
-        qt_gl_set_global_share_context(nullptr);
-    delete g_shareContext.data();
-}
 
 // Tells when the region login has been painted for the first time: after its first paint
 // event, once the painting has been handed to the window system.
@@ -102,11 +69,8 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     SetSecretStore(&secrets);
     // What an installation writes: the folder files are saved to.
     SeedInstalledDownloadFolder();
-    // The browser engine, and the OpenGL it needs, come with the first browser.
-    SetWebBrowserFactory([](QWidget* parent) {
-        PrepareBrowserGraphics();
-        return CreateEngineBrowser(parent);
-    });
+    // The browser engine, and the OpenGL it may draw with, come with the first
+    // browser (the default factory).
 
     auto* main = new TForm_MainPWMT();
     Form_MainPWMT = main;
@@ -129,8 +93,6 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     const int code = app.exec();
     delete Form_MainPWMT.data();
     DestroyDMHttp();
-    SetWebBrowserFactory({});
-    DropBrowserGraphics();
     SetSecretStore(nullptr);
     SetPrompter(nullptr);
     return code;

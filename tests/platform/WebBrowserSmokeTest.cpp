@@ -1,16 +1,23 @@
 // The QtWebEngine browser for real: a page from a local server, its title,
-// the steering hook cancelling a link, a new window, a page closing itself.
+// the steering hook cancelling a link, a new window, a page closing itself,
+// prints to PDF, and a page whose process has gone.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "foundation/ui/DownloadFolder.h"
+#include "platform/report/PdfText.h"
 #include "platform/web/WebBrowser.h"
 #include "support/FakeAgency.h"
 
@@ -154,10 +161,148 @@ TEST(EngineBrowser, PagesGoThroughTheApplicationProxy) {
     SetBrowserProxy({});
 }
 
+// Answers the next print dialog with a print to the given PDF file.
+class PrintToFile : public QObject {
+public:
+    explicit PrintToFile(const QString& file) : file_(file) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            timer_.stop();
+            auto* name = dialog->findChild<QLineEdit*>("filename");
+            if (!name) {
+                dialog->reject();
+                return;
+            }
+            name->setText(file_);
+            answered = true;
+            dialog->accept();
+        });
+        timer_.start(20);
+    }
+    bool answered = false;
+
+private:
+    QString file_;
+    QTimer timer_;
+};
+
+struct PrintCase {
+    const char* name;
+    bool fromPage;     // the page's own print button rather than the menu
+    bool closeAtOnce;  // the browser is closed as soon as the print is asked for
+};
+
+class EnginePrint : public ::testing::TestWithParam<PrintCase> {};
+
+// A printed page is a PDF of the page's text, not a picture of it.
+TEST_P(EnginePrint, PdfHoldsThePagesWords) {
+    FakeAgency server;
+    server.OnPath("/detail.html", [](const RecordedRequest&) {
+        return Page(
+            "<html><head><title>个人历年缴费明细表</title></head><body>"
+            "<h1>个人历年缴费明细表</h1><p>姓名 张三 缴费基数 3000.00 Annual statement</p>"
+            "<button id=p onclick='window.print()'>打印</button></body></html>");
+    });
+    QWidget host;
+    host.resize(600, 400);
+    WebBrowser* browser = CreateEngineBrowser(&host);
+    browser->resize(600, 400);
+    host.show();
+    bool loaded = false;
+    QObject::connect(browser, &WebBrowser::DocumentComplete, [&] { loaded = true; });
+    browser->Navigate(QString::fromStdString(server.BaseUrl()) + "/detail.html");
+    ASSERT_TRUE(WaitFor([&] { return loaded; }));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("明细.pdf");
+    PrintToFile answer(pdf);
+    bool finished = false;
+    QObject::connect(browser->findChild<QWebEngineView*>()->page(),
+                     &QWebEnginePage::pdfPrintingFinished, &host, [&] { finished = true; });
+    if (GetParam().fromPage) {
+        browser->findChild<QWebEngineView*>()->page()->runJavaScript(
+            "document.getElementById('p').click()");
+        ASSERT_TRUE(WaitFor([&] { return answer.answered; }));
+    } else {
+        browser->Print();
+        ASSERT_TRUE(answer.answered);
+    }
+    if (GetParam().closeAtOnce) {
+        // The window goes while the file is still being written.
+        delete browser;
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(pdf).size() > 0; }));
+        WaitFor([] { return false; }, 500);
+    } else {
+        ASSERT_TRUE(WaitFor([&] { return finished; }));
+    }
+    const std::string text = PdfReadingText(pdf.toStdString());
+    EXPECT_NE(text.find("个人历年缴费明细表"), std::string::npos) << text;
+    EXPECT_NE(text.find("张三"), std::string::npos) << text;
+    EXPECT_NE(text.find("3000.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Annual statement"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EnginePrint,
+                         ::testing::Values(PrintCase{"Menu", false, false},
+                                           PrintCase{"MenuThenClose", false, true},
+                                           PrintCase{"PageButton", true, false}),
+                         [](const ::testing::TestParamInfo<PrintCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(BrowserDrawing, SoftwareRenderersAreKnownByName) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    for (const Case& c :
+         {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+          Case{"Software Rasterizer", true}, Case{"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
+          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+          Case{"NVIDIA GeForce GTX 1650/PCIe/SSE2", false},
+          Case{"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49)", false},
+          Case{"virgl", false}})
+        EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
+// A page whose process dies leaves a tab that says so; the next page shows.
+TEST(EngineBrowser, SaysSoWhenThePagesProcessIsGone) {
+    FakeAgency server;
+    server.OnPath("/a.html", [](const RecordedRequest&) { return Page("<title>甲</title>"); });
+    QWidget host;
+    host.resize(400, 300);
+    WebBrowser* browser = CreateEngineBrowser(&host);
+    browser->resize(400, 300);
+    host.show();
+    QString title;
+    QObject::connect(browser, &WebBrowser::TitleChange, [&](const QString& t) { title = t; });
+    const QString page = QString::fromStdString(server.BaseUrl()) + "/a.html";
+    browser->Navigate(page);
+    ASSERT_TRUE(WaitFor([&] { return title == "甲"; }));
+    auto* view = browser->findChild<QWebEngineView*>();
+    auto* notice = browser->findChild<QLabel*>("PageNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+
+    const qint64 pid = view->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return notice->isVisible(); }));
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_TRUE(notice->text().startsWith("网页无法显示")) << notice->text().toStdString();
+
+    bool loaded = false;
+    QObject::connect(browser, &WebBrowser::DocumentComplete, [&] { loaded = true; });
+    browser->Navigate(page);
+    ASSERT_TRUE(WaitFor([&] { return loaded; }));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(notice->isVisible());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

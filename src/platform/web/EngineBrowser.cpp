@@ -1,17 +1,22 @@
 // The browser over QtWebEngine, built as a module the program loads on its
 // first browser (see CreateEngineBrowser).
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QNetworkProxy>
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QVBoxLayout>
+#include <QQuickWindow>
+#include <QStackedLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/Prompter.h"
@@ -20,6 +25,26 @@
 namespace pwmt {
 
 namespace {
+
+// A page goes to a printer as one picture per sheet, drawn at the printer's
+// resolution up to this (an A4 sheet at 600 dpi is a 140 MB picture while it
+// is drawn; at the 1200 dpi Qt gives a file printer, four times that).
+constexpr int kMaxSheetDpi = 600;
+// The preview keeps every sheet's picture for as long as it is open.
+constexpr int kPreviewDpi = 150;
+
+bool PrintsToPdfFile(const QPrinter& printer) {
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+// The resolution Qt reports for the printer chosen (its own when it names
+// one), within the bound above.
+int SheetResolution(const QPrinter& printer) {
+    QPrinter probe(QPrinter::HighResolution);
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        probe.setPrinterName(printer.printerName());
+    return std::clamp(probe.resolution(), 96, kMaxSheetDpi);
+}
 
 class EngineBrowser;
 
@@ -39,13 +64,28 @@ private:
 
 class EngineBrowser final : public WebBrowser {
 public:
-    explicit EngineBrowser(QWidget* parent) : WebBrowser(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+    explicit EngineBrowser(QWidget* parent)
+        : WebBrowser(parent), printer_(QPrinter::HighResolution) {
+        layout_ = new QStackedLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
         view_ = new QWebEngineView(this);
         page_ = new EnginePage(this, view_);
         view_->setPage(page_);
-        layout->addWidget(view_);
+        layout_->addWidget(view_);
+        // In place of a page whose process has gone: the tab says so.
+        notice_ = new QLabel(
+            QStringLiteral("网页无法显示：显示网页的进程意外结束。请刷新或重新打开。"), this);
+        notice_->setObjectName(QStringLiteral("PageNotice"));
+        notice_->setAlignment(Qt::AlignCenter);
+        notice_->setWordWrap(true);
+        layout_->addWidget(notice_);
+        connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+                [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                    if (status != QWebEnginePage::NormalTerminationStatus)
+                        layout_->setCurrentWidget(notice_);
+                });
+        connect(page_, &QWebEnginePage::loadStarted, this,
+                [this] { layout_->setCurrentWidget(view_); });
         connect(page_, &QWebEnginePage::loadFinished, this,
                 [this](bool) { emit DocumentComplete(LocationUrl()); });
         connect(page_, &QWebEnginePage::titleChanged, this,
@@ -57,7 +97,27 @@ public:
             page_, &QWebEnginePage::windowCloseRequested, this, [this] { emit WindowClosing(); },
             Qt::QueuedConnection);
         connect(view_, &QWebEngineView::printFinished, this, [this](bool) { printing_ = false; });
+        connect(page_, &QWebEnginePage::pdfPrintingFinished, this,
+                [this](const QString& file, bool ok) {
+                    printing_ = false;
+                    pdfPending_ = false;
+                    if (!ok)
+                        CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                                                  "无法保存打印文件：" + file.toStdString());
+                });
+        // A page's own print button (window.print()) prints as the menu does.
+        connect(view_, &QWebEngineView::printRequested, this, &EngineBrowser::Print,
+                Qt::QueuedConnection);
         WatchDownloads(page_->profile());
+    }
+
+    ~EngineBrowser() override {
+        // A PDF still being written needs its page (the engine fails on a page
+        // gone before it reports): the page stays until the file is done.
+        if (pdfPending_) {
+            page_->setParent(QCoreApplication::instance());
+            connect(page_, &QWebEnginePage::pdfPrintingFinished, page_, &QObject::deleteLater);
+        }
     }
 
     QWebEnginePage* Page() const { return page_; }
@@ -77,6 +137,14 @@ public:
         ProposePagePrintFile(&dialog, Title());
         if (dialog.exec() != QDialog::Accepted) return;
         printing_ = true;
+        // A PDF file comes from the engine's own PDF: its text stays text.
+        if (PrintsToPdfFile(printer_)) {
+            pdfPending_ = true;
+            page_->printToPdf(printer_.outputFileName(), printer_.pageLayout(),
+                              printer_.pageRanges());
+            return;
+        }
+        printer_.setResolution(SheetResolution(printer_));
         view_->print(&printer_);
     }
     void PrintPreview() override {
@@ -84,12 +152,22 @@ public:
         QPrintPreviewDialog dialog(&printer_, this);
         connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
             QEventLoop loop;
-            connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
             printing_ = true;
-            view_->print(p);
+            // The preview paints into pictures; its print button onto the printer.
+            const bool preview =
+                p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture;
+            if (!preview && PrintsToPdfFile(*p)) {
+                connect(page_, &QWebEnginePage::pdfPrintingFinished, &loop, &QEventLoop::quit);
+                page_->printToPdf(p->outputFileName(), p->pageLayout(), p->pageRanges());
+            } else {
+                p->setResolution(preview ? kPreviewDpi : SheetResolution(*p));
+                connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+                view_->print(p);
+            }
             loop.exec();
         });
         dialog.exec();
+        printing_ = false;
     }
     void PageSetup() override {
         QPageSetupDialog dialog(&printer_, this);
@@ -137,10 +215,13 @@ private:
                 });
     }
 
+    QStackedLayout* layout_ = nullptr;
     QWebEngineView* view_ = nullptr;
     EnginePage* page_ = nullptr;
+    QLabel* notice_ = nullptr;
     QPrinter printer_;
     bool printing_ = false;
+    bool pdfPending_ = false;
 };
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -165,6 +246,13 @@ QWebEnginePage* EnginePage::createWindow(WebWindowType) {
 
 extern "C" Q_DECL_EXPORT pwmt::WebBrowser* pwmt_create_engine_browser(QWidget* parent) {
     return new pwmt::EngineBrowser(parent);
+}
+
+// Before the first view: Qt Quick's software backend, so the view is painted
+// like any widget and the engine composes its pages in software; the window
+// around it then needs no OpenGL.
+extern "C" Q_DECL_EXPORT void pwmt_draw_pages_in_software() {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 // QtWebEngine takes its proxy from the application proxy.

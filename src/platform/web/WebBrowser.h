@@ -75,8 +75,17 @@ QString PageFileName(const QString& pageTitle);
 void ProposePagePrintFile(QWidget* printDialog, const QString& pageTitle);
 
 // The QtWebEngine browser (used by the default factory), from the engine
-// module loaded on first use. Should the module not load, an inert browser
-// that shows nothing takes its place.
+// module loaded on first use. Should the module not load, a browser that
+// only says the page cannot be shown takes its place.
 WebBrowser* CreateEngineBrowser(QWidget* parent);
+
+// How the engine's pages reach the screen, chosen once, just before the
+// engine loads: through OpenGL where a graphics card draws, else in software
+// (no OpenGL at all, or only a software renderer such as llvmpipe), so that a
+// window holding a browser is painted like any other window.
+enum class BrowserDrawing { Undecided, OpenGL, Software };
+BrowserDrawing CurrentBrowserDrawing();
+// Whether an OpenGL renderer's name (GL_RENDERER) is a software rasteriser.
+bool IsSoftwareRenderer(const QString& glRenderer);
 
 }  // namespace pwmt

@@ -1,0 +1,158 @@
+// The main-window bench: a list of 10,000 rows scrolled 30 pages and queried
+// again, in the program's main window with the home page's browser tab open,
+// against the same grid in a bare window; CPU time of every thread, each run
+// a fresh process on a virtual X display, medians over interleaved runs.
+// Also measured, for comparison: the main window with the page composed
+// through OpenGL (whatever renderer the display offers).
+// Without a display it starts itself again under xvfb-run.
+// MAINWINDOW_BENCH_RUNS sets the number of runs per side (default 5);
+// MAINWINDOW_BENCH_VERBOSE=1 shows what the measured programs print on stderr.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/FreshProcess.h"
+
+namespace {
+constexpr double kGoal = 1.3;
+
+struct Figures {
+    double scrollMs = 0, requeryMs = 0;
+    std::string drawing;
+};
+
+std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+// Runs a program (no shell) with extra environment; its standard output.
+std::optional<std::string> Run(const std::vector<std::string>& args,
+                               const std::vector<std::string>& env) {
+    int fd[2];
+    if (pipe(fd) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        dup2(fd[1], STDOUT_FILENO);
+        if (!std::getenv("MAINWINDOW_BENCH_VERBOSE")) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDERR_FILENO);
+        }
+        close(fd[0]);
+        close(fd[1]);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fd[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+std::optional<Figures> Measure(const std::vector<std::string>& args,
+                               const std::vector<std::string>& env = {}) {
+    const auto out = Run(args, env);
+    const size_t at = out ? out->rfind("scroll_ms=") : std::string::npos;
+    Figures f;
+    char drawing[32] = {};
+    if (at == std::string::npos ||
+        std::sscanf(out->c_str() + at, "scroll_ms=%lf requery_ms=%lf drawing=%31s", &f.scrollMs,
+                    &f.requeryMs, drawing) != 3) {
+        std::fprintf(stderr, "mainwindow bench: %s %s failed\n", args[0].c_str(),
+                     args.size() > 1 ? args[1].c_str() : "");
+        return std::nullopt;
+    }
+    f.drawing = drawing;
+    return f;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("MAINWINDOW_BENCH_XVFB")) {
+        setenv("MAINWINDOW_BENCH_XVFB", "1", 1);
+        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                                   const_cast<char*>("-s"),
+                                   const_cast<char*>("-screen 0 1600x1200x24")};
+        const std::string self = Self();
+        args.push_back(const_cast<char*>(self.c_str()));
+        for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        std::fprintf(stderr, "mainwindow bench: needs an X display or xvfb-run (package xvfb)\n");
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The engine runs as root in CI and containers: no sandbox there.
+    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    const std::string program =
+        std::filesystem::path(Self()).parent_path().string() + "/mainwindow_list";
+    const char* runsText = std::getenv("MAINWINDOW_BENCH_RUNS");
+    const int runs = std::max(1, std::atoi(runsText ? runsText : "5"));
+    const std::string rows = "10000";
+    const std::vector<std::string> opengl = {"QSG_RHI_BACKEND=opengl"};
+
+    // Warm-up: fonts, caches, the display server's and the engine's first start.
+    Measure({program, "bare", rows});
+    Measure({program, "tab", rows});
+    std::map<std::string, std::vector<double>> v;
+    std::string drawing;
+    for (int i = 0; i < runs; ++i) {
+        std::optional<Figures> t, b, g;
+        if (i % 2 == 0) {
+            t = Measure({program, "tab", rows});
+            b = Measure({program, "bare", rows});
+            g = Measure({program, "tab", rows}, opengl);
+        } else {
+            g = Measure({program, "tab", rows}, opengl);
+            b = Measure({program, "bare", rows});
+            t = Measure({program, "tab", rows});
+        }
+        if (!t || !b) return 1;
+        drawing = t->drawing;
+        v["tab scroll"].push_back(t->scrollMs);
+        v["tab requery"].push_back(t->requeryMs);
+        v["bare scroll"].push_back(b->scrollMs);
+        v["bare requery"].push_back(b->requeryMs);
+        if (g) {
+            v["gl scroll"].push_back(g->scrollMs);
+            v["gl requery"].push_back(g->requeryMs);
+        }
+    }
+    using pwmt::bench::Median;
+    const auto n = v["tab scroll"].size();
+    std::printf("mainwindow: %zu runs each, medians of CPU time (every thread)\n", n);
+    std::printf("mainwindow: tab drawn with %s; scroll 30 pages: tab %.1f ms, bare %.1f ms",
+                drawing.c_str(), Median(v["tab scroll"]), Median(v["bare scroll"]));
+    if (!v["gl scroll"].empty()) std::printf(", tab over OpenGL %.1f ms", Median(v["gl scroll"]));
+    std::printf("\nmainwindow: re-query 10000 rows: tab %.1f ms, bare %.1f ms",
+                Median(v["tab requery"]), Median(v["bare requery"]));
+    if (!v["gl requery"].empty()) std::printf(", tab over OpenGL %.1f ms", Median(v["gl requery"]));
+    std::printf("\n");
+    bool ok = pwmt::bench::PrintGoal("main window list scroll (CPU)", Median(v["tab scroll"]),
+                                     Median(v["bare scroll"]), n, kGoal);
+    ok = pwmt::bench::PrintGoal("main window list re-query (CPU)", Median(v["tab requery"]),
+                                Median(v["bare requery"]), n, kGoal) &&
+         ok;
+    if (!v["gl scroll"].empty())
+        std::printf("  (with the page over OpenGL instead: scroll %.2fx, re-query %.2fx)\n",
+                    Median(v["gl scroll"]) / Median(v["bare scroll"]),
+                    Median(v["gl requery"]) / Median(v["bare requery"]));
+    pwmt::bench::PrintLoad();
+    return ok ? 0 : 1;
+}
