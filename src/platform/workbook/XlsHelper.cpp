@@ -107,6 +107,7 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
     answer.Names.reserve(sheets);
     for (uint32_t i = 0; i < sheets; ++i) answer.Names.emplace_back(in.Text(kMaxNameBytes));
     const uint32_t cells = in.U32();
+    size_t sheetText = 0;
     if (cells > maxCells) throw WorkbookError("the worksheet has too many cells");
     for (uint32_t i = 0; i < cells; ++i) {
         const uint32_t row = in.U32();
@@ -139,6 +140,12 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
                 break;
             default: throw WorkbookError("the .xls reader's answer holds a cell of no known kind");
         }
+        // The same bounds as an .xlsx: one cell as long as Excel holds, a sheet's text bounded.
+        if (workbook_detail::Utf16Length(text) > static_cast<size_t>(kWorkbookMaxCellChars))
+            throw WorkbookError("a cell is longer than a cell can hold");
+        sheetText += text.size();
+        if (sheetText > kWorkbookMaxSheetText)
+            throw WorkbookError("the worksheet holds too much text");
         if (!text.empty()) answer.Cells[{static_cast<int>(row), static_cast<int>(column)}] = text;
     }
     if (in.Take(kTrailer.size()) != kTrailer || !in.AtEnd())

@@ -351,6 +351,17 @@ TEST(XlsHelperAnswer, OnlyACompleteAnswerWithinTheBoundsIsRead) {
     for (const auto& [name, bytes] : bad)
         EXPECT_THROW(Decode(bytes, bounds, 3), WorkbookError) << name;
     EXPECT_THROW(Decode(good, bounds, 1), WorkbookError) << "more cells than asked for";
+
+    // A cell as long as Excel holds is read; one character more, or a sheet
+    // whose texts together pass the sheet's bound, is refused as in an .xlsx.
+    const std::string full(static_cast<size_t>(kWorkbookMaxCellChars), 'a');
+    EXPECT_EQ(Decode(Encode({"S"}, {{1, 1, kText, full}}), bounds, 1).Cells.at({1, 1}), full);
+    EXPECT_THROW(Decode(Encode({"S"}, {{1, 1, kText, full + "a"}}), bounds, 1), WorkbookError);
+    std::vector<AnswerCell> many;
+    const uint32_t rows = static_cast<uint32_t>(kWorkbookMaxSheetText / full.size()) + 1;
+    for (uint32_t row = 1; row <= rows; ++row) many.push_back({row, 1, kText, full});
+    EXPECT_THROW(Decode(Encode({"S"}, many), WorkbookBounds{static_cast<int>(rows), 1}, rows),
+                 WorkbookError);
 }
 
 // A helper that hangs, crashes, floods or cannot start costs the reading only.
