@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "business/AgencyCode.h"
 #include "business/SignedUpload.h"
 #include "business/WindowSigning.h"
 #include "declarations/common/DeclarationChanges.h"
@@ -143,7 +144,7 @@ TForm_AddEmployeePsnlInfo::~TForm_AddEmployeePsnlInfo() = default;
 
 void TForm_AddEmployeePsnlInfo::SetNewDefaults() {
     const std::string unit = Trim(LoginState().UnitNo);
-    const std::string agency = "857" + QString::fromStdString(unit).left(3).toStdString();
+    const std::string agency = NewAgencyCode(unit);
     ui->edtAAB034->setText(QString::fromStdString(agency));
     SelectComboText(ui->cbbBAEAF1, kInsuredText);
     SelectComboText(ui->cbbAAC008, "在职");

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 
+#include "business/AgencyCode.h"
 #include "business/SignedUpload.h"
 #include "foundation/DateText.h"
 #include "foundation/TextUtil.h"
@@ -85,8 +86,6 @@ std::string CodeOf(TDataTable* (*table)(), const std::string& text) {
         return {};
     }
 }
-
-std::string AgencyCode(const std::string& unitNo) { return "857" + unitNo.substr(0, 3); }
 
 }  // namespace
 
@@ -298,8 +297,8 @@ PersonDeclarationRecord TForm_BatchImportNewAddEmData::RowRecord(int row, bool i
     for (const auto& [field, column] : cells) r.Set(field, cell(column));
     // Only rows with a well-formed identity number are accepted.
     r.Set("AAC006", DateText(TUtilFormCore::BirthDateFromIdCard(cell(col::IdNumber))));
-    r.Set("AAB034", AgencyCode(unitNo));
-    r.Set("BIAA05", AgencyCode(unitNo));
+    r.Set("AAB034", NewAgencyCode(unitNo));
+    r.Set("BIAA05", NewAgencyCode(unitNo));
     r.Set("BAEAF1", "001");
     r.Set("BAEAP3", injury ? "001" : "000");
     r.Set("BAEAP5", maternity ? "001" : "000");
