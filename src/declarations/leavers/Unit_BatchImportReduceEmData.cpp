@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QDate>
 
+#include "business/AgencyCode.h"
 #include "business/SignedUpload.h"
 #include "declarations/leavers/LeaverInsuranceRule.h"
+#include "declarations/leavers/LeaverRecord.h"
 #include "foundation/DateText.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitUtilBasicData.h"
@@ -116,21 +118,17 @@ std::unique_ptr<TDataRecord> TForm_BatchImportReduceEmData::UploadRecord(int row
                                                                          bool) {
     auto cell = [&](int column) { return Trim(Cell(column, row)); };
     const std::string unitNo = Trim(LoginState().UnitNo);
-    std::string leaveDate;
+    LeaverRecord r;
+    r.UnitNo = cell(col::UnitNo);
+    r.PersonalNo = cell(col::PersonalNo);
+    r.IdNumber = cell(col::IdNumber);
+    r.Name = cell(col::Name);
+    r.AgencyCode = NewAgencyCode(unitNo);
     if (const std::optional<TDate> d = TryStrToDate(cell(col::LeaveDate)))
-        leaveDate = FormatTDate(*d, "yyyy-MM-dd");
-    auto r = std::make_unique<TDataRecord>();
-    r->SetValue("AAB001", cell(col::UnitNo));
-    r->SetValue("AAC001", cell(col::PersonalNo));
-    r->SetValue("AAC002", cell(col::IdNumber));
-    r->SetValue("AAC003", cell(col::Name));
-    r->SetValue("BAEA26", leaveDate);
-    r->SetValue("AAE161", cell(col::ReasonId));
-    r->SetValue("AAB034", "857" + unitNo.substr(0, 3));
-    r->SetValue("BAEA88", "2");
-    r->SetValue("BAEAQ6", "0");
-    r->SetValue("XGBZ", injury ? "1" : "0");
-    return r;
+        r.LeaveDate = FormatTDate(*d, "yyyy-MM-dd");
+    r.Reason = cell(col::ReasonId);
+    r.Insured = injury;
+    return r.ToWire(LeaverRecord::Road::BatchImport);
 }
 
 void TForm_BatchImportReduceEmData::ConnectBoxes() { InstallLeaverBoxRule(ui->cbGssy); }
