@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "business/AgencyCode.h"
+#include "business/ListDescription.h"
 #include "business/SignedUpload.h"
 #include "foundation/DateText.h"
 #include "foundation/TextUtil.h"
@@ -134,22 +135,16 @@ void TForm_BatchImportNewAddEmData::ReadRow(const WorkbookReader& book, int r, i
         SetCell(col::PensionDate, row,
                 ServerDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
 
-    const std::pair<int, TDataTable* (*)()> coded[] = {
-        {col::Sex, &TUtilBasicData::SystemStatu_AAC004},
-        {col::Nation, &TUtilBasicData::SystemStatu_AAC005},
-        {col::EmploymentForm, &TUtilBasicData::SystemStatu_AAC013},
-        {col::Post, &TUtilBasicData::SystemStatu_BAEAF7},
-        {col::Education, &TUtilBasicData::SystemStatu_AAC011},
-        {col::Identity, &TUtilBasicData::SystemStatu_AAC012},
-        {col::Marriage, &TUtilBasicData::SystemStatu_AAC017},
-        {col::Household, &TUtilBasicData::SystemStatu_AAC009},
-        {col::PaymentWay, &TUtilBasicData::SystemStatu_AAB033},
+    const std::pair<int, const char*> coded[] = {
+        {col::Sex, "AAC004"},      {col::Nation, "AAC005"},    {col::EmploymentForm, "AAC013"},
+        {col::Post, "BAEAF7"},     {col::Education, "AAC011"}, {col::Identity, "AAC012"},
+        {col::Marriage, "AAC017"}, {col::Household, "AAC009"}, {col::PaymentWay, "AAB033"},
     };
     const int idColumn[] = {col::SexId,      col::NationId,    col::EmploymentFormId,
                             col::PostId,     col::EducationId, col::IdentityId,
                             col::MarriageId, col::HouseholdId, col::PaymentWayId};
     for (size_t i = 0; i < std::size(coded); ++i)
-        SetCell(idColumn[i], row, CodeOf(coded[i].second, Cell(coded[i].first, row)));
+        SetCell(idColumn[i], row, CodeOf(DictionaryOf(coded[i].second), Cell(coded[i].first, row)));
     SetCell(col::FarmerWorkerId, row,
             Trim(Cell(col::FarmerWorker, row)) == kFarmerWorker ? "001" : "000");
 }
