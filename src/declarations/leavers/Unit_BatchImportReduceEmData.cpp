@@ -26,29 +26,27 @@ namespace {
 namespace col = leaver_batch_col;
 
 BatchImportDescription Description() {
-    BatchImportDescription d{
-        "TForm_BatchImportReduceEmData",
-        "CHECK_DELETE_EMPLYEE_BY_IDD_NEW",
-        true,
-        "RECEIVE_REDUCE_EMPLOYEE_INFO_NEW",
-        xxlx::kLeaver,
-        DeclarationKind::Leaver,
-        "jyb",
-        "批量减员表下载",
-        "",
-        "减员错误信息表.xlsx",
-        {"", "序号", "单位编号", "身份证号码", "个人编号", "姓名", "减员时间", "减员原因",
-         "检测结果", "减员原因ID"},
-        col::ReasonId,
-        col::ReasonId,
-        col::IdNumber,
-        col::Result,
-        {col::UnitNo, col::IdNumber, col::PersonalNo, col::Name, col::LeaveDate, col::Reason,
-         col::Result},
-        5,
-        2,
-        4,
-    };
+    BatchImportDescription d{.WindowClass = "TForm_BatchImportReduceEmData",
+                             .CheckAction = "CHECK_DELETE_EMPLYEE_BY_IDD_NEW",
+                             .LogCheckFailure = true,
+                             .UploadAction = "RECEIVE_REDUCE_EMPLOYEE_INFO_NEW",
+                             .InfoType = xxlx::kLeaver,
+                             .Kind = DeclarationKind::Leaver,
+                             .TemplateWord = "jyb",
+                             .LinkText = "批量减员表下载",
+                             .OutdatedText = "",
+                             .ErrorWorkbookName = "减员错误信息表.xlsx",
+                             .Titles = {"", "序号", "单位编号", "身份证号码", "个人编号", "姓名",
+                                        "减员时间", "减员原因", "检测结果", "减员原因ID"},
+                             .HiddenFrom = col::ReasonId,
+                             .HiddenTo = col::ReasonId,
+                             .IdColumn = col::IdNumber,
+                             .ResultColumn = col::Result,
+                             .ErrorColumns = {col::UnitNo, col::IdNumber, col::PersonalNo,
+                                              col::Name, col::LeaveDate, col::Reason, col::Result},
+                             .FirstDataRow = 5,
+                             .EndColumn = 2,
+                             .LastColumn = 4};
     d.SelectTitle = "请选择减员文件";
     d.CheckFailedRowText = "后台服务器数据校验出错,请检查网络是否断开！";
     d.ErrorTitleRange = "A1:G1";
