@@ -2,49 +2,51 @@
 
 #include <QLineEdit>
 
-#include "foundation/UnitUtilBasicData.h"
-#include "foundation/ui/UnitUtilForm.h"
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 
+const ListDescription& ContributionColumns() {
+    static const ListDescription d{.ListName = kContributionList,
+                                   .Columns = {{"收费ID"},
+                                               {"业务流水号"},
+                                               {"社保机构代码"},
+                                               {"个人编号"},
+                                               {"公民身份号码"},
+                                               {"姓名"},
+                                               {"单位编号"},
+                                               {"建帐年月"},
+                                               {"申报日期"},
+                                               {"险种类型"},
+                                               CodeColumn("缴费性质", "AAE143"),
+                                               {"费款所属起始日期"},
+                                               {"费款所属截止日期"},
+                                               {"缴费月数"},
+                                               {"帐目冲销标记"},
+                                               {"账目更正标记"},
+                                               {"被冲销或被更正的收费ID"},
+                                               {"单位缴费基数"},
+                                               {"个人缴费基数"},
+                                               {"单位缴费比例"},
+                                               {"个人缴费比例"},
+                                               {"实缴金额单位"},
+                                               {"实缴金额个人"},
+                                               {"单位划拨比例"},
+                                               {"单位划拨部分金额"},
+                                               {"实缴总金额"},
+                                               {"资料类别"}},
+                                   .TranslateStatus = false,
+                                   .UnshownCodes = {"BAEAP1", "BAEAP3", "BAEAP5", "BAEAP7"}};
+    return d;
+}
+
 const std::vector<std::string>& ContributionColumnTitles() {
-    static const std::vector<std::string> titles{"收费ID",
-                                                 "业务流水号",
-                                                 "社保机构代码",
-                                                 "个人编号",
-                                                 "公民身份号码",
-                                                 "姓名",
-                                                 "单位编号",
-                                                 "建帐年月",
-                                                 "申报日期",
-                                                 "险种类型",
-                                                 "缴费性质",
-                                                 "费款所属起始日期",
-                                                 "费款所属截止日期",
-                                                 "缴费月数",
-                                                 "帐目冲销标记",
-                                                 "账目更正标记",
-                                                 "被冲销或被更正的收费ID",
-                                                 "单位缴费基数",
-                                                 "个人缴费基数",
-                                                 "单位缴费比例",
-                                                 "个人缴费比例",
-                                                 "实缴金额单位",
-                                                 "实缴金额个人",
-                                                 "单位划拨比例",
-                                                 "单位划拨部分金额",
-                                                 "实缴总金额",
-                                                 "资料类别"};
+    static const std::vector<std::string> titles = DescribedTitles(ContributionColumns());
     return titles;
 }
 
 void PrepareContributionList(TDataTable* list) {
-    if (!list) return;
-    for (const char* field : {"BAEAP1", "BAEAP3", "BAEAP5", "BAEAP7"})
-        TUtilForm::TranslateCodes(TUtilBasicData::SystemStatu_BAEAF1(), list, "STATUS_DESC",
-                                  "STATUS_CODE", field);
-    TUtilForm::TranslateCodes(TUtilBasicData::SystemStatu_AAE143(), list, "STATUS_DESC",
-                              "STATUS_CODE", "AAE143");
+    PrepareDescribedRows(ContributionColumns(), list);
 }
 
 void ContributionTotals::Show(const TDataTable* totals) const {

@@ -1,9 +1,11 @@
 #pragma once
 // The unit's pension contribution records as "QUERY_YLJF_INFO" returns them
-// (table AC10A_LIST, totals YLJF_TOTAL): the grid's titles and the
-// preparation of a reply's rows, shared by the list and its detail.
+// (table AC10A_LIST, totals YLJF_TOTAL): the grid's column description,
+// shared by the list and its detail, and the totals.
 #include <string>
 #include <vector>
+
+#include "business/ListDescription.h"
 
 class QLineEdit;
 
@@ -15,10 +17,12 @@ inline constexpr char kContributionAction[] = "QUERY_YLJF_INFO";
 inline constexpr char kContributionList[] = "AC10A_LIST";
 inline constexpr char kContributionTotals[] = "YLJF_TOTAL";
 
-// The 27 titles after the corner column and "序号".
-const std::vector<std::string>& ContributionColumnTitles();
+// The 27 columns after the corner column and "序号": the code AAE143, and
+// the flags BAEAP1, BAEAP3, BAEAP5, BAEAP7 though no column shows them.
+const ListDescription& ContributionColumns();
 
-// BAEAP1, BAEAP3, BAEAP5, BAEAP7 by the BAEAF1 table, AAE143 by its own.
+// The description's titles and its preparation of a reply's rows.
+const std::vector<std::string>& ContributionColumnTitles();
 void PrepareContributionList(TDataTable* list);
 
 // The seven totals of a contribution list: 实缴金额单位, 实缴金额个人,

@@ -1,9 +1,11 @@
 #pragma once
 // The unit's retirees as "QUERY_LTX_INFO" returns them (table IC10A_LIST):
-// the grid's titles and the preparation of a reply's rows for the grid. The
-// retiree query and the retiree roster share both.
+// the grid's column description. The retiree query and the retiree roster
+// share it.
 #include <string>
 #include <vector>
+
+#include "business/ListDescription.h"
 
 namespace pwmt {
 
@@ -12,13 +14,14 @@ class TDataTable;
 inline constexpr char kRetireeAction[] = "QUERY_LTX_INFO";
 inline constexpr char kRetireeList[] = "IC10A_LIST";
 
-// The 24 titles after the corner column and "序号".
-const std::vector<std::string>& RetireeColumnTitles();
+// The 24 columns after the corner column and "序号". Dates AAC006 and
+// AAC007; codes AAC004, AAC014, AAC015, AAC020, BAEAN0, AIC161, and BAEAF1,
+// AAE116 and the flags BAEAP1, BAEAP3, BAEAP5, BAEAP7 though no column
+// shows them.
+const ListDescription& RetireeColumns();
 
-// Dates AAC006 and AAC007 as "yyyy-mm-dd", then the codes by their
-// dictionary texts: AAC004, AAC014, AAC015, AAC020, BAEAF1, AAE116, BAEAN0,
-// AIC161 each with its own table, then BAEAP1, BAEAP3, BAEAP5, BAEAP7 with
-// the BAEAF1 table.
+// The description's titles and its preparation of a reply's rows.
+const std::vector<std::string>& RetireeColumnTitles();
 void PrepareRetireeList(TDataTable* list);
 
 }  // namespace pwmt

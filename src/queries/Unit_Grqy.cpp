@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QSplitter>
 
+#include "business/ListDescription.h"
 #include "foundation/TextUtil.h"
-#include "foundation/UnitUtilBasicData.h"
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/GridHelpers.h"
@@ -23,8 +23,12 @@ QPointer<TForm_QueryGrqy> Form_QueryGrqy;
 
 namespace {
 constexpr char kWindowClass[] = "TForm_QueryGrqy";
-const CertificateSeal kRights{"CREATE_GRQYD_FILE", "04", "01",
-                              "个人权益单导出",    true, "个人权益单_"};
+const CertificateSeal kRights{.Action = "CREATE_GRQYD_FILE",
+                              .DataType = "04",
+                              .SignType = "01",
+                              .DocumentKind = "个人权益单导出",
+                              .CityStatement = true,
+                              .FilePrefix = "个人权益单_"};
 }  // namespace
 
 TForm_QueryGrqy::TForm_QueryGrqy(QWidget* parent)
@@ -100,8 +104,7 @@ bool TForm_QueryGrqy::queryGRQYInfo(const std::string& unitNo, const std::string
         rtNested);
     TDataTable* accounts = reply->FindTable("AC10A_LIST");
     if (accounts) {
-        TUtilForm::TranslateCodes(TUtilBasicData::SystemStatu_AAE143(), accounts, "STATUS_DESC",
-                                  "STATUS_CODE", "AAE143");
+        TranslateCodeField(accounts, "AAE143");
         TUtilForm::SetGridByTable("AC10A_LIST", upper_, accounts);
         upper_->AutoSizeColumns();
     }

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "business/ListDescription.h"
 #include "foundation/TextUtil.h"
-#include "foundation/UnitUtilBasicData.h"
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/ui/AdvStringGrid.h"
 #include "foundation/ui/GridHelpers.h"
@@ -86,8 +86,7 @@ bool TForm_JFFJDetail::queryYLJFFJInfo() {
         totals_.Clear();
         return false;
     }
-    TUtilForm::TranslateCodes(TUtilBasicData::SystemStatu_AAE143(), list, "STATUS_DESC",
-                              "STATUS_CODE", "AAE143");
+    TranslateCodeField(list, "AAE143");
     TUtilForm::SetGridByTable(kContributionList, ui->AdvStringGrid_Main, list);
     ui->AdvStringGrid_Main->AutoSizeColumns();
     totals_.Show(reply->FindTable(kContributionTotals));

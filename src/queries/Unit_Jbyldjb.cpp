@@ -17,35 +17,29 @@ QPointer<TForm_Txryhmc> Form_Txryhmc;
 
 namespace {
 CertificateSeal RosterSeal(const char* action, const char* kind) {
-    return {action, "09", "03", kind, false, std::string(kind) + "_"};
+    return {.Action = action,
+            .DataType = "09",
+            .SignType = "03",
+            .DocumentKind = kind,
+            .CityStatement = false,
+            .FilePrefix = std::string(kind) + "_"};
 }
 
-const RosterSpec kRegistrationForm{"TForm_Jbyldjb",
-                                   QStringLiteral("职工基本养老保险登记表"),
-                                   kActiveStaffAction,
-                                   kActiveStaffList,
-                                   kEmptyPageTextZz,
-                                   &ActiveStaffColumnTitles,
-                                   &PrepareActiveStaffList,
-                                   QStringLiteral("登记表盖章导出"),
-                                   "单位编号",
-                                   RosterSeal("CREATE_GRXX_FILE", "职工基本养老保险登记表")};
-const RosterSpec kActiveRoster{"TForm_Zzryhmc",
-                               QStringLiteral("在职人员花名册"),
-                               kActiveStaffAction,
-                               kActiveStaffList,
-                               kEmptyPageTextZz,
-                               &ActiveStaffColumnTitles,
-                               &PrepareActiveStaffList,
-                               QStringLiteral("在职人员花名册导出"),
-                               "单位编号",
-                               RosterSeal("CREATE_ZZRYHMC_FILE", "在职人员花名册")};
+const RosterSpec kRegistrationForm{
+    "TForm_Jbyldjb",     QStringLiteral("职工基本养老保险登记表"),
+    kActiveStaffAction,  kEmptyPageTextZz,
+    &ActiveStaffColumns, QStringLiteral("登记表盖章导出"),
+    "单位编号",          RosterSeal("CREATE_GRXX_FILE", "职工基本养老保险登记表")};
+const RosterSpec kActiveRoster{
+    "TForm_Zzryhmc",     QStringLiteral("在职人员花名册"),
+    kActiveStaffAction,  kEmptyPageTextZz,
+    &ActiveStaffColumns, QStringLiteral("在职人员花名册导出"),
+    "单位编号",          RosterSeal("CREATE_ZZRYHMC_FILE", "在职人员花名册")};
 const RosterSpec kRetireeRoster{
-    "TForm_Txryhmc",     QStringLiteral("退休人员花名册"),
-    kRetireeAction,      kRetireeList,
-    kEmptyPageText,      &RetireeColumnTitles,
-    &PrepareRetireeList, QStringLiteral("退休人员花名册导出"),
-    "单位名称",          RosterSeal("CREATE_TXRYHMC_FILE", "退休人员花名册")};
+    "TForm_Txryhmc", QStringLiteral("退休人员花名册"),
+    kRetireeAction,  kEmptyPageText,
+    &RetireeColumns, QStringLiteral("退休人员花名册导出"),
+    "单位名称",      RosterSeal("CREATE_TXRYHMC_FILE", "退休人员花名册")};
 
 IdListWindowSpec SpecOf(const RosterSpec& r) {
     PagedListVariant v;
@@ -53,7 +47,7 @@ IdListWindowSpec SpecOf(const RosterSpec& r) {
     v.PageField = kPageFieldPlain;
     v.EmptyPageText = r.EmptyPageText;
     v.DisableButtonsAtStart = true;
-    v.DataTable = r.List;
+    v.DataTable = r.Columns().ListName;
     v.NothingFoundText = kCertificateNothingFound;
     return {r.WindowClass,
             r.Caption,
@@ -63,7 +57,7 @@ IdListWindowSpec SpecOf(const RosterSpec& r) {
             "BitBtn1",
             "Label3",
             v,
-            r.Titles(),
+            DescribedTitles(r.Columns()),
             r.DetailCaption,
             {},
             r.GuardTitle};
@@ -89,8 +83,8 @@ std::vector<std::string> TForm_Jbyldjb::PagePairs(const std::string& page) const
 bool TForm_Jbyldjb::queryEmpInfo(const std::string& page) { return Paged()->PageQuery(page); }
 
 void TForm_Jbyldjb::ShowRows(TDataTable* rows, const TDataTableList&) {
-    roster_.Prepare(rows);
-    TUtilForm::SetGridByTable(roster_.List, AdvStringGrid_Main(), rows);
+    PrepareDescribedRows(roster_.Columns(), rows);
+    TUtilForm::SetGridByTable(roster_.Columns().ListName, AdvStringGrid_Main(), rows);
     AdvStringGrid_Main()->AutoSizeColumns();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "business/ListDescription.h"
 #include "queries/IdListQueryWindow.h"
 
 namespace pwmt {
@@ -18,10 +19,8 @@ struct RosterSpec {
     const char* WindowClass;
     QString Caption;
     const char* Action;
-    const char* List;
     const char* EmptyPageText;
-    const std::vector<std::string>& (*Titles)();
-    void (*Prepare)(TDataTable* list);
+    const ListDescription& (*Columns)();  // the list, its titles and its preparation
     QString DetailCaption;
     std::string GuardTitle;
     CertificateSeal Seal;

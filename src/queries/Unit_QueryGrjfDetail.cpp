@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "business/IdList.h"
+#include "business/ListDescription.h"
 #include "business/WindowSigning.h"
 #include "foundation/TextUtil.h"
-#include "foundation/UnitUtilBasicData.h"
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/FlowLayout.h"
@@ -28,10 +28,18 @@ constexpr char kList[] = "GRJF_LIST";
 constexpr char kMonth[] = "yyyyMM";
 constexpr int kRowLimit = 2048;
 
-const CertificateSeal kYearly{"CREATE_GRJFMX_FILE",     "04", "01",
-                              "个人缴费明细(按年统计)", true, "个人缴费明细表_"};
-const CertificateSeal kMonthly{"CREATE_GRJFMX_DETAIL_FILE", "04", "01",
-                               "个人缴费明细(按月统计)",    true, "个人缴费明细表_"};
+const CertificateSeal kYearly{.Action = "CREATE_GRJFMX_FILE",
+                              .DataType = "04",
+                              .SignType = "01",
+                              .DocumentKind = "个人缴费明细(按年统计)",
+                              .CityStatement = true,
+                              .FilePrefix = "个人缴费明细表_"};
+const CertificateSeal kMonthly{.Action = "CREATE_GRJFMX_DETAIL_FILE",
+                               .DataType = "04",
+                               .SignType = "01",
+                               .DocumentKind = "个人缴费明细(按月统计)",
+                               .CityStatement = true,
+                               .FilePrefix = "个人缴费明细表_"};
 
 QLineEdit* Edit(QHBoxLayout* row, const char* name, const QString& label) {
     auto* l = new QLabel(label);
@@ -160,8 +168,7 @@ bool TForm_QueryGrjfDetail::queryGRJFDetail(const std::string& unitNo, const std
         rtNested);
     TDataTable* list = reply->FindTable(kList);
     if (!list) return false;
-    TUtilForm::TranslateCodes(TUtilBasicData::SystemStatu_AAE143(), list, "STATUS_DESC",
-                              "STATUS_CODE", "AAE143");
+    TranslateCodeField(list, "AAE143");
     TUtilForm::SetGridByTable(kList, AdvStringGrid_Main(), list);
     AdvStringGrid_Main()->AutoSizeColumns();
     return true;

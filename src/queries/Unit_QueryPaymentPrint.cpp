@@ -24,7 +24,12 @@ constexpr char kList[] = "AC10A_LIST";
 constexpr char kMonth[] = "yyyyMM";
 
 CertificateSeal DetailSeal(const char* action, const char* dataType, const char* kind) {
-    return {action, dataType, "03", kind, true, std::string(kind) + "_"};
+    return {.Action = action,
+            .DataType = dataType,
+            .SignType = "03",
+            .DocumentKind = kind,
+            .CityStatement = true,
+            .FilePrefix = std::string(kind) + "_"};
 }
 
 QDateEdit* MonthPicker(const char* name) {

@@ -11,10 +11,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "business/AgencyCode.h"
 #include "business/IdList.h"
+#include "business/ListDescription.h"
 #include "business/WindowSigning.h"
 #include "foundation/TextUtil.h"
-#include "foundation/UnitUtilBasicData.h"
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/FlowLayout.h"
@@ -40,8 +41,12 @@ const char kNotice[] =
 
 namespace {
 constexpr char kWindowClass[] = "TForm_jbyljfpzPrint";
-const CertificateSeal kVoucherSeal{"CREATE_JFPZ_FILE", "03", "01",
-                                   "养老缴费凭证",     true, "基本养老保险参保缴费凭证_"};
+const CertificateSeal kVoucherSeal{.Action = "CREATE_JFPZ_FILE",
+                                   .DataType = "03",
+                                   .SignType = "01",
+                                   .DocumentKind = "养老缴费凭证",
+                                   .CityStatement = true,
+                                   .FilePrefix = "基本养老保险参保缴费凭证_"};
 
 VoucherValues& Values() {
     static VoucherValues values;
@@ -193,15 +198,13 @@ void TForm_jbyljfpzPrint::BitBtn1Click() {
     const std::string unit = Trim(LoginState().UnitNo);
     std::unique_ptr<TDataTableList> reply = SendLogged(
         kWindowClass, "QUERY_YLJFPZ_INFO",
-        {"AAB001", unit, "AAC002", idd, "AAC001", aac001, "AAB034", "857" + unit.substr(0, 3)},
-        rtNested);
+        {"AAB001", unit, "AAC002", idd, "AAC001", aac001, "AAB034", NewAgencyCode(unit)}, rtNested);
     auto show = [this](const char* name, const std::string& text) {
         findChild<QLabel*>(QString::fromLatin1(name))->setText(QString::fromStdString(text));
     };
 
     if (TDataTable* people = reply->FindTable("AC1A_LIST")) {
-        TUtilForm::TranslateCodes(TUtilBasicData::SystemStatu_AAC004(), people, "STATUS_DESC",
-                                  "STATUS_CODE", "AAC004");
+        TranslateCodeField(people, "AAC004");
         if (const TDataRecord* p = First(people)) {
             v.Aac003 = p->GetValue("AAC003");
             v.Aac001 = p->GetValue("AAC001");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UnitUtilEntity.h"
+#include "support/CaseNames.h"
 
 using namespace pwmt;
+using pwmt::test::CaseNamePart;
 
 namespace {
 struct TitleCase {
@@ -53,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"AC10A_PRINT", "个人编号", "AAC001"},
         // A title of another list, an unknown list, the placeholder row, an empty list name.
         TitleCase{"AC5A_LIST", "性别", ""}, TitleCase{"NO_SUCH_LIST", "姓名", ""},
-        TitleCase{"??", "姓名", ""}, TitleCase{"", "姓名", ""}, TitleCase{"AC1A_LIST", "", ""}));
+        TitleCase{"??", "姓名", ""}, TitleCase{"", "姓名", ""}, TitleCase{"AC1A_LIST", "", ""}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) {
+        return CaseNamePart(info.param.List) + "_" + CaseNamePart(info.param.Title);
+    });
 
 TEST(TitleTables, ListNameToCodeGivesTheIndexOrNothing) {
     struct {

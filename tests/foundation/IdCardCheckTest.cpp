@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/UnitUtilFormCore.h"
+#include "support/CaseNames.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace pwmt;
@@ -78,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Table, IdNumbers,
                              IdCase{"1101051949123X0021", kIllegal, "", {}, false},
                              IdCase{"11010519491231 021", kIllegal, "", {}, false},
                              // 18 bytes that are six Chinese characters: not digits.
-                             IdCase{"身份证号码六", kIllegal, "", {}, false}));
+                             IdCase{"身份证号码六", kIllegal, "", {}, false}),
+                         [](const ::testing::TestParamInfo<IdCase>& info) {
+                             return CaseNamePart(info.param.Number);
+                         });
 
 TEST(IdNumberChecks, BirthDateMismatchAndBadLengthsTellTheUser) {
     ScriptedPrompter user;

@@ -1,7 +1,5 @@
 #include "declarations/additions/AdditionRecord.h"
 
-#include <QString>
-
 namespace pwmt {
 
 std::unique_ptr<TDataRecord> AdditionRecord::ToWire(Road road) const {
@@ -41,10 +39,6 @@ std::unique_ptr<TDataRecord> AdditionRecord::ToWire(Road road) const {
     }
     set("XGBZ", ChangeMark);
     return r;
-}
-
-std::string NewAgencyCode(const std::string& unitNo) {
-    return "857" + QString::fromStdString(unitNo).left(3).toStdString();
 }
 
 }  // namespace pwmt

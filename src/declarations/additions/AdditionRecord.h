@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "business/AgencyCode.h"
 #include "foundation/UnitDataModel.h"
 
 namespace pwmt {
@@ -38,7 +39,5 @@ struct AdditionRecord {
 
 inline constexpr char kDeclaredFlag[] = "001";
 inline constexpr char kNotDeclaredFlag[] = "000";
-// The agency code of a new declaration: "857" and the unit's first three characters.
-std::string NewAgencyCode(const std::string& unitNo);
 
 }  // namespace pwmt

@@ -11,7 +11,7 @@
 #include "declarations/additions/Unit_BatchImportAddEmData.h"
 #include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
 #include "declarations/additions/Unit_SendAddEmployeeInfo.h"
-#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationPrints.h"
 #include "declarations/common/DeclarationStatus.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitUtilBasicData.h"
@@ -38,67 +38,61 @@ StoredDeclarationFilters g_filters;
 
 const ListDescription& TForm_AddEmployeeDetial::Columns() {
     using K = ColumnKind;
-    auto flag = [](const char* title, const char* field, bool hidden) {
-        return ListColumn{title, K::Code, field, &TUtilBasicData::SystemStatu_BAEAF1, hidden};
-    };
-    auto code = [](const char* title, const char* field, TDataTable* (*table)()) {
-        return ListColumn{title, K::Code, field, table, true};
-    };
     static const ListDescription d = [&] {
-        ListDescription d{"AC6C_LIST",
-                          {{""},
-                           {"序号"},
-                           {"单位编号"},
-                           {"身份证号码"},
-                           {"姓名"},
-                           {"个人编号"},
-                           DateColumn("增员时间", "BAEAD0", false),
-                           DateColumn("养老参保日期", "BAEAF2", false),
-                           flag("养老参保标志", "BAEAF1", false),
-                           {"社保处理状态", K::Status, "BAEA88"},
-                           // Hidden from here on: filled, read by 修改 and the prints.
-                           DateColumn("增员时间", "BAEAD0", true),
-                           HiddenColumn("社保机构代码"),
-                           HiddenColumn("流水号"),
-                           DateColumn("失业参保日期", "BAEAP2", true),
-                           flag("失业参保标志", "BAEAP1", true),
-                           DateColumn("工伤参保日期", "BAEAP4", true),
-                           flag("工伤参保标志", "BAEAP3", true),
-                           DateColumn("生育参保日期", "BAEAP6", true),
-                           flag("生育参保标志", "BAEAP5", true),
-                           DateColumn("医疗参保日期", "BAEAP8", true),
-                           flag("医疗参保标志", "BAEAP7", true),
-                           HiddenColumn("异常处理原因"),
-                           HiddenColumn("未通过原因"),
-                           DateColumn("参加工作时间", "AAC007", true),
-                           HiddenColumn("来单位时间"),
-                           code("个人身份", "AAC012", &TUtilBasicData::SystemStatu_AAC012),
-                           code("职工岗位", "BAEAF7", &TUtilBasicData::SystemStatu_BAEAF7),
-                           code("用工形式", "AAC013", &TUtilBasicData::SystemStatu_AAC013),
-                           code("专业技术职称", "AAC014", &TUtilBasicData::SystemStatu_AAC014),
-                           code("工人技术等级", "AAC015", &TUtilBasicData::SystemStatu_AAC015),
-                           code("行政职务级别", "AAC020", &TUtilBasicData::SystemStatu_AAC020),
-                           code("户口性质", "AAC009", &TUtilBasicData::SystemStatu_AAC009),
-                           HiddenColumn("户口所在地"),
-                           code("婚姻状态", "AAC017", &TUtilBasicData::SystemStatu_AAC017),
-                           HiddenColumn("建立个帐年月"),
-                           code("文化程度", "AAC011", &TUtilBasicData::SystemStatu_AAC011),
-                           HiddenColumn("出生日期"),
-                           HiddenColumn("保险手册号"),
-                           HiddenColumn("建帐前累计缴费月数"),
-                           HiddenColumn("建帐前视同缴费月数")},
-                          true};
+        ListDescription d{
+            .ListName = "AC6C_LIST",
+            .Columns = {{""},
+                        {"序号"},
+                        {"单位编号"},
+                        {"身份证号码"},
+                        {"姓名"},
+                        {"个人编号"},
+                        DateColumn("增员时间", "BAEAD0"),
+                        DateColumn("养老参保日期", "BAEAF2"),
+                        CodeColumn("养老参保标志", "BAEAF1"),
+                        {.Title = "社保处理状态", .Kind = K::Status, .Field = "BAEA88"},
+                        // Hidden from here on: filled, read by 修改 and the prints.
+                        Hidden(DateColumn("增员时间", "BAEAD0")),
+                        HiddenColumn("社保机构代码"),
+                        HiddenColumn("流水号"),
+                        Hidden(DateColumn("失业参保日期", "BAEAP2")),
+                        Hidden(CodeColumn("失业参保标志", "BAEAP1")),
+                        Hidden(DateColumn("工伤参保日期", "BAEAP4")),
+                        Hidden(CodeColumn("工伤参保标志", "BAEAP3")),
+                        Hidden(DateColumn("生育参保日期", "BAEAP6")),
+                        Hidden(CodeColumn("生育参保标志", "BAEAP5")),
+                        Hidden(DateColumn("医疗参保日期", "BAEAP8")),
+                        Hidden(CodeColumn("医疗参保标志", "BAEAP7")),
+                        HiddenColumn("异常处理原因"),
+                        HiddenColumn("未通过原因"),
+                        Hidden(DateColumn("参加工作时间", "AAC007")),
+                        HiddenColumn("来单位时间"),
+                        Hidden(CodeColumn("个人身份", "AAC012")),
+                        Hidden(CodeColumn("职工岗位", "BAEAF7")),
+                        Hidden(CodeColumn("用工形式", "AAC013")),
+                        Hidden(CodeColumn("专业技术职称", "AAC014")),
+                        Hidden(CodeColumn("工人技术等级", "AAC015")),
+                        Hidden(CodeColumn("行政职务级别", "AAC020")),
+                        Hidden(CodeColumn("户口性质", "AAC009")),
+                        HiddenColumn("户口所在地"),
+                        Hidden(CodeColumn("婚姻状态", "AAC017")),
+                        HiddenColumn("建立个帐年月"),
+                        Hidden(CodeColumn("文化程度", "AAC011")),
+                        HiddenColumn("出生日期"),
+                        HiddenColumn("保险手册号"),
+                        HiddenColumn("建帐前累计缴费月数"),
+                        HiddenColumn("建帐前视同缴费月数")},
+            .ColourByStatus = true};
         AppendContributionYearColumns(d.Columns, 1991);
         d.Columns.insert(
             d.Columns.end(),
             {HiddenColumn("通讯地址"), HiddenColumn("联系电话"), HiddenColumn("邮政编码"),
-             HiddenColumn("地区编号"), code("性别", "AAC004", &TUtilBasicData::SystemStatu_AAC004),
-             code("民族", "AAC005", &TUtilBasicData::SystemStatu_AAC005),
-             HiddenColumn("建帐前个人缴费部分"), HiddenColumn("居委会编码"),
-             HiddenColumn("街道编码"),
-             code("缴费方式", "AAB033", &TUtilBasicData::SystemStatu_AAB033),
-             HiddenColumn("1989年缴费基数"), HiddenColumn("1990年缴费基数"),
-             HiddenColumn("1989年缴费月数"), HiddenColumn("1990年缴费月数")});
+             HiddenColumn("地区编号"), Hidden(CodeColumn("性别", "AAC004")),
+             Hidden(CodeColumn("民族", "AAC005")), HiddenColumn("建帐前个人缴费部分"),
+             HiddenColumn("居委会编码"), HiddenColumn("街道编码"),
+             Hidden(CodeColumn("缴费方式", "AAB033")), HiddenColumn("1989年缴费基数"),
+             HiddenColumn("1990年缴费基数"), HiddenColumn("1989年缴费月数"),
+             HiddenColumn("1990年缴费月数")});
         return d;
     }();
     return d;
@@ -106,17 +100,18 @@ const ListDescription& TForm_AddEmployeeDetial::Columns() {
 
 const SealedExportDescription& TForm_AddEmployeeDetial::ExportDescription() {
     static const SealedExportDescription d{
-        "CREATE_ZY_FILE",
-        "EXP_ZY_DATA",
-        "06",
-        "01",
-        "增员信息",
-        true,
-        "增员信息表_",
-        true,
-        "您没有安装 SecSeal公文阅览器 ，请在首页软件下载频道下载安装软件包！",
-        2048,
-        "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！"};
+        .SealedAction = "CREATE_ZY_FILE",
+        .PlainAction = "EXP_ZY_DATA",
+        .DataType = "06",
+        .SignType = "01",
+        .DocumentKind = "增员信息",
+        .CityStatement = true,
+        .FilePrefix = "增员信息表_",
+        .OfferOpen = true,
+        .ReaderMissingText = "您没有安装 SecSeal公文阅览器 ，请在首页软件下载频道下载安装软件包！",
+        .RowLimit = 2048,
+        .RowLimitText =
+            "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！"};
     return d;
 }
 

@@ -18,34 +18,31 @@ const char kQuery[] = "QUERY_AC6C_LS";
 
 const ListDescription& TForm_SendAddEmployeeInfo::Columns() {
     using K = ColumnKind;
-    auto flag = [](const char* title, const char* field) {
-        return ListColumn{title, K::Code, field, &TUtilBasicData::SystemStatu_BAEAF1, true};
-    };
-    static const ListDescription d{"AC6C_LIST",
-                                   {{""},
-                                    {"序号"},
-                                    {"选择", K::Tick},
-                                    {"单位编号"},
-                                    {"个人编号"},
-                                    {"身份证号码"},
-                                    {"姓名"},
-                                    DateColumn("增员时间", "BAEAD0", false),
-                                    DateColumn("养老参保日期", "BAEAF2", false),
-                                    flag("养老参保标志", "BAEAF1"),
-                                    DateColumn("失业参保日期", "BAEAP2", true),
-                                    flag("失业参保标志", "BAEAP1"),
-                                    DateColumn("工伤参保日期", "BAEAP4", true),
-                                    flag("工伤参保标志", "BAEAP3"),
-                                    DateColumn("生育参保日期", "BAEAP6", true),
-                                    flag("生育参保标志", "BAEAP5"),
-                                    DateColumn("医疗参保日期", "BAEAP8", true),
-                                    flag("医疗参保标志", "BAEAP7"),
-                                    HiddenColumn("数据状态"),
-                                    HiddenColumn("传送日期"),
-                                    HiddenColumn("流水号"),
-                                    HiddenColumn("XGBZ"),
-                                    {"社保机构代码"}},
-                                   false};
+    static const ListDescription d{.ListName = "AC6C_LIST",
+                                   .Columns = {{""},
+                                               {"序号"},
+                                               {.Title = "选择", .Kind = K::Tick},
+                                               {"单位编号"},
+                                               {"个人编号"},
+                                               {"身份证号码"},
+                                               {"姓名"},
+                                               DateColumn("增员时间", "BAEAD0"),
+                                               DateColumn("养老参保日期", "BAEAF2"),
+                                               Hidden(CodeColumn("养老参保标志", "BAEAF1")),
+                                               Hidden(DateColumn("失业参保日期", "BAEAP2")),
+                                               Hidden(CodeColumn("失业参保标志", "BAEAP1")),
+                                               Hidden(DateColumn("工伤参保日期", "BAEAP4")),
+                                               Hidden(CodeColumn("工伤参保标志", "BAEAP3")),
+                                               Hidden(DateColumn("生育参保日期", "BAEAP6")),
+                                               Hidden(CodeColumn("生育参保标志", "BAEAP5")),
+                                               Hidden(DateColumn("医疗参保日期", "BAEAP8")),
+                                               Hidden(CodeColumn("医疗参保标志", "BAEAP7")),
+                                               HiddenColumn("数据状态"),
+                                               HiddenColumn("传送日期"),
+                                               HiddenColumn("流水号"),
+                                               HiddenColumn("XGBZ"),
+                                               {"社保机构代码"}},
+                                   .ColourByStatus = false};
     return d;
 }
 

@@ -13,28 +13,23 @@ namespace pwmt {
 // are hidden and only carry the row.
 const ListDescription& TChangeSubmitWindow::Columns() {
     using K = ColumnKind;
-    using B = TUtilBasicData;
-    auto code = [](const char* title, const char* field, TDataTable* (*table)(),
-                   bool hidden = true) {
-        return ListColumn{title, K::Code, field, table, hidden};
-    };
     static const ListDescription d = [&] {
-        ListDescription d{"AC1A_LIST",
-                          {{""},
-                           {"序号"},
-                           {"选择", K::Tick},
-                           {"单位编号"},
-                           {"个人编号"},
-                           {"身份证号码"},
-                           {"姓名"},
-                           code("性别", "AAC004", &B::SystemStatu_AAC004, false),
-                           code("民族", "AAC005", &B::SystemStatu_AAC005, false),
-                           DateColumn("出生日期", "AAC006", false),
-                           DateColumn("参加工作时间", "AAC007", false),
-                           {"通讯地址"},
-                           {"邮政编码"},
-                           {"联系电话"}},
-                          false};
+        ListDescription d{.ListName = "AC1A_LIST",
+                          .Columns = {{""},
+                                      {"序号"},
+                                      {.Title = "选择", .Kind = K::Tick},
+                                      {"单位编号"},
+                                      {"个人编号"},
+                                      {"身份证号码"},
+                                      {"姓名"},
+                                      CodeColumn("性别", "AAC004"),
+                                      CodeColumn("民族", "AAC005"),
+                                      DateColumn("出生日期", "AAC006"),
+                                      DateColumn("参加工作时间", "AAC007"),
+                                      {"通讯地址"},
+                                      {"邮政编码"},
+                                      {"联系电话"}},
+                          .ColourByStatus = false};
         // Hidden from here on.
         AppendDeclarationFieldColumns(d.Columns);
         return d;

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "business/ListDescription.h"
 #include "business/SignedUpload.h"
 #include "business/WindowSigning.h"
 #include "declarations/common/EntryChecks.h"
@@ -86,30 +87,17 @@ TChangeEntryWindow::TChangeEntryWindow(const ChangeEntryDescription& description
         PrepareDateEdit(date);
         SetDateBlank(date);
     }
-    const std::pair<QComboBox*, TDataTable* (*)()> lists[] = {
-        {ui->cbbAAC004, &TUtilBasicData::SystemStatu_AAC004},
-        {ui->cbbAAC005, &TUtilBasicData::SystemStatu_AAC005},
-        {ui->cbbAAC011, &TUtilBasicData::SystemStatu_AAC011},
-        {ui->cbbAAC012, &TUtilBasicData::SystemStatu_AAC012},
-        {ui->cbbBAEAF7, &TUtilBasicData::SystemStatu_BAEAF7},
-        {ui->cbbAAC013, &TUtilBasicData::SystemStatu_AAC013},
-        {ui->cbbAAC014, &TUtilBasicData::SystemStatu_AAC014},
-        {ui->cbbAAC015, &TUtilBasicData::SystemStatu_AAC015},
-        {ui->cbbAAC020, &TUtilBasicData::SystemStatu_AAC020},
-        {ui->cbbAAC009, &TUtilBasicData::SystemStatu_AAC009},
-        {ui->cbbAAC017, &TUtilBasicData::SystemStatu_AAC017},
-        {ui->cbbBIAA05, &TUtilBasicData::SystemStatu_BIAA05},
-        {ui->cbbBAEAF1, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP1, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP3, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP5, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP7, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbAAC008, &TUtilBasicData::SystemStatu_AAC008},
-        {ui->cbbAAB033, &TUtilBasicData::SystemStatu_AAB033},
-        {ui->cbbBAEAI3, &TUtilBasicData::SystemStatu_BAEAI3},
+    const std::pair<QComboBox*, const char*> lists[] = {
+        {ui->cbbAAC004, "AAC004"}, {ui->cbbAAC005, "AAC005"}, {ui->cbbAAC011, "AAC011"},
+        {ui->cbbAAC012, "AAC012"}, {ui->cbbBAEAF7, "BAEAF7"}, {ui->cbbAAC013, "AAC013"},
+        {ui->cbbAAC014, "AAC014"}, {ui->cbbAAC015, "AAC015"}, {ui->cbbAAC020, "AAC020"},
+        {ui->cbbAAC009, "AAC009"}, {ui->cbbAAC017, "AAC017"}, {ui->cbbBIAA05, "BIAA05"},
+        {ui->cbbBAEAF1, "BAEAF1"}, {ui->cbbBAEAP1, "BAEAP1"}, {ui->cbbBAEAP3, "BAEAP3"},
+        {ui->cbbBAEAP5, "BAEAP5"}, {ui->cbbBAEAP7, "BAEAP7"}, {ui->cbbAAC008, "AAC008"},
+        {ui->cbbAAB033, "AAB033"}, {ui->cbbBAEAI3, "BAEAI3"},
     };
-    for (const auto& [box, table] : lists)
-        TUtilForm::FillComboBox(box, table(), "SJZD_LIST", "状态描述", "状态代码");
+    for (const auto& [box, field] : lists)
+        TUtilForm::FillComboBox(box, DictionaryOf(field)(), "SJZD_LIST", "状态描述", "状态代码");
     ui->edtAAC001->setVisible(false);
     connect(ui->btn_Update, &QPushButton::clicked, this, &TChangeEntryWindow::btn_UpdateClick);
     connect(ui->btn1, &QPushButton::clicked, this, &QDialog::reject);

@@ -5,7 +5,7 @@
 
 #include "business/ActiveStaffList.h"
 #include "business/WindowSigning.h"
-#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationPrints.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitUtilIni.h"
 #include "foundation/UnitUtilSystem.h"

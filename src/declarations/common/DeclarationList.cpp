@@ -106,35 +106,9 @@ void TDeclarationListWindow::HideDescribedColumns() {
     pwmt::HideDescribedColumns(grid_, description_);
 }
 
-void ShowDescribedTitles(AdvStringGrid* grid, const ListDescription& d) {
-    grid->SetFixedRows(1);
-    std::vector<std::string> titles;
-    for (const ListColumn& c : d.Columns) titles.push_back(c.Title);
-    SetGridTitles(grid, titles);
-    grid->SetFixedCols(2);
-    grid->SetColWidth(0, 20);
-    grid->SetRowCount(2);
-    HideDescribedColumns(grid, d);
-}
-
-void HideDescribedColumns(AdvStringGrid* grid, const ListDescription& d) {
-    for (size_t c = 0; c < d.Columns.size(); ++c)
-        if (d.Columns[c].Hidden && !grid->IsHiddenColumn(static_cast<int>(c)))
-            grid->HideColumn(static_cast<int>(c));
-}
-
 void PrepareDescribedList(const ListDescription& d, TDataTable* list,
                           const std::string& windowClass, const std::string& action) {
-    RequestLogged(windowClass, action, [&] {
-        std::set<std::string> done;
-        for (const ListColumn& c : d.Columns) {
-            if (!*c.Field || !done.insert(c.Field).second) continue;
-            if (c.Kind == ColumnKind::Date) TUtilForm::FormatDateField(list, c.Field);
-            if (c.Kind == ColumnKind::Code)
-                TUtilForm::TranslateCodes(c.Dictionary(), list, "STATUS_DESC", "STATUS_CODE",
-                                          c.Field);
-        }
-    });
+    RequestLogged(windowClass, action, [&] { PrepareDescribedRows(d, list); });
     if (d.TranslateStatus) TranslateDeclarationStatus(list);
 }
 
@@ -142,22 +116,6 @@ void ColourDescribedRows(AdvStringGrid* grid, const ListDescription& d) {
     if (!d.ColourByStatus) return;
     for (size_t c = 0; c < d.Columns.size(); ++c)
         if (d.Columns[c].Kind == ColumnKind::Status) ColourRowsByStatus(grid, static_cast<int>(c));
-}
-
-ListDescription PlainView(const ListDescription& d, const std::vector<std::string>& codeFields) {
-    ListDescription plain = d;
-    for (ListColumn& c : plain.Columns) {
-        const bool keep =
-            c.Kind == ColumnKind::Code &&
-            std::find(codeFields.begin(), codeFields.end(), c.Field) != codeFields.end();
-        if (c.Kind == ColumnKind::Status || (c.Kind == ColumnKind::Code && !keep)) {
-            c.Kind = ColumnKind::Text;
-            c.Dictionary = nullptr;
-        }
-    }
-    plain.ColourByStatus = false;
-    plain.TranslateStatus = false;
-    return plain;
 }
 
 void TDeclarationListWindow::ListenFor(DeclarationKind kind,
@@ -502,34 +460,27 @@ void AppendContributionYearColumns(std::vector<ListColumn>& columns, int firstYe
 }
 
 void AppendDeclarationFieldColumns(std::vector<ListColumn>& columns) {
-    using B = TUtilBasicData;
-    auto code = [](const char* title, const char* field, TDataTable* (*table)()) {
-        return ListColumn{title, ColumnKind::Code, field, table, true};
-    };
-    auto flag = [](const char* title) {
-        return ListColumn{title, ColumnKind::Code, title, &B::SystemStatu_BAEAF1, true};
-    };
-    columns.insert(columns.end(), {code("AAC008", "AAC008", &B::SystemStatu_AAC008),
-                                   code("AAC009", "AAC009", &B::SystemStatu_AAC009),
+    columns.insert(columns.end(), {Hidden(CodeColumn("AAC008", "AAC008")),
+                                   Hidden(CodeColumn("AAC009", "AAC009")),
                                    HiddenColumn("AAC010"),
-                                   code("AAC011", "AAC011", &B::SystemStatu_AAC011),
-                                   code("AAC012", "AAC012", &B::SystemStatu_AAC012),
-                                   code("AAC013", "AAC013", &B::SystemStatu_AAC013),
-                                   code("AAC014", "AAC014", &B::SystemStatu_AAC014),
-                                   code("AAC015", "AAC015", &B::SystemStatu_AAC015),
-                                   code("AAC017", "AAC017", &B::SystemStatu_AAC017),
-                                   code("AAC020", "AAC020", &B::SystemStatu_AAC020),
+                                   Hidden(CodeColumn("AAC011", "AAC011")),
+                                   Hidden(CodeColumn("AAC012", "AAC012")),
+                                   Hidden(CodeColumn("AAC013", "AAC013")),
+                                   Hidden(CodeColumn("AAC014", "AAC014")),
+                                   Hidden(CodeColumn("AAC015", "AAC015")),
+                                   Hidden(CodeColumn("AAC017", "AAC017")),
+                                   Hidden(CodeColumn("AAC020", "AAC020")),
                                    HiddenColumn("BAEA74"),
-                                   DateColumn("BAEA78", "BAEA78", true),
+                                   Hidden(DateColumn("BAEA78", "BAEA78")),
                                    HiddenColumn("BAEA85"),
                                    HiddenColumn("BAEA92"),
                                    HiddenColumn("BAEA94"),
                                    HiddenColumn("BAEA97"),
                                    HiddenColumn("BAEAE2"),
-                                   flag("BAEAF1"),
-                                   DateColumn("BAEAF2", "BAEAF2", true),
-                                   code("BAEAF7", "BAEAF7", &B::SystemStatu_BAEAF7),
-                                   code("BAEAI3", "BAEAI3", &B::SystemStatu_BAEAI3),
+                                   Hidden(CodeColumn("BAEAF1", "BAEAF1")),
+                                   Hidden(DateColumn("BAEAF2", "BAEAF2")),
+                                   Hidden(CodeColumn("BAEAF7", "BAEAF7")),
+                                   Hidden(CodeColumn("BAEAI3", "BAEAI3")),
                                    HiddenColumn("BAEAI4"),
                                    HiddenColumn("BAEAI5"),
                                    HiddenColumn("BAEAI6"),
@@ -546,10 +497,10 @@ void AppendDeclarationFieldColumns(std::vector<ListColumn>& columns) {
                                    HiddenColumn("BAEAK0"),
                                    HiddenColumn("BAEAK1"),
                                    HiddenColumn("BAEAK2"),
-                                   flag("BAEAP1"),
-                                   flag("BAEAP3"),
-                                   flag("BAEAP5"),
-                                   flag("BAEAP7"),
+                                   Hidden(CodeColumn("BAEAP1", "BAEAP1")),
+                                   Hidden(CodeColumn("BAEAP3", "BAEAP3")),
+                                   Hidden(CodeColumn("BAEAP5", "BAEAP5")),
+                                   Hidden(CodeColumn("BAEAP7", "BAEAP7")),
                                    HiddenColumn("BAEAP9"),
                                    HiddenColumn("BAEAQ1"),
                                    HiddenColumn("BAEAQ6"),
@@ -562,12 +513,12 @@ void AppendDeclarationFieldColumns(std::vector<ListColumn>& columns) {
                                    HiddenColumn("BAEAX7"),
                                    HiddenColumn("BAEAX8"),
                                    HiddenColumn("BAEAX9"),
-                                   code("BIAA05", "BIAA05", &B::SystemStatu_BIAA05),
+                                   Hidden(CodeColumn("BIAA05", "BIAA05")),
                                    HiddenColumn("BICA01"),
                                    HiddenColumn("XGBZ"),
                                    HiddenColumn("流水号"),
                                    HiddenColumn("AAE037"),
-                                   code("AAB033", "AAB033", &B::SystemStatu_AAB033),
+                                   Hidden(CodeColumn("AAB033", "AAB033")),
                                    HiddenColumn("AAB034")});
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "business/ListDescription.h"
 #include "business/SealedExport.h"
 #include "declarations/common/DeclarationChanges.h"
 #include "foundation/ui/AdvStringGrid.h"
@@ -32,30 +33,6 @@ namespace pwmt {
 class TDataRecord;
 class TDataTable;
 
-enum class ColumnKind {
-    Text,    // as the reply holds it
-    Date,    // reformatted "yyyy-mm-dd"
-    Code,    // translated by its dictionary table
-    Status,  // the declaration status: its text, and the row colour
-    Tick,    // a tick box per data row (no field)
-};
-
-struct ListColumn {
-    const char* Title;
-    ColumnKind Kind = ColumnKind::Text;
-    const char* Field = "";                 // the reply's field (for Date, Code, Status)
-    TDataTable* (*Dictionary)() = nullptr;  // Code: the dictionary table
-    bool Hidden = false;                    // filled and read, not shown
-};
-
-// The usual columns of a description.
-inline ListColumn DateColumn(const char* title, const char* field, bool hidden) {
-    return ListColumn{title, ColumnKind::Date, field, nullptr, hidden};
-}
-inline ListColumn HiddenColumn(const char* title) {
-    return ListColumn{title, ColumnKind::Text, "", nullptr, true};
-}
-
 // The hidden contribution bases, then months, of the years from `firstYear`
 // (1989 or later) to 1997, titled as the person's entity titles them.
 void AppendContributionYearColumns(std::vector<ListColumn>& columns, int firstYear);
@@ -63,19 +40,9 @@ void AppendContributionYearColumns(std::vector<ListColumn>& columns, int firstYe
 // after their shown columns, from AAC008 to AAB034, titled by field.
 void AppendDeclarationFieldColumns(std::vector<ListColumn>& columns);
 
-struct ListDescription {
-    std::string ListName;             // the reply's table, also the entity list of the titles
-    std::vector<ListColumn> Columns;  // from column 0 (the row marker)
-    bool ColourByStatus = false;
-    bool TranslateStatus = true;  // BAEA88 codes to their texts
-};
-
 // What the list base does with a description, for windows on another frame
-// (the query frame) that show a described list.
-// The titles into row 0 with two fixed columns, the marker column narrow,
-// one empty data row, the hidden columns hidden.
-void ShowDescribedTitles(AdvStringGrid* grid, const ListDescription& d);
-void HideDescribedColumns(AdvStringGrid* grid, const ListDescription& d);
+// (the query frame) that show a described list: the titles and hidden
+// columns are ShowDescribedTitles (business/ListDescription.h).
 // The reply's list prepared as described: dates formatted, codes and the
 // status translated. A failure is logged under the window class and action.
 void PrepareDescribedList(const ListDescription& d, TDataTable* list,
@@ -89,10 +56,6 @@ std::string LoginInsuranceChangeMark();
 // data is on the server (the failed request is in the error log), the list
 // shows it on its next query.
 void RefreshQuietly(const std::function<void()>& refresh);
-
-// The same list as a plain one: only the given fields translated, no status
-// text and no colours (e.g. a list of persons beside the declarations).
-ListDescription PlainView(const ListDescription& d, const std::vector<std::string>& codeFields);
 
 // The filter panel every declaration list shares: unit, ID, name, the
 // status box (审核标志), the date box and its two pickers.

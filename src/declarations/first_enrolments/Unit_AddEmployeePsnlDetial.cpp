@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationPrints.h"
 #include "declarations/common/DeclarationStatus.h"
 #include "declarations/first_enrolments/FirstEnrolmentBatchOpen.h"
 #include "declarations/first_enrolments/FirstEnrolmentEntryOpen.h"
@@ -40,75 +40,69 @@ StoredDeclarationFilters g_filters;
 
 const ListDescription& TForm_AddEmployeePsnlDetial::Columns() {
     using K = ColumnKind;
-    using B = TUtilBasicData;
-    auto flag = [](const char* title, const char* field) {
-        return ListColumn{title, K::Code, field, &B::SystemStatu_BAEAF1, true};
-    };
-    auto code = [](const char* title, const char* field, TDataTable* (*table)(), bool hidden) {
-        return ListColumn{title, K::Code, field, table, hidden};
-    };
     static const ListDescription d = [&] {
-        ListDescription d{"AC1A_LIST",
-                          {{""},
-                           {"序号"},
-                           {"单位编号"},
-                           {"身份证号码"},
-                           {"姓名"},
-                           code("性别", "AAC004", &B::SystemStatu_AAC004, false),
-                           code("民族", "AAC005", &B::SystemStatu_AAC005, false),
-                           DateColumn("出生日期", "AAC006", false),
-                           DateColumn("参加工作时间", "AAC007", false),
-                           {"邮政编码"},
-                           {"联系电话"},
-                           {"通讯地址"},
-                           {"社保处理状态", K::Status, "BAEA88"},
-                           DateColumn("养老参保日期", "BAEAF2", false),
-                           {"增员时间"},
-                           // Hidden from here on: filled, read by 修改, 删除 and the prints.
-                           HiddenColumn("建立个帐年月"),
-                           code("个人身份", "AAC012", &B::SystemStatu_AAC012, true),
-                           HiddenColumn("流水号"),
-                           HiddenColumn("未通过原因"),
-                           HiddenColumn("异常处理原因"),
-                           HiddenColumn("传送日期"),
-                           HiddenColumn("数据状态"),
-                           HiddenColumn("个人编号"),
-                           HiddenColumn("个人初始顺序号"),
-                           HiddenColumn("保险手册号"),
-                           code("文化程度", "AAC011", &B::SystemStatu_AAC011, true),
-                           DateColumn("来单位时间", "BAEA78", true),
-                           HiddenColumn("连续工龄"),
-                           code("职工岗位", "BAEAF7", &B::SystemStatu_BAEAF7, true),
-                           code("用工形式", "AAC013", &B::SystemStatu_AAC013, true),
-                           code("专业技术职称", "AAC014", &B::SystemStatu_AAC014, true),
-                           code("工人技术等级", "AAC015", &B::SystemStatu_AAC015, true),
-                           code("行政职务级别", "AAC020", &B::SystemStatu_AAC020, true),
-                           HiddenColumn("社保机构代码"),
-                           code("地区编号", "BIAA05", &B::SystemStatu_BIAA05, true),
-                           code("户口性质", "AAC009", &B::SystemStatu_AAC009, true),
-                           HiddenColumn("户口所在地"),
-                           HiddenColumn("街道编码"),
-                           HiddenColumn("居委会编码"),
-                           code("婚姻状态", "AAC017", &B::SystemStatu_AAC017, true),
-                           flag("养老参保标志", "BAEAF1"),
-                           HiddenColumn("养老缴费工资"),
-                           flag("失业参保标志", "BAEAP1"),
-                           flag("工伤参保标志", "BAEAP3"),
-                           flag("生育参保标志", "BAEAP5"),
-                           flag("医疗参保标志", "BAEAP7"),
-                           code("工作状态", "AAC008", &B::SystemStatu_AAC008, true),
-                           code("缴费方式", "AAB033", &B::SystemStatu_AAB033, true),
-                           HiddenColumn("从事特殊工种累计月数"),
-                           code("特殊工种", "BAEAI3", &B::SystemStatu_BAEAI3, true),
-                           HiddenColumn("92年6月前特殊工种月数"),
-                           HiddenColumn("92年6月前特殊工种"),
-                           HiddenColumn("建立个人帐户年月"),
-                           HiddenColumn("建帐前累计缴费月数"),
-                           HiddenColumn("建帐前视同缴费月数"),
-                           HiddenColumn("85-95年缴费月数"),
-                           HiddenColumn("建帐前计算实际指数年限"),
-                           HiddenColumn("建帐前个人缴费部分")},
-                          true};
+        ListDescription d{
+            .ListName = "AC1A_LIST",
+            .Columns = {{""},
+                        {"序号"},
+                        {"单位编号"},
+                        {"身份证号码"},
+                        {"姓名"},
+                        CodeColumn("性别", "AAC004"),
+                        CodeColumn("民族", "AAC005"),
+                        DateColumn("出生日期", "AAC006"),
+                        DateColumn("参加工作时间", "AAC007"),
+                        {"邮政编码"},
+                        {"联系电话"},
+                        {"通讯地址"},
+                        {.Title = "社保处理状态", .Kind = K::Status, .Field = "BAEA88"},
+                        DateColumn("养老参保日期", "BAEAF2"),
+                        {"增员时间"},
+                        // Hidden from here on: filled, read by 修改, 删除 and the prints.
+                        HiddenColumn("建立个帐年月"),
+                        Hidden(CodeColumn("个人身份", "AAC012")),
+                        HiddenColumn("流水号"),
+                        HiddenColumn("未通过原因"),
+                        HiddenColumn("异常处理原因"),
+                        HiddenColumn("传送日期"),
+                        HiddenColumn("数据状态"),
+                        HiddenColumn("个人编号"),
+                        HiddenColumn("个人初始顺序号"),
+                        HiddenColumn("保险手册号"),
+                        Hidden(CodeColumn("文化程度", "AAC011")),
+                        Hidden(DateColumn("来单位时间", "BAEA78")),
+                        HiddenColumn("连续工龄"),
+                        Hidden(CodeColumn("职工岗位", "BAEAF7")),
+                        Hidden(CodeColumn("用工形式", "AAC013")),
+                        Hidden(CodeColumn("专业技术职称", "AAC014")),
+                        Hidden(CodeColumn("工人技术等级", "AAC015")),
+                        Hidden(CodeColumn("行政职务级别", "AAC020")),
+                        HiddenColumn("社保机构代码"),
+                        Hidden(CodeColumn("地区编号", "BIAA05")),
+                        Hidden(CodeColumn("户口性质", "AAC009")),
+                        HiddenColumn("户口所在地"),
+                        HiddenColumn("街道编码"),
+                        HiddenColumn("居委会编码"),
+                        Hidden(CodeColumn("婚姻状态", "AAC017")),
+                        Hidden(CodeColumn("养老参保标志", "BAEAF1")),
+                        HiddenColumn("养老缴费工资"),
+                        Hidden(CodeColumn("失业参保标志", "BAEAP1")),
+                        Hidden(CodeColumn("工伤参保标志", "BAEAP3")),
+                        Hidden(CodeColumn("生育参保标志", "BAEAP5")),
+                        Hidden(CodeColumn("医疗参保标志", "BAEAP7")),
+                        Hidden(CodeColumn("工作状态", "AAC008")),
+                        Hidden(CodeColumn("缴费方式", "AAB033")),
+                        HiddenColumn("从事特殊工种累计月数"),
+                        Hidden(CodeColumn("特殊工种", "BAEAI3")),
+                        HiddenColumn("92年6月前特殊工种月数"),
+                        HiddenColumn("92年6月前特殊工种"),
+                        HiddenColumn("建立个人帐户年月"),
+                        HiddenColumn("建帐前累计缴费月数"),
+                        HiddenColumn("建帐前视同缴费月数"),
+                        HiddenColumn("85-95年缴费月数"),
+                        HiddenColumn("建帐前计算实际指数年限"),
+                        HiddenColumn("建帐前个人缴费部分")},
+            .ColourByStatus = true};
         AppendContributionYearColumns(d.Columns, 1989);
         d.Columns.insert(d.Columns.end(), {HiddenColumn("导入流水号")});
         return d;
@@ -118,18 +112,19 @@ const ListDescription& TForm_AddEmployeePsnlDetial::Columns() {
 
 const SealedExportDescription& TForm_AddEmployeePsnlDetial::ExportDescription() {
     static const SealedExportDescription d{
-        "CREATE_SCCBZY_FILE",
-        "EXP_SCCBZY_DATA",
-        "08",
-        "01",
-        "首次参保增员信息",
-        true,
-        "首次参保增员信息表_",
-        true,
-        "您没有安装 SecSeal安全阅览器 ，请在首页软件下载频道下载安装软件包！",
-        2048,
-        "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！",
-        {"BAEA86", kKind}};
+        .SealedAction = "CREATE_SCCBZY_FILE",
+        .PlainAction = "EXP_SCCBZY_DATA",
+        .DataType = "08",
+        .SignType = "01",
+        .DocumentKind = "首次参保增员信息",
+        .CityStatement = true,
+        .FilePrefix = "首次参保增员信息表_",
+        .OfferOpen = true,
+        .ReaderMissingText = "您没有安装 SecSeal安全阅览器 ，请在首页软件下载频道下载安装软件包！",
+        .RowLimit = 2048,
+        .RowLimitText =
+            "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！",
+        .PairsAfterStatus = {"BAEA86", kKind}};
     return d;
 }
 

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "business/AgencyCode.h"
+#include "business/ListDescription.h"
 #include "business/SignedUpload.h"
 #include "business/WindowSigning.h"
 #include "declarations/common/DeclarationChanges.h"
@@ -83,30 +85,17 @@ TForm_AddEmployeePsnlInfo::TForm_AddEmployeePsnlInfo(QWidget* parent)
         PrepareDateEdit(d);
         d->setDate(today);
     }
-    const std::pair<QComboBox*, TDataTable* (*)()> lists[] = {
-        {ui->cbbAAC004, &TUtilBasicData::SystemStatu_AAC004},
-        {ui->cbbAAC005, &TUtilBasicData::SystemStatu_AAC005},
-        {ui->cbbAAC011, &TUtilBasicData::SystemStatu_AAC011},
-        {ui->cbbAAC012, &TUtilBasicData::SystemStatu_AAC012},
-        {ui->cbbBAEAF7, &TUtilBasicData::SystemStatu_BAEAF7},
-        {ui->cbbAAC013, &TUtilBasicData::SystemStatu_AAC013},
-        {ui->cbbAAC014, &TUtilBasicData::SystemStatu_AAC014},
-        {ui->cbbAAC015, &TUtilBasicData::SystemStatu_AAC015},
-        {ui->cbbAAC020, &TUtilBasicData::SystemStatu_AAC020},
-        {ui->cbbBIAA05, &TUtilBasicData::SystemStatu_BIAA05},
-        {ui->cbbAAC009, &TUtilBasicData::SystemStatu_AAC009},
-        {ui->cbbAAC017, &TUtilBasicData::SystemStatu_AAC017},
-        {ui->cbbAAC008, &TUtilBasicData::SystemStatu_AAC008},
-        {ui->cbbAAB033, &TUtilBasicData::SystemStatu_AAB033},
-        {ui->cbbBAEAI3, &TUtilBasicData::SystemStatu_BAEAI3},
-        {ui->cbbBAEAF1, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP1, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP3, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP5, &TUtilBasicData::SystemStatu_BAEAF1},
-        {ui->cbbBAEAP7, &TUtilBasicData::SystemStatu_BAEAF1},
+    const std::pair<QComboBox*, const char*> lists[] = {
+        {ui->cbbAAC004, "AAC004"}, {ui->cbbAAC005, "AAC005"}, {ui->cbbAAC011, "AAC011"},
+        {ui->cbbAAC012, "AAC012"}, {ui->cbbBAEAF7, "BAEAF7"}, {ui->cbbAAC013, "AAC013"},
+        {ui->cbbAAC014, "AAC014"}, {ui->cbbAAC015, "AAC015"}, {ui->cbbAAC020, "AAC020"},
+        {ui->cbbBIAA05, "BIAA05"}, {ui->cbbAAC009, "AAC009"}, {ui->cbbAAC017, "AAC017"},
+        {ui->cbbAAC008, "AAC008"}, {ui->cbbAAB033, "AAB033"}, {ui->cbbBAEAI3, "BAEAI3"},
+        {ui->cbbBAEAF1, "BAEAF1"}, {ui->cbbBAEAP1, "BAEAP1"}, {ui->cbbBAEAP3, "BAEAP3"},
+        {ui->cbbBAEAP5, "BAEAP5"}, {ui->cbbBAEAP7, "BAEAP7"},
     };
-    for (const auto& [box, table] : lists)
-        TUtilForm::FillComboBox(box, table(), "SJZD_LIST", "状态描述", "状态代码");
+    for (const auto& [box, field] : lists)
+        TUtilForm::FillComboBox(box, DictionaryOf(field)(), "SJZD_LIST", "状态描述", "状态代码");
     ui->cbbBAEA87->addItems(
         {QString(), QString::fromUtf8(kNotFarmerWorker), QString::fromUtf8(kFarmerWorker)});
 
@@ -143,7 +132,7 @@ TForm_AddEmployeePsnlInfo::~TForm_AddEmployeePsnlInfo() = default;
 
 void TForm_AddEmployeePsnlInfo::SetNewDefaults() {
     const std::string unit = Trim(LoginState().UnitNo);
-    const std::string agency = "857" + QString::fromStdString(unit).left(3).toStdString();
+    const std::string agency = NewAgencyCode(unit);
     ui->edtAAB034->setText(QString::fromStdString(agency));
     SelectComboText(ui->cbbBAEAF1, kInsuredText);
     SelectComboText(ui->cbbAAC008, "在职");

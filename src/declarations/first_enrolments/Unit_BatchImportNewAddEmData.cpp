@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QString>
 
+#include "business/AgencyCode.h"
+#include "business/ListDescription.h"
 #include "business/SignedUpload.h"
 #include "foundation/DateText.h"
 #include "foundation/TextUtil.h"
@@ -33,33 +35,32 @@ std::vector<int> ErrorColumns() {
 }
 
 const BatchImportDescription kDescription{
-    "TForm_BatchImportNewAddEmData",
-    "CHECK_NEWADD_EMPLYEE_PL",
-    false,
-    "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW",
-    xxlx::kFirstEnrolment,
-    DeclarationKind::FirstEnrolment,
-    "sczyb",
-    "批量首次参保增员表下载",
-    "",
-    "首次参保增员错误信息表.xlsx",
-    {"",           "序号",           "单位编号",       "身份证号码",     "姓名",
-     "性别",       "民族",           "用工形式",       "参加工作时间",   "职工岗位",
-     "文化程度",   "个人身份",       "婚姻状态",       "户口性质",       "户口所在地",
-     "邮编",       "联系电话",       "通讯地址",       "来单位时间",     "缴费方式",
-     "农民工标识", "养老缴费工资",   "工伤缴费基数",   "生育缴费基数",   "养老参保日期",
-     "检测结果",   "养老参保标志ID", "工伤参保标志ID", "生育参保标志ID", "性别ID",
-     "民族ID",     "用工形式ID",     "职工岗位ID",     "文化程度ID",     "个人身份ID",
-     "婚姻状态ID", "户口性质ID",     "缴费方式ID",     "农民工标识ID"},
-    col::PensionFlagId,
-    col::FarmerWorkerId,
-    col::IdNumber,
-    col::Result,
-    ErrorColumns(),
-    2,
-    2,
-    23,
-};
+    .WindowClass = "TForm_BatchImportNewAddEmData",
+    .CheckAction = "CHECK_NEWADD_EMPLYEE_PL",
+    .LogCheckFailure = false,
+    .UploadAction = "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW",
+    .InfoType = xxlx::kFirstEnrolment,
+    .Kind = DeclarationKind::FirstEnrolment,
+    .TemplateWord = "sczyb",
+    .LinkText = "批量首次参保增员表下载",
+    .OutdatedText = "",
+    .ErrorWorkbookName = "首次参保增员错误信息表.xlsx",
+    .Titles = {"",           "序号",           "单位编号",       "身份证号码",     "姓名",
+               "性别",       "民族",           "用工形式",       "参加工作时间",   "职工岗位",
+               "文化程度",   "个人身份",       "婚姻状态",       "户口性质",       "户口所在地",
+               "邮编",       "联系电话",       "通讯地址",       "来单位时间",     "缴费方式",
+               "农民工标识", "养老缴费工资",   "工伤缴费基数",   "生育缴费基数",   "养老参保日期",
+               "检测结果",   "养老参保标志ID", "工伤参保标志ID", "生育参保标志ID", "性别ID",
+               "民族ID",     "用工形式ID",     "职工岗位ID",     "文化程度ID",     "个人身份ID",
+               "婚姻状态ID", "户口性质ID",     "缴费方式ID",     "农民工标识ID"},
+    .HiddenFrom = col::PensionFlagId,
+    .HiddenTo = col::FarmerWorkerId,
+    .IdColumn = col::IdNumber,
+    .ResultColumn = col::Result,
+    .ErrorColumns = ErrorColumns(),
+    .FirstDataRow = 2,
+    .EndColumn = 2,
+    .LastColumn = 23};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -85,8 +86,6 @@ std::string CodeOf(TDataTable* (*table)(), const std::string& text) {
         return {};
     }
 }
-
-std::string AgencyCode(const std::string& unitNo) { return "857" + unitNo.substr(0, 3); }
 
 }  // namespace
 
@@ -135,22 +134,16 @@ void TForm_BatchImportNewAddEmData::ReadRow(const WorkbookReader& book, int r, i
         SetCell(col::PensionDate, row,
                 ServerDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
 
-    const std::pair<int, TDataTable* (*)()> coded[] = {
-        {col::Sex, &TUtilBasicData::SystemStatu_AAC004},
-        {col::Nation, &TUtilBasicData::SystemStatu_AAC005},
-        {col::EmploymentForm, &TUtilBasicData::SystemStatu_AAC013},
-        {col::Post, &TUtilBasicData::SystemStatu_BAEAF7},
-        {col::Education, &TUtilBasicData::SystemStatu_AAC011},
-        {col::Identity, &TUtilBasicData::SystemStatu_AAC012},
-        {col::Marriage, &TUtilBasicData::SystemStatu_AAC017},
-        {col::Household, &TUtilBasicData::SystemStatu_AAC009},
-        {col::PaymentWay, &TUtilBasicData::SystemStatu_AAB033},
+    const std::pair<int, const char*> coded[] = {
+        {col::Sex, "AAC004"},      {col::Nation, "AAC005"},    {col::EmploymentForm, "AAC013"},
+        {col::Post, "BAEAF7"},     {col::Education, "AAC011"}, {col::Identity, "AAC012"},
+        {col::Marriage, "AAC017"}, {col::Household, "AAC009"}, {col::PaymentWay, "AAB033"},
     };
     const int idColumn[] = {col::SexId,      col::NationId,    col::EmploymentFormId,
                             col::PostId,     col::EducationId, col::IdentityId,
                             col::MarriageId, col::HouseholdId, col::PaymentWayId};
     for (size_t i = 0; i < std::size(coded); ++i)
-        SetCell(idColumn[i], row, CodeOf(coded[i].second, Cell(coded[i].first, row)));
+        SetCell(idColumn[i], row, CodeOf(DictionaryOf(coded[i].second), Cell(coded[i].first, row)));
     SetCell(col::FarmerWorkerId, row,
             Trim(Cell(col::FarmerWorker, row)) == kFarmerWorker ? "001" : "000");
 }
@@ -298,8 +291,8 @@ PersonDeclarationRecord TForm_BatchImportNewAddEmData::RowRecord(int row, bool i
     for (const auto& [field, column] : cells) r.Set(field, cell(column));
     // Only rows with a well-formed identity number are accepted.
     r.Set("AAC006", DateText(TUtilFormCore::BirthDateFromIdCard(cell(col::IdNumber))));
-    r.Set("AAB034", AgencyCode(unitNo));
-    r.Set("BIAA05", AgencyCode(unitNo));
+    r.Set("AAB034", NewAgencyCode(unitNo));
+    r.Set("BIAA05", NewAgencyCode(unitNo));
     r.Set("BAEAF1", "001");
     r.Set("BAEAP3", injury ? "001" : "000");
     r.Set("BAEAP5", maternity ? "001" : "000");

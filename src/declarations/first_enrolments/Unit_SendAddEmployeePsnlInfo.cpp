@@ -20,34 +20,30 @@ const char kQuery[] = "QUERY_AC6A_LS";
 // and translations, whether or not a column shows them.
 const ListDescription& TForm_SendAddEmployeePsnlInfo::Columns() {
     using K = ColumnKind;
-    using B = TUtilBasicData;
-    auto code = [](const char* title, const char* field, TDataTable* (*table)(),
-                   bool hidden = true) {
-        return ListColumn{title, K::Code, field, table, hidden};
-    };
     static const ListDescription d = [&] {
-        ListDescription d{"AC1A_LIST",
-                          {{""},
-                           {"序号"},
-                           {"选择", K::Tick},
-                           {"单位编号"},
-                           {"身份证号码"},
-                           {"姓名"},
-                           code("性别", "AAC004", &B::SystemStatu_AAC004, false),
-                           code("民族", "AAC005", &B::SystemStatu_AAC005, false),
-                           DateColumn("出生日期", "AAC006", false),
-                           DateColumn("参加工作时间", "AAC007", false),
-                           {"通讯地址"},
-                           {"邮政编码"},
-                           {"联系电话"},
-                           // Hidden from here on.
-                           HiddenColumn("个人编号")},
-                          false};
+        ListDescription d{.ListName = "AC1A_LIST",
+                          .Columns = {{""},
+                                      {"序号"},
+                                      {.Title = "选择", .Kind = K::Tick},
+                                      {"单位编号"},
+                                      {"身份证号码"},
+                                      {"姓名"},
+                                      CodeColumn("性别", "AAC004"),
+                                      CodeColumn("民族", "AAC005"),
+                                      DateColumn("出生日期", "AAC006"),
+                                      DateColumn("参加工作时间", "AAC007"),
+                                      {"通讯地址"},
+                                      {"邮政编码"},
+                                      {"联系电话"},
+                                      // Hidden from here on.
+                                      HiddenColumn("个人编号")},
+                          .ColourByStatus = false};
         AppendDeclarationFieldColumns(d.Columns);
-        d.Columns.insert(d.Columns.end(), {HiddenColumn("BAEBC3"),
-                                           HiddenColumn("BAEA87"),
-                                           {"BAEA88", K::Status, "BAEA88", nullptr, true},
-                                           HiddenColumn("BAEA89")});
+        d.Columns.insert(d.Columns.end(),
+                         {HiddenColumn("BAEBC3"),
+                          HiddenColumn("BAEA87"),
+                          {.Title = "BAEA88", .Kind = K::Status, .Field = "BAEA88", .Hidden = true},
+                          HiddenColumn("BAEA89")});
         return d;
     }();
     return d;

@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QDate>
 
+#include "business/AgencyCode.h"
 #include "business/SignedUpload.h"
 #include "declarations/leavers/LeaverInsuranceRule.h"
+#include "declarations/leavers/LeaverRecord.h"
 #include "foundation/DateText.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitUtilBasicData.h"
@@ -24,29 +26,27 @@ namespace {
 namespace col = leaver_batch_col;
 
 BatchImportDescription Description() {
-    BatchImportDescription d{
-        "TForm_BatchImportReduceEmData",
-        "CHECK_DELETE_EMPLYEE_BY_IDD_NEW",
-        true,
-        "RECEIVE_REDUCE_EMPLOYEE_INFO_NEW",
-        xxlx::kLeaver,
-        DeclarationKind::Leaver,
-        "jyb",
-        "批量减员表下载",
-        "",
-        "减员错误信息表.xlsx",
-        {"", "序号", "单位编号", "身份证号码", "个人编号", "姓名", "减员时间", "减员原因",
-         "检测结果", "减员原因ID"},
-        col::ReasonId,
-        col::ReasonId,
-        col::IdNumber,
-        col::Result,
-        {col::UnitNo, col::IdNumber, col::PersonalNo, col::Name, col::LeaveDate, col::Reason,
-         col::Result},
-        5,
-        2,
-        4,
-    };
+    BatchImportDescription d{.WindowClass = "TForm_BatchImportReduceEmData",
+                             .CheckAction = "CHECK_DELETE_EMPLYEE_BY_IDD_NEW",
+                             .LogCheckFailure = true,
+                             .UploadAction = "RECEIVE_REDUCE_EMPLOYEE_INFO_NEW",
+                             .InfoType = xxlx::kLeaver,
+                             .Kind = DeclarationKind::Leaver,
+                             .TemplateWord = "jyb",
+                             .LinkText = "批量减员表下载",
+                             .OutdatedText = "",
+                             .ErrorWorkbookName = "减员错误信息表.xlsx",
+                             .Titles = {"", "序号", "单位编号", "身份证号码", "个人编号", "姓名",
+                                        "减员时间", "减员原因", "检测结果", "减员原因ID"},
+                             .HiddenFrom = col::ReasonId,
+                             .HiddenTo = col::ReasonId,
+                             .IdColumn = col::IdNumber,
+                             .ResultColumn = col::Result,
+                             .ErrorColumns = {col::UnitNo, col::IdNumber, col::PersonalNo,
+                                              col::Name, col::LeaveDate, col::Reason, col::Result},
+                             .FirstDataRow = 5,
+                             .EndColumn = 2,
+                             .LastColumn = 4};
     d.SelectTitle = "请选择减员文件";
     d.CheckFailedRowText = "后台服务器数据校验出错,请检查网络是否断开！";
     d.ErrorTitleRange = "A1:G1";
@@ -116,21 +116,17 @@ std::unique_ptr<TDataRecord> TForm_BatchImportReduceEmData::UploadRecord(int row
                                                                          bool) {
     auto cell = [&](int column) { return Trim(Cell(column, row)); };
     const std::string unitNo = Trim(LoginState().UnitNo);
-    std::string leaveDate;
+    LeaverRecord r;
+    r.UnitNo = cell(col::UnitNo);
+    r.PersonalNo = cell(col::PersonalNo);
+    r.IdNumber = cell(col::IdNumber);
+    r.Name = cell(col::Name);
+    r.AgencyCode = NewAgencyCode(unitNo);
     if (const std::optional<TDate> d = TryStrToDate(cell(col::LeaveDate)))
-        leaveDate = FormatTDate(*d, "yyyy-MM-dd");
-    auto r = std::make_unique<TDataRecord>();
-    r->SetValue("AAB001", cell(col::UnitNo));
-    r->SetValue("AAC001", cell(col::PersonalNo));
-    r->SetValue("AAC002", cell(col::IdNumber));
-    r->SetValue("AAC003", cell(col::Name));
-    r->SetValue("BAEA26", leaveDate);
-    r->SetValue("AAE161", cell(col::ReasonId));
-    r->SetValue("AAB034", "857" + unitNo.substr(0, 3));
-    r->SetValue("BAEA88", "2");
-    r->SetValue("BAEAQ6", "0");
-    r->SetValue("XGBZ", injury ? "1" : "0");
-    return r;
+        r.LeaveDate = FormatTDate(*d, "yyyy-MM-dd");
+    r.Reason = cell(col::ReasonId);
+    r.Insured = injury;
+    return r.ToWire(LeaverRecord::Road::BatchImport);
 }
 
 void TForm_BatchImportReduceEmData::ConnectBoxes() { InstallLeaverBoxRule(ui->cbGssy); }

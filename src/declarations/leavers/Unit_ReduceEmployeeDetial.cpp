@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationPrints.h"
 #include "declarations/common/DeclarationStatus.h"
 #include "declarations/leavers/LeaverBatchOpen.h"
 #include "declarations/leavers/LeaverEntryOpen.h"
@@ -107,56 +107,52 @@ void PrepareLeaverList(ReportEngine& engine, const AdvStringGrid& grid, const QD
 
 const ListDescription& TForm_ReduceEmployeeDetial::Columns() {
     using K = ColumnKind;
-    using B = TUtilBasicData;
-    auto code = [](const char* title, const char* field, TDataTable* (*table)(), bool hidden) {
-        return ListColumn{title, K::Code, field, table, hidden};
-    };
     static const ListDescription d = [&] {
         ListDescription d{
-            "AC6D_LIST",
-            {{""},
-             {"序号"},
-             {"单位编号"},
-             {"身份证号码"},
-             {"个人编号"},
-             {"姓名"},
-             {"减员时间", K::Date, "BAEA26"},
-             code("减员原因", "AAE161", &B::SystemStatu_AAE161, false),
-             {"社保处理状态", K::Status, "BAEA88"},
-             // Hidden from here on: filled, read by 修改, the entry window and the forms.
-             HiddenColumn("社保机构代码"),
-             HiddenColumn("流水号"),
-             HiddenColumn("数据状态"),
-             HiddenColumn("社保处理状态ID"),
-             HiddenColumn("减员原因ID"),
-             HiddenColumn("异常处理原因"),
-             HiddenColumn("参加工作时间"),
-             HiddenColumn("来单位时间"),
-             code("个人身份", "AAC012", &B::SystemStatu_AAC012, true),
-             code("职工岗位", "BAEAF7", &B::SystemStatu_BAEAF7, true),
-             code("用工形式", "AAC013", &B::SystemStatu_AAC013, true),
-             code("专业技术职称", "AAC014", &B::SystemStatu_AAC014, true),
-             code("工人技术等级", "AAC015", &B::SystemStatu_AAC015, true),
-             code("行政职务级别", "AAC020", &B::SystemStatu_AAC020, true),
-             code("户口性质", "AAC009", &B::SystemStatu_AAC009, true),
-             HiddenColumn("户口所在地"),
-             code("婚姻状态", "AAC017", &B::SystemStatu_AAC017, true),
-             HiddenColumn("建立个帐年月"),
-             code("文化程度", "AAC011", &B::SystemStatu_AAC011, true),
-             HiddenColumn("出生日期"),
-             HiddenColumn("保险手册号"),
-             HiddenColumn("建帐前累计缴费月数"),
-             HiddenColumn("建帐前视同缴费月数")},
-            true};
+            .ListName = "AC6D_LIST",
+            .Columns =
+                {{""},
+                 {"序号"},
+                 {"单位编号"},
+                 {"身份证号码"},
+                 {"个人编号"},
+                 {"姓名"},
+                 DateColumn("减员时间", "BAEA26"),
+                 CodeColumn("减员原因", "AAE161"),
+                 {.Title = "社保处理状态", .Kind = K::Status, .Field = "BAEA88"},
+                 // Hidden from here on: filled, read by 修改, the entry window and the forms.
+                 HiddenColumn("社保机构代码"),
+                 HiddenColumn("流水号"),
+                 HiddenColumn("数据状态"),
+                 HiddenColumn("社保处理状态ID"),
+                 HiddenColumn("减员原因ID"),
+                 HiddenColumn("异常处理原因"),
+                 HiddenColumn("参加工作时间"),
+                 HiddenColumn("来单位时间"),
+                 Hidden(CodeColumn("个人身份", "AAC012")),
+                 Hidden(CodeColumn("职工岗位", "BAEAF7")),
+                 Hidden(CodeColumn("用工形式", "AAC013")),
+                 Hidden(CodeColumn("专业技术职称", "AAC014")),
+                 Hidden(CodeColumn("工人技术等级", "AAC015")),
+                 Hidden(CodeColumn("行政职务级别", "AAC020")),
+                 Hidden(CodeColumn("户口性质", "AAC009")),
+                 HiddenColumn("户口所在地"),
+                 Hidden(CodeColumn("婚姻状态", "AAC017")),
+                 HiddenColumn("建立个帐年月"),
+                 Hidden(CodeColumn("文化程度", "AAC011")),
+                 HiddenColumn("出生日期"),
+                 HiddenColumn("保险手册号"),
+                 HiddenColumn("建帐前累计缴费月数"),
+                 HiddenColumn("建帐前视同缴费月数")},
+            .ColourByStatus = true};
         AppendContributionYearColumns(d.Columns, 1991);
         d.Columns.insert(
             d.Columns.end(),
             {HiddenColumn("养老参保日期"), HiddenColumn("通讯地址"), HiddenColumn("联系电话"),
              HiddenColumn("邮政编码"), HiddenColumn("地区编号"),
-             code("性别", "AAC004", &B::SystemStatu_AAC004, true),
-             code("民族", "AAC005", &B::SystemStatu_AAC005, true),
+             Hidden(CodeColumn("性别", "AAC004")), Hidden(CodeColumn("民族", "AAC005")),
              HiddenColumn("建帐前个人缴费部分"), HiddenColumn("居委会编码"),
-             HiddenColumn("街道编码"), code("缴费方式", "AAB033", &B::SystemStatu_AAB033, true),
+             HiddenColumn("街道编码"), Hidden(CodeColumn("缴费方式", "AAB033")),
              HiddenColumn("1989年缴费基数"), HiddenColumn("1990年缴费基数"),
              HiddenColumn("1989年缴费月数"), HiddenColumn("1990年缴费月数")});
         return d;
@@ -166,18 +162,18 @@ const ListDescription& TForm_ReduceEmployeeDetial::Columns() {
 
 const SealedExportDescription& TForm_ReduceEmployeeDetial::ExportDescription() {
     static const SealedExportDescription d{
-        "CREATE_JY_FILE",
-        "EXP_JY_DATA",
-        "07",
-        "01",
-        "减员信息",
-        true,
-        "减员信息表_",
-        true,
-        "您没有安装 SecSeal安全阅览器 ，请在首页软件下载频道下载安装软件包！",
-        2048,
-        "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！",
-        {}};
+        .SealedAction = "CREATE_JY_FILE",
+        .PlainAction = "EXP_JY_DATA",
+        .DataType = "07",
+        .SignType = "01",
+        .DocumentKind = "减员信息",
+        .CityStatement = true,
+        .FilePrefix = "减员信息表_",
+        .OfferOpen = true,
+        .ReaderMissingText = "您没有安装 SecSeal安全阅览器 ，请在首页软件下载频道下载安装软件包！",
+        .RowLimit = 2048,
+        .RowLimitText =
+            "单次盖章导出记录数不能超过2048条！请调整查询条件，减少单次盖章导出记录数！"};
     return d;
 }
 

@@ -9,11 +9,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "business/AgencyCode.h"
 #include "business/SignedUpload.h"
 #include "business/WindowSigning.h"
-#include "declarations/additions/AdditionRecord.h"
 #include "declarations/common/DeclarationChanges.h"
 #include "declarations/leavers/LeaverInsuranceRule.h"
+#include "declarations/leavers/LeaverRecord.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitLog.h"
 #include "foundation/UnitUtilBasicData.h"
@@ -262,22 +263,17 @@ bool TForm_ReduceEmployeeInfo::ValidateInput() {
 }
 
 std::unique_ptr<TDataRecord> TForm_ReduceEmployeeInfo::BuildRecord() const {
-    const std::string box = ui->cbGssy->isChecked() ? "1" : "0";
-    auto r = std::make_unique<TDataRecord>();
-    r->SetValue("AAB001", Text(ui->edtUnitNo));
-    r->SetValue("AAC001", Text(ui->edtPsnlNo));
-    r->SetValue("AAC002", Text(ui->edtIdd));
-    r->SetValue("AAC003", Text(ui->edtName));
-    r->SetValue("AAB034", Text(ui->edtSbjgCode));
-    r->SetValue("BAEA26",
-                ui->dtpReduce->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
-    r->SetValue("AAE161", TUtilForm::ComboItemCode(ui->cbbReduce, ui->cbbReduce->currentIndex()));
-    r->SetValue("BAEA88", "2");
-    r->SetValue("BAEAQ6", "0");
-    r->SetValue("BAEBA8", mode_ == leaver_mode::kModify ? serial_ : std::string());
-    r->SetValue("XGBZ", box);
-    r->SetValue("BAEA87", box);
-    return r;
+    LeaverRecord r;
+    r.UnitNo = Text(ui->edtUnitNo);
+    r.PersonalNo = Text(ui->edtPsnlNo);
+    r.IdNumber = Text(ui->edtIdd);
+    r.Name = Text(ui->edtName);
+    r.AgencyCode = Text(ui->edtSbjgCode);
+    r.LeaveDate = ui->dtpReduce->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    r.Reason = TUtilForm::ComboItemCode(ui->cbbReduce, ui->cbbReduce->currentIndex());
+    r.Serial = mode_ == leaver_mode::kModify ? serial_ : std::string();
+    r.Insured = ui->cbGssy->isChecked();
+    return r.ToWire(LeaverRecord::Road::Entry);
 }
 
 bool TForm_ReduceEmployeeInfo::SignAndSend(std::unique_ptr<TDataRecord> record) {

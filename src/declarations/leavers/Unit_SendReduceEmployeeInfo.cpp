@@ -19,23 +19,22 @@ const char kQuery[] = "QUERY_AC6D_LS";
 
 const ListDescription& TForm_SendReduceEmployeeInfo::Columns() {
     using K = ColumnKind;
-    static const ListDescription d{
-        "AC6D_LIST",
-        {{""},
-         {"序号"},
-         {"选择", K::Tick},
-         {"单位编号"},
-         {"个人编号"},
-         {"身份证号码"},
-         {"姓名"},
-         {"减员时间", K::Date, "BAEA26"},
-         {"减员原因", K::Code, "AAE161", &TUtilBasicData::SystemStatu_AAE161, true},
-         HiddenColumn("流水号"),
-         HiddenColumn("数据状态"),
-         HiddenColumn("传送日期"),
-         HiddenColumn("修改标志"),
-         {"社保机构代码"}},
-        false};
+    static const ListDescription d{.ListName = "AC6D_LIST",
+                                   .Columns = {{""},
+                                               {"序号"},
+                                               {.Title = "选择", .Kind = K::Tick},
+                                               {"单位编号"},
+                                               {"个人编号"},
+                                               {"身份证号码"},
+                                               {"姓名"},
+                                               DateColumn("减员时间", "BAEA26"),
+                                               Hidden(CodeColumn("减员原因", "AAE161")),
+                                               HiddenColumn("流水号"),
+                                               HiddenColumn("数据状态"),
+                                               HiddenColumn("传送日期"),
+                                               HiddenColumn("修改标志"),
+                                               {"社保机构代码"}},
+                                   .ColourByStatus = false};
     return d;
 }
 

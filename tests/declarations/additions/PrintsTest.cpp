@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationPrints.h"
 #include "foundation/ui/AdvStringGrid.h"
 #include "platform/report/PdfText.h"
 #include "platform/report/ReportEngine.h"

@@ -1,4 +1,4 @@
-// Signing sequence, signed texts and the cutting of batches into requests.
+// Signing sequence and the cutting of batches into requests.
 #include <gtest/gtest.h>
 
 #include "business/SignedUpload.h"
@@ -12,27 +12,6 @@ using namespace pwmt::test;
 namespace {
 
 const QDate kDay(2026, 3, 5);
-
-TEST(SignedText, HeadAndPersonPartsAreByteExact) {
-    EXPECT_EQ(SignedText::Head(kDay, "100200300"),
-              "签名日期：2026年03月05日||单位编号：100200300||");
-    struct Case {
-        const char* type;
-        bool insured, modify;
-        const char* expected;
-    } cases[] = {
-        {"01", true, false, "个人编号：P1||身份证号码：ID1||工伤生育增员状态：是||"},
-        {"01", false, true,
-         "个人编号：P1||身份证号码：ID1||工伤生育增员状态：否||工伤生育增员状态：是||"},
-        {"02", false, false, "个人编号：P1||身份证号码：ID1||工伤生育减员状态：否||"},
-        {"03", true, false, "个人编号：P1||身份证号码：ID1||工伤生育首次增员状态：是||"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected);
-        EXPECT_EQ(SignedText::PersonPart(c.type, "P1", "ID1", c.insured, c.modify), c.expected);
-    }
-    EXPECT_EQ(SignDateText(QDate(2026, 11, 9)), "2026年11月09日");
-}
 
 class SignedBatch : public AdditionsFixture {
 protected:

@@ -18,7 +18,7 @@
 #include "declarations/additions/Unit_AddEmployeeDetial.h"
 #include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
 #include "declarations/additions/Unit_SendAddEmployeeInfo.h"
-#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationPrints.h"
 #include "declarations/common/DeclarationStatus.h"
 #include "declarations/common/InsuranceRules.h"
 #include "foundation/IniFile.h"

@@ -15,7 +15,7 @@
 #include "business/ActiveStaffList.h"
 #include "business/SealedExport.h"
 #include "declarations/changes/Unit_ZZEmployeeInfo.h"
-#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationPrints.h"
 #include "foundation/IniFile.h"
 #include "foundation/Registry.h"
 #include "foundation/TextUtil.h"

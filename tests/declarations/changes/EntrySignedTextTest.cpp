@@ -1,5 +1,5 @@
-// The signed texts of the changes: the head with its prefix and the change
-// part, byte for byte, and a batch of changes signed under that head.
+// A batch of changes signed under the head with its prefix (the texts
+// themselves are tested in tests/business).
 #include <gtest/gtest.h>
 
 #include "business/SignedUpload.h"
@@ -26,30 +26,6 @@ TDataRecord Change(int i, const std::string& unit) {
     };
     for (const auto& [f, v] : cells) r.SetValue(f, v);
     return r;
-}
-
-TEST(ChangeSignedText, HeadsByInformationTypeAndTheChangePart) {
-    const std::string head = "签名日期：2026年03月05日||单位编号：100200300||";
-    struct Case {
-        const char* type;
-        std::string expected;
-    } cases[] = {
-        {"04", "在职人员信息修改，" + head},
-        {"05", "退休人员信息修改，" + head},
-        {"01", head},
-        {"03", head},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
-        EXPECT_EQ(SignedText::Head(c.type, kDay, "100200300"), c.expected);
-    }
-    // Codes as codes; an ASCII colon after the last three labels; empty
-    // values keep their labels.
-    TDataRecord r = Change(1, "100200300");
-    r.SetValue("AAE005", "");
-    EXPECT_EQ(SignedText::ChangePart(r),
-              "个人编号：P1||身份证号码：ID1||婚姻状态：20||户口所在地：北京||邮政编码:100010||"
-              "联系电话:||通讯地址:一号||");
 }
 
 class ChangeBatch : public LoggedInWindowTest {};

@@ -38,7 +38,9 @@ TEST_F(InputNames, AdditionEntryEditsCarryTheirLabels) {
         // A combo box's accessible name on Linux is its value; its label
         // reaches the reader through the buddy relation.
         EXPECT_EQ(w->accessibleName().toStdString(), label) << name;
-        if (!qobject_cast<QComboBox*>(w)) EXPECT_EQ(AccessibleName(w), label) << name;
+        if (!qobject_cast<QComboBox*>(w)) {
+            EXPECT_EQ(AccessibleName(w), label) << name;
+        }
     }
 }
 

@@ -183,8 +183,11 @@ TEST_F(LocalAgency, RostersAgreeAcrossTheWindows) {
     }
     // The unit's staff are among the people of its wage statistics, under
     // their roster number.
-    for (const auto& m : agency::UnitStaff(unit))
-        if (m.Idd != "110101197202283010") EXPECT_EQ(numberOf[m.Idd], m.PersonalNo) << m.Name;
+    for (const auto& m : agency::UnitStaff(unit)) {
+        if (m.Idd != "110101197202283010") {
+            EXPECT_EQ(numberOf[m.Idd], m.PersonalNo) << m.Name;
+        }
+    }
 
     // A retiree of 退休人员修改 is found by 退休人员花名册 (and 退休人员查询)
     // under the same number.
@@ -202,9 +205,11 @@ TEST_F(LocalAgency, RostersAgreeAcrossTheWindows) {
     std::set<std::string> retirees;
     for (const auto& r : agency::UnitRetirees(unit)) {
         EXPECT_TRUE(retirees.insert(r.Idd).second) << r.Idd << " twice";
-        for (const auto& [field, value] : r.Row)
-            if (field == "AAC001")
+        for (const auto& [field, value] : r.Row) {
+            if (field == "AAC001") {
                 EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos) << r.Name;
+            }
+        }
     }
     EXPECT_EQ(static_cast<int>(retirees.size()), agency::kRetireeCount);
 }

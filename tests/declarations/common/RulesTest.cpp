@@ -1,6 +1,7 @@
 // The insurance rules and the addition record, without widgets.
 #include <gtest/gtest.h>
 
+#include "business/AgencyCode.h"
 #include "declarations/additions/AdditionRecord.h"
 #include "declarations/common/InsuranceRules.h"
 #include "foundation/DateText.h"

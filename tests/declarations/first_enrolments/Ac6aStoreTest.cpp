@@ -85,7 +85,9 @@ TEST(Ac6aStore, SignedUploadsInBothShapes) {
         ASSERT_GE(upload.Data.size(), 1u);
         EXPECT_EQ(upload.Data[0].size(), 3u);
         EXPECT_EQ(FieldOf(upload.Data[0], "AAC003"), "甲");
-        if (upload.Data.size() > 1) EXPECT_EQ(FieldOf(upload.Data[1], "AAC002"), "2");
+        if (upload.Data.size() > 1) {
+            EXPECT_EQ(FieldOf(upload.Data[1], "AAC002"), "2");
+        }
     }
     EXPECT_EQ(ParseSignedUpload("action=X" + signature + one + two).Data.size(), 2u);
     // No signature, or one that does not verify: refused.

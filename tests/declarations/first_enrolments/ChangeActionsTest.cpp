@@ -367,9 +367,11 @@ TEST_F(ChangeActions, ListsComeInPagesOfFiveWithTheirTotals) {
             EXPECT_EQ(Column(*reply, "TOTAL_NUM", "TOTAL_NUM"),
                       std::vector<std::string>{c.totalRows});
             // The empty-form filter and the group hold on every page.
-            for (const std::string& form : Column(*reply, "AAC013"))
-                if (std::find(pairs.begin(), pairs.end(), "AAC013") != pairs.end())
+            for (const std::string& form : Column(*reply, "AAC013")) {
+                if (std::find(pairs.begin(), pairs.end(), "AAC013") != pairs.end()) {
                     EXPECT_EQ(form, "");
+                }
+            }
             const bool retirees = std::find(pairs.begin(), pairs.end(), "AAC008") != pairs.end();
             for (const std::string& state : Column(*reply, "AAC008"))
                 EXPECT_EQ(state, retirees ? "002" : "001");

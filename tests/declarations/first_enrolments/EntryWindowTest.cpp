@@ -826,8 +826,9 @@ TEST_F(PersonEntry, EditsAreAnnouncedByTheirLabels) {
         EXPECT_EQ(input->accessibleName(), text) << name.toStdString();
         EXPECT_EQ(label->buddy(), input) << name.toStdString();
         // A combo box's accessible name on Linux is its value.
-        if (!qobject_cast<QComboBox*>(input))
+        if (!qobject_cast<QComboBox*>(input)) {
             EXPECT_EQ(a->text(QAccessible::Name), text) << name.toStdString();
+        }
         ++checked;
     }
     EXPECT_GE(checked, 20);

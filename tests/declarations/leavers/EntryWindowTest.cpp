@@ -335,7 +335,9 @@ TEST_F(LeaverEntry, LookupAnswers) {
         EXPECT_EQ(Shown(before), c.Messages);
         const auto sent = RequestsOf(kLookup);
         ASSERT_EQ(static_cast<int>(sent.size()), c.Requests);
-        if (c.Requests) EXPECT_EQ(sent[0].Fields().at("AAC002"), c.SentId);
+        if (c.Requests) {
+            EXPECT_EQ(sent[0].Fields().at("AAC002"), c.SentId);
+        }
         EXPECT_EQ(Person(), c.Person);
     }
 }

@@ -183,7 +183,10 @@ TEST_P(ReaderFormats, CellsReadAsExcelShowsThem) {
     EXPECT_GE(book.SheetCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workbook, ReaderFormats, ::testing::Values("xls", "xlsx"));
+INSTANTIATE_TEST_SUITE_P(Workbook, ReaderFormats, ::testing::Values("xls", "xlsx"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 TEST(WorkbookReader, RejectsWhatIsNotAWorkbook) {
     auto dir = std::filesystem::temp_directory_path() / "pwmt-wb-reader";

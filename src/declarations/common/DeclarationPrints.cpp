@@ -1,4 +1,4 @@
-#include "declarations/common/AdditionPrints.h"
+#include "declarations/common/DeclarationPrints.h"
 
 #include <charconv>
 
