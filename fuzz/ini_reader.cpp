@@ -35,12 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (sections.size() > 1) (void)ini.ReadSectionValues(sections[1]);
         ini.WriteString("Download", "URL", "http://127.0.0.1/x");
-        // Known: a file that starts with two byte-order marks loses one when rewritten, and the
-        // second then hides the first line from the writer but not from the next reader.
-        const bool twoMarks = size >= 6 && std::string_view(reinterpret_cast<const char*>(data),
-                                                            6) == "\xEF\xBB\xBF\xEF\xBB\xBF";
-        if (!twoMarks && ini.ReadString("Download", "URL", "") != "http://127.0.0.1/x")
-            std::abort();
+        if (ini.ReadString("Download", "URL", "") != "http://127.0.0.1/x") std::abort();
         ini.EraseSection("Download");
         if (ini.SectionExists("Download")) std::abort();
     } catch (const pwmt::EIniError&) {

@@ -2,8 +2,9 @@
 // raises one of its own exceptions; nothing else may escape or crash. Beyond
 // that, what success means:
 //  - a reply some of whose bytes do not decode in its declared encoding (GBK
-//    and its kin read as GB18030, UTF-8 when none is declared) never reads as
-//    success: a cut reply would be shown as a whole one;
+//    and its kin read as GB18030 with GBK's one-byte euro sign, UTF-8 when
+//    none is declared) never reads as success: a cut reply would be shown as
+//    a whole one;
 //  - every failure other than the agency's own "FAILED" is reader error
 //    "0021", and every failure leaves a log entry of one line.
 #include <cctype>
@@ -68,17 +69,20 @@ Expect Decodability(std::string_view reply) {
     } else if (reply.size() >= 2 && byte(1) == 0x00) {
         return Expect::Unknown;  // UTF-16 little-endian without a mark
     }
-    const std::optional<std::string> declared = DeclaredEncoding(reply.substr(bom ? 3 : 0));
-    const fuzz::Decoder* decoder = nullptr;
+    const std::string_view body = reply.substr(bom ? 3 : 0);
+    const std::optional<std::string> declared = DeclaredEncoding(body);
+    bool decodes = false;
     if (!declared || *declared == "utf-8" || *declared == "utf8") {
-        decoder = &fuzz::Utf8();
+        decodes = fuzz::Utf8().Decodes(body);
     } else if (!bom && (*declared == "gbk" || *declared == "gb2312" || *declared == "gb18030" ||
                         *declared == "cp936")) {
-        decoder = &fuzz::Gb18030();
+        // The wire's GB18030, in which GBK's one-byte euro sign 0x80 is a character.
+        std::string text;
+        decodes = fuzz::DecodeWire(body, text);
     } else {
         return Expect::Unknown;
     }
-    return decoder->Decodes(reply.substr(bom ? 3 : 0)) ? Expect::Decodable : Expect::Undecodable;
+    return decodes ? Expect::Decodable : Expect::Undecodable;
 }
 
 void CheckLogged() {

@@ -1,11 +1,13 @@
 #include "app/AppApplication.h"
 
 #include "foundation/Prompter.h"
+#include "foundation/UnitLog.h"
 
 namespace pwmt {
 
 void ShowException(const std::exception& e) {
-    CurrentPrompter().Message(PromptIcon::Error, "捷申宝", e.what());
+    CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                              ClerkMessageLogged(e, "TApplication", "HandleException"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -198,7 +198,7 @@ void Tcounter::run() {
         Body();
     } catch (const std::exception& e) {
         if (Form_Progress) Form_Progress->RequestStop();
-        TUtilSystem::ShowInfo(Trim(e.what()));
+        TUtilSystem::ShowInfo(Trim(ClerkMessageLogged(e, "Tcounter", "Execute")));
     }
     // Last, in every case: hand control back to the waiting window.
     if (Form_Progress) Form_Progress->RequestStop();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
 
 namespace pwmt {
 
@@ -50,15 +51,16 @@ std::vector<std::string> IniFile::LoadLines() const {
     if (!Exists()) return {};
     // Plain reads into one string: the file is read at every call.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EIniError("cannot open " + path_.string());
+    if (fd < 0) throw EIniError("无法打开 " + path_.string() + "：" + SystemErrorText(errno));
     std::string bytes;
     char chunk[8192];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            const int error = errno;
             ::close(fd);
-            throw EIniError("cannot read " + path_.string());
+            throw EIniError("无法读取 " + path_.string() + "：" + SystemErrorText(error));
         }
         if (n == 0) break;
         bytes.append(chunk, static_cast<size_t>(n));
@@ -136,6 +138,10 @@ bool IniFile::SectionExists(const std::string& section) const {
     return false;
 }
 
+std::string IniFile::CannotWrite(int errnum) const {
+    return "无法写入 " + path_.string() + "：" + SystemErrorText(errnum);
+}
+
 void IniFile::SaveLines(const std::vector<std::string>& lines) const {
     std::error_code ec;
     if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
@@ -148,30 +154,30 @@ void IniFile::SaveLines(const std::vector<std::string>& lines) const {
     tmp += ".tmp";
     // Written beside the file and renamed over it: a failure never leaves half a file.
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) throw EIniError("cannot write " + path_.string() + ": " + std::strerror(errno));
+    if (fd < 0) throw EIniError(CannotWrite(errno));
     ::fchmod(fd, mode);
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+            const int error = n < 0 ? errno : EIO;
             ::close(fd);
             fs::remove(tmp, ec);
-            throw EIniError("cannot write " + path_.string() + ": " + reason);
+            throw EIniError(CannotWrite(error));
         }
         done += static_cast<size_t>(n);
     }
     if (::close(fd) != 0) {
-        const std::string reason = std::strerror(errno);
+        const int error = errno;
         fs::remove(tmp, ec);
-        throw EIniError("cannot write " + path_.string() + ": " + reason);
+        throw EIniError(CannotWrite(error));
     }
     fs::rename(tmp, path_, ec);
     if (ec) {
-        const std::string reason = ec.message();
+        const int error = ec.value();
         fs::remove(tmp, ec);  // no stray copy beside the file
-        throw EIniError("cannot write " + path_.string() + ": " + reason);
+        throw EIniError(CannotWrite(error));
     }
 }
 

@@ -14,6 +14,8 @@
 
 namespace pwmt {
 
+// A file that exists but cannot be read, or cannot be written: the path and
+// the reason in Chinese.
 class EIniError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -53,6 +55,7 @@ public:
 private:
     std::vector<std::string> LoadLines() const;
     void SaveLines(const std::vector<std::string>& lines) const;
+    std::string CannotWrite(int errnum) const;
 
     std::filesystem::path path_;
     unsigned newFileMode_;

@@ -278,7 +278,9 @@ std::string HexBytes(std::string_view bytes) {
 }
 
 std::string LocalTextToUtf8(std::string_view bytes) {
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    // Every mark at the start goes, however many an editor left: otherwise the
+    // one after the first would hide the first line from readers of the text.
+    while (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return GbkToUtf8(bytes);
 }

@@ -58,7 +58,8 @@ private:
 };
 // "81 39 EE 39": bytes as hexadecimal pairs, for messages and the log.
 std::string HexBytes(std::string_view bytes);
-// Text of a local file: UTF-8 as is (BOM removed), otherwise read as GBK.
+// Text of a local file: UTF-8 as is (byte-order marks at its start removed),
+// otherwise read as GBK.
 std::string LocalTextToUtf8(std::string_view bytes);
 
 std::vector<std::string> SplitLines(std::string_view text);

@@ -13,6 +13,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/Registry.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitLog.h"
 #include "foundation/UnitUtilIni.h"
 
 namespace pwmt {
@@ -170,6 +171,23 @@ int SocketNumberFor(CURLcode code, long osErrno) {
 }
 
 }  // namespace
+
+std::string SocketErrorClerkText(int number) {
+    if (number == 10060) return "连接服务器超时，请检查网络后再试。";
+    return "无法连接到服务器，请检查网络设置后再试。";
+}
+
+std::string HttpStatusClerkText(int status) {
+    const std::string code = "（" + std::to_string(status) + "）";
+    if (status == 404) return "服务器上没有找到所要的内容" + code + "，请稍后再试。";
+    if (status >= 300 && status < 400) return "服务器把请求转到了别处，未予跟随" + code + "。";
+    return "服务器暂时无法处理请求" + code + "，请稍后再试。";
+}
+
+EHttpClientError::EHttpClientError(const std::string& detail, std::string clerkText)
+    : ENamedError(detail, !clerkText.empty() || HoldsChinese(detail)
+                              ? std::move(clerkText)
+                              : std::string("与服务器通信失败，请检查网络设置后再试。")) {}
 
 std::string UnencodableFieldMessage(const std::string& field) {
     // The name itself may be what is broken: show it with '?' for its bad bytes.
@@ -429,7 +447,8 @@ void TDMHttp::DataModuleCreate() {
             }
         }
     } catch (const std::exception& e) {
-        CurrentPrompter().Message(PromptIcon::Error, "捷申宝", e.what());
+        CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                                  ClerkMessageLogged(e, "TDMHttp", "DataModuleCreate"));
         proxy = ProxySettings{};
     }
     SetProxy(proxy);

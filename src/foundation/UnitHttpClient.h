@@ -13,11 +13,17 @@ struct curl_slist;
 
 namespace pwmt {
 
+// The sentences a clerk is shown for a socket error number and for an HTTP
+// error status (the technical text goes to the log).
+std::string SocketErrorClerkText(int number);
+std::string HttpStatusClerkText(int status);
+
 // A transport failure below HTTP; Number is the socket error number as the
 // request layer maps it (10061 refused, 10060 timed out, 10065 unreachable...).
 class ESocketError : public ENamedError {
 public:
-    ESocketError(int number, const std::string& message) : ENamedError(message), Number(number) {}
+    ESocketError(int number, const std::string& message)
+        : ENamedError(message, SocketErrorClerkText(number)), Number(number) {}
     const char* ClassName() const override { return "ESocketError"; }
     int Number;
 };
@@ -26,15 +32,17 @@ public:
 class EHTTPProtocolError : public ENamedError {
 public:
     EHTTPProtocolError(int status, const std::string& message)
-        : ENamedError(message), Status(status) {}
+        : ENamedError(message, HttpStatusClerkText(status)), Status(status) {}
     const char* ClassName() const override { return "EHTTPProtocolError"; }
     int Status;
 };
 
-// Any other failure of the client (bad address, TLS refused...).
+// Any other failure of the client (bad address, TLS refused, a file that
+// cannot be written...). Without a sentence of its own the clerk is told
+// that talking to the server failed, unless the detail is Chinese already.
 class EHttpClientError : public ENamedError {
 public:
-    using ENamedError::ENamedError;
+    explicit EHttpClientError(const std::string& detail, std::string clerkText = {});
     const char* ClassName() const override { return "EHttpClientError"; }
 };
 

@@ -132,4 +132,17 @@ void TUtilLog::LogException(const std::string& className1, const std::string& cl
                "Exception:" + ExceptionClassName(e) + " " + "Msg:" + e.what());
 }
 
+std::string ClerkMessageLogged(const std::exception& e, const std::string& className,
+                               const std::string& operation) {
+    const std::string shown = ClerkMessage(e);
+    if (shown != e.what()) {
+        try {
+            TUtilLog::LogException(className, className, e, shown, operation);
+        } catch (const std::exception&) {
+            // The clerk is still told.
+        }
+    }
+    return shown;
+}
+
 }  // namespace pwmt

@@ -46,4 +46,10 @@ public:
 
 class TASCUtilLog : public TUtilLog {};
 
+// The text a clerk is shown for a failure (ClerkMessage); when that hides
+// the technical detail, the detail is written to the log under the class and
+// operation given (a log that cannot be written is passed over).
+std::string ClerkMessageLogged(const std::exception& e, const std::string& className,
+                               const std::string& operation);
+
 }  // namespace pwmt

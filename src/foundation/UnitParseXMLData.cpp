@@ -33,8 +33,15 @@ std::string Clip(std::string_view s, size_t max) {
     return std::string(s.substr(0, end)) + "...";
 }
 
+const char kUnreadableReply[] = "服务器返回的数据无法识别（0021），请稍后再试。";
+
 // The agency's replies are one document element of this name (any letter case).
 constexpr char kReplyRoot[] = "root";
+// The agency's replies nest four levels and carry one to three tables; far
+// past that a reply is refused before it costs time and memory out of
+// proportion to its bytes.
+constexpr int kMaxDepth = 256;
+constexpr int kMaxTables = 1000;
 
 // The encoding the reply's XML declaration names, or empty.
 std::string DeclaredEncoding(std::string_view reply) {
@@ -117,12 +124,24 @@ public:
     }
     std::string Name(int id) const { return At(id).name ? At(id).name : ""; }
 
-    // All text below a node, in document order.
+    // All text below a node, in document order. Walked along the links, not
+    // by recursion: how deep a reply nests is the server's choice.
     std::string Content(int id) const {
         const Node& n = At(id);
         if (n.IsText()) return std::string(Text(n));
         std::string s;
-        for (int c = n.firstChild; c != -1; c = At(c).next) s += Content(c);
+        int c = n.firstChild;
+        while (c != -1) {
+            const Node& x = At(c);
+            if (x.IsText()) s += Text(x);
+            if (x.firstChild != -1) {
+                c = x.firstChild;
+                continue;
+            }
+            while (c != id && At(c).next == -1) c = At(c).parent;
+            if (c == id) break;
+            c = At(c).next;
+        }
         return s;
     }
     // The value of a node: a text node's text; an element's text when it has
@@ -352,6 +371,13 @@ private:
         ReplyReader& r = Self(ctx);
         const char* name = reinterpret_cast<const char*>(localname);
         ++r.depth_;
+        if (r.depth_ > kMaxDepth) {
+            Guarded(r, [] {
+                throw XmlError("The reply nests deeper than " + std::to_string(kMaxDepth) +
+                               " levels");
+            });
+            return;
+        }
         if (r.depth_ == 1) {
             r.sawRoot_ = true;
             // A page that happens to hold a "status" element is not a reply.
@@ -430,12 +456,14 @@ private:
             return;
         }
         if (failed_) return;  // only the error elements matter now
-        if (!table_) {
-            list_ = std::make_unique<TDataTableList>();
-            table_ = std::make_unique<TDataTable>(name);
-            builder_.BeginTable();
-        } else if (name != table_->TableName) {
-            CloseTable();
+        if (!table_ || name != table_->TableName) {
+            if (++tableCount_ > kMaxTables)
+                throw XmlError("The reply holds more than " + std::to_string(kMaxTables) +
+                               " tables");
+            if (table_)
+                CloseTable();
+            else
+                list_ = std::make_unique<TDataTableList>();
             table_ = std::make_unique<TDataTable>(name);
             builder_.BeginTable();
         }
@@ -454,6 +482,7 @@ private:
     int depth_ = 0;
     bool sawRoot_ = false;
     int topCount_ = 0;
+    int tableCount_ = 0;  // runs of one name, empty ones too
     bool failed_ = false;
     std::optional<std::pair<std::string, bool>> errorCode_, errMsg_;
     std::string parserMessage_;
@@ -512,8 +541,10 @@ std::unique_ptr<TDataTableList> TParseXMLData::Parse(std::string_view stream, bo
         } catch (const std::exception&) {
             text = "0021";
         }
+        // The clerk reads a sentence and the code; the log keeps what went
+        // wrong, where, and how the reply began.
         LogQuietly(XmlError(std::string(e.what()) + " Reply: " + ReplyStart(stream)), text);
-        throw EParseXMLException(e.what(), "0021");
+        throw EParseXMLException(kUnreadableReply, "0021");
     }
 }
 

@@ -116,7 +116,7 @@ std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseTxt(const std::vector<std
         throw ESendAndParseXMLException(e.Message(), "0021");
     } catch (const std::exception& e) {
         LogQuietly(e, ErrorTextQuietly("1001"));
-        throw ESendAndParseXMLException(e.what(), "");
+        throw ESendAndParseXMLException(ClerkMessage(e), "");
     }
 }
 

@@ -206,7 +206,7 @@ void TForm_JFFJ::btnOutClick() {
         // as it was.
         DownloadToFile(DownloadServerAddress(excelUrl, "", fileName), *chosen);
     } catch (const std::exception& e) {
-        ShowDownloadError(e.what());
+        ShowDownloadError(e);
         return;
     }
     TUtilSystem::ShowInfo(kExported);

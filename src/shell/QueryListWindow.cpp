@@ -10,13 +10,15 @@
 
 #include "foundation/Prompter.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitLog.h"
 #include "foundation/ui/FlowLayout.h"
 #include "foundation/ui/GridHelpers.h"
 
 namespace pwmt {
 
 void ShowUncaughtFailure(const std::exception& e) {
-    CurrentPrompter().Message(PromptIcon::Error, "捷申宝", e.what());
+    CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                              ClerkMessageLogged(e, "TApplication", "HandleException"));
 }
 
 TQueryListWindow::TQueryListWindow(QWidget* parent, const QString& caption)

@@ -14,6 +14,7 @@
 #include "foundation/ProgramFolder.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
 #include "foundation/UnitLog.h"
 #include "platform/http/HttpGetClient.h"
 #include "shell/RegionConfig.h"
@@ -30,8 +31,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string CannotWrite(const fs::path& path, const std::string& reason) {
-    return "cannot write " + path.string() + ": " + reason;
+std::string CannotWrite(const fs::path& path, int errnum) {
+    return "无法写入 " + path.string() + "：" + SystemErrorText(errnum);
 }
 
 // Written beside the file and renamed over it: no half-written copy stays.
@@ -39,33 +40,33 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::path tmp = path;
     tmp += ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw EWriteFailed(CannotWrite(path, std::strerror(errno)));
-    std::string reason;
-    for (size_t done = 0; done < bytes.size() && reason.empty();) {
+    if (fd < 0) throw EWriteFailed(CannotWrite(path, errno));
+    int error = 0;
+    for (size_t done = 0; done < bytes.size() && error == 0;) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
-            reason = n < 0 ? std::strerror(errno) : "nothing written";
+            error = n < 0 ? errno : EIO;
         else
             done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
+    if (::close(fd) != 0 && error == 0) error = errno;
     std::error_code ec;
-    if (reason.empty()) {
+    if (error == 0) {
         fs::rename(tmp, path, ec);
-        if (ec) reason = ec.message();
+        if (ec) error = ec.value();
     }
-    if (!reason.empty()) {
+    if (error != 0) {
         fs::remove(tmp, ec);
-        throw EWriteFailed(CannotWrite(path, reason));
+        throw EWriteFailed(CannotWrite(path, error));
     }
 }
 
 // False when something is there and stays.
-bool RemoveIfPresent(const fs::path& path, std::string* reason = nullptr) {
+bool RemoveIfPresent(const fs::path& path, int* error = nullptr) {
     std::error_code ec;
     fs::remove(path, ec);
-    if (ec && reason) *reason = ec.message();
+    if (ec && error) *error = ec.value();
     return !ec;
 }
 
@@ -111,10 +112,12 @@ const char kCaption[] = "系统提示";
 const char kInstalledVersion[] = "本次使用已安装的版本登录。";
 const char kCheckFolder[] = "请检查程序文件夹是否可写、磁盘空间是否足够。";
 
-// Tells the user and leaves a log line (when the log can still be written).
-void Tell(PromptIcon icon, const std::string& text) {
+// Tells the user and leaves a log line (when the log can still be written),
+// with the technical detail the user is spared.
+void Tell(PromptIcon icon, const std::string& text, const std::string& detail = {}) {
     try {
-        TUtilLog::LogError("TForm_PWMTLogin", "TLogin", text, "DownFile");
+        TUtilLog::LogError("TForm_PWMTLogin", "TLogin", text + (detail.empty() ? "" : " " + detail),
+                           "DownFile");
     } catch (const std::exception&) {
     }
     CurrentPrompter().Message(icon, kCaption, text);
@@ -211,8 +214,8 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         }
         options.Proxy = *proxy;
 
-        std::string staleReason;
-        const bool staleGone = RemoveIfPresent(ProgramPath("tmp.ini"), &staleReason);
+        int staleError = 0;
+        const bool staleGone = RemoveIfPresent(ProgramPath("tmp.ini"), &staleError);
         HttpGetClient client;
         BaseResult got;
         try {
@@ -232,7 +235,7 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         // A stale manifest that stays would be checked as if it were new.
         const bool manifestUsable = got.manifestSaved || (staleGone && got.manifestFailure.empty());
         if (!manifestUsable && got.manifestFailure.empty())
-            got.manifestFailure = CannotWrite(ProgramPath("tmp.ini"), staleReason);
+            got.manifestFailure = CannotWrite(ProgramPath("tmp.ini"), staleError);
         if (!manifestUsable) {
             Tell(PromptIcon::Warning, "无法保存更新清单：" + got.manifestFailure +
                                           "\r\n本次不检查更新，" + kInstalledVersion);
@@ -289,9 +292,9 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         process.setProgram(QString::fromStdString(updater->string()));
         process.setWorkingDirectory(QString::fromStdString(ProgramFolder().string()));
         if (!process.startDetached()) {
-            Tell(PromptIcon::Warning, "无法启动更新程序 " + updater->string() + "：" +
-                                          process.errorString().toStdString() + "\r\n" +
-                                          kInstalledVersion);
+            Tell(PromptIcon::Warning,
+                 "无法启动更新程序 " + updater->string() + "。\r\n" + kInstalledVersion,
+                 process.errorString().toStdString());
             return DownFileResult::Success;
         }
         if (events.EndProgram) events.EndProgram();
@@ -299,7 +302,8 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
     } catch (const std::exception& e) {
         // Nothing on this road ends without a word.
         stopTimer();
-        Tell(PromptIcon::Error, std::string("登录失败：") + e.what());
+        Tell(PromptIcon::Error, std::string("登录失败：") + ClerkMessage(e),
+             TechnicalDetailHidden(e) ? e.what() : "");
         return DownFileResult::Failed;
     }
 }

@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "foundation/Prompter.h"
+#include "foundation/UnitCommonExp.h"
 #include "foundation/UnitHttpClient.h"
+#include "foundation/UnitLog.h"
 #include "foundation/UnitUtilIni.h"
 #include "foundation/UnitUtilSystem.h"
 #include "platform/http/HttpGetClient.h"
@@ -22,8 +24,7 @@ const char kErrorCaption[] = "错误";
 HttpGetProxy DownloadProxy() {
     const ProxyState state = GetProxyState();
     const std::optional<HttpGetProxy> proxy = ProxyForDownloads(state);
-    if (!proxy)
-        throw std::runtime_error("'" + state.ProxyPortText + "' is not a valid integer value");
+    if (!proxy) throw std::runtime_error("代理端口“" + state.ProxyPortText + "”不是有效的数字。");
     return *proxy;
 }
 
@@ -39,9 +40,16 @@ void DownloadToFile(const std::string& url, const std::string& target) {
     client.GetToFile(url, target, options);
 }
 
-void ShowDownloadError(const std::string& reason) {
+void ShowDownloadError(const std::exception& e) {
+    if (TechnicalDetailHidden(e)) {
+        try {
+            TUtilLog::LogException("TUnitTool", "TUnitTool", e, kDownloadError, "DownloadFile");
+        } catch (const std::exception&) {
+            // The box below still tells the clerk.
+        }
+    }
     CurrentPrompter().Message(PromptIcon::Error, kErrorCaption,
-                              std::string(kDownloadError) + reason);
+                              std::string(kDownloadError) + ClerkMessage(e));
 }
 
 int TUnitTool::LastPos(const std::string& sub, const std::string& text) {
@@ -62,7 +70,7 @@ std::string TUnitTool::DownloadFile(const std::string& url, const std::string& f
         DownloadToFile(url, *chosen);
     } catch (const std::exception& e) {
         if (transferEnded) transferEnded();
-        ShowDownloadError(e.what());
+        ShowDownloadError(e);
         return {};
     }
     if (transferEnded) transferEnded();
@@ -146,7 +154,7 @@ bool RunServerExport(const ServerExportMember& member, const std::function<bool(
             HttpGetClient client;
             client.Get(ServerExportBuildAddress(excelUrl, unitNo, member, values), options);
         } catch (const std::exception& e) {
-            ShowDownloadError(e.what());
+            ShowDownloadError(e);
             return false;
         }
     }
@@ -157,7 +165,7 @@ bool RunServerExport(const ServerExportMember& member, const std::function<bool(
         BusyCursor busy;
         DownloadToFile(DownloadServerAddress(excelUrl, "", unitNo + member.FileSuffix), *chosen);
     } catch (const std::exception& e) {
-        ShowDownloadError(e.what());
+        ShowDownloadError(e);
         return false;
     }
     TUtilSystem::ShowInfo(member.DoneMessage);

@@ -3,6 +3,7 @@
 // program's own HTTP client (with the proxy chosen at the region login)
 // fetches it, and the outcome is reported.
 #include <QDateTime>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -28,8 +29,9 @@ public:
 // the region login only when it is on), through a temporary file renamed
 // over target when complete. Throws on any failure; target is then untouched.
 void DownloadToFile(const std::string& url, const std::string& target);
-// The download helper's error box: "下载出错！" followed by the reason.
-void ShowDownloadError(const std::string& reason);
+// The download helper's error box: "下载出错！" followed by the reason in
+// Chinese; the technical detail goes to the error log.
+void ShowDownloadError(const std::exception& e);
 
 // The address of a file on the download server (the ExcelURL setting):
 // "yl_downfile.jsp?t=<kind>&&n=<name>", or "yl_downfile.jsp?n=<name>" without

@@ -17,6 +17,7 @@
 #include "foundation/ProgramFolder.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitLog.h"
 #include "foundation/UnitUtilSystem.h"
 #include "platform/web/WebBrowser.h"
 #include "shell/MainUnitPWMT.h"
@@ -46,7 +47,8 @@ void Guarded(F&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        CurrentPrompter().Message(PromptIcon::Error, "捷申宝", e.what());
+        CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                                  ClerkMessageLogged(e, "TForm_Desktop", "Switch"));
     }
 }
 

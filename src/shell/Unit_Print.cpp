@@ -81,7 +81,8 @@ void TForm_Print::FormShow() {
         shown = ShowPrintPage(PrintKind);
     } catch (const std::exception& e) {
         // As the application shows a failure no window caught.
-        CurrentPrompter().Message(PromptIcon::Error, "捷申宝", e.what());
+        CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                                  ClerkMessageLogged(e, "TForm_Print", "FormShow"));
     }
     // Nothing to show: the user has been told why, and an empty window
     // would only stand in the way.

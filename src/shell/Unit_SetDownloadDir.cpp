@@ -6,6 +6,7 @@
 
 #include "foundation/Prompter.h"
 #include "foundation/Registry.h"
+#include "foundation/UnitLog.h"
 #include "shell/MainUnitPWMT.h"
 #include "ui_Unit_SetDownloadDir.h"
 
@@ -62,7 +63,7 @@ void TForm_SetDownloadDir::FormShow() {
             ShowError(kKeyMissing);
         }
     } catch (const std::exception& e) {
-        ShowError(e.what());
+        ShowError(ClerkMessageLogged(e, "TForm_SetDownloadDir", "Registry"));
     }
     ui->btnApp->setEnabled(false);
 }
@@ -87,7 +88,7 @@ void TForm_SetDownloadDir::btnAppClick() {
         }
         reg.WriteString(RegistryValue(), path);
     } catch (const std::exception& e) {
-        ShowError(e.what());
+        ShowError(ClerkMessageLogged(e, "TForm_SetDownloadDir", "Registry"));
         return;
     }
     // Only a setting that was really written is reported as set.

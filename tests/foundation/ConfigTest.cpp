@@ -60,6 +60,28 @@ TEST(IniFile, GbkFileIsReadAndWritesKeepOtherLines) {
     EXPECT_NE(home.Read("Sys/g.ini").find("; keep me"), std::string::npos);
 }
 
+// Editors that add a byte-order mark to a file that has one leave several;
+// each count must read the first section, and a write must not change what
+// the next read sees of the other lines.
+TEST(IniFile, AnyNumberOfLeadingByteOrderMarksIsOneRule) {
+    const std::string mark = "\xEF\xBB\xBF";
+    for (int marks = 0; marks <= 4; ++marks) {
+        SCOPED_TRACE(marks);
+        TempProgramFolder home;
+        std::string text;
+        for (int i = 0; i < marks; ++i) text += mark;
+        home.Write("Sys/m.ini", text + "[Download]\r\nURL=http://old/\r\n[Other]\r\nK=1\r\n");
+        IniFile ini(home.File("Sys/m.ini"));
+        EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Download", "Other"}));
+        EXPECT_EQ(ini.ReadString("Download", "URL", ""), "http://old/");
+        ini.WriteString("Download", "URL", "http://new/");
+        EXPECT_EQ(ini.ReadString("Download", "URL", ""), "http://new/");
+        EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Download", "Other"}));
+        ini.EraseSection("Download");
+        EXPECT_FALSE(ini.SectionExists("Download"));
+        EXPECT_EQ(ini.ReadString("Other", "K", ""), "1");
+    }
+}
 TEST(ServerAddress, ChangingHttpSvrTakesEffectAtTheNextRead) {
     TempProgramFolder home;
     ScriptedPrompter user;

@@ -228,6 +228,64 @@ TEST_F(RequestLayer, UnreadableReplyCarries0021AndIsLoggedOnce) {
     EXPECT_EQ(log.find("SendAndParseTxt"), std::string::npos) << log;
 }
 
+// A reply nested far deeper, or split into far more tables, than any the
+// agency sends is refused as unreadable: the program neither overflows its
+// stack nor spends time and memory out of proportion to the reply's bytes.
+TEST_F(RequestLayer, RepliesPastTheReadersBoundsAreRefusedAsUnreadable) {
+    const auto nestedReply = [](int levels) {
+        std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><s>SUCCESS</s><T><F>";
+        for (int i = 0; i < levels; ++i) body += "<e>";
+        body += "deep";
+        for (int i = 0; i < levels; ++i) body += "</e>";
+        return body + "</F></T></root>";
+    };
+    const auto tablesReply = [](int tables) {
+        std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><s>SUCCESS</s>";
+        for (int i = 0; i < tables; ++i) {
+            const std::string name = "T" + std::to_string(i);
+            body += "<" + name + "><F>" + std::to_string(i) + "</F></" + name + ">";
+        }
+        return body + "</root>";
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+        bool refused;
+        // When read: the last table's field in the plain and the nested mode, and its value.
+        const char* plainField;
+        const char* nestedField;
+        const char* value;
+    } cases[] = {
+        {"200 levels", nestedReply(200), false, "F", "Item_e", "deep"},
+        {"100,000 levels", nestedReply(100000), true, "", "", ""},
+        {"500 tables", tablesReply(500), false, "F", "F", "499"},
+        {"100,000 tables", tablesReply(100000), true, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reply reply;
+        reply.Body = c.body;
+        agency.OnAction("DEEP", reply);
+        for (int type : {rtPlain, rtNested}) {
+            if (!c.refused) {
+                auto list = TUtilHttp::SendAndParseAction("DEEP", type);
+                ASSERT_GE(list->Count(), 1);
+                EXPECT_EQ(list->GetTable(list->Count() - 1)
+                              ->GetRecord(0)
+                              ->GetValue(type == rtPlain ? c.plainField : c.nestedField),
+                          c.value);
+                continue;
+            }
+            auto e = Failure([&] { TUtilHttp::SendAndParseAction("DEEP", type); });
+            EXPECT_EQ(e.Code(), "0021");
+            EXPECT_EQ(e.Message(), "服务器返回的数据无法识别（0021），请稍后再试。");
+        }
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("The reply nests deeper than"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("The reply holds more than"), std::string::npos) << log.substr(0, 2000);
+}
+
 TEST_F(RequestLayer, ChangedHttpSvrIsUsedByTheNextRequest) {
     FakeAgency other;
     agency.OnAction("X", XmlReply({}));

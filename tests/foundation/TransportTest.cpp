@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <thread>
 
@@ -59,6 +62,18 @@ size_t CountOf(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+// Files a download to `name` may leave beside it: its part files, under the
+// old name or the new.
+std::vector<std::string> PartFilesOf(const std::filesystem::path& folder, const std::string& name) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("." + name + ".", 0) == 0 || file == name + ".part") found.push_back(file);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 class Transport : public AgencyTest {
@@ -293,7 +308,7 @@ TEST_F(Transport, DownloadsStallIntoATimeOutAndLeaveNoPartFile) {
             EXPECT_EQ(e.Number, 10060);
         }
         EXPECT_FALSE(std::filesystem::exists(home.File("out.bin")));
-        EXPECT_FALSE(std::filesystem::exists(home.File("out.bin.part")));
+        EXPECT_TRUE(PartFilesOf(home.File(""), "out.bin").empty());
     }
     // The caller's own read time-out stays in force when it is the tighter one.
     HttpGetOptions tight;
@@ -477,7 +492,7 @@ TEST_F(Transport, EachKindOfTransferHasItsOwnDeadline) {
             EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
         }
         EXPECT_FALSE(std::filesystem::exists(target));
-        EXPECT_FALSE(std::filesystem::exists(home.File("out.bin.part")));
+        EXPECT_TRUE(PartFilesOf(home.File(""), "out.bin").empty());
     }
     EXPECT_EQ(DeadlineFor(limits, TransferKind::Request), 60000);
 }
@@ -521,3 +536,52 @@ TEST_F(Transport, WhatASinkThrowsComesBackAsTheTransportsError) {
 }
 
 }  // namespace
+
+// A download never writes through a link planted beside its target: the
+// file it writes is always new, and part files left by killed runs are
+// removed (a link, never what it points to) at the next save to that name.
+TEST_F(Transport, ADownloadNeverWritesThroughAPlantedLink) {
+    namespace fs = std::filesystem;
+    agency.OnPath("/file", [](const RecordedRequest& r) {
+        Reply reply;
+        reply.Status = r.Query == "missing" ? 404 : 200;
+        reply.Body = "downloaded";
+        reply.ContentType = "application/octet-stream";
+        return reply;
+    });
+    const fs::path folder = home.File("");
+    const fs::path victim = home.File("victim.txt");
+    home.Write("victim.txt", "keep");
+    // A process that has ended, and one that runs.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getppid());
+
+    fs::create_symlink(victim, folder / "out.bin.part");
+    fs::create_symlink(victim, folder / (".out.bin." + dead + "-AbC123.part"));
+    home.Write(".out.bin." + dead + "-xyz789.part", "half");
+    home.Write(".out.bin." + alive + "-Live00.part", "another run's");
+    fs::create_symlink(victim, folder / "out.bin");  // the chosen name itself is a link
+
+    HttpGetClient client;
+    EXPECT_THROW(client.GetToFile(agency.BaseUrl() + "/file?missing", folder / "out.bin", {}),
+                 EHTTPProtocolError);
+    EXPECT_EQ(home.Read("victim.txt"), "keep");
+    // The killed run's files are gone, the running one's stays, nothing new is left.
+    EXPECT_EQ(PartFilesOf(folder, "out.bin"),
+              (std::vector<std::string>{".out.bin." + alive + "-Live00.part", "out.bin.part"}));
+    EXPECT_TRUE(fs::is_symlink(folder / "out.bin.part"));
+
+    client.GetToFile(agency.BaseUrl() + "/file", folder / "out.bin", {});
+    EXPECT_EQ(home.Read("victim.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(folder / "out.bin"));
+    EXPECT_EQ(home.Read("out.bin"), "downloaded");
+    EXPECT_EQ(PartFilesOf(folder, "out.bin").size(), 2u);
+    // The new file gets the permissions of any new file, not those of a private temporary.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(folder / "out.bin").permissions()), 0666 & ~mask);
+}

@@ -12,6 +12,9 @@ using pwmt::test::TempProgramFolder;
 using pwmt::test::XmlDocument;
 
 namespace {
+// What the clerk is shown for any reply that cannot be read; the detail goes to the log.
+const std::string kUnreadable = "服务器返回的数据无法识别（0021），请稍后再试。";
+
 std::string Doc(const std::string& inner, const std::string& encoding = "UTF-8") {
     return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?><root>" + inner + "</root>";
 }
@@ -140,7 +143,7 @@ TEST_F(XmlReader, UnreadableRepliesRaise0021) {
             ADD_FAILURE() << "no exception for " << body;
         } catch (const EParseXMLException& e) {
             EXPECT_EQ(e.Code(), "0021");
-            EXPECT_FALSE(e.Message().empty());
+            EXPECT_EQ(e.Message(), kUnreadable);
         }
     }
     // Nested field whose inner element has no text.
@@ -197,10 +200,7 @@ TEST_F(XmlReader, OnlyTheAgencysStatusWordsCount) {
                 ADD_FAILURE() << "taken as a success: " << body;
             } catch (const EParseXMLException& e) {
                 EXPECT_EQ(e.Code(), "0021");
-                const std::string m = e.Message();
-                EXPECT_TRUE(m.find("status") != std::string::npos ||
-                            m.find("document element") != std::string::npos)
-                    << m;
+                EXPECT_EQ(e.Message(), kUnreadable);
             }
         }
     }
@@ -211,6 +211,7 @@ TEST_F(XmlReader, OnlyTheAgencysStatusWordsCount) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("<title>系统维护</title>"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unexpected reply status \"SUCCESSFUL\""), std::string::npos) << log;
     size_t lines = 0, entries = 0;
     for (size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 1))
         ++lines;
@@ -342,7 +343,7 @@ TEST_F(XmlReader, AReplyThatDoesNotDecodeIsNeverASuccess) {
     struct Case {
         const char* what;
         std::string reply;
-        std::string told;  // in the message
+        std::string told;  // in the log
     } cases[] = {
         // Record 50 of 100 holds a lead byte before '<'.
         {"a lone lead byte", GbkReply(100, 50, "\xC1\xF5\xD5"), "D5 3C 2F 41"},
@@ -378,8 +379,9 @@ TEST_F(XmlReader, AReplyThatDoesNotDecodeIsNeverASuccess) {
                 ADD_FAILURE() << "taken as a success";
             } catch (const EParseXMLException& e) {
                 EXPECT_EQ(e.Code(), "0021");
+                EXPECT_EQ(e.Message(), kUnreadable);
                 if (!c.told.empty()) {
-                    EXPECT_NE(e.Message().find(c.told), std::string::npos) << e.Message();
+                    EXPECT_NE(Log().find(c.told), std::string::npos) << Log();
                 }
             }
         }
@@ -412,8 +414,9 @@ TEST_F(XmlReader, OnlyTheAgencysDocumentElementIsAReply) {
                 ADD_FAILURE() << "taken as a success: " << page;
             } catch (const EParseXMLException& e) {
                 EXPECT_EQ(e.Code(), "0021");
-                EXPECT_NE(e.Message().find("document element"), std::string::npos) << e.Message();
+                EXPECT_EQ(e.Message(), kUnreadable);
             }
         }
     }
+    EXPECT_NE(Log().find("document element is \"reply\", not \"root\""), std::string::npos);
 }

@@ -47,6 +47,13 @@ protected:
     void TearDown() override { SetProxyState({}); }
     std::string Url(const std::string& path) { return agency.BaseUrl() + path; }
     std::string Target(const std::string& name) { return home.File(name).string(); }
+    // The error log of the day, whatever the day.
+    std::string Log() {
+        std::string text;
+        for (const auto& e : fs::directory_iterator(home.File("")))
+            if (e.path().filename().string().rfind("Err", 0) == 0) text += ReadFileBytes(e.path());
+        return text;
+    }
     std::vector<fs::path> FilesIn(const fs::path& dir) {
         std::vector<fs::path> files;
         for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename());
@@ -100,11 +107,15 @@ TEST_F(Download, SavesTheFileReportsSuccessAndReturnsThePath) {
 
 TEST_F(Download, FailureReportsTheErrorAndLeavesNoPartialFile) {
     const int closed = FakeAgency::ClosedPort();
+    // The clerk reads Chinese; the log keeps the transport's own words.
     struct Case {
-        std::string url, errorPart;
+        std::string url, shown, logged;
     } cases[] = {
-        {Url("/files/missing.xls"), "404"},
-        {"http://127.0.0.1:" + std::to_string(closed) + "/files/a.xls", "Socket Error"},
+        {Url("/files/missing.xls"), "下载出错！服务器上没有找到所要的内容（404），请稍后再试。",
+         "Exception:EHTTPProtocolError Msg:HTTP/1.0 404"},
+        {"http://127.0.0.1:" + std::to_string(closed) + "/files/a.xls",
+         "下载出错！无法连接到服务器，请检查网络设置后再试。",
+         "Exception:ESocketError Msg:Socket Error # 10061"},
     };
     fs::create_directories(home.File("out"));
     home.Write("out/keep.xls", "the user's own file");
@@ -115,8 +126,8 @@ TEST_F(Download, FailureReportsTheErrorAndLeavesNoPartialFile) {
         EXPECT_EQ(TUnitTool::DownloadFile(c.url, "keep.xls"), "");
         const PromptRecord p = user.Prompts().back();
         EXPECT_EQ(p.Icon, PromptIcon::Error);
-        EXPECT_EQ(p.Text.rfind("下载出错！", 0), 0u) << p.Text;
-        EXPECT_NE(p.Text.find(c.errorPart), std::string::npos) << p.Text;
+        EXPECT_EQ(p.Text, c.shown);
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
         EXPECT_EQ(home.Read("out/keep.xls"), "the user's own file");
         EXPECT_EQ(FilesIn(home.File("out")), std::vector<fs::path>{"keep.xls"});
         EXPECT_EQ(user.BusyDepth(), 0);
@@ -125,6 +136,9 @@ TEST_F(Download, FailureReportsTheErrorAndLeavesNoPartialFile) {
     user.ExpectSave(Target("no/such/folder/a.xls"));
     user.ExpectMessage("下载出错！");
     EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/a.xls"), "a.xls"), "");
+    EXPECT_EQ(user.Prompts().back().Text,
+              "下载出错！无法在所选的文件夹中创建文件，请检查文件夹是否存在、是否可写。");
+    EXPECT_NE(Log().find("No such file or directory"), std::string::npos) << Log();
     EXPECT_FALSE(fs::exists(home.File("no")));
 }
 
@@ -149,8 +163,7 @@ TEST_F(Download, AStalledServerEndsAsATimeOutAndLeavesNothingBehind) {
         user.ExpectSave(Target("out/keep.xls"));
         user.ExpectMessage("下载出错！");
         EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/slow.xls"), "keep.xls"), "");
-        EXPECT_NE(user.Prompts().back().Text.find("Socket Error # 10060"), std::string::npos)
-            << user.Prompts().back().Text;
+        EXPECT_EQ(user.Prompts().back().Text, "下载出错！连接服务器超时，请检查网络后再试。");
         EXPECT_EQ(home.Read("out/keep.xls"), "the user's own file");
         EXPECT_EQ(FilesIn(home.File("out")), std::vector<fs::path>{"keep.xls"});
         EXPECT_EQ(user.BusyDepth(), 0);
@@ -198,8 +211,7 @@ TEST_F(Download, ATricklingServerEndsAsATimeOutAndLeavesNothingBehind) {
         user.ExpectMessage("下载出错！");
         EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/trickle.xls"), "keep.xls"), "");
         SetTransferLimits(old);
-        EXPECT_NE(user.Prompts().back().Text.find("Socket Error # 10060"), std::string::npos)
-            << user.Prompts().back().Text;
+        EXPECT_EQ(user.Prompts().back().Text, "下载出错！连接服务器超时，请检查网络后再试。");
         EXPECT_EQ(home.Read("out/keep.xls"), "the user's own file");
         EXPECT_EQ(FilesIn(home.File("out")), std::vector<fs::path>{"keep.xls"});  // no .part
         EXPECT_EQ(user.BusyDepth(), 0);
@@ -229,7 +241,7 @@ TEST_F(Download, FollowsTheProxyStateOfTheRegionLogin) {
     user.ExpectSave(Target("c.xls"));
     user.ExpectMessage("下载出错！");
     EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/a.xls"), "c.xls"), "");
-    EXPECT_NE(user.Prompts().back().Text.find("80a"), std::string::npos);
+    EXPECT_EQ(user.Prompts().back().Text, "下载出错！代理端口“80a”不是有效的数字。");
     EXPECT_FALSE(fs::exists(home.File("c.xls")));
 }
 

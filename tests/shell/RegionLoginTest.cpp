@@ -23,7 +23,7 @@ protected:
         return DownFile(caption, events);
     }
     // Every write of the file fails: a folder stands where its replacement
-    // is written beside it ("Is a directory", root included).
+    // is written beside it (a folder in the way, root included).
     void BlockWritesOf(const std::string& relative) {
         std::filesystem::path beside = ProgramPath(relative);
         beside += ".tmp";
@@ -252,12 +252,12 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
          },
          DownFileResult::Success,
          PromptIcon::Warning,
-         {"无法保存所选地区", updateIni, "Is a directory", "登录将继续进行"}},
+         {"无法保存所选地区", updateIni, "同名的文件夹占着这个位置", "登录将继续进行"}},
         {"the region configuration",
          [&] { BlockWritesOf("netupdate.ini"); },
          DownFileResult::Failed,
          PromptIcon::Error,
-         {"无法保存地区配置", ProgramPath("netupdate.ini").string(), "Is a directory"}},
+         {"无法保存地区配置", ProgramPath("netupdate.ini").string(), "同名的文件夹占着这个位置"}},
         {"a changed server address",
          [&] {
              IniFile(settingIni).WriteString("BASIC", "HttpSvr", "http://old.example/x");
@@ -265,7 +265,7 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
          },
          DownFileResult::Failed,
          PromptIcon::Error,
-         {"无法保存服务器地址", settingIni, "Is a directory"}},
+         {"无法保存服务器地址", settingIni, "同名的文件夹占着这个位置"}},
         {"the update manifest",
          [&] {
              OfferNewerModule();
@@ -292,7 +292,7 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
          },
          DownFileResult::Success,
          PromptIcon::Warning,
-         {"无法启动更新", settingIni, "Is a directory", "使用已安装的版本登录"}},
+         {"无法启动更新", settingIni, "同名的文件夹占着这个位置", "使用已安装的版本登录"}},
         {"no updater",
          [&] { OfferNewerModule(); },
          DownFileResult::Success,
@@ -359,7 +359,7 @@ TEST_F(RegionLogin, AFullDiskIsToldAndTheNextLoginWorks) {
         << prompts[0].Text;
     EXPECT_NE(prompts[1].Text.find(ProgramPath("netupdate.ini").string()), std::string::npos)
         << prompts[1].Text;
-    EXPECT_NE(prompts[1].Text.find("File too large"), std::string::npos) << prompts[1].Text;
+    EXPECT_NE(prompts[1].Text.find("磁盘空间不足"), std::string::npos) << prompts[1].Text;
     EXPECT_EQ(Setting("BASIC", "HttpSvr"), "");
     EXPECT_EQ(UpdateIni("Area"), "<none>");
     EXPECT_EQ(timerStops, 1);

@@ -1,11 +1,20 @@
 #include "platform/http/HttpGetClient.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <mutex>
+#include <random>
 #include <system_error>
+#include <utility>
 
 #include "foundation/CurlLibrary.h"
 #include "foundation/UnitHttpClient.h"
@@ -15,21 +24,154 @@ namespace pwmt {
 namespace fs = std::filesystem;
 
 namespace {
+const char kCannotWrite[] = "无法写入所选的文件，请检查文件夹是否可写、磁盘空间是否足够。";
+
+std::string WriteFailure(const fs::path& file, const std::string& reason) {
+    return "Cannot write \"" + file.string() + "\": " + reason;
+}
+
 class FileSink : public TransferSink {
 public:
-    explicit FileSink(FILE* f) : f_(f) {}
+    FileSink(FILE* f, fs::path path) : f_(f), path_(std::move(path)) {}
     void Append(const char* data, size_t size) override {
         if (std::fwrite(data, 1, size, f_) != size)
-            throw EHttpClientError("Cannot write the downloaded file");
+            throw EHttpClientError(WriteFailure(path_, std::strerror(errno)), kCannotWrite);
     }
     void Restart() override {
         std::fflush(f_);
         if (::ftruncate(::fileno(f_), 0) != 0 || std::fseek(f_, 0, SEEK_SET) != 0)
-            throw EHttpClientError("Cannot write the downloaded file");
+            throw EHttpClientError(WriteFailure(path_, std::strerror(errno)), kCannotWrite);
     }
 
 private:
     FILE* f_;
+    fs::path path_;
+};
+
+// A download is written to a file of its own beside the target, made new
+// (never an existing file, nor through a link planted under its name) and
+// renamed over the target when whole. The name tells whose it is:
+// ".<target name>.<process id>-<six letters>.part", so that one left by a
+// killed run is known, and removed at the next save to that name.
+constexpr char kPartSuffix[] = ".part";
+constexpr size_t kPartNameBytes = 200;  // of the target's name, so the whole stays a legal name
+
+std::string PartPrefix(const fs::path& target) {
+    std::string name = target.filename().string();
+    if (name.size() > kPartNameBytes) {
+        size_t end = kPartNameBytes;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        name.resize(end);
+    }
+    return "." + name + ".";
+}
+
+fs::path FolderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// The process id in a name of a part file of this prefix; 0 when the name is none.
+pid_t PartOwner(const std::string& name, const std::string& prefix) {
+    const size_t suffix = sizeof kPartSuffix - 1;
+    if (name.size() <= prefix.size() + suffix + 7 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, kPartSuffix) != 0)
+        return 0;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix);
+    const size_t dash = middle.size() - 7;
+    if (middle[dash] != '-') return 0;
+    for (size_t i = dash + 1; i < middle.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(middle[i]))) return 0;
+    long pid = 0;
+    const auto [end, ec] = std::from_chars(middle.data(), middle.data() + dash, pid);
+    if (ec != std::errc() || end != middle.data() + dash || pid <= 0 ||
+        pid > std::numeric_limits<pid_t>::max())
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Part files of earlier saves to this target whose process has ended. A
+// name is removed, never followed: a link goes, its target stays.
+void RemoveLeftoverParts(const fs::path& target) {
+    const std::string prefix = PartPrefix(target);
+    std::error_code ec;
+    for (fs::directory_iterator it(FolderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t owner = PartOwner(name, prefix);
+        if (owner == 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;  // still running (or not ours to ask)
+        ::unlink(it->path().c_str());
+    }
+}
+
+class PartFile {
+public:
+    explicit PartFile(fs::path target) : target_(std::move(target)) {
+        static const char letters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device random;
+        std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+        const std::string head =
+            (FolderOf(target_) / PartPrefix(target_)).string() + std::to_string(::getpid()) + "-";
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            std::string name = head;
+            for (int i = 0; i < 6; ++i) name += letters[pick(random)];
+            name += kPartSuffix;
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                path_ = name;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (fd < 0)
+            throw EHttpClientError(
+                "Cannot create a file beside \"" + target_.string() + "\": " + std::strerror(errno),
+                "无法在所选的文件夹中创建文件，请检查文件夹是否存在、是否可写。");
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(path_.c_str());
+            throw EHttpClientError(WriteFailure(path_, std::strerror(error)), kCannotWrite);
+        }
+    }
+    ~PartFile() { Discard(); }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    FILE* Stream() const { return file_; }
+    const fs::path& Path() const { return path_; }
+
+    // Closes the file and puts it in the target's place.
+    void Commit() {
+        FILE* f = std::exchange(file_, nullptr);
+        if (std::fclose(f) != 0) {
+            const int error = errno;
+            ::unlink(path_.c_str());
+            path_.clear();
+            throw EHttpClientError(WriteFailure(target_, std::strerror(error)), kCannotWrite);
+        }
+        if (::rename(path_.c_str(), target_.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(path_.c_str());
+            path_.clear();
+            throw EHttpClientError(WriteFailure(target_, std::strerror(error)), kCannotWrite);
+        }
+        path_.clear();
+    }
+    // Closes and removes the file, when it is still there.
+    void Discard() noexcept {
+        if (file_) std::fclose(std::exchange(file_, nullptr));
+        if (!path_.empty()) ::unlink(path_.c_str());
+        path_.clear();
+    }
+
+private:
+    fs::path target_;
+    fs::path path_;
+    FILE* file_ = nullptr;
 };
 
 // The tighter of the caller's time-out and the program's limit.
@@ -104,29 +246,15 @@ std::string HttpGetClient::Get(const std::string& url, const HttpGetOptions& opt
 
 void HttpGetClient::GetToFile(const std::string& url, const fs::path& target,
                               const HttpGetOptions& options) {
-    fs::path tmp = target;
-    tmp += ".part";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) throw EHttpClientError("Cannot create file \"" + target.string() + "\"");
+    RemoveLeftoverParts(target);
+    PartFile part(target);
     try {
-        FileSink sink(f);
+        FileSink sink(part.Stream(), part.Path());
         impl_->Perform(url, options, sink, false);
+        part.Commit();
     } catch (...) {
-        std::fclose(f);
-        std::error_code ec;
-        fs::remove(tmp, ec);
+        part.Discard();
         throw;
-    }
-    if (std::fclose(f) != 0) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        throw EHttpClientError("Cannot write file \"" + target.string() + "\"");
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw EHttpClientError("Cannot write file \"" + target.string() + "\"");
     }
 }
 

@@ -37,9 +37,12 @@ public:
     HttpGetClient& operator=(const HttpGetClient&) = delete;
 
     std::string Get(const std::string& url, const HttpGetOptions& options);
-    // Writes the body to a temporary file beside target (target + ".part")
-    // and renames it into place on success: a failed download leaves no
-    // partial file. The body is not capped (it goes to disk).
+    // Writes the body to a new file of its own beside target
+    // (".<name>.<process id>-<six letters>.part", created so that it can be
+    // no existing file or link) and renames it into place on success: a
+    // failed download leaves no partial file, and part files that killed runs
+    // left for this target are removed first. The body is not capped (it
+    // goes to disk).
     void GetToFile(const std::string& url, const std::filesystem::path& target,
                    const HttpGetOptions& options);
 

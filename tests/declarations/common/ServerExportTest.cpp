@@ -198,7 +198,7 @@ TEST_F(ServerExport, AFailedBuildOrDownloadLeavesTheUsersFileAndReportsNoSuccess
     });
     saves.ExpectMessage("下载出错！");
     EXPECT_FALSE(Export());
-    checkFailure("10060");
+    checkFailure("连接服务器超时");
 
     // Built, but the file is not there.
     agency.OnPath(kBuildPath, [](const RecordedRequest&) {
@@ -251,7 +251,7 @@ TEST_F(ServerExport, ATricklingBuildOrDownloadEndsAsATimeOut) {
         EXPECT_FALSE(Export());
         const PromptRecord p = saves.Prompts().back();
         EXPECT_EQ(p.Icon, PromptIcon::Error);
-        EXPECT_NE(p.Text.find("Socket Error # 10060"), std::string::npos) << p.Text;
+        EXPECT_EQ(p.Text, "下载出错！连接服务器超时，请检查网络后再试。");
         EXPECT_EQ(RequestsAt(kFilePath).size(), buildTrickles ? 0u : 1u);
         EXPECT_EQ(home.Read("out/keep.xls"), "the user's own file");
         EXPECT_EQ(FilesInOut(), std::vector<fs::path>{"keep.xls"});  // no .part
