@@ -112,14 +112,19 @@ const char kCaption[] = "系统提示";
 const char kInstalledVersion[] = "本次使用已安装的版本登录。";
 const char kCheckFolder[] = "请检查程序文件夹是否可写、磁盘空间是否足够。";
 
-// Tells the user and leaves a log line (when the log can still be written),
-// with the technical detail the user is spared.
-void Tell(PromptIcon icon, const std::string& text, const std::string& detail = {}) {
+// A log line (when the log can still be written), with the technical detail
+// the user is spared.
+void Log(const std::string& text, const std::string& detail = {}) {
     try {
         TUtilLog::LogError("TForm_PWMTLogin", "TLogin", text + (detail.empty() ? "" : " " + detail),
                            "DownFile");
     } catch (const std::exception&) {
     }
+}
+
+// Tells the user and leaves a log line.
+void Tell(PromptIcon icon, const std::string& text, const std::string& detail = {}) {
+    Log(text, detail);
     CurrentPrompter().Message(icon, kCaption, text);
 }
 
@@ -187,13 +192,24 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
     try {
         std::optional<Region> region = RegionByCaption(Trim(caption));
         if (!region) return DownFileResult::Failed;
-        // The region is only remembered for the next start: the login goes on
-        // without it.
+        // sys/update.ini only remembers the region and its addresses for the
+        // next start: the login goes on without them, told once. No update
+        // starts from a run whose region could not be kept: the installed
+        // version logs in.
+        bool updateIniKept = true;
+        const auto updateIniFailed = [&](const char* what, const EIniError& e) {
+            if (!updateIniKept) {
+                Log(std::string(what) + e.what());
+                return;
+            }
+            updateIniKept = false;
+            Tell(PromptIcon::Warning,
+                 std::string(what) + e.what() + "\r\n登录将继续进行，" + kInstalledVersion);
+        };
         try {
             WriteArea(caption, region->Word);
         } catch (const EIniError& e) {
-            Tell(PromptIcon::Warning,
-                 std::string("无法保存所选地区：") + e.what() + "\r\n登录将继续进行。");
+            updateIniFailed("无法保存所选地区：", e);
         }
         if (events.SetRegionCode) events.SetRegionCode(region->Code);
 
@@ -251,25 +267,34 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         // The portal hosts are not marked as trusted sites: there is no such
         // zone for the embedded browser here.
         if (!httpSvr.empty()) {
-            // Without the new addresses the program would talk to the old ones.
+            // Without the new server address the program would talk to the old one.
             try {
                 const fs::path settingPath = ProgramPath("Sys/Setting.ini");
                 struct stat st {};
                 if (::stat(settingPath.c_str(), &st) == 0)
                     ::chmod(settingPath.c_str(), st.st_mode | S_IWUSR);
                 WriteIfChanged(IniFile(settingPath), "BASIC", "HttpSvr", httpSvr);
-                for (const auto& [key, value] : values)
-                    if (!Trim(value).empty()) WriteIfChanged(update, "Download", key, Trim(value));
             } catch (const EIniError& e) {
                 stopTimer();
                 Tell(PromptIcon::Error,
                      std::string("无法保存服务器地址：") + e.what() + "\r\n" + kCheckFolder);
                 return DownFileResult::Failed;
             }
+            // The portal and update addresses keep their last saved values.
+            try {
+                for (const auto& [key, value] : values)
+                    if (!Trim(value).empty()) WriteIfChanged(update, "Download", key, Trim(value));
+            } catch (const EIniError& e) {
+                updateIniFailed("无法保存地区网址：", e);
+            }
         }
 
         const std::string version = Trim(produceVersion).empty() ? "0" : Trim(produceVersion);
         if (!manifestUsable || HasNewVersion() == 0) return DownFileResult::Success;
+        if (!updateIniKept) {
+            Log("发现新版本，" + ProgramPath("sys/update.ini").string() + " 无法写入，本次不更新");
+            return DownFileResult::Success;
+        }
 
         // A newer module that cannot be installed now: the installed version
         // still works, so the user is told and logs in with it.

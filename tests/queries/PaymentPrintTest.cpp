@@ -187,7 +187,11 @@ TEST_F(PaymentPrint, EachTwinQueriesPagesAndSealsTheLastQuery) {
             << ProposedName();
         const std::string file = PdfText(target);
         EXPECT_NE(file.find(std::string(c.DataType) + "/03"), std::string::npos) << file;
-        EXPECT_NE(file.find("IDD=" + id1 + "," + id2), std::string::npos) << file;
+        // The conditions under their titles.
+        const size_t title = file.find("身份证号码");
+        EXPECT_NE(title, std::string::npos) << file;
+        EXPECT_NE(file.find(id1 + "," + id2, title), std::string::npos) << file;
+        EXPECT_EQ(file.find("IDD="), std::string::npos) << file;
         w->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

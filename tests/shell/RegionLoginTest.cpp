@@ -108,9 +108,10 @@ TEST_F(RegionLogin, AStalledPrimaryTimesOutAndTheFallbackAnswers) {
     shortLimits.StallTimeoutMs = 1000;
     const TransferLimits old = GetTransferLimits();
     SetTransferLimits(shortLimits);
-    FakeAgency stalled;
+    // Declared before the server: its handler thread reads them until it stops.
     const std::string configuration = agency::RegionConfiguration("tangling", options);
     std::atomic<size_t> stallAt{0};
+    FakeAgency stalled;
     stalled.OnPath("/pwmt/tangling/netupdate.html", [&](const RecordedRequest&) {
         Reply r;
         r.Body = configuration;
@@ -142,8 +143,8 @@ TEST_F(RegionLogin, ATricklingServerTimesOutAndTheFallbackAnswers) {
     byDeadline.MinRateBytes = 0;
     byDeadline.LoginDeadlineMs = 1000;
     // One byte every 20 ms: never silent, but far too slow to finish.
-    FakeAgency trickling;
     const std::string configuration = agency::RegionConfiguration("tangling", options);
+    FakeAgency trickling;
     trickling.OnPath("/pwmt/tangling/netupdate.html", [&](const RecordedRequest&) {
         Reply r;
         r.Body = configuration;
@@ -169,10 +170,10 @@ TEST_F(RegionLogin, ATricklingServerTimesOutAndTheFallbackAnswers) {
 }
 
 TEST_F(RegionLogin, TheConfigurationNeverComesFromHttpAfterHttps) {
+    const std::string configuration = agency::RegionConfiguration("tangling", options);
     FakeAgency secure{FakeAgency::UseTls{}};
     home.Write("Sys/test-ca.pem", FakeAgency::TestCertificatePem());
     IniFile(home.File("Sys/Setting.ini")).WriteString("BASIC", "CaBundle", "Sys/test-ca.pem");
-    const std::string configuration = agency::RegionConfiguration("tangling", options);
     secure.OnPath("/pwmt/tangling/netupdate.html", [&](const RecordedRequest&) {
         Reply r;
         r.Status = 302;
@@ -244,6 +245,7 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
         DownFileResult result;
         PromptIcon icon;
         std::vector<std::string> told;  // parts of the one message
+        std::function<void()> after;    // what else holds after the run
     } cases[] = {
         {"the remembered region",
          [&] {
@@ -253,6 +255,45 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
          DownFileResult::Success,
          PromptIcon::Warning,
          {"无法保存所选地区", updateIni, "同名的文件夹占着这个位置", "登录将继续进行"}},
+        // The login went on as the first message said, though the next
+        // write of the same file fails too; the server address is saved.
+        {"the remembered region and the addresses after it",
+         [&] {
+             IniFile(updateIni).WriteString("Download", "Area", "岚江省");
+             IniFile(updateIni).WriteString("Download", "HttpShouye", "http://old.example/");
+             IniFile(settingIni).WriteString("BASIC", "HttpSvr", "http://old.example/x");
+             BlockWritesOf("sys/update.ini");
+         },
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"无法保存所选地区", updateIni, "登录将继续进行", "使用已安装的版本登录"},
+         [&] {
+             EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
+             EXPECT_EQ(UpdateIni("HttpShouye"), "http://old.example/");
+         }},
+        {"the addresses alone",
+         [&] {
+             IniFile(updateIni).WriteString("Download", "Area", "棠陵地区");
+             IniFile(updateIni).WriteString("Download", "HttpShouye", "http://old.example/");
+             BlockWritesOf("sys/update.ini");
+         },
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"无法保存地区网址", updateIni, "同名的文件夹占着这个位置", "登录将继续进行"}},
+        // No update starts from a run that could not keep its region: the
+        // installed version logs in, and the one message is all that is told.
+        {"the region of a run that offers an update",
+         [&] {
+             IniFile(updateIni).WriteString("Download", "Area", "岚江省");
+             IniFile(updateIni).WriteString("Download", "HttpShouye", "http://old.example/");
+             OfferNewerModule();
+             InstallUpdater();
+             BlockWritesOf("sys/update.ini");
+         },
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"无法保存所选地区", updateIni, "使用已安装的版本登录"},
+         [&] { EXPECT_EQ(Setting("SPOT", "DOWN_DATE"), "<none>"); }},
         {"the region configuration",
          [&] { BlockWritesOf("netupdate.ini"); },
          DownFileResult::Failed,
@@ -319,6 +360,7 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
         EXPECT_EQ(endProgram, 0);
         EXPECT_FALSE(std::filesystem::exists(home.File("updater-started")));
         EXPECT_EQ(timerStops, c.result == DownFileResult::Failed ? 1 : 0);
+        if (c.after) c.after();
         // Left as it was for the next case: the folders out of the way, no
         // updater, no newer module.
         for (const char* f : {"sys/update.ini", "netupdate.ini", "Sys/Setting.ini", "tmp.ini"}) {

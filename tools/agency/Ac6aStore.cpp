@@ -8,6 +8,7 @@
 #include <ctime>
 #include <set>
 
+#include "agency/Persons.h"
 #include "agency/StaffRoster.h"
 #include "foundation/TextUtil.h"
 
@@ -38,11 +39,10 @@ std::string Unbase64(const std::string& text) {
 }  // namespace
 
 bool AlreadyInsured(const std::string& id) {
-    static const std::set<std::string> insured = {
-        "110101199003074514", "110101198805126625", "310115196501011235", "440304199512300029",
-        "11010119900307651X", "110101198511204026", "11010119780615309X", "110101197202283010",
-    };
-    return insured.count(id) > 0 || OnAnyRoster(id);
+    const auto& insured = InsuredElsewhere();
+    return std::any_of(insured.begin(), insured.end(),
+                       [&](const InsuredPerson& p) { return p.Idd == id; }) ||
+           OnAnyRoster(id);
 }
 
 pwmt::test::Reply AgencyFailure(const std::string& code, const std::string& message) {

@@ -22,6 +22,7 @@
 #include "agency/AdditionStore.h"
 #include "agency/AgencyRegistry.h"
 #include "agency/ListForms.h"
+#include "agency/Persons.h"
 #include "agency/SealedFiles.h"
 #include "agency/SharedWindowActions.h"
 #include "foundation/TextUtil.h"
@@ -122,11 +123,8 @@ public:
         const std::string id = Trim(fields.count("SFZ") ? fields.at("SFZ") : "");
         const std::string unit = Trim(fields.count("DWBH") ? fields.at("DWBH") : "");
         std::vector<XmlElement> rows;
-        for (XmlRecord p : Persons()) {
-            if (p.at(2).second != id) continue;
-            p.at(0).second = unit;
-            rows.emplace_back("AC1A_LIST", p);
-        }
+        for (const InsuredPerson& p : InsuredElsewhere())
+            if (p.Idd == UpperAscii(id)) rows.emplace_back("AC1A_LIST", Person(unit, p));
         if (rows.empty()) rows.push_back({"MSG", {{"MSG", "未找到该身份证号码的参保人员信息！"}}});
         return pwmt::test::XmlReply(rows);
     }
@@ -257,22 +255,11 @@ public:
     }
 
 private:
-    // The persons the agency knows: one record each as the lookup returns it.
-    static const std::vector<XmlRecord>& Persons() {
-        static const std::vector<XmlRecord> persons = {
-            Person("1000000101", "110101199003074514", "张三", "2012-07-01"),
-            Person("1000000102", "110101198805126625", "李四", "2010-03-15"),
-            Person("1000000103", "310115196501011235", "王五", "1988-09-01"),
-            Person("1000000104", "310115196501011235", "王五", "1995-01-01"),
-            Person("1000000105", "440304199512300029", "赵敏", ""),
-        };
-        return persons;
-    }
-    static XmlRecord Person(const std::string& no, const std::string& id, const std::string& name,
-                            const std::string& since) {
-        return {{"AAB001", "1000000001"}, {"AAC001", no},       {"AAC002", id},
-                {"AAC003", name},         {"BAEAF2", since},    {"BAEAF1", "参保缴费"},
-                {"BAEAP1", "参保缴费"},   {"BAEAP3", "未参保"}, {"BAEAP5", "未参保"},
+    // A person as the lookup returns them, for the unit that asked.
+    static XmlRecord Person(const std::string& unit, const InsuredPerson& p) {
+        return {{"AAB001", unit},       {"AAC001", p.PersonalNo}, {"AAC002", p.Idd},
+                {"AAC003", p.Name},     {"BAEAF2", p.Since},      {"BAEAF1", "参保缴费"},
+                {"BAEAP1", "参保缴费"}, {"BAEAP3", "未参保"},     {"BAEAP5", "未参保"},
                 {"BAEAP7", "参保缴费"}};
     }
 

@@ -13,6 +13,7 @@
 #include "agency/AdditionStore.h"
 #include "agency/AgencyRegistry.h"
 #include "agency/ListForms.h"
+#include "agency/Persons.h"
 #include "agency/SharedWindowActions.h"
 #include "foundation/TextUtil.h"
 #include "platform/workbook/Workbook.h"
@@ -37,12 +38,6 @@ bool WellFormedId(const std::string& id) {
     return true;
 }
 
-// The person's number at the agency: the same for an ID wherever it is
-// asked, built from the birth date and sequence digits.
-std::string PersonalNumberOf(const std::string& id) {
-    return "9" + (id.size() == 18 ? id.substr(8, 9) : id.substr(6, 9));
-}
-
 // One result per row, in row order: the person as the agency knows them, or
 // the reason the row cannot be declared.
 Reply Check(FakeAgency& agency, const RecordedRequest& request) {
@@ -59,7 +54,7 @@ Reply Check(FakeAgency& agency, const RecordedRequest& request) {
         else if (HasOpenAddition(agency, unit, id))
             error = kAlreadyAdding;
         rows.push_back({"RESULT_LIST",
-                        {{"AAC001", error.empty() ? PersonalNumberOf(id) : ""},
+                        {{"AAC001", error.empty() ? PersonalNumber(unit, id) : ""},
                          {"AAC002", id},
                          {"AAC003", ""},
                          {"BAEAF2", error.empty() ? "2010-07-01" : ""},

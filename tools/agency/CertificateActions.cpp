@@ -36,14 +36,22 @@ std::string Two(int n) {
     return buf;
 }
 
-// The query contributors' household address; the last one has none.
-std::string HouseholdAddress(const std::vector<Contributor>& all, const Contributor& c) {
-    if (c.PersonalNo == all.back().PersonalNo) return "  ";
-    return "棠陵市芙蓉区解放路" + c.PersonalNo.substr(c.PersonalNo.size() - 2) + "号";
-}
-
 std::string UnitOf(const Form& f) {
     return Trim(f["UNIT_NO"].empty() ? f["AAB001"] : f["UNIT_NO"]);
+}
+
+// The last two digits of a personal number, for made-up house and phone numbers.
+std::string LastTwo(const std::string& personalNo) {
+    return personalNo.size() < 2 ? personalNo : personalNo.substr(personalNo.size() - 2);
+}
+
+// The query contributors' household address, in the unit's own city; the
+// last one has none.
+std::string HouseholdAddress(const std::string& unit, const Contributor& c) {
+    const std::vector<Contributor> all = UnitContributors(unit);
+    if (all.empty() || c.PersonalNo == all.back().PersonalNo) return "  ";
+    const RegionOffice office = RegionOfficeOf(unit);
+    return office.City + office.District + "解放路" + LastTwo(c.PersonalNo) + "号";
 }
 
 std::vector<Contributor> Matching(const Form& f) {
@@ -83,6 +91,7 @@ std::vector<std::string> Months(const std::string& begin, const std::string& end
 Reply QueryPayments(const RecordedRequest& req, double unitRate, double personRate) {
     const Form f = ReadForm(req.Body);
     std::vector<XmlRecord> rows;
+    const std::string dialing = RegionOfficeOf(UnitOf(f)).DialingCode;
     double unitTotal = 0, personTotal = 0;
     for (const std::string& month : Months(f["BEGINDATE"], f["ENDDATE"])) {
         for (const Contributor& c : Matching(f)) {
@@ -93,7 +102,7 @@ Reply QueryPayments(const RecordedRequest& req, double unitRate, double personRa
                             {"AAC003", c.Name},
                             {"BAEAF2", month.substr(0, 4) + "-" +
                                            std::to_string(std::stoi(month.substr(4))) + "-1"},
-                            {"AAE005", "0731-8600" + c.PersonalNo.substr(c.PersonalNo.size() - 2)},
+                            {"AAE005", dialing + "-8600" + LastTwo(c.PersonalNo)},
                             {"BAEAH4", Money(unitAmount)},
                             {"BAEAH5", Money(personAmount)}});
         }
@@ -191,19 +200,20 @@ Reply QueryVoucher(const RecordedRequest& req) {
     const std::vector<Contributor> found = Person(f, "AAC002", "AAC001");
     if (found.empty()) return pwmt::test::XmlReply(out);
     const Contributor& c = found.front();
+    const RegionOffice office = RegionOfficeOf(UnitOf(f));
     out.push_back({"AC1A_LIST",
                    {{"AAC001", c.PersonalNo},
                     {"AAC002", c.Idd},
                     {"AAC003", c.Name},
-                    {"AAC004", c.Idd[16] % 2 ? "1" : "2"},
-                    {"AAC010", HouseholdAddress(UnitContributors(UnitOf(f)), c)},
+                    {"AAC004", SexOf(c.Idd)},
+                    {"AAC010", HouseholdAddress(UnitOf(f), c)},
                     {"BAEAI6", "199601"}}});
     out.push_back({"ADDRESS",
-                   {{"BIAA05", "430100"},
-                    {"AAB004", "棠陵市社会保险管理服务局"},
-                    {"AAE005", "0731-88001234"},
-                    {"AAE006", "棠陵市人民中路1号"},
-                    {"AAE007", "410005"}}});
+                   {{"BIAA05", office.AdminCode},
+                    {"AAB004", office.Name},
+                    {"AAE005", office.Phone},
+                    {"AAE006", office.Address},
+                    {"AAE007", office.Postcode}}});
     out.push_back({"YLJF_TOTAL", {{"T_BAEAG8", "214"}, {"T_BAEAH5", "45678.90"}}});
     // Three periods, the latest first.
     out.push_back({"YLJF_SJ", {{"BAC014", "201801"}, {"BAC015", "202512"}}});
@@ -217,29 +227,67 @@ struct SealedAction {
     const char* DataType;
     const char* SignType;
     const char* Title;
-};
-const SealedAction kSealed[] = {
-    {"CREATE_YLJFMX_FILE", "00", "03", "养老保险缴费明细表"},
-    {"CREATE_JFFJHB_FILE", "00", "03", "养老保险缴费明细表(合并)"},
-    {"CREATE_GSJFMX_FILE", "01", "03", "工伤保险缴费明细表"},
-    {"CREATE_SYJFMX_FILE", "02", "03", "生育保险缴费明细表"},
-    {"CREATE_GRJFMX_FILE", "04", "01", "个人缴费明细(按年统计)"},
-    {"CREATE_GRJFMX_DETAIL_FILE", "04", "01", "个人缴费明细(按月统计)"},
-    {"CREATE_GRQYD_FILE", "04", "01", "个人权益单"},
-    {"CREATE_JFPZ_FILE", "03", "01", "基本养老保险参保缴费凭证"},
-    {"CREATE_ZZRYHMC_FILE", "09", "03", "在职人员花名册"},
-    {"CREATE_TXRYHMC_FILE", "09", "03", "退休人员花名册"},
+    // The fields of the request the document shows, each under its title.
+    std::vector<std::pair<const char*, const char*>> Shown;
 };
 
-// The sealed document: its conditions as the agency read them.
+const std::vector<std::pair<const char*, const char*>> kUnitPayments = {
+    {"UNIT_NO", "单位编号"},   {"UNIT_NAME", "单位名称"}, {"IDD", "身份证号码"}, {"NAME", "姓名"},
+    {"BEGINDATE", "开始年月"}, {"ENDDATE", "截止年月"},   {"AAE140", "险种类型"}};
+const std::vector<std::pair<const char*, const char*>> kPersonal = {{"UNIT_NO", "单位编号"},
+                                                                    {"IDD", "身份证号码"},
+                                                                    {"AAC001", "个人编号"},
+                                                                    {"BEGINDATE", "开始年月"},
+                                                                    {"ENDDATE", "截止年月"}};
+const std::vector<std::pair<const char*, const char*>> kRoster = {
+    {"AAB001", "单位编号"}, {"AAB004", "单位名称"}, {"AAC002", "身份证号码"}, {"AAC003", "姓名"}};
+
+const SealedAction kSealed[] = {
+    {"CREATE_YLJFMX_FILE", "00", "03", "养老保险缴费明细表", kUnitPayments},
+    {"CREATE_JFFJHB_FILE", "00", "03", "养老保险缴费明细表(合并)", kUnitPayments},
+    {"CREATE_GSJFMX_FILE", "01", "03", "工伤保险缴费明细表", kUnitPayments},
+    {"CREATE_SYJFMX_FILE", "02", "03", "生育保险缴费明细表", kUnitPayments},
+    {"CREATE_GRJFMX_FILE", "04", "01", "个人缴费明细(按年统计)", kPersonal},
+    {"CREATE_GRJFMX_DETAIL_FILE", "04", "01", "个人缴费明细(按月统计)", kPersonal},
+    {"CREATE_GRQYD_FILE", "04", "01", "个人权益单", kPersonal},
+    {"CREATE_JFPZ_FILE",
+     "03",
+     "01",
+     "基本养老保险参保缴费凭证",
+     {{"AAB001", "单位编号"},
+      {"AAC001", "个人编号"},
+      {"AAC002", "身份证号码"},
+      {"AAC003", "姓名"},
+      {"AAC004", "性别"},
+      {"AAE006", "户籍地址"},
+      {"BAC014", "缴费起始年月"},
+      {"BAC015", "缴费截止年月"},
+      {"BAEAG8", "累计缴费月数"},
+      {"BAEAH5", "个人缴费累计金额"},
+      {"BAEAI6", "建立个人帐户年月"},
+      {"AAB004", "社会保险经办机构"},
+      {"BIAA05", "行政区划代码"},
+      {"ADD", "经办机构地址"},
+      {"TEL", "联系电话"},
+      {"ZIP", "邮政编码"}}},
+    {"CREATE_ZZRYHMC_FILE", "09", "03", "在职人员花名册", kRoster},
+    {"CREATE_TXRYHMC_FILE", "09", "03", "退休人员花名册", kRoster},
+};
+
+// The sealed document: its conditions as the agency read them, one title and
+// value a line as the other sealed files show theirs, a sex as its text.
 Reply SealedDocument(const RecordedRequest& req, const SealedAction& a) {
     const Form f = ReadForm(req.Body);
     if (f["DATA_TYPE"] != a.DataType || f["SIGN_TYPE"] != a.SignType)
         return AgencyFailure("2007", "文件类型不正确！");
     std::string text;
-    for (const char* name : {"IDD", "AAC002", "NAME", "AAC003", "AAC001", "BEGINDATE", "ENDDATE",
-                             "AAE140", "AAE006", "BAC014", "BAC015", "BAEAG8", "BAEAH5"})
-        if (f.Value.count(name)) text += std::string(name) + "=" + f[name] + "\r\n";
+    for (const auto& [name, title] : a.Shown) {
+        if (!f.Value.count(name)) continue;
+        std::string value = f[name];
+        if (std::string(name) == "AAC004" && !DictionaryText("AAC004", value).empty())
+            value = DictionaryText("AAC004", value);
+        text += std::string(title) + "\t" + value + "\r\n";
+    }
     return ExportFileReply(f, a.Action, a.Title, text, true);
 }
 

@@ -132,6 +132,46 @@ std::string DictionaryText(const std::string& type, const std::string& code) {
     return {};
 }
 
+RegionOffice RegionOfficeOf(const std::string& unit) {
+    const std::string u = Trim(unit);
+    const Region* region = &kRegions[1];  // no unit number: 棠陵, where the agency started
+    for (const Region& r : kRegions)
+        if (!u.empty() && u[0] == r.Code) region = &r;
+    const std::string code = std::string("857") + region->Code + "00";
+    if (region->Code == '1')
+        return {code,
+                "棠陵市",
+                "芙蓉区",
+                "430100",
+                "棠陵市社会保险管理服务局",
+                "0731-88001234",
+                "棠陵市人民中路1号",
+                "410005",
+                "0731"};
+    if (region->Code == '6')
+        return {code,
+                "屿青市",
+                "海湾区",
+                "350200",
+                "屿青市社会保险管理服务局",
+                "0592-26001234",
+                "屿青市滨海大道8号",
+                "361005",
+                "0592"};
+    // The other regions: their own names on the same pattern.
+    const std::string city = std::string(region->Short) + "市";
+    const std::string digit(1, region->Code);
+    return {code,
+            city,
+            "中心区",
+            "35" + digit + "000",
+            city + "社会保险管理服务局",
+            "059" + digit + "-88001234",
+            city + "人民中路1号",
+            "35" + digit + "001",
+            "059" + digit};
+}
+
 std::string AgencyUnitName(const std::string& unit) {
     const std::string u = Trim(unit);
     for (const Region& r : kRegions)

@@ -35,7 +35,8 @@ std::vector<Retiree> UnitRetirees(const std::string& unit, const StaffRoster& ro
     std::vector<Retiree> out;
     if (unit.empty()) return out;
     const bool yuqing = unit.rfind('6', 0) == 0;
-    const std::string city = yuqing ? "屿青市" : "棠陵市";
+    const RegionOffice office = RegionOfficeOf(unit);
+    const std::string& city = office.City;
     const std::string unitName = AgencyUnitName(unit);
     auto row = [&](const std::string& id, const std::string& name, const std::string& personalNo,
                    const std::string& sex, const std::string& birth, const std::string& work,
@@ -64,9 +65,9 @@ std::vector<Retiree> UnitRetirees(const std::string& unit, const StaffRoster& ro
                                      {"BIDA31", std::to_string(2800 + i * 37) + ".00"},
                                      {"AIC142_1", std::to_string(100 + i) + ".00"},
                                      {"BIAA47", city + "社保中心"},
-                                     {"AAE005", "0731-8800" + Two(i) + "00"},
+                                     {"AAE005", office.DialingCode + "-8800" + Two(i) + "00"},
                                      {"AAE006", city + "人民路" + std::to_string(i + 1) + "号"},
-                                     {"BIAA04", std::string(yuqing ? "857601" : "857101")},
+                                     {"BIAA04", office.Code.substr(0, 5) + "1"},
                                      {"AAE007", yuqing ? "361000" : "410000"},
                                      {"AAE116", "1"},
                                      {"AAE16", "正常发放"}};
@@ -175,6 +176,7 @@ std::vector<int> ContributionYears() {
 std::vector<Contribution> UnitContributions(const std::vector<Contributor>& people,
                                             const std::string& unit) {
     std::vector<Contribution> out;
+    const RegionOffice office = RegionOfficeOf(unit);
     int serial = 0;
     for (int year : ContributionYears()) {
         for (int month = 1; month <= 12; ++month) {
@@ -190,7 +192,7 @@ std::vector<Contribution> UnitContributions(const std::vector<Contributor>& peop
                 ++serial;
                 c.Row = {{"BAEAH2", "SF" + std::to_string(100000 + serial)},
                          {"BAEA85", "LS" + std::to_string(200000 + serial)},
-                         {"AAB034", "857100"},
+                         {"AAB034", office.Code},
                          {"AAC001", p.PersonalNo},
                          {"AAC002", p.Idd},
                          {"AAC003", p.Name},

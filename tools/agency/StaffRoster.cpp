@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "agency/Dictionary.h"
 #include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
@@ -71,18 +72,13 @@ std::string BirthOf(const std::string& id) {
     return digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2);
 }
 
-// "1" man, "2" woman: the parity of the sequence's last digit.
-std::string SexOf(const std::string& id) {
-    const char c = id.size() == 15 ? id[14] : id[16];
-    return (c - '0') % 2 ? "1" : "2";
-}
-
 StaffMember Build(const Seed& s, const std::string& unit, bool retired, int n) {
     StaffMember m{s.Idd, s.Name, unit + s.Suffix, retired, {}};
     const std::string birth = BirthOf(s.Idd);
     const std::string year = std::to_string(std::stoi(birth.substr(0, 4)) + 20);
     const bool yuqing = unit.rfind('6', 0) == 0;
-    const std::string city = yuqing ? "屿青市" : "棠陵市";
+    const RegionOffice office = RegionOfficeOf(unit);
+    const std::string& city = office.City;
     const std::string nth = std::to_string(n);
     char phone[16];
     std::snprintf(phone, sizeof phone, "1380000%04d", n);
@@ -111,8 +107,8 @@ StaffMember Build(const Seed& s, const std::string& unit, bool retired, int n) {
         {"AAE005", phone},
         {"AAC017", s.Marital},
         {"BAEA74", "SC" + m.PersonalNo},
-        {"AAB034", yuqing ? "857600" : "857100"},
-        {"BIAA05", yuqing ? "857600" : "857100"},
+        {"AAB034", office.Code},
+        {"BIAA05", office.Code},
         {"BAEAF1", s.Insurance},
         {"BAEAF2", "1996-01-01"},
         {"BICA01", retired ? "0" : "4500"},
@@ -156,6 +152,15 @@ std::vector<StaffMember> Seeded(const std::string& unit, StaffGroup group) {
 }
 
 }  // namespace
+
+std::string SexOf(const std::string& id) {
+    // The sequence's last digit: the 15th character of an old ID, the 17th
+    // of a new one.
+    const std::string digits = Trim(id);
+    const size_t at = digits.size() == 15 ? 14 : digits.size() == 18 ? 16 : std::string::npos;
+    if (at == std::string::npos || digits[at] < '0' || digits[at] > '9') return "9";
+    return (digits[at] - '0') % 2 ? "1" : "2";
+}
 
 bool HasRetirees(const std::string& unit) {
     const std::string u = Trim(unit);

@@ -46,6 +46,10 @@ private:
 // The agency's roster: its approved changes applied.
 StaffRoster StaffRosterOf(pwmt::test::FakeAgency& agency);
 
+// The sex an ID gives: "1" man, "2" woman (the parity of the sequence's
+// last digit), "9" for anything that is not a 15- or 18-character ID.
+std::string SexOf(const std::string& id);
+
 // Whether the unit has retirees on the roster.
 bool HasRetirees(const std::string& unit);
 

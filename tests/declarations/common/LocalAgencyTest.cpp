@@ -3,20 +3,30 @@
 // pick by name; every coded field it serves is in its dictionary; each
 // person is once in a unit under one number; the rosters of the windows
 // agree; and a batch check flags a person who already has an open
-// declaration of its kind.
+// declaration of its kind. Each region's units see their own agency, each
+// person has one personal number in every action, and every sealed
+// certificate is titled.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "agency/Ac6aStore.h"
 #include "agency/Dictionary.h"
+#include "agency/Persons.h"
 #include "agency/QueryData.h"
 #include "agency/StaffRoster.h"
+#include "foundation/TextUtil.h"
 #include "foundation/UnitUtilBasicData.h"
 #include "foundation/UnitUtilFormCore.h"
 #include "foundation/UnitUtilHttp.h"
+#include "platform/report/PdfText.h"
 #include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
@@ -241,6 +251,315 @@ TEST_F(LocalAgency, ChangeBatchCheckFlagsAnOpenChange) {
     EXPECT_EQ(check(member.Idd), "该人员已有待审核的修改信息，请勿重复申报！");
     store->SetDecisionDelay(std::chrono::milliseconds(0));
     EXPECT_EQ(check(member.Idd), "");  // approved: a new change may follow
+}
+
+// An action's reply as the agency sends it, in UTF-8, for a form of ASCII
+// values: every text the program would show from it.
+std::string RawReply(FakeAgency& agency, const std::string& action,
+                     const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string body = "action=" + action;
+    for (const auto& [name, value] : fields) body += "&" + name + "=" + value;
+    httplib::Client client("127.0.0.1", agency.Port());
+    auto reply = client.Post(FakeAgency::EndpointPath(), body, "application/x-www-form-urlencoded");
+    EXPECT_TRUE(reply && reply->status == 200) << action;
+    return reply ? GbkToUtf8(reply->body) : std::string();
+}
+
+// Every unit sees its own region's agency: the agency code of its staff and
+// contributions is the one the dictionary names after its region, and no
+// reply it gets names another region's places or office.
+TEST_F(LocalAgency, EachRegionsUnitsSeeTheirOwnAgency) {
+    struct Unit {
+        const char* Number;
+        const char* Region;
+        const char* Code;
+        const char* Other;
+    };
+    const Unit units[] = {{"100200300", "棠陵", "857100", "屿青"},
+                          {"600000001", "屿青", "857600", "棠陵"}};
+    const std::string month = std::to_string(agency::ContributionYears().back()) + "01";
+    for (const Unit& u : units) {
+        SCOPED_TRACE(u.Number);
+        EXPECT_EQ(TextOf("BIAA05", u.Code), std::string(u.Region) + "地区");
+        for (const auto& m : agency::UnitStaff(u.Number))
+            EXPECT_EQ(agency::FieldOf(m.Fields, "AAB034"), u.Code) << m.Name;
+        const auto people = agency::UnitContributors(u.Number);
+
+        // 养老缴费查询: the unit's records under the unit's agency code.
+        const auto contributions =
+            SendLogged("LocalAgency", "QUERY_YLJF_INFO",
+                       {"UNIT_NO", u.Number, "IDD", "", "NAME", "", "CURRENTPAGE", "1", "BEGINDATE",
+                        month, "ENDDATE", month},
+                       rtNested);
+        const TDataTable* rows = contributions->FindTable("AC10A_LIST");
+        ASSERT_NE(rows, nullptr);
+        ASSERT_GT(rows->Count(), 0);
+        for (int i = 0; i < rows->Count(); ++i)
+            EXPECT_EQ(rows->GetRecord(i)->GetValue("AAB034"), u.Code) << i;
+
+        // The voucher: the region's office and a household in the region.
+        const auto voucher = SendLogged(
+            "LocalAgency", "QUERY_YLJFPZ_INFO",
+            {"AAB001", u.Number, "AAC002", people[0].Idd, "AAC001", "", "AAB034", u.Code},
+            rtNested);
+        const TDataTable* office = voucher->FindTable("ADDRESS");
+        const TDataTable* person = voucher->FindTable("AC1A_LIST");
+        ASSERT_TRUE(office && office->Count() == 1 && person && person->Count() == 1);
+        EXPECT_EQ(office->GetRecord(0)->GetValue("AAB004"),
+                  std::string(u.Region) + "市社会保险管理服务局");
+        EXPECT_EQ(office->GetRecord(0)->GetValue("AAE006").rfind(u.Region, 0), 0u);
+        EXPECT_EQ(person->GetRecord(0)->GetValue("AAC010").rfind(u.Region, 0), 0u);
+
+        // Nothing the unit is answered names the other region.
+        const std::string replies[] = {
+            RawReply(agency, "QUERY_YLJFPZ_INFO",
+                     {{"AAB001", u.Number}, {"AAC002", people[0].Idd}, {"AAC001", ""}}),
+            RawReply(agency, "QUERY_YLJF_INFO_PRINT",
+                     {{"UNIT_NO", u.Number}, {"BEGINDATE", month}, {"ENDDATE", month}}),
+            RawReply(agency, "QUERY_YLJF_INFO",
+                     {{"UNIT_NO", u.Number},
+                      {"CURRENTPAGE", "1"},
+                      {"BEGINDATE", month},
+                      {"ENDDATE", month}}),
+            RawReply(agency, "QUERY_LTX_INFO", {{"UNIT_NO", u.Number}, {"CURRENTPAGE", "1"}}),
+            RawReply(agency, "QUERY_ZZEMP_INFO", {{"UNIT_NO", u.Number}, {"CURRENTPAGE", "1"}}),
+        };
+        for (const std::string& reply : replies) {
+            EXPECT_NE(reply.find("<"), std::string::npos);
+            EXPECT_EQ(reply.find(u.Other), std::string::npos) << reply.substr(0, 2000);
+        }
+    }
+}
+
+// The voucher's sex is the one the ID gives, as the roster has it: the 15th
+// character of an old ID, the 17th of a new one.
+TEST_F(LocalAgency, TheVoucherGivesTheSexOfTheId) {
+    const struct {
+        const char* Idd;
+        const char* Sex;
+    } cases[] = {
+        {"350102750611143", "1"},     // 徐刚, 15 characters
+        {"350102720315121", "1"},     // 刘洋, 15 characters
+        {"110101198511204026", "2"},  // 李娜
+        {"11010119900307651X", "1"},  // 张伟
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Idd);
+        EXPECT_EQ(agency::SexOf(c.Idd), c.Sex);
+        const auto member = agency::UnitStaff(kUnit, c.Idd);
+        ASSERT_FALSE(member.empty());
+        EXPECT_EQ(agency::FieldOf(member.front().Fields, "AAC004"), c.Sex);
+        const auto voucher = SendLogged(
+            "LocalAgency", "QUERY_YLJFPZ_INFO",
+            {"AAB001", kUnit, "AAC002", c.Idd, "AAC001", "", "AAB034", "857100"}, rtNested);
+        const TDataTable* person = voucher->FindTable("AC1A_LIST");
+        ASSERT_TRUE(person && person->Count() == 1);
+        EXPECT_EQ(person->GetRecord(0)->GetValue("AAC004"), c.Sex);
+    }
+    for (const char* odd : {"", "12345", "35010275061114", "35010275061114X"})
+        EXPECT_EQ(agency::SexOf(odd), "9") << odd;
+}
+
+// One person, one personal number: the entry lookup, the batch check, the
+// voucher and the retiree list answer each person with the same one, for
+// people insured elsewhere, staff (an old ID also in its new form),
+// people who left and retirees.
+TEST_F(LocalAgency, OnePersonOneNumberInEveryAction) {
+    const std::string unit = "600000001";
+    const auto left = agency::UnitContributors(unit).back();
+    const auto retiree = agency::UnitRetirees(unit).back();
+    std::string retireeNo;
+    for (const auto& [field, value] : retiree.Row)
+        if (field == "AAC001") retireeNo = value;
+    const struct {
+        std::string Name, Idd, Number;
+    } people[] = {
+        {"李四", "110101198805126625", "1000000102"},
+        {"徐刚", "350102750611143", unit + "0012"},
+        {"徐刚 (18)", agency::WithCheckCharacter("35010219750611143"), unit + "0012"},
+        {"张伟", "11010119900307651x", unit + "0001"},
+        {left.Name, left.Idd, left.PersonalNo},
+        {retiree.Name, retiree.Idd, retireeNo},
+    };
+    const auto numbers = [](const std::unique_ptr<TDataTableList>& reply, const char* table) {
+        std::set<std::string> out;
+        if (const TDataTable* rows = reply->FindTable(table))
+            for (int i = 0; i < rows->Count(); ++i)
+                out.insert(rows->GetRecord(i)->GetValue("AAC001"));
+        return out;
+    };
+    for (const auto& p : people) {
+        SCOPED_TRACE(p.Name);
+        EXPECT_EQ(agency::PersonalNumber(unit, p.Idd), p.Number);
+        std::set<std::string> seen =
+            numbers(SendLogged("LocalAgency", "CHECK_ADD_EMPLYEE_BY_IDD_NEW",
+                               {"DWBH", unit, "IDD", p.Idd}, rtNested),
+                    "RESULT_LIST");
+        EXPECT_EQ(seen.size(), 1u);
+        for (const auto& more :
+             {numbers(SendLogged("LocalAgency", "QUERY_ADD_EMPLOYEE_INFO_NEW",
+                                 {"SFZ", p.Idd, "DWBH", unit}, rtNested),
+                      "AC1A_LIST"),
+              numbers(
+                  SendLogged("LocalAgency", "QUERY_YLJFPZ_INFO",
+                             {"AAB001", unit, "AAC002", p.Idd, "AAC001", "", "AAB034", "857600"},
+                             rtNested),
+                  "AC1A_LIST"),
+              numbers(SendLogged("LocalAgency", "QUERY_LTX_INFO",
+                                 {"UNIT_NO", unit, "IDD", p.Idd, "NAME", "", "CURRENTPAGE", "1"},
+                                 rtNested),
+                      "IC10A_LIST")})
+            seen.insert(more.begin(), more.end());
+        EXPECT_EQ(seen, std::set<std::string>{p.Number});
+    }
+}
+
+// A key and a self-signed certificate of the test's own, to seal with.
+class SealKey {
+public:
+    SealKey() : key_(EVP_RSA_gen(2048)) {
+        X509* cert = X509_new();
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key_);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("seal"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509_sign(cert, key_, EVP_sha256());
+        unsigned char* der = nullptr;
+        const int n = i2d_X509(cert, &der);
+        cert_ = Base64(std::string(reinterpret_cast<char*>(der), static_cast<size_t>(n)));
+        OPENSSL_free(der);
+        X509_free(cert);
+    }
+    ~SealKey() { EVP_PKEY_free(key_); }
+    SealKey(const SealKey&) = delete;
+    SealKey& operator=(const SealKey&) = delete;
+    const std::string& CertBase64() const { return cert_; }
+    std::string Sign(const std::string& text) const {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        size_t n = 0;
+        std::string signature;
+        if (EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key_) == 1 &&
+            EVP_DigestSign(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(text.data()),
+                           text.size()) == 1) {
+            signature.resize(n);
+            EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &n,
+                           reinterpret_cast<const unsigned char*>(text.data()), text.size());
+            signature.resize(n);
+        }
+        EVP_MD_CTX_free(ctx);
+        return Base64(signature);
+    }
+
+private:
+    static std::string Base64(const std::string& bytes) {
+        std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+        const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                      reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      static_cast<int>(bytes.size()));
+        out.resize(static_cast<size_t>(n));
+        return out;
+    }
+    EVP_PKEY* key_;
+    std::string cert_;
+};
+
+// Every sealed certificate is a titled document like the agency's other
+// sealed files: each value under its title, a sex as its text, no field
+// names of the request.
+TEST_F(LocalAgency, EverySealedCertificateIsTitled) {
+    const SealKey key;
+    const std::string origin = "sealed by the test";
+    const std::string id = "350102750611143";
+    const std::string personal = std::string(kUnit) + "0012";
+    struct Sealed {
+        const char* Action;
+        const char* DataType;
+        const char* SignType;
+        const char* Title;
+        std::vector<std::string> Pairs;
+        std::vector<std::string> Shown;  // patterns of the text
+    };
+    const Sealed cases[] = {
+        {"CREATE_JFPZ_FILE",
+         "03",
+         "01",
+         "基本养老保险参保缴费凭证",
+         {"AAC001", personal,
+          "AAC002", id,
+          "AAC003", "徐刚",
+          "AAC004", "1",
+          "AAE006", "棠陵市新路8号",
+          "BAC014", "200101",
+          "BAC015", "202512",
+          "BAEAG8", "214",
+          "BAEAH3", "",
+          "BIAA05", "430100",
+          "AAB004", "棠陵市社会保险管理服务局",
+          "TEL",    "0731-88001234",
+          "ADD",    "棠陵市人民中路1号",
+          "ZIP",    "410005",
+          "BAEAH5", "45678.90",
+          "BAEAJ1", "",
+          "BAEAJ3", "",
+          "BAEAI6", "200101",
+          "AAB001", kUnit},
+         {"个人编号\\s+" + personal, "身份证号码\\s+" + id, "姓名\\s+徐刚", "性别\\s+男",
+          "户籍地址\\s+棠陵市新路8号", "累计缴费月数\\s+214", "个人缴费累计金额\\s+45678\\.90",
+          "社会保险经办机构\\s+棠陵市社会保险管理服务局", "邮政编码\\s+410005"}},
+        {"CREATE_YLJFMX_FILE",
+         "00",
+         "03",
+         "养老保险缴费明细表",
+         {"UNIT_NO", kUnit, "UNIT_NAME", "棠陵测试单位", "IDD", id, "NAME", "徐刚", "YEAR", "",
+          "BEGINDATE", "202601", "ENDDATE", "202603"},
+         {"单位编号\\s+100200300", "单位名称\\s+棠陵测试单位", "身份证号码\\s+" + id,
+          "开始年月\\s+202601", "截止年月\\s+202603"}},
+        {"CREATE_GSJFMX_FILE",
+         "01",
+         "03",
+         "工伤保险缴费明细表",
+         {"UNIT_NO", kUnit, "UNIT_NAME", "棠陵测试单位", "IDD", "", "NAME", "", "BEGINDATE",
+          "202601", "ENDDATE", "202603", "AAE140", "004"},
+         {"单位编号\\s+100200300", "险种类型\\s+004"}},
+        {"CREATE_GRQYD_FILE",
+         "04",
+         "01",
+         "个人权益单",
+         {"UNIT_NO", kUnit, "IDD", id, "AAC001", personal, "BEGINDATE", "202501", "ENDDATE",
+          "202512"},
+         {"个人编号\\s+" + personal, "开始年月\\s+202501"}},
+        {"CREATE_TXRYHMC_FILE",
+         "09",
+         "03",
+         "退休人员花名册",
+         {"AAB001", kUnit, "AAB004", "棠陵测试单位", "AAC002", "", "AAC003", ""},
+         {"单位编号\\s+100200300", "单位名称\\s+棠陵测试单位"}},
+    };
+    httplib::Client client("127.0.0.1", agency.Port());
+    for (const Sealed& c : cases) {
+        SCOPED_TRACE(c.Action);
+        std::vector<std::string> pairs = c.Pairs;
+        pairs.insert(pairs.end(), {"SIGN_ORIGIN_CHAR", origin, "SIGN_DATA", key.Sign(origin),
+                                   "CERT_CODE", key.CertBase64(), "DATA_TYPE", c.DataType,
+                                   "SIGN_TYPE", c.SignType, "REMARK", "", "FILE_NAME", ""});
+        const auto reply = SendLogged("LocalAgency", c.Action, pairs, rtNested);
+        const TDataTable* file = reply->FindTable("FILENAME");
+        ASSERT_TRUE(file && file->Count() == 1);
+        const auto got = client.Get("/sbsb/yl_downfile.jsp?t=edc&&n=" +
+                                    file->GetRecord(0)->GetValue("FILENAME"));
+        ASSERT_TRUE(got && got->status == 200);
+        const auto path = home.File(std::string(c.Action) + ".pdf");
+        std::ofstream(path, std::ios::binary) << got->body;
+        const std::string text = PdfText(path.string());
+        EXPECT_NE(text.find(std::string(c.Title) + "（电子签章）"), std::string::npos) << text;
+        for (const std::string& shown : c.Shown)
+            EXPECT_TRUE(std::regex_search(text, std::regex(shown))) << shown << " in\n" << text;
+        EXPECT_FALSE(std::regex_search(text, std::regex("[A-Z][A-Z0-9_]+="))) << text;
+    }
 }
 
 }  // namespace
