@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 std::string Reply(long elements, bool ownNames) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<root><status>SUCCESS</status>";
     xml.reserve(static_cast<size_t>(elements) * 32 + 64);
-    char name[16];
+    char name[24];
     for (long i = 0; i < elements; ++i) {
         std::snprintf(name, sizeof name, "T%07ld", ownNames ? i : 0L);
         xml += "<";

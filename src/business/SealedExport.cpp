@@ -1,14 +1,11 @@
 #include "business/SealedExport.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMetaObject>
-#include <QUrl>
 #include <memory>
 #include <mutex>
 
-#include "business/DesktopApplications.h"
 #include "business/SignedUpload.h"
 #include "foundation/Registry.h"
 #include "foundation/TextUtil.h"
@@ -17,6 +14,8 @@
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilIni.h"
 #include "foundation/UnitUtilSystem.h"
+#include "platform/desktop/DesktopApplications.h"
+#include "shell/DesktopOpen.h"
 #include "shell/LoginState.h"
 #include "shell/MainWindowServices.h"
 #include "shell/UnitTool.h"
@@ -37,12 +36,7 @@ const char kLfCr[] = "\n\r";
 const char kWorkerClass[] = "Tcounter";
 
 std::mutex g_hooksMutex;
-FileOpener g_opener;
 ReaderProbe g_readerProbe;
-
-bool DesktopOpen(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
 
 // Runs fn on the user-interface thread and waits for it.
 void OnUiThread(const std::function<void()>& fn) {
@@ -167,11 +161,6 @@ std::vector<std::string> WithPairsAfterStatus(std::vector<std::string> filterPai
     return filterPairs;
 }
 
-void SetFileOpener(FileOpener opener) {
-    std::lock_guard lock(g_hooksMutex);
-    g_opener = std::move(opener);
-}
-
 void SetSealedReaderProbe(ReaderProbe probe) {
     std::lock_guard lock(g_hooksMutex);
     g_readerProbe = std::move(probe);
@@ -230,12 +219,8 @@ void Tcounter::Body() {
 
     if (TUtilSystem::ShowQuestion(export_text::kOpenQuestion) != mrYes) return;
     if (SealedReaderPresent(saved)) {
-        FileOpener opener;
-        {
-            std::lock_guard lock(g_hooksMutex);
-            opener = g_opener;
-        }
-        OnUiThread([&] { opener ? opener(saved) : DesktopOpen(saved); });
+        // When nothing starts, the user is told where the file was saved.
+        OnUiThread([&] { OpenFileOnDesktop(saved); });
         return;
     }
     TUtilSystem::ShowInfo(job_.ReaderMissingText);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "business/DesktopApplications.h"
 #include "business/ServerFileName.h"
+#include "platform/desktop/DesktopApplications.h"
 #include "platform/signing/SigningControl.h"
 
 namespace pwmt {
@@ -143,11 +143,6 @@ struct CertificateSeal {
 void SealCertificate(TSBQoRNEnAndSign& control, ExportSigning& stored, const CertificateSeal& seal,
                      const std::vector<OriginCondition>& conditions,
                      const std::vector<std::string>& leadingPairs);
-
-// How a downloaded sealed file is opened: the desktop's opener with the path
-// as its argument. Tests put their own in (nullptr restores the default).
-using FileOpener = std::function<bool(const std::string& path)>;
-void SetFileOpener(FileOpener opener);
 
 // Whether a reader for the downloaded sealed file is present: an
 // installation left the reader's registry key, or the desktop has a default

@@ -124,6 +124,7 @@ bool RequestBatcher::Flush() {
         stopped_ = true;
         return false;
     }
+    stored_ += records->Count();
     return true;
 }
 

@@ -97,7 +97,8 @@ private:
 // Rows taken one by one go out in requests of at most 40: a request leaves
 // when the number of rows taken so far is a multiple of 40 or the row is the
 // last one of the walk; Finish() sends what is left. A failed send raises and
-// the rows after it are never sent.
+// the rows after it are never sent; the rows of the requests before it are
+// on the server (Stored()), which the caller tells the user.
 class RequestBatcher {
 public:
     // Gets the records of one request and the per-row texts taken with them;
@@ -110,6 +111,8 @@ public:
     bool Finish();
     int Taken() const { return taken_; }
     int Requests() const { return requests_; }
+    // Rows of the requests that went out without a failure.
+    int Stored() const { return stored_; }
     bool Stopped() const { return stopped_; }
 
 private:
@@ -119,6 +122,7 @@ private:
     std::string texts_;
     int taken_ = 0;
     int requests_ = 0;
+    int stored_ = 0;
     bool stopped_ = false;
 };
 
@@ -135,6 +139,8 @@ public:
     bool Finish() { return batcher_.Finish(); }
     int Taken() const { return batcher_.Taken(); }
     int Requests() const { return batcher_.Requests(); }
+    int Stored() const { return batcher_.Stored(); }
+    bool Stopped() const { return batcher_.Stopped(); }
 
 private:
     bool SendOne(const TDataTable& records, const std::string& parts);

@@ -3,8 +3,10 @@
 #include <QBoxLayout>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <vector>
 
 #include "business/SealedExport.h"
 #include "foundation/Prompter.h"
@@ -66,6 +68,20 @@ void PrepareWageStatistics(ReportEngine& engine, const AdvStringGrid& grid,
 
 TForm_JFFJ::TForm_JFFJ(QWidget* parent)
     : TForm_JFFJ(parent, "TForm_JFFJ", QStringLiteral("参保单位缴费工资统计")) {}
+
+void TForm_JFFJ::UseYearField(QWidget* field) {
+    // Right after the picker in the filter strip, so it keeps to its caption
+    // when the strip wraps.
+    QLayout* strip = ui->Panel_Filter->layout();
+    const int at = strip->indexOf(ui->DateTimePicker1);
+    std::vector<QLayoutItem*> after;
+    while (strip->count() > at + 1) after.push_back(strip->takeAt(at + 1));
+    strip->addWidget(field);
+    for (QLayoutItem* item : after) strip->addItem(item);
+    ui->DateTimePicker1->hide();
+    ui->Label_Year->setBuddy(field);
+    field->show();
+}
 
 TForm_JFFJ::TForm_JFFJ(QWidget* parent, const char* windowClass, const QString& caption)
     : TQueryListWindow(parent, caption),

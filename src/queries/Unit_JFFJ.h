@@ -62,6 +62,9 @@ protected:
     // The detail of a row; quiet (a double click) swallows a failure, whose
     // log line is written.
     void OpenDetail(int row, bool quiet);
+    // Shows `field` beside the caption 统计年份： in place of the year picker,
+    // which stays, hidden, the year the queries use.
+    void UseYearField(QWidget* field);
 
     QDateEdit* DateTimePicker1;
     QDateEdit* DateTimePicker2;

@@ -55,8 +55,7 @@ TForm_JFFJ_JSX::TForm_JFFJ_JSX(QWidget* parent)
     edtName = ui->edtName;
     edtPhone = ui->edtPhone;
     // The year list stands where the hidden year picker is.
-    DateTimePicker1->hide();
-    AddFilterWidget(ComboBox1);
+    UseYearField(ComboBox1);
     btnOut->setText(QStringLiteral("导出个账信息"));
     // The form's order, before 退出.
     for (QWidget* b : std::initializer_list<QWidget*>{Button1, btnDetail, BitBtn1, BitBtn2, btnOut,

@@ -1,12 +1,10 @@
 // Switching between the portal services in the desktop, and the pages the
 // navigation bar opens.
-#include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QUrl>
 
 #include "foundation/IniFile.h"
 #include "foundation/ProgramFolder.h"
@@ -16,6 +14,7 @@
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilSystem.h"
 #include "platform/web/WebBrowser.h"
+#include "shell/DesktopOpen.h"
 #include "shell/MainUnitPWMT.h"
 #include "shell/Unit_Desktop.h"
 #include "shell/Unit_ErrorMessage.h"
@@ -117,8 +116,7 @@ bool TForm_MainPWMT::SwitchBusiness(const std::string& key, const std::string& b
     CurrentUrl = Download(key);
     if (key == "HttpGongshang") {
         // A browser window of its own that the program does not track.
-        const QUrl url(QString::fromStdString(Trim(CurrentUrl)));
-        if (url.scheme() == "http" || url.scheme() == "https") QDesktopServices::openUrl(url);
+        OpenAddressOnDesktop(Trim(CurrentUrl));
         Panel1()->hide();
         ProgressBar1()->setValue(0);
         return false;

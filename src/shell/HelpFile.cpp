@@ -1,11 +1,10 @@
 #include "shell/HelpFile.h"
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <filesystem>
 
 #include "foundation/ProgramFolder.h"
 #include "foundation/UnitUtilSystem.h"
+#include "shell/DesktopOpen.h"
 
 namespace pwmt {
 
@@ -16,7 +15,7 @@ void OpenHelpFile() {
         TUtilSystem::ShowInfo(kHelpFileMissing);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())));
+    OpenFileOnDesktop(help.string());
 }
 
 }  // namespace pwmt

@@ -1,12 +1,11 @@
 #include "shell/Unit_About.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QUrl>
 
 #include "shell/AppControl.h"
+#include "shell/DesktopOpen.h"
 #include "shell/MainUnitPWMT.h"
 #include "ui_Unit_About.h"
 
@@ -34,9 +33,7 @@ QPushButton* TForm_About::Button1() const { return ui->Button1; }
 
 void TForm_About::Button1Click() { close(); }
 
-void TForm_About::LinkLabelClick() {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(KeyIssuerWebAddress())));
-}
+void TForm_About::LinkLabelClick() { OpenAddressOnDesktop(KeyIssuerWebAddress()); }
 
 bool TForm_About::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Label2 && event->type() == QEvent::MouseButtonRelease &&

@@ -2,12 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QMetaObject>
 #include <QShowEvent>
-#include <QUrl>
 
 #include "foundation/ProgramFolder.h"
 #include "foundation/Prompter.h"
@@ -15,6 +13,7 @@
 #include "foundation/TextUtil.h"
 #include "foundation/UnitHttpClient.h"
 #include "shell/AppControl.h"
+#include "shell/DesktopOpen.h"
 #include "shell/HelpFile.h"
 #include "shell/MainUnitPWMT.h"
 #include "shell/ProxyState.h"
@@ -298,8 +297,6 @@ bool TForm_PWMTLogin::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm_PWMTLogin::Label10Click() { OpenHelpFile(); }
 
-void TForm_PWMTLogin::Label11Click() {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(KeyIssuerWebAddress())));
-}
+void TForm_PWMTLogin::Label11Click() { OpenAddressOnDesktop(KeyIssuerWebAddress()); }
 
 }  // namespace pwmt

@@ -1,5 +1,9 @@
 #include "shell/Unit_SetDownloadDir.h"
 
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -20,6 +24,19 @@ const char kKeyMissing[] = "在注册表中没有找到相关项";
 const char kChooseFirst[] = "请先选择目录！";
 const char kDone[] = "下载目录设置成功！";
 const char kAppTitle[] = "捷申宝";
+const char kNotAbsolute[] = "请输入完整的目录路径（以“/”开头）！";
+const char kNoSuchFolder[] = "该目录不存在，请重新选择！";
+const char kNotWritable[] = "该目录不能写入文件，请选择其他目录！";
+
+// Why a folder cannot take downloads, or nullptr when it can.
+const char* FolderRefusal(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isAbsolute()) return kNotAbsolute;
+    if (!info.isDir()) return kNoSuchFolder;
+    // Also a folder on a read-only file system.
+    if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0) return kNotWritable;
+    return nullptr;
+}
 
 void ShowError(const std::string& text) {
     CurrentPrompter().Message(PromptIcon::Error, kErrorCaption, text);
@@ -36,6 +53,8 @@ TForm_SetDownloadDir::TForm_SetDownloadDir(QWidget* parent)
     connect(ui->Button3, &QPushButton::clicked, this, &TForm_SetDownloadDir::Button3Click);
     connect(ui->btnApp, &QPushButton::clicked, this, &TForm_SetDownloadDir::btnAppClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &TForm_SetDownloadDir::btnCloseClick);
+    // A folder typed or pasted can be saved as well as one browsed to.
+    connect(ui->edtPath, &QLineEdit::textEdited, this, [this] { ui->btnApp->setEnabled(true); });
 }
 
 TForm_SetDownloadDir::~TForm_SetDownloadDir() { delete ui; }
@@ -75,11 +94,17 @@ void TForm_SetDownloadDir::Button3Click() {
 }
 
 void TForm_SetDownloadDir::btnAppClick() {
-    const std::string path = ui->edtPath->text().toStdString();
-    if (path.empty()) {
+    const QString typed = ui->edtPath->text().trimmed();
+    if (typed.isEmpty()) {
         ShowPlain(kChooseFirst);
         return;
     }
+    // Only a folder the save dialogs can start in and save to is kept.
+    if (const char* refusal = FolderRefusal(typed)) {
+        ShowError(refusal);
+        return;
+    }
+    const std::string path = typed.toStdString();
     try {
         Registry reg;
         if (!reg.OpenKey(RegistryKey(), false)) {

@@ -15,9 +15,9 @@
 
 #include "app/StartUp.h"
 #include "app/StartUpFolder.h"
-#include "business/DesktopApplications.h"
 #include "foundation/IniFile.h"
 #include "foundation/Registry.h"
+#include "platform/desktop/DesktopApplications.h"
 #include "platform/http/HttpGetClient.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/workbook/Workbook.h"

@@ -1,17 +1,18 @@
 // The sealed-document reader is found the way a fresh desktop knows it: the
 // type the document's name gives, and the default application the desktop's
-// MIME database (mimeapps.list, .desktop files) has for that type.
+// MIME database (mimeapps.list, .desktop files) has for that type; files and
+// addresses are handed to the applications that desktop names.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "business/SealedExport.h"
+#include "platform/desktop/DesktopApplications.h"
+#include "shell/DesktopOpen.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TempProgramFolder.h"
+#include "support/qt/TestDesktop.h"
 
 using namespace pwmt;
 
@@ -25,11 +26,10 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 // Runs in a process of its own (the desktop's folders are read once per
-// process), started by the test below with XDG_DATA_HOME, XDG_DATA_DIRS and
-// XDG_CONFIG_HOME pointing into a prepared folder.
+// process), started by the test below on its prepared desktop.
 TEST(SealedReaderDesktop, AnswersFromThePreparedDesktop) {
-    const char* root = std::getenv("PWMT_TEST_DESKTOP");
-    if (!root) GTEST_SKIP() << "started by SealedReaderDesktop.IsFoundByTheDocumentsType";
+    const std::string root = test::TestDesktop::ChildRoot();
+    if (root.empty()) GTEST_SKIP() << "started by SealedReaderDesktop.IsFoundByTheDocumentsType";
     const fs::path files = fs::path(root) / "files";
     // Plain text named .pdf: the name decides, so the PDF reader counts.
     WriteFile(files / "增员信息表_zy.pdf", "SEALED\n");
@@ -58,37 +58,52 @@ TEST(SealedReaderDesktop, AnswersFromThePreparedDesktop) {
 }
 
 TEST(SealedReaderDesktop, IsFoundByTheDocumentsType) {
-    if (std::getenv("PWMT_TEST_DESKTOP")) GTEST_SKIP() << "the child run";
+    if (!test::TestDesktop::ChildRoot().empty()) GTEST_SKIP() << "the child run";
     test::TempProgramFolder home;
-    const fs::path data = home.Path() / "data";
-    // The MIME database of this desktop: three names and their types.
-    WriteFile(data / "mime/globs2",
-              "50:application/pdf:*.pdf\n50:text/plain:*.txt\n"
-              "50:application/x-pwmt-sealed:*.pwsd\n");
-    // One application, registered for PDF and made its default.
-    WriteFile(data / "applications/pwmt-test-reader.desktop",
-              "[Desktop Entry]\nType=Application\nName=Sealed reader\nExec=true %f\n"
-              "MimeType=application/pdf;\n");
-    WriteFile(data / "applications/mimeapps.list",
-              "[Default Applications]\napplication/pdf=pwmt-test-reader.desktop\n");
-    fs::create_directories(home.Path() / "system-data");
+    test::TestDesktop desktop(home.Path() / "desktop");
+    std::string out;
+    EXPECT_TRUE(desktop.RunChild("SealedReaderDesktop.AnswersFromThePreparedDesktop", out)) << out;
+}
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PWMT_TEST_DESKTOP", QString::fromStdString(home.Path().string()));
-    env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
-    env.insert("XDG_DATA_DIRS", QString::fromStdString((home.Path() / "system-data").string()));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home.Path() / "config").string()));
-    env.insert("XDG_CONFIG_DIRS", QString::fromStdString((home.Path() / "config").string()));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=SealedReaderDesktop.AnswersFromThePreparedDesktop"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const std::string out = child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
-    EXPECT_EQ(child.exitCode(), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+// In the child: the registered reader gets the file, the registered browser
+// the address; a type nobody opens starts nothing and says where the file is.
+TEST(DesktopLaunch, StartsWhatThePreparedDesktopRegistered) {
+    const std::string root = test::TestDesktop::ChildRoot();
+    if (root.empty())
+        GTEST_SKIP() << "started by DesktopLaunch.FilesAndAddressesReachTheirApplications";
+    test::TempProgramFolder home;  // the error log goes there
+    test::ScriptedPrompter user;
+    const test::TestDesktop desktop(root);  // the same desktop, written again
+    const fs::path document = fs::path(root) / "files" / "增员信息表 1.pdf";
+    WriteFile(document, "%PDF-1.4\n");
+    EXPECT_TRUE(OpenFileOnDesktop(document.string()));
+    EXPECT_EQ(desktop.ReaderGot(), document.string());
+
+    const std::string address = "http://127.0.0.1:9/gongshang/index.jsp?a=1&b=%E4%B8%AD";
+    EXPECT_TRUE(OpenAddressOnDesktop(address));
+    EXPECT_EQ(desktop.BrowserGot(), address);
+
+    const fs::path sealed = fs::path(root) / "files" / "roster.pwsd";
+    WriteFile(sealed, "x");
+    std::string why;
+    EXPECT_FALSE(LaunchFileWithDefaultApplication(sealed.string(), why));
+    EXPECT_FALSE(why.empty());
+    user.ExpectMessage(std::string(kNoFileApplication) + sealed.string());
+    EXPECT_FALSE(OpenFileOnDesktop(sealed.string()));
+    ASSERT_EQ(user.Prompts().size(), 1u);
+    EXPECT_EQ(user.Prompts()[0].Text, std::string(kNoFileApplication) + sealed.string());
+    // Only web addresses go to the browser.
+    EXPECT_FALSE(OpenAddressOnDesktop("file:///etc/passwd"));
+    EXPECT_EQ(user.Prompts().size(), 1u);
+}
+
+TEST(DesktopLaunch, FilesAndAddressesReachTheirApplications) {
+    if (!test::TestDesktop::ChildRoot().empty()) GTEST_SKIP() << "the child run";
+    test::TempProgramFolder home;
+    test::TestDesktop desktop(home.Path() / "desktop");
+    std::string out;
+    EXPECT_TRUE(desktop.RunChild("DesktopLaunch.StartsWhatThePreparedDesktopRegistered", out))
+        << out;
 }
 
 }  // namespace

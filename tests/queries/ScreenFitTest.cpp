@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -163,6 +164,39 @@ TEST_F(ScreenFit, TickedDateFiltersAndTypedIdsStayInView) {
             QApplication::processEvents();
             Grab(main, std::string(screen.Name) + "-ticked-" + caption);
             ExpectFits(main->MdiArea(), w);
+            w->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+}
+
+// The year of 个人账户记账分解 stands beside its caption 统计年份：, not at the
+// far side of the strip by 查询; the same for the wage statistics' picker.
+TEST_F(ScreenFit, TheStatisticsYearStandsBesideItsCaption) {
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.Name);
+        UseScreen(screen);
+        for (const char* caption : {"个人账户记账分解", "参保单位缴费工资统计"}) {
+            SCOPED_TRACE(caption);
+            main->NavigationItem(caption)->click();
+            QApplication::processEvents();
+            QMdiSubWindow* w = main->MdiArea()->activeSubWindow();
+            ASSERT_NE(w, nullptr);
+            QLabel* label = nullptr;
+            for (QLabel* l : w->findChildren<QLabel*>())
+                if (l->isVisible() && l->text() == "统计年份：") label = l;
+            ASSERT_NE(label, nullptr);
+            QWidget* year = label->buddy();
+            ASSERT_NE(year, nullptr);
+            EXPECT_TRUE(year->isVisible());
+            const QRect l(label->mapTo(w, QPoint(0, 0)), label->size());
+            const QRect y(year->mapTo(w, QPoint(0, 0)), year->size());
+            // On the caption's row, right after it.
+            EXPECT_GE(y.left(), l.right()) << y.left() << " " << l.right();
+            EXPECT_LE(y.left() - l.right(), 16) << y.left() << " " << l.right();
+            EXPECT_LT(y.top(), l.bottom());
+            EXPECT_GT(y.bottom(), l.top());
             w->close();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents();

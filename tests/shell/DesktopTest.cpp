@@ -1,6 +1,5 @@
 // The desktop of browser tabs on scripted browsers: tabs, captions and the
 // steering of the client by the pages.
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,26 +18,13 @@ using namespace pwmt::test;
 
 namespace {
 
-// Catches what would open in the system's browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) { opened << url.toString(); }
-};
-
 class Desktop : public LoginFixture {
 protected:
     void SetUp() override {
         LoginFixture::SetUp();
-        QDesktopServices::setUrlHandler("http", &catcher, "open");
         OpenHome();
     }
-    void TearDown() override {
-        QDesktopServices::unsetUrlHandler("http");
-        LoginFixture::TearDown();
-    }
+    void TearDown() override { LoginFixture::TearDown(); }
     void OpenHome() {
         MainWindowTestAccess::SkipFirstShow(*main);
         main->show();
@@ -53,7 +39,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    UrlCatcher catcher;
+    DesktopCatcher desktop;  // what would open in the desktop's browser
     FakeBrowsers browsers;
 };
 
@@ -110,11 +96,22 @@ TEST_F(Desktop, PagesSteerTheClientThroughServiceWords) {
 TEST_F(Desktop, TheIndustryPortalOpensOutsideAndChangesNothing) {
     EXPECT_TRUE(
         Tab(0)->PageNavigates(QString::fromStdString(agency.BaseUrl()) + "/x?ModalName=Gongshang"));
-    ASSERT_TRUE(waitUntil([&] { return !catcher.opened.isEmpty(); }));
-    EXPECT_EQ(catcher.opened, QStringList{QString::fromStdString(Ini("HttpGongshang"))});
+    ASSERT_TRUE(waitUntil([&] { return !desktop.Addresses.empty(); }));
+    EXPECT_EQ(desktop.Addresses, std::vector<std::string>{Ini("HttpGongshang")});
     EXPECT_EQ(main->CurrentButton, "ToolButton15");
     EXPECT_EQ(Form_Desktop->windowTitle(), "首页");
     EXPECT_FALSE(main->Panel1()->isVisibleTo(main));
+
+    // A desktop without a browser: the clerk is given the address instead of
+    // nothing happening.
+    desktop.Starts = false;
+    user.ExpectMessage(std::string(kNoBrowser) + Ini("HttpGongshang"));
+    EXPECT_TRUE(
+        Tab(0)->PageNavigates(QString::fromStdString(agency.BaseUrl()) + "/x?ModalName=Gongshang"));
+    ASSERT_TRUE(waitUntil([&] { return desktop.Addresses.size() == 2; }));
+    ASSERT_FALSE(user.Prompts().empty());
+    EXPECT_EQ(user.Prompts().back().Text, std::string(kNoBrowser) + Ini("HttpGongshang"));
+    EXPECT_EQ(main->CurrentButton, "ToolButton15");
 }
 
 TEST_F(Desktop, ThePensionWordRunsTheKeyLoginFirstAndIsNotFollowed) {
@@ -388,5 +385,3 @@ TEST_F(Desktop, ADownloadInANewTabClosesThatTab) {
 }
 
 }  // namespace
-
-#include "DesktopTest.moc"

@@ -1,7 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -15,20 +14,13 @@
 #include "shell/AppControl.h"
 #include "shell/HelpFile.h"
 #include "shell/LayoutChecks.h"
+#include "shell/ShellDoubles.h"
 #include "shell/ShellFixture.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
 
 namespace {
-class FileUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl& url) { Urls << url; }
-};
-
 class LoginWindow : public ShellFixture {
 protected:
     void SetUp() override {
@@ -192,8 +184,7 @@ TEST_F(LoginWindow, TheLinkAndTelephoneAreShownWhole) {
 // 用户帮助 of the region login and 帮助 / 帮助 of the main window open the
 // help file of the program folder, or say that it is not installed.
 TEST_F(LoginWindow, BothHelpEntriesOpenTheHelpFileOrSayItIsMissing) {
-    FileUrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    DesktopCatcher desktop;
     auto* userHelp = window->findChild<QLabel*>("Label10");
     auto* menuHelp = Form_MainPWMT->findChild<QAction*>("N_Help");
     ASSERT_NE(userHelp, nullptr);
@@ -213,7 +204,7 @@ TEST_F(LoginWindow, BothHelpEntriesOpenTheHelpFileOrSayItIsMissing) {
         std::filesystem::remove(home.File("help.chm"));
         user.ExpectMessage(kHelpFileMissing);
         press();
-        EXPECT_TRUE(catcher.Urls.isEmpty());
+        EXPECT_TRUE(desktop.Files.empty());
         ASSERT_FALSE(user.Prompts().empty());
         EXPECT_EQ(user.Prompts().back().Text, kHelpFileMissing);
         const size_t shown = user.Prompts().size();
@@ -221,11 +212,16 @@ TEST_F(LoginWindow, BothHelpEntriesOpenTheHelpFileOrSayItIsMissing) {
         home.Write("help.chm", "ITSF");
         press();
         EXPECT_EQ(user.Prompts().size(), shown);
-        ASSERT_EQ(catcher.Urls.size(), 1);
-        EXPECT_EQ(catcher.Urls[0].toLocalFile().toStdString(), home.File("help.chm").string());
-        catcher.Urls.clear();
-    }
-    QDesktopServices::unsetUrlHandler("file");
-}
+        ASSERT_EQ(desktop.Files.size(), 1u);
+        EXPECT_EQ(desktop.Files[0], home.File("help.chm").string());
+        desktop.Files.clear();
 
-#include "LoginWindowTest.moc"
+        // Nothing on the desktop opens it: the clerk learns where it is.
+        desktop.Starts = false;
+        user.ExpectMessage(std::string(kNoFileApplication) + home.File("help.chm").string());
+        press();
+        EXPECT_EQ(user.Prompts().size(), shown + 1);
+        desktop.Starts = true;
+        desktop.Files.clear();
+    }
+}

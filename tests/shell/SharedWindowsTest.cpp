@@ -1,4 +1,3 @@
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QMdiArea>
@@ -14,6 +13,7 @@
 #include "foundation/ui/UnitUtilForm.h"
 #include "shell/KeyPinDialog.h"
 #include "shell/SharedWindowsFixture.h"
+#include "shell/ShellDoubles.h"
 #include "shell/ShellFixture.h"
 #include "shell/Unit_About.h"
 #include "shell/Unit_DBGridMDIChild.h"
@@ -235,17 +235,8 @@ TEST_F(PersonPicker, FailedSearchIsLoggedAndRaisedWithItsCode) {
 
 // --- about box --------------------------------------------------------------
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl& url) { Urls << url; }
-};
-
 TEST_F(SharedWindows, AboutBoxShowsTheVersionOpensTheLinkAndIsFreedOnClose) {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("http", &catcher, "Open");
+    DesktopCatcher desktop;
     onNextModal([&](QWidget* w) {
         auto* about = qobject_cast<TForm_About*>(w);
         ASSERT_NE(about, nullptr);
@@ -263,10 +254,10 @@ TEST_F(SharedWindows, AboutBoxShowsTheVersionOpensTheLinkAndIsFreedOnClose) {
         about->Button1()->click();
     });
     ShowAbout();
-    QDesktopServices::unsetUrlHandler("http");
-    ASSERT_EQ(catcher.Urls.size(), 1);
-    EXPECT_EQ(catcher.Urls[0].toString().toStdString() + "/",
-              std::string(KeyIssuerWebAddress()) + "/");
+    ASSERT_EQ(desktop.Addresses.size(), 1u);
+    EXPECT_EQ(QUrl(QString::fromStdString(desktop.Addresses[0])),
+              QUrl(QString::fromUtf8(KeyIssuerWebAddress())));
+    EXPECT_TRUE(desktop.Files.empty());
     EXPECT_TRUE(WaitFreed(Form_About));
 
     onNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });  // Escape frees it too
@@ -289,6 +280,11 @@ protected:
                    ? reg.ReadString(TForm_SetDownloadDir::RegistryValue())
                    : "<no key>";
     }
+    // A folder of the test's program folder, made.
+    std::string Folder(const std::string& name) {
+        std::filesystem::create_directories(home.File(name));
+        return home.File(name).string();
+    }
 };
 
 TEST_F(DownloadFolder, ShowsTheStoredFolderAndSavesANewOne) {
@@ -301,14 +297,15 @@ TEST_F(DownloadFolder, ShowsTheStoredFolderAndSavesANewOne) {
     EXPECT_EQ(w->edtPath()->text(), "/home/clerk/old");
     EXPECT_FALSE(w->btnApp()->isEnabled());
 
-    user.ExpectFolder("/home/clerk/下载");
+    const std::string downloads = Folder("下载");
+    user.ExpectFolder(downloads);
     w->Button3()->click();
-    EXPECT_EQ(w->edtPath()->text(), "/home/clerk/下载");
+    EXPECT_EQ(w->edtPath()->text().toStdString(), downloads);
     EXPECT_TRUE(w->btnApp()->isEnabled());
 
     user.ExpectMessage("下载目录设置成功！");
     w->btnApp()->click();
-    EXPECT_EQ(Stored(), "/home/clerk/下载");
+    EXPECT_EQ(Stored(), downloads);
     EXPECT_EQ(user.Prompts().back().Caption, "捷申宝");
     EXPECT_FALSE(w->btnApp()->isEnabled());
 
@@ -336,14 +333,15 @@ TEST_F(DownloadFolder, AFreshProfileShowsTheDesktopsDownloadFolder) {
     EXPECT_FALSE(w->btnApp()->isEnabled());
 
     // The user's own choice survives the next show and the next run.
-    user.ExpectFolder("/home/clerk/别处");
+    const std::string elsewhere = Folder("别处");
+    user.ExpectFolder(elsewhere);
     w->Button3()->click();
     user.ExpectMessage("下载目录设置成功！");
     w->btnApp()->click();
     w->btnClose()->click();
     SeedInstalledDownloadFolder();
     ShowSetDownloadDir();
-    EXPECT_EQ(w->edtPath()->text(), "/home/clerk/别处");
+    EXPECT_EQ(w->edtPath()->text().toStdString(), elsewhere);
 }
 
 // Installed once, the key removed afterwards: the window says so.
@@ -367,7 +365,7 @@ TEST_F(DownloadFolder, WithoutTheKeyReportsItAndNeverClaimsSuccess) {
     user.ExpectMessage("请先选择目录！");
     w->btnApp()->click();
 
-    w->edtPath()->setText("/tmp/x");
+    w->edtPath()->setText(QString::fromStdString(Folder("x")));
     user.ExpectMessage("在注册表中没有找到相关项");
     w->btnApp()->click();
     const auto prompts = user.Prompts();
@@ -375,6 +373,51 @@ TEST_F(DownloadFolder, WithoutTheKeyReportsItAndNeverClaimsSuccess) {
     EXPECT_EQ(prompts.back().Caption, "错误");
     EXPECT_EQ(Stored(), "<no key>");
     EXPECT_TRUE(w->btnApp()->isEnabled());  // the user may try again
+}
+
+// A folder typed or pasted enables 确定 as 浏览... does; 确定 keeps only a
+// folder that is there and can be written to, and says why it refuses one.
+TEST_F(DownloadFolder, ATypedFolderIsCheckedBeforeItIsKept) {
+    CreateKey(Folder("old"));
+    ShowSetDownloadDir();
+    TForm_SetDownloadDir* w = Form_SetDownloadDir;
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->btnApp()->isEnabled());
+    const std::string file = home.File("a-file").string();
+    home.Write("a-file", "not a folder");
+    struct Case {
+        const char* what;
+        std::string typed;
+        const char* refusal;  // nullptr: kept
+    } cases[] = {
+        {"relative", "downloads", "请输入完整的目录路径（以“/”开头）！"},
+        {"missing", home.File("gone").string(), "该目录不存在，请重新选择！"},
+        {"a file", file, "该目录不存在，请重新选择！"},
+        {"not writable", "/proc/1", "该目录不能写入文件，请选择其他目录！"},
+        {"pasted with blanks around", "  " + Folder("新下载") + " ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Stored();
+        w->edtPath()->clear();
+        w->btnApp()->setEnabled(false);
+        // Pasted by the user (what typing also ends in), not set by the program.
+        w->edtPath()->insert(QString::fromStdString(c.typed));
+        EXPECT_TRUE(w->btnApp()->isEnabled());
+        user.ExpectMessage(c.refusal ? c.refusal : "下载目录设置成功！");
+        w->btnApp()->click();
+        const PromptRecord shown = user.Prompts().back();
+        if (c.refusal) {
+            EXPECT_EQ(shown.Text, c.refusal);
+            EXPECT_EQ(shown.Caption, "错误");
+            EXPECT_EQ(Stored(), before);
+            EXPECT_TRUE(w->btnApp()->isEnabled());  // the clerk may correct it
+        } else {
+            EXPECT_EQ(Stored(), home.File("新下载").string());
+            EXPECT_FALSE(w->btnApp()->isEnabled());
+        }
+    }
+    w->btnClose()->click();
 }
 
 // --- the USB key's PIN box --------------------------------------------------
@@ -441,5 +484,3 @@ TEST_F(SharedWindows, NoticeWindowShowsOneBreakPerLinePair) {
 }
 
 }  // namespace
-
-#include "SharedWindowsTest.moc"

@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for what stands outside the system in window tests: a scripted
-// signing control and a scripted browser (no Chromium).
+// signing control, a scripted browser (no Chromium) and the desktop's
+// applications.
 #include <QPointer>
 #include <QStringList>
 #include <stdexcept>
@@ -9,8 +10,26 @@
 
 #include "platform/signing/SigningControl.h"
 #include "platform/web/WebBrowser.h"
+#include "shell/DesktopOpen.h"
 
 namespace pwmt::test {
+
+// Catches what would go to the desktop's applications while it lives; with
+// Starts false nothing can be started, as on a desktop without them.
+struct DesktopCatcher {
+    std::vector<std::string> Files, Addresses;
+    bool Starts = true;
+    DesktopCatcher() {
+        SetDesktopLauncher([this](bool isFile, const std::string& target, std::string& why) {
+            (isFile ? Files : Addresses).push_back(target);
+            if (!Starts) why = "nothing starts";
+            return Starts;
+        });
+    }
+    ~DesktopCatcher() { SetDesktopLauncher(nullptr); }
+    DesktopCatcher(const DesktopCatcher&) = delete;
+    DesktopCatcher& operator=(const DesktopCatcher&) = delete;
+};
 
 class ScriptedSigningControl : public TSBQoRNEnAndSign {
 public:

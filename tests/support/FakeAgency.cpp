@@ -298,6 +298,12 @@ void FakeAgency::OnAction(const std::string& action, Reply reply) {
     OnAction(action, [reply](const RecordedRequest&) { return reply; });
 }
 
+FakeAgency::Handler FakeAgency::ActionHandler(const std::string& action) const {
+    std::lock_guard lock(mutex_);
+    auto it = actions_.find(action);
+    return it == actions_.end() ? Handler() : it->second;
+}
+
 void FakeAgency::OnPath(const std::string& path, Handler handler) {
     std::lock_guard lock(mutex_);
     paths_[path] = std::move(handler);

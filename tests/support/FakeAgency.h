@@ -90,6 +90,9 @@ public:
     // Answers for one action at the endpoint; unknown actions get a FAILED reply.
     void OnAction(const std::string& action, Handler handler);
     void OnAction(const std::string& action, Reply reply);
+    // The handler of an action (empty when none), e.g. to wrap the local
+    // agency's own so that one request fails.
+    Handler ActionHandler(const std::string& action) const;
     // Answers any method at a path (downloads, region configuration...).
     void OnPath(const std::string& path, Handler handler);
 

@@ -364,21 +364,52 @@ void TBatchImportWindow::btnImportClick() {
     const std::string unitNo = Trim(LoginState().UnitNo);
     SignedBatchUpload upload(key, d_.UploadAction, d_.InfoType, ServerDate(), d_.WindowClass);
     const int lastRow = form_.Grid->RowCount() - 1;
-    for (int row = 1; row <= lastRow; ++row) {
-        if (!Trim(Cell(d_.ResultColumn, row)).empty()) continue;
-        const std::unique_ptr<TDataRecord> wire = UploadRecord(row, injury, maternity);
-        const std::string part = SignedPart(*wire, either);
-        // A refused signature has been told; nothing more goes out.
-        if (!upload.Take(*wire, part, row == lastRow)) return;
-        progress.Step(100 / rows);
+    int accepted = 0;
+    for (int row = 1; row <= lastRow; ++row)
+        if (Trim(Cell(d_.ResultColumn, row)).empty()) ++accepted;
+    try {
+        for (int row = 1; row <= lastRow; ++row) {
+            if (!Trim(Cell(d_.ResultColumn, row)).empty()) continue;
+            const std::unique_ptr<TDataRecord> wire = UploadRecord(row, injury, maternity);
+            const std::string part = SignedPart(*wire, either);
+            // A refused signature has been told; nothing more goes out.
+            if (!upload.Take(*wire, part, row == lastRow)) break;
+            progress.Step(100 / rows);
+        }
+        if (!upload.Stopped()) upload.Finish();
+    } catch (const std::exception& e) {
+        // The request layer has logged it. Nothing stored: the failure is
+        // the whole story, and the application tells it.
+        if (upload.Stored() == 0) throw;
+        TUtilSystem::ShowInfo(PartialImportText(upload.Stored(), accepted, Trim(e.what())));
+        AnnounceImport(unitNo);
+        return;
     }
-    if (!upload.Finish()) return;
+    if (upload.Stopped()) {
+        if (upload.Stored() > 0) {
+            TUtilSystem::ShowInfo(
+                PartialImportText(upload.Stored(), accepted, sign_text::kSignFailed));
+            AnnounceImport(unitNo);
+        }
+        return;
+    }
     if (upload.Taken() == 0) {
         TUtilSystem::ShowInfo("请选择要提交的记录！");
         return;
     }
     progress.Fill();
     TUtilSystem::ShowInfo("批量数据导入成功！");
+    AnnounceImport(unitNo);
+}
+
+std::string PartialImportText(int stored, int accepted, const std::string& reason) {
+    return "批量数据没有全部导入：已导入" + std::to_string(stored) + "条，其余" +
+           std::to_string(accepted - stored) + "条没有导入。\n原因：" + reason +
+           "\n已导入的记录已在申报列表中。请对同一表格重新“查询”后再“导入”：已导入的记录会被标出，"
+           "只导入其余的记录。";
+}
+
+void TBatchImportWindow::AnnounceImport(const std::string& unitNo) {
     try {
         DeclarationChanges::Announce({d_.Kind, DeclarationEvent::Imported, unitNo});
     } catch (const std::exception& e) {

@@ -33,6 +33,11 @@ inline constexpr char kBatchCheckFailedText[] = "后台服务器数据校验出�
 inline constexpr char kBatchCheckFailedRowText[] = "后台服务器数据校验出错，请检查网络是否断开！";
 inline constexpr char kBatchBoxesChangedText[] = "查询条件已改变，请重新查询后再导入！";
 
+// What the clerk is told when an upload stopped after some of its requests
+// were stored: how many rows are on the server, how many are not, why, and
+// that the same workbook checked again leaves only the rest to import.
+std::string PartialImportText(int stored, int accepted, const std::string& reason);
+
 // What one batch window is: its sheet, grid and actions.
 struct BatchImportDescription {
     const char* WindowClass;   // failures are logged under it
@@ -145,6 +150,8 @@ private:
     bool ReadWorkbook(const std::string& path);
     void CheckRows();
     bool ImportAllowed() const;
+    // Lists of the kind refresh; a failure there is logged, not shown.
+    void AnnounceImport(const std::string& unitNo);
     void Append(int row, const std::string& text);
 
     const BatchImportDescription& d_;

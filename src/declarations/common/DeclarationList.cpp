@@ -380,10 +380,27 @@ void TDeclarationSubmitWindow::BitBtn_QueryClick() {
 }
 
 void TDeclarationSubmitWindow::SubmitAndAnnounce(const Submission& s, DeclarationKind kind) {
-    if (!SubmitTicked(s)) return;
-    TUtilSystem::ShowInfo("提交数据成功！");
-    QuerySubmittable(SubmitFilter(unit_), SubmitFilter(id_), SubmitFilter(name_));
-    DeclarationChanges::Announce({kind, DeclarationEvent::Submitted, SubmitFilter(unit_)});
+    const SubmitOutcome outcome = SubmitTicked(s);
+    if (outcome == SubmitOutcome::NothingSent) return;
+    if (outcome == SubmitOutcome::AllSent) {
+        TUtilSystem::ShowInfo("提交数据成功！");
+        QuerySubmittable(SubmitFilter(unit_), SubmitFilter(id_), SubmitFilter(name_));
+        DeclarationChanges::Announce({kind, DeclarationEvent::Submitted, SubmitFilter(unit_)});
+        return;
+    }
+    // Part is submitted: the lists show it as it now stands; the failure has
+    // been told, so a refresh that fails too is not told again.
+    RefreshQuietly(
+        [&] { QuerySubmittable(SubmitFilter(unit_), SubmitFilter(id_), SubmitFilter(name_)); });
+    RefreshQuietly([&] {
+        DeclarationChanges::Announce({kind, DeclarationEvent::Submitted, SubmitFilter(unit_)});
+    });
+}
+
+std::string PartialSubmitText(int stored, int ticked, const std::string& reason) {
+    return "提交没有全部完成：已提交" + std::to_string(stored) + "条，其余" +
+           std::to_string(ticked - stored) + "条没有提交。\n原因：" + reason +
+           "\n已提交的记录不会再列出，请查询后再提交其余的记录。";
 }
 
 std::string TDeclarationListWindow::InsuranceChangeMark() { return LoginInsuranceChangeMark(); }
@@ -419,32 +436,47 @@ void TDeclarationSubmitWindow::AdvStringGrid_MainClickCell(int row, int col) {
         Grid()->SetCheckBoxState(selectCol_, row, !state);
 }
 
-bool TDeclarationSubmitWindow::SubmitTicked(const Submission& s) {
+TDeclarationSubmitWindow::SubmitOutcome TDeclarationSubmitWindow::SubmitTicked(
+    const Submission& s) {
     AdvStringGrid* grid = Grid();
-    if (!HasDataRow(grid)) return false;
+    if (!HasDataRow(grid)) return SubmitOutcome::NothingSent;
     if (s.QuestionCode && TUtilSystem::ShowServerQuestion(s.QuestionCode, s.QuestionText) != mrYes)
-        return false;
+        return SubmitOutcome::NothingSent;
     const int serialCol = Column(s.SerialTitle);
     RequestBatcher batcher([&](const TDataTable& records, const std::string&) {
         SendUpload(WindowClass(), s.Action, OneTablePayload(s.TableName, records));
         return true;
     });
     const int lastRow = grid->RowCount() - 1;
-    for (int row = grid->FixedRows(); row <= lastRow; ++row) {
+    auto isTicked = [&](int row) {
         bool ticked = false;
-        if (!grid->GetCheckBoxState(selectCol_, row, ticked) || !ticked) continue;
-        TDataRecord record;
-        record.SetValue(s.SerialField, grid->Cells(serialCol, row));
-        record.SetValue("XGBZ", s.ChangeMark);
-        batcher.Take(record, "", row == lastRow);
+        return grid->GetCheckBoxState(selectCol_, row, ticked) && ticked;
+    };
+    int ticked = 0;
+    for (int row = grid->FixedRows(); row <= lastRow; ++row)
+        if (isTicked(row)) ++ticked;
+    try {
+        for (int row = grid->FixedRows(); row <= lastRow; ++row) {
+            if (!isTicked(row)) continue;
+            TDataRecord record;
+            record.SetValue(s.SerialField, grid->Cells(serialCol, row));
+            record.SetValue("XGBZ", s.ChangeMark);
+            batcher.Take(record, "", row == lastRow);
+        }
+        if (batcher.Taken() == 0) {
+            // Nothing was sent: say so instead of reporting a submission.
+            TUtilSystem::ShowInfo("请选择要提交的记录！");
+            return SubmitOutcome::NothingSent;
+        }
+        batcher.Finish();
+    } catch (const std::exception& e) {
+        // Logged by the request layer. With nothing submitted the failure
+        // is the whole story, which the application tells.
+        if (batcher.Stored() == 0) throw;
+        TUtilSystem::ShowInfo(PartialSubmitText(batcher.Stored(), ticked, Trim(e.what())));
+        return SubmitOutcome::PartlySent;
     }
-    if (batcher.Taken() == 0) {
-        // Nothing was sent: say so instead of reporting a submission.
-        TUtilSystem::ShowInfo("请选择要提交的记录！");
-        return false;
-    }
-    batcher.Finish();
-    return true;
+    return SubmitOutcome::AllSent;
 }
 
 void AppendContributionYearColumns(std::vector<ListColumn>& columns, int firstYear) {

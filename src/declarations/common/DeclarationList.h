@@ -56,6 +56,9 @@ std::string LoginInsuranceChangeMark();
 // data is on the server (the failed request is in the error log), the list
 // shows it on its next query.
 void RefreshQuietly(const std::function<void()>& refresh);
+// What the clerk is told when a submission stopped after some of its
+// requests: how many rows went, how many did not, and why.
+std::string PartialSubmitText(int stored, int ticked, const std::string& reason);
 
 // The filter panel every declaration list shares: unit, ID, name, the
 // status box (审核标志), the date box and its two pickers.
@@ -236,12 +239,17 @@ protected:
         const char* SerialTitle;   // the column holding it
         std::string ChangeMark;    // XGBZ
     };
+    enum class SubmitOutcome {
+        NothingSent,  // the user has been told why, or said no
+        AllSent,
+        PartlySent,  // a later request failed; the user has been told how many went
+    };
     // Asks (when the submission has a question), then sends the ticked rows
-    // 40 at a time; false when nothing was sent (the user has been told why,
-    // or said no).
-    bool SubmitTicked(const Submission& s);
-    // SubmitTicked, then on success the message, the list again with the
-    // filters as typed, and the announcement of the kind.
+    // 40 at a time. A failure before anything was stored is raised.
+    SubmitOutcome SubmitTicked(const Submission& s);
+    // SubmitTicked, then after a submission (whole or partial) the list
+    // again with the filters as typed and the announcement of the kind;
+    // "提交数据成功！" only when every ticked row went.
     void SubmitAndAnnounce(const Submission& s, DeclarationKind kind);
 
 private:

@@ -11,10 +11,11 @@
 namespace pwmt {
 
 namespace {
-bool IsFolder(const QString& path) {
-    if (path.isEmpty()) return false;
-    const QFileInfo info(path);
-    return info.isAbsolute() && info.isDir();
+// An absolute folder that is there, or has just been made.
+bool UsableFolder(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute()) return false;
+    if (QFileInfo(path).isDir()) return true;
+    return QDir().mkpath(path) && QFileInfo(path).isDir();
 }
 }  // namespace
 
@@ -39,9 +40,11 @@ std::string DownloadFolder() {
     } catch (const std::exception&) {
         // An unreadable store falls back like a missing value.
     }
-    if (IsFolder(stored)) return QDir::cleanPath(stored).toStdString();
-    const QString desktop = QString::fromStdString(DesktopDownloadFolder());
-    if (IsFolder(desktop)) return desktop.toStdString();
+    // The clerk's folder, else (nothing usable stored) the desktop's; made
+    // when it is missing, so a dialog never starts in the working folder.
+    const QString folder =
+        QFileInfo(stored).isAbsolute() ? stored : QString::fromStdString(DesktopDownloadFolder());
+    if (UsableFolder(folder)) return QDir::cleanPath(folder).toStdString();
     return QDir::homePath().toStdString();
 }
 

@@ -19,9 +19,9 @@ std::string DesktopDownloadFolder();
 // block calls it.
 void SeedInstalledDownloadFolder();
 
-// The stored folder when it names an existing folder, else the desktop's
-// download folder, else the home folder. Always an absolute path; reads
-// only.
+// The folder every save dialog starts in: the stored folder (the desktop's
+// download folder when nothing absolute is stored), made when it does not
+// exist; the home folder when it cannot be made. Always an absolute path.
 std::string DownloadFolder();
 
 // A proposed file name inside the download folder; a name that already

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "foundation/ProgramFolder.h"
 #include "foundation/Prompter.h"
@@ -207,11 +208,21 @@ void ReportEngine::Paint(QPagedPaintDevice& device) const {
     painter.end();
 }
 
+std::string ReportEngine::DocumentTitle() const {
+    std::string title = Trim(Expand(selected_.title.empty() ? selected_.name : selected_.title,
+                                    nullptr, -1, params_, 0, 0));
+    // A file name: no folder separators, no control characters, nothing a
+    // Windows share refuses.
+    for (char& c : title)
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("/\\:*?\"<>|", c)) c = '_';
+    return title.empty() || title == "." || title == ".." ? selected_.name : title;
+}
+
 void ReportEngine::RenderPdf(const std::string& path) const {
     if (!hasReport_) throw ReportError("no report selected");
     PageCount();  // checks the table before a file is made
     QPdfWriter writer(QString::fromStdString(path));
-    writer.setTitle(QString::fromStdString(selected_.name));
+    writer.setTitle(QString::fromStdString(DocumentTitle()));
     writer.setCreator(QStringLiteral("PWMT"));
     writer.setPageLayout(Layout());
     Paint(writer);
@@ -248,7 +259,7 @@ bool ReportEngine::Execute(QWidget* parent) {
     auto* fileName = new QLineEdit(&dialog);
     fileName->setObjectName(QStringLiteral("edtFileName"));
     // A file goes to the download folder unless the user names another.
-    fileName->setText(QString::fromStdString(InDownloadFolder(selected_.name + ".pdf")));
+    fileName->setText(QString::fromStdString(InDownloadFolder(DocumentTitle() + ".pdf")));
     // Room for the whole proposed name.
     fileName->setMinimumWidth(
         fileName->fontMetrics().horizontalAdvance(fileName->text() + QStringLiteral("MMMM")));
@@ -293,12 +304,12 @@ bool ReportEngine::Execute(QWidget* parent) {
     // Printers and the preview come with print support, loaded here.
     ReportPrintJob job;
     job.Parent = parent;
-    job.Name = selected_.name;
+    job.Name = DocumentTitle();
     job.Copies = copies_;
     job.Render = [this](QPrinter& p) { Render(p); };
     if (printer->isChecked()) {
         job.PrepareDialog = [this](QWidget* ask) {
-            ProposePrintFileInDownloadFolder(ask, selected_.name);
+            ProposePrintFileInDownloadFolder(ask, DocumentTitle());
         };
         return ReportPrinting().Print(job);
     }

@@ -47,6 +47,10 @@ public:
     // Loads <folder>/<name>.xml; throws ReportError when it is not there.
     void SelectReport(const std::string& name);
     const std::string& SelectedReport() const { return selected_.name; }
+    // The selected report's title as the user reads it (its parameters
+    // filled in), made fit for a file name: what the print job, the PDF and
+    // the proposed file are called.
+    std::string DocumentTitle() const;
     void SetParam(const std::string& name, const std::string& value) { params_[name] = value; }
     std::string Param(const std::string& name) const;
     void SetCopies(int copies) { copies_ = copies; }

@@ -55,7 +55,7 @@ void Preview(const ReportPrintJob& job) {
     QPrinter output(QPrinter::HighResolution);
     Prepare(output, job);
     QPrintPreviewDialog view(&output, job.Parent);
-    view.setWindowTitle(QStringLiteral("Report Preview"));
+    view.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&view, &QPrintPreviewDialog::paintRequested, &view,
                      [&job](QPrinter* p) { job.Render(*p); });
     ShowPreviewMaximised(view);

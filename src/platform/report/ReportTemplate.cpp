@@ -60,6 +60,7 @@ ReportTemplate LoadReportTemplate(const std::string& path) {
         if (name == QLatin1String("Report")) {
             seenReport = true;
             t.name = Str(a, "name");
+            t.title = Str(a, "title");
             t.dataset = Str(a, "dataset");
             t.formMode = a.value(QLatin1String("mode")) == QLatin1String("form");
             t.landscape = a.value(QLatin1String("orientation")) == QLatin1String("landscape");

@@ -1,7 +1,7 @@
 #pragma once
 // One report definition file (Reports/<name>.xml beside the program).
 //
-//   <Report name="..." dataset="ClientDataSet1" mode="list|form"
+//   <Report name="..." title="..." dataset="ClientDataSet1" mode="list|form"
 //           paper="A4" orientation="portrait|landscape" margin="10"
 //           font="WenQuanYi Micro Hei" size="10">
 //     <Page>  items drawn on every page (list) or once per record (form)
@@ -14,6 +14,8 @@
 //     </Table>
 //   </Report>
 //
+// The title (with {param:name}) names the document to the user: the preview,
+// the print job and the proposed file name; the name when it has none.
 // Lengths are millimetres from the top left of the printable area (the page
 // less the margin); font sizes are points. "{{" stands for "{".
 #include <string>
@@ -41,6 +43,7 @@ struct ReportColumn {
 
 struct ReportTemplate {
     std::string name;
+    std::string title;
     std::string dataset;
     bool formMode = false;
     bool landscape = false;

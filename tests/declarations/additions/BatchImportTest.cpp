@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +21,12 @@
 #include "declarations/additions/Unit_AddEmployeeDetial.h"
 #include "declarations/additions/Unit_BatchImportAddEmData.h"
 #include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
+#include "declarations/common/BatchImportEngine.h"
+#include "declarations/common/DeclarationChanges.h"
 #include "declarations/common/InsuranceRules.h"
 #include "foundation/IniFile.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/UnitLog.h"
 #include "foundation/ui/AdvStringGrid.h"
@@ -569,6 +573,80 @@ TEST_F(BatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
         EXPECT_EQ(f.at("textOriginData"), text);
     }
     EXPECT_NE(uploads[1].Body.find("AAC002=110101199001000045"), std::string::npos);
+}
+
+// The agency stores the first request of 40 and refuses the second: the
+// clerk is told that 40 are stored and 5 are not, the lists refresh, and the
+// same workbook checked again flags the 40 so that only the 5 go out. A
+// refusal of the first request stores nothing and stays the plain failure.
+TEST_F(BatchImport, APartialUploadIsToldAndTheSameWorkbookSendsOnlyTheRest) {
+    // The local agency stores only what a real key signed.
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    SoftHsmToken token;
+    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+    const std::string pin = token.Settings().UserPin;
+    SetSigningControlFactory([pin] {
+        return CreatePkcs11SigningControl(
+            [pin](const std::string&) { return std::optional<std::string>(pin); });
+    });
+    const FakeAgency::Handler store = agency.ActionHandler("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+    ASSERT_TRUE(store);
+    std::atomic<int> requests{0};
+    std::atomic<int> failAt{2};
+    agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", [&](const RecordedRequest& r) {
+        if (++requests == failAt) {
+            Reply busy;
+            busy.Body = XmlFailure("9001", "数据库忙，请稍后再试");
+            return busy;
+        }
+        return store(r);
+    });
+    QObject listener;
+    std::vector<DeclarationChange> told;
+    DeclarationChanges::Listen(&listener, [&](const DeclarationChange& c) { told.push_back(c); });
+
+    Open();
+    Query(Fixture("additions-45.xlsx"));
+    ASSERT_EQ(Grid().RowCount(), 46);
+    ASSERT_EQ(Cell(col::Result, 45), "");
+    user.ExpectMessage("已导入40条，其余5条没有导入");
+    window->btnImportClick();
+    EXPECT_EQ(requests, 2);
+    const std::string text = user.Prompts().back().Text;
+    EXPECT_EQ(text, PartialImportText(40, 45, "数据库忙，请稍后再试"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Event, DeclarationEvent::Imported);
+    EXPECT_EQ(told[0].Kind, DeclarationKind::Addition);
+    EXPECT_FALSE(Child<QPushButton>(window, "btnImport")->isEnabled());
+
+    // The same workbook again: the 40 stored are flagged, the 5 go out.
+    Query(Fixture("additions-45.xlsx"));
+    int flagged = 0;
+    for (int row = 1; row < Grid().RowCount(); ++row)
+        if (!Cell(col::Result, row).empty()) ++flagged;
+    EXPECT_EQ(flagged, 40);
+    agency.ClearRequests();
+    user.ExpectMessage("批量数据导入成功！");
+    window->btnImportClick();
+    const auto rest = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(Occurrences(rest[0].Body, "AAC002="), 5);
+    EXPECT_NE(rest[0].Body.find("AAC002=110101199001000045"), std::string::npos);
+    EXPECT_EQ(told.size(), 2u);
+
+    // Refused at once: nothing stored, the failure itself reaches the clerk
+    // (the application shows it) and no list is told of a change.
+    told.clear();
+    requests = 0;
+    failAt = 1;
+    Open();
+    Query(Fixture("additions-3.xlsx"));
+    ASSERT_EQ(Cell(col::Result, RowOf("110101199001010000")), "");
+    const size_t prompts = user.Prompts().size();
+    EXPECT_THROW(window->btnImportClick(), EASCException);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(user.Prompts().size(), prompts);
+    EXPECT_TRUE(told.empty());
 }
 
 // A row whose name has a character outside GBK goes out in its GB18030

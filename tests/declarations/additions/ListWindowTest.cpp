@@ -22,6 +22,7 @@
 #include "declarations/common/DeclarationChanges.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/ui/GridHelpers.h"
+#include "shell/DesktopOpen.h"
 #include "shell/MainUnitPWMT.h"
 #include "shell/Unit_Progress.h"
 #include "support/RequestBodies.h"
@@ -255,7 +256,7 @@ TEST_F(ListWindow, TheSealedFileOpensOnlyWithAReader) {
             asked.push_back(path);
             return present;
         });
-        SetFileOpener([&](const std::string& path) {
+        SetDesktopLauncher([&](bool, const std::string& path, std::string&) {
             opened.push_back(path);
             return true;
         });
@@ -272,7 +273,7 @@ TEST_F(ListWindow, TheSealedFileOpensOnlyWithAReader) {
         if (!present) user.ExpectMessage("您没有安装 SecSeal公文阅览器");
         list->btnSealClick();
         SetSealedReaderProbe(nullptr);
-        SetFileOpener(nullptr);
+        SetDesktopLauncher(nullptr);
         EXPECT_EQ(asked, std::vector<std::string>{target});
         EXPECT_EQ(opened, present ? std::vector<std::string>{target} : std::vector<std::string>{});
         // Without a reader the index page comes up instead, behind the list.

@@ -106,9 +106,11 @@ TEST_F(PrintsTest, WhichRowsTheListTakesDependsOnTheUnit) {
         EXPECT_EQ(filled, c.printed) << c.unit;
         EXPECT_EQ(engine_.SelectedReport(), c.report) << c.unit;
     }
-    // The selected definition is the one that prints, and unit "6" keeps the dates whole.
+    // The selected definition is the one that prints (the PDF carries its
+    // title), and unit "6" keeps the dates whole.
     engine_.RenderPdf(Pdf("unit3.pdf"));
-    EXPECT_EQ(test::PdfTitle(Pdf("unit3.pdf")), "ZengYuanReport6");
+    EXPECT_EQ(test::PdfTitle(Pdf("unit3.pdf")), "企业职工基本养老保险参保人员增加申报表");
+    EXPECT_NE(test::PdfText(Pdf("unit3.pdf")).find("（日期按申报原样填写）"), std::string::npos);
     main_->Login().UnitNo = "600200300";
     PrepareDeclarationList(engine_, grid_, QDate(2024, 3, 15));
     EXPECT_EQ(engine_.Table("ClientDataSet1").Value(0, "cbny"), "2024-03-01");

@@ -11,6 +11,9 @@
 #include "declarations/additions/Unit_AddEmployeeDetial.h"
 #include "foundation/Registry.h"
 #include "foundation/TextUtil.h"
+#include "shell/DesktopOpen.h"
+#include "support/TempProgramFolder.h"
+#include "support/qt/TestDesktop.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -112,7 +115,8 @@ TEST_F(Export, SealedFileIsRequestedDownloadedAndOpened) {
     });
     Registry(RegistryRoot::LocalMachine).OpenKey(export_text::kSealedReaderKey, true);
     std::vector<std::string> opened;
-    SetFileOpener([&](const std::string& path) {
+    SetDesktopLauncher([&](bool isFile, const std::string& path, std::string&) {
+        EXPECT_TRUE(isFile);
         opened.push_back(path);
         return true;
     });
@@ -122,7 +126,7 @@ TEST_F(Export, SealedFileIsRequestedDownloadedAndOpened) {
     user.ExpectMessage("下载成功！");
     user.ExpectQuestion(true, "是否打开该文件？");
     list->btnSealClick();
-    SetFileOpener(nullptr);
+    SetDesktopLauncher(nullptr);
 
     const auto sealed = RequestsOf("CREATE_ZY_FILE");
     ASSERT_EQ(sealed.size(), 1u);
@@ -161,6 +165,67 @@ TEST_F(Export, SealedFileIsRequestedDownloadedAndOpened) {
         list->LastExportSigning().OriginText.rfind("\n\r" + std::string(28, ' ') + "2026年", 0),
         0u);
     EXPECT_EQ(Trim(list->LastExportSigning().OriginText), origin);
+}
+
+// A reader is registered but cannot be started: the clerk learns where the
+// file was saved instead of nothing happening.
+TEST_F(Export, WhenTheReaderDoesNotStartTheClerkIsToldWhereTheFileIs) {
+    Rows(1, "0");
+    agency.OnAction("CREATE_ZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", "zy.pdf"}}}}));
+    agency.OnPath("/sbsb/yl_downfile.jsp", [](const RecordedRequest&) {
+        Reply reply;
+        reply.Body = "%PDF-1.4";
+        return reply;
+    });
+    SetSealedReaderProbe([](const std::string&) { return true; });
+    SetDesktopLauncher([](bool, const std::string&, std::string& why) {
+        why = "the reader exited";
+        return false;
+    });
+    const std::string target = (home.Path() / "增员信息表_zy.pdf").string();
+    user.ExpectQuestion(true, "申明");
+    user.ExpectSave(target);
+    user.ExpectMessage("下载成功！");
+    user.ExpectQuestion(true, "是否打开该文件？");
+    user.ExpectMessage(std::string(kNoFileApplication) + target);
+    list->btnSealClick();
+    SetDesktopLauncher(nullptr);
+    SetSealedReaderProbe(nullptr);
+    EXPECT_EQ(ReadFileBytes(target), "%PDF-1.4");
+    EXPECT_EQ(user.Prompts().back().Text, std::string(kNoFileApplication) + target);
+    EXPECT_FALSE(Form_Progress->isVisible());
+}
+
+// In a child process on a desktop with a PDF reader registered (below): the
+// sealed file goes to that reader, found and started through the desktop's
+// MIME database, with nothing scripted between.
+TEST_F(Export, SealedFileOpensInTheDesktopsReader) {
+    if (TestDesktop::ChildRoot().empty())
+        GTEST_SKIP() << "started by ExportDesktop.RegisteredReader";
+    const TestDesktop desktop(TestDesktop::ChildRoot());
+    Rows(1, "0");
+    agency.OnAction("CREATE_ZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", "zy.pdf"}}}}));
+    agency.OnPath("/sbsb/yl_downfile.jsp", [](const RecordedRequest&) {
+        Reply reply;
+        reply.Body = "%PDF-1.4";
+        return reply;
+    });
+    const std::string target = (home.Path() / "增员信息表_zy.pdf").string();
+    user.ExpectQuestion(true, "申明");
+    user.ExpectSave(target);
+    user.ExpectMessage("下载成功！");
+    user.ExpectQuestion(true, "是否打开该文件？");
+    list->btnSealClick();
+    EXPECT_EQ(desktop.ReaderGot(), target);
+    EXPECT_EQ(user.Prompts().back().Text.rfind("是否打开该文件？", 0), 0u);
+}
+
+TEST(ExportDesktop, RegisteredReader) {
+    if (!TestDesktop::ChildRoot().empty()) GTEST_SKIP() << "the child run";
+    TempProgramFolder home;
+    TestDesktop desktop(home.Path() / "desktop");
+    std::string out;
+    EXPECT_TRUE(desktop.RunChild("Export.SealedFileOpensInTheDesktopsReader", out)) << out;
 }
 
 TEST_F(Export, PlainExportRightAfterOpeningSendsNoSignature) {

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "declarations/additions/AdditionNavigation.h"
 #include "declarations/additions/AdditionsFixture.h"
@@ -19,6 +21,8 @@
 #include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
 #include "declarations/additions/Unit_SendAddEmployeeInfo.h"
 #include "declarations/common/DeclarationPrints.h"
+#include "declarations/common/DeclarationChanges.h"
+#include "declarations/common/DeclarationList.h"
 #include "declarations/common/DeclarationStatus.h"
 #include "declarations/common/InsuranceRules.h"
 #include "foundation/IniFile.h"
@@ -159,6 +163,59 @@ TEST_F(Windows, SubmitNeedsATickedRowAndSendsFortyAtATime) {
     EXPECT_EQ(Occurrences(submits[1].Body, "BAEBA7="), 1);
     EXPECT_EQ(submits[1].Fields().at("BAEBA7"), "S40");
     EXPECT_EQ(submits[1].Fields().at("XGBZ"), "1");
+    send->close();
+}
+
+// 45 ticked rows, the agency taking the first 40 and refusing the rest: the
+// clerk is told how many went and why the others did not, the window lists
+// what is still unsubmitted and the lists are told; no "提交数据成功！".
+TEST_F(Windows, APartialSubmissionIsToldAndTheListsRefresh) {
+    std::mutex m;
+    std::set<std::string> submitted;
+    int submits = 0;
+    agency.OnAction("QUERY_AC6C_LS", [&](const RecordedRequest&) {
+        std::lock_guard lock(m);
+        std::vector<XmlElement> rows;
+        for (int i = 0; i < 45; ++i)
+            if (!submitted.count("S" + std::to_string(i)))
+                rows.push_back({"AC6C_LIST",
+                                {{"AAB001", kUnit},
+                                 {"AAC002", "ID" + std::to_string(i)},
+                                 {"BAEA88", "2"},
+                                 {"BAEBA7", "S" + std::to_string(i)}}});
+        return XmlReply(rows);
+    });
+    agency.OnAction("SUBMIT_AC6C_LS", [&](const RecordedRequest& r) {
+        std::lock_guard lock(m);
+        if (++submits == 2) {
+            Reply busy;
+            busy.Body = XmlFailure("9001", "数据库忙，请稍后再试");
+            return busy;
+        }
+        for (const auto& [name, value] : FormFields(r.Body))
+            if (name == "BAEBA7") submitted.insert(value);
+        return XmlReply({});
+    });
+    QObject listener;
+    std::vector<DeclarationChange> told;
+    DeclarationChanges::Listen(&listener, [&](const DeclarationChange& c) { told.push_back(c); });
+
+    TForm_SendAddEmployeeInfo* send = OpenSendAddEmployeeInfo();
+    QApplication::processEvents();
+    AdvStringGrid* grid = Child<AdvStringGrid>(send, "AdvStringGrid_Main");
+    ASSERT_EQ(grid->RowCount(), 46);
+    user.ExpectQuestion(true, "请认真核对");
+    user.ExpectMessage("已提交40条，其余5条没有提交");
+    send->btnSubmitClick();
+    EXPECT_EQ(user.Prompts().back().Text, PartialSubmitText(40, 45, "数据库忙，请稍后再试"));
+    EXPECT_EQ(RequestsOf("SUBMIT_AC6C_LS").size(), 2u);
+    // The list again: only the five not submitted, ticked for the next try.
+    ASSERT_EQ(grid->RowCount(), 6);
+    bool ticked = false;
+    EXPECT_TRUE(grid->GetCheckBoxState(send->SelectCol(), 1, ticked) && ticked);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Event, DeclarationEvent::Submitted);
+    EXPECT_EQ(told[0].Kind, DeclarationKind::Addition);
     send->close();
 }
 

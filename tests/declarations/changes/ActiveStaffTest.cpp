@@ -26,6 +26,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/signing/SigningControl.h"
 #include "platform/workbook/Workbook.h"
+#include "shell/DesktopOpen.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/UnitPagedList.h"
 #include "support/RequestBodies.h"
@@ -59,7 +60,7 @@ protected:
         agency.OnAction("GET_MESSAGE", XmlReply({}));
     }
     void TearDown() override {
-        SetFileOpener(nullptr);
+        SetDesktopLauncher(nullptr);
         SetSealedReaderProbe(nullptr);
         if (w) w->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

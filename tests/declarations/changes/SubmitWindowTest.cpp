@@ -168,10 +168,13 @@ TEST_F(ChangeSubmitWindow, AFailureStopsTheRest) {
         return r;
     });
     agency.ClearRequests();
-    EXPECT_THROW(w->BitBtn_DetailClick(), std::exception);
+    // The 40 submitted are told with the reason for the rest, and both
+    // windows ask again for what is now on the server.
+    user.ExpectMessage("已提交40条，其余45条没有提交。\n原因：提交失败");
+    w->BitBtn_DetailClick();
     EXPECT_EQ(RequestsOf("SUBMIT_AC6A_LS").size(), 2u);
-    EXPECT_TRUE(RequestsOf("QUERY_AC6A_LS").empty());
-    EXPECT_TRUE(RequestsOf("QUERY_MODIFYED_INFO").empty());
+    EXPECT_EQ(RequestsOf("QUERY_AC6A_LS").size(), 1u);
+    EXPECT_FALSE(RequestsOf("QUERY_MODIFYED_INFO").empty());
     (void)list;
 }
 

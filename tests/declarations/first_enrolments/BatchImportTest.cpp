@@ -594,7 +594,9 @@ TEST_F(FirstEnrolmentBatch, UploadFaultsStopTheImport) {
     });
     Open();
     Query(sheet);
-    EXPECT_ANY_THROW(window->btnImportClick());
+    // The 40 stored are told, not a bare failure.
+    user.ExpectMessage("已导入40条，其余5条没有导入。\n原因：保存失败");
+    window->btnImportClick();
     const auto uploads = RequestsOf(kUpload);
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(Occurrences(uploads[0].Body, "AAC002="), 40);

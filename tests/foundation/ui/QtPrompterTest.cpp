@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
@@ -143,16 +144,18 @@ TEST(QtPrompter, LinePairsShowAsOneBreak) {
 }
 
 // A save dialog without a folder of the caller's starts in the folder
-// 下载设置 stores; on a fresh profile in the desktop's download folder; a
-// stored folder that is gone falls back to the desktop's. Never in the
-// process's working folder.
+// 下载设置 stores; on a fresh profile in the desktop's download folder. A
+// folder that is missing is made; one that cannot be made gives the home
+// folder. Never the process's working folder.
 TEST(QtPrompter, SaveDialogsStartInTheDownloadFolder) {
     namespace fs = std::filesystem;
     pwmt::test::TempProgramFolder home;
     const fs::path desktop = home.Path() / "桌面下载";
     const fs::path chosen = home.Path() / "exports";
     const fs::path elsewhere = home.Path() / "caller";
-    for (const fs::path& d : {desktop, chosen, elsewhere}) fs::create_directories(d);
+    // The desktop's download folder is not there yet, as on a new account.
+    for (const fs::path& d : {chosen, elsewhere}) fs::create_directories(d);
+    home.Write("blocker", "a file where a folder would have to be");
     // The desktop's own setting of its download folder.
     home.Write("config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + desktop.string() + "\"\n");
 
@@ -167,9 +170,12 @@ TEST(QtPrompter, SaveDialogsStartInTheDownloadFolder) {
         std::string callerFolder;
         fs::path starts;
     } cases[] = {
-        {"fresh profile", [] { SeedInstalledDownloadFolder(); }, "", desktop},
+        {"fresh profile, folder made", [] { SeedInstalledDownloadFolder(); }, "", desktop},
         {"set by the clerk", [&] { store(chosen.string()); }, "", chosen},
-        {"stored folder gone", [&] { store((home.Path() / "gone").string()); }, "", desktop},
+        {"stored folder gone, made again", [&] { store((home.Path() / "gone").string()); }, "",
+         home.Path() / "gone"},
+        {"cannot be made", [&] { store((home.Path() / "blocker/sub").string()); }, "",
+         fs::path(QDir::homePath().toStdString())},
         {"the caller's folder", [] {}, elsewhere.string(), elsewhere},
     };
     QtPrompter prompter;
@@ -188,6 +194,7 @@ TEST(QtPrompter, SaveDialogsStartInTheDownloadFolder) {
                   std::nullopt);
         EXPECT_EQ(directory.toStdString(), c.starts.string());
         EXPECT_EQ(file.toStdString(), (c.starts / "增员信息表_1.xls").string());
+        EXPECT_TRUE(fs::is_directory(c.starts));
     }
     // An emptied setting falls back the same way.
     store("");

@@ -67,7 +67,7 @@ TEST_F(ReportEngineTest, AListReportPagesItsRowsAndPrintsParameters) {
     engine_.RenderPdf(Pdf("list.pdf"));
     const std::string text = test::PdfText(Pdf("list.pdf"));
     EXPECT_EQ(test::PdfPageCount(Pdf("list.pdf")), 2);
-    EXPECT_EQ(test::PdfTitle(Pdf("list.pdf")), "ZengYuanReport0");
+    EXPECT_EQ(test::PdfTitle(Pdf("list.pdf")), "企业职工基本养老保险参保人员增加申报表");
     for (const char* s : {"测试单位有限公司", "202403", "职工1", "职工9", "110101199001010019",
                           "第2页 共2页", "企业职工基本养老保险参保人员增加申报表"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
@@ -152,15 +152,45 @@ TEST_F(ReportEngineTest, FilesGoToTheDownloadFolder) {
         w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     EXPECT_TRUE(engine_.Execute());
-    EXPECT_EQ(proposed.toStdString(), (folder / "ZengYuanReport6.pdf").string());
+    EXPECT_EQ(proposed.toStdString(),
+              (folder / "企业职工基本养老保险参保人员增加申报表.pdf").string());
     EXPECT_NE(test::PdfText((folder / "增员.pdf").string()).find("职工1"), std::string::npos);
 
     QPrinter printer;
     QPrintDialog ask(&printer);
-    ProposePrintFileInDownloadFolder(&ask, "ZengYuanReport6");
+    ProposePrintFileInDownloadFolder(&ask, engine_.DocumentTitle());
     auto* file = ask.findChild<QLineEdit*>("filename");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->text().toStdString(), (folder / "ZengYuanReport6.pdf").string());
+    EXPECT_EQ(file->text().toStdString(),
+              (folder / "企业职工基本养老保险参保人员增加申报表.pdf").string());
+}
+
+// A document is called by its Chinese title, its parameters filled in, and
+// the title is fit for a file name; a report without a title keeps its name.
+TEST_F(ReportEngineTest, DocumentsAreCalledByTheirTitles) {
+    struct Case {
+        const char* report;
+        const char* param;  // the report's parameter "title"
+        const char* called;
+    } cases[] = {
+        {"ZengYuanReport1", "", "企业职工基本养老保险参保人员增加申报表"},
+        {"JianYuanReport0", "", "企业职工基本养老保险参保人员减少申报表"},
+        {"qyzgjbyldjbReport7", "", "企业职工基本养老保险登记表"},
+        {"JiaoFeiNewReport", "2025年度参保单位缴费工资1--12月份统计表",
+         "2025年度参保单位缴费工资1--12月份统计表"},
+        {"JiaoFeiNewLastReport", "a/b\\c:d*e?\"f<g>h|i\tj", "a_b_c_d_e__f_g_h_i_j"},
+        {"JiaoFeiNewReport", "  ", "JiaoFeiNewReport"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        engine_.SelectReport(c.report);
+        engine_.SetParam("title", c.param);
+        EXPECT_EQ(engine_.DocumentTitle(), c.called);
+    }
+    std::ofstream(dir_ / "Untitled.xml") << "<Report name=\"Untitled\"><Page/></Report>";
+    engine_.SetProjectFolder(dir_);
+    engine_.SelectReport("Untitled");
+    EXPECT_EQ(engine_.DocumentTitle(), "Untitled");
 }
 
 // The preview opens maximised on the screen with its pages as wide as the
@@ -200,7 +230,7 @@ TEST_F(ReportEngineTest, ThePreviewOpensMaximisedAtAReadableZoom) {
             w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
         engine_.Execute(&owner);
-        EXPECT_EQ(title, "Report Preview");
+        EXPECT_EQ(title, "打印预览");
         EXPECT_TRUE(maximised);
         const QRect screen = owner.screen()->availableGeometry();
         EXPECT_EQ(shown.size(), screen.size());

@@ -1,5 +1,5 @@
 // No Qt in this file: GLib's headers use "signals" as a name.
-#include "business/DesktopApplications.h"
+#include "platform/desktop/DesktopApplications.h"
 
 #include <dlfcn.h>
 #include <gio/gio.h>
@@ -19,6 +19,11 @@ struct Gio {
     gchar* (*content_type_from_mime_type)(const gchar*) = nullptr;
     GAppInfo* (*app_info_get_default_for_type)(const char*, gboolean) = nullptr;
     const char* (*app_info_get_id)(GAppInfo*) = nullptr;
+    gboolean (*app_info_launch_uris)(GAppInfo*, GList*, GAppLaunchContext*, GError**) = nullptr;
+    gboolean (*app_info_launch_default_for_uri)(const char*, GAppLaunchContext*,
+                                                GError**) = nullptr;
+    gchar* (*filename_to_uri)(const gchar*, const gchar*, GError**) = nullptr;
+    void (*error_free)(GError*) = nullptr;
     void (*object_unref)(gpointer) = nullptr;
     void (*free)(gpointer) = nullptr;
     bool ready = false;
@@ -31,7 +36,7 @@ bool Bind(void* library, const char* name, F& out) {
 }
 
 // The library, or nullptr when the machine has none: then no name has a
-// type and no type a reader.
+// type, no type a reader, and nothing can be started.
 const Gio* OpenGio() {
     static Gio gio;
     static std::once_flag once;
@@ -45,9 +50,32 @@ const Gio* OpenGio() {
             Bind(library, "g_content_type_from_mime_type", gio.content_type_from_mime_type) &&
             Bind(library, "g_app_info_get_default_for_type", gio.app_info_get_default_for_type) &&
             Bind(library, "g_app_info_get_id", gio.app_info_get_id) &&
+            Bind(library, "g_app_info_launch_uris", gio.app_info_launch_uris) &&
+            Bind(library, "g_app_info_launch_default_for_uri",
+                 gio.app_info_launch_default_for_uri) &&
+            Bind(library, "g_filename_to_uri", gio.filename_to_uri) &&
+            Bind(library, "g_error_free", gio.error_free) &&
             Bind(library, "g_object_unref", gio.object_unref) && Bind(library, "g_free", gio.free);
     });
     return gio.ready ? &gio : nullptr;
+}
+
+const char kNoGio[] = "GIO (libgio-2.0.so.0) is not available";
+
+// The message of a GIO error, which is freed.
+std::string TakeError(const Gio& gio, GError* error, const char* fallback) {
+    if (!error) return fallback;
+    std::string out = error->message ? error->message : fallback;
+    gio.error_free(error);
+    return out;
+}
+
+// The default application of a MIME type; the caller unrefs it.
+GAppInfo* DefaultApplication(const Gio& gio, const std::string& mimeType) {
+    gchar* type = gio.content_type_from_mime_type(mimeType.c_str());
+    GAppInfo* app = gio.app_info_get_default_for_type(type ? type : mimeType.c_str(), FALSE);
+    gio.free(type);
+    return app;
 }
 
 }  // namespace
@@ -75,14 +103,53 @@ bool IsGenericMimeType(const std::string& mimeType) {
 std::string DesktopDefaultApplication(const std::string& mimeType) {
     const Gio* gio = OpenGio();
     if (mimeType.empty() || !gio) return {};
-    gchar* type = gio->content_type_from_mime_type(mimeType.c_str());
-    GAppInfo* app = gio->app_info_get_default_for_type(type ? type : mimeType.c_str(), FALSE);
-    gio->free(type);
+    GAppInfo* app = DefaultApplication(*gio, mimeType);
     if (!app) return {};
     const char* id = gio->app_info_get_id(app);
     std::string out = id ? id : "";
     gio->object_unref(app);
     return out;
+}
+
+bool LaunchFileWithDefaultApplication(const std::string& path, std::string& why) {
+    const Gio* gio = OpenGio();
+    if (!gio) {
+        why = kNoGio;
+        return false;
+    }
+    // By the type the name gives, as the presence of a reader was judged.
+    const std::string type = MimeTypeOfName(path);
+    GAppInfo* app = DefaultApplication(*gio, type);
+    if (!app) {
+        why = "no application for " + type;
+        return false;
+    }
+    GError* error = nullptr;
+    gchar* uri = gio->filename_to_uri(path.c_str(), nullptr, &error);
+    if (!uri) {
+        gio->object_unref(app);
+        why = TakeError(*gio, error, "not an absolute file name");
+        return false;
+    }
+    GList uris{};
+    uris.data = uri;
+    const bool started = gio->app_info_launch_uris(app, &uris, nullptr, &error);
+    gio->free(uri);
+    gio->object_unref(app);
+    if (!started) why = TakeError(*gio, error, "the application did not start");
+    return started;
+}
+
+bool LaunchAddressWithDefaultApplication(const std::string& address, std::string& why) {
+    const Gio* gio = OpenGio();
+    if (!gio) {
+        why = kNoGio;
+        return false;
+    }
+    GError* error = nullptr;
+    if (gio->app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return true;
+    why = TakeError(*gio, error, "no application for the address");
+    return false;
 }
 
 }  // namespace pwmt
