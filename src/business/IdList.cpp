@@ -11,6 +11,7 @@
 #include "business/TemplateLink.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitLog.h"
 #include "foundation/UnitUtilSystem.h"
 #include "platform/workbook/Workbook.h"
 
@@ -70,7 +71,9 @@ void OpenIdListFile(QPlainTextEdit* memo) {
     std::vector<std::string> ids;
     try {
         ids = ReadIdColumn(*chosen);
-    } catch (const WorkbookError&) {
+    } catch (const WorkbookError& e) {
+        // The reader's own words are for the log; the clerk gets the known sentence.
+        TUtilLog::LogError("IdList", "OpenIdListFile", *chosen + ": " + e.what(), "Open");
         TUtilSystem::ShowInfo(kCannotOpenWorkbookText);
         return;
     }

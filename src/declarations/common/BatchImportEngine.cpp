@@ -226,7 +226,9 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
         if (current)
             book = std::make_unique<WorkbookReader>(
                 path, WorkbookBounds{kWorkbookMaxRows, d_.LastColumn});
-    } catch (const WorkbookError&) {
+    } catch (const WorkbookError& e) {
+        // The reader's own words are for the log; the clerk gets the known sentence.
+        TUtilLog::LogError(d_.WindowClass, "Import", path + ": " + e.what(), "Open");
         TUtilSystem::ShowInfo(kCannotOpenWorkbookText);
         return false;
     }
