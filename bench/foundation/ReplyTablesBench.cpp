@@ -12,7 +12,6 @@
 // Usage: bench_reply_tables [--runs=N] [--tables=N]; other arguments (a
 // benchmark library's flags given to every bench) are ignored.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +27,7 @@
 #include "foundation/ReplyProbe.h"
 #include "foundation/UnitCommonExp.h"
 #include "foundation/UnitParseXMLData.h"
-
-extern char** environ;
+#include "support/FreshProcess.h"
 
 namespace {
 
@@ -75,27 +73,9 @@ struct Run {
 };
 
 bool RunOnce(const std::string& self, const std::string& file, Run& out) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    std::string read = "--read";
-    char* args[] = {const_cast<char*>(self.c_str()), read.data(), const_cast<char*>(file.c_str()),
-                    nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    const auto output = pwmt::bench::OutputOf({self, "--read", file}, {}, "BENCH_VERBOSE");
+    if (!output) return false;
+    const std::string& text = *output;
     auto field = [&](const char* key, long& value) {
         const size_t at = text.find(std::string(key) + "=");
         if (at == std::string::npos) return false;
@@ -106,11 +86,7 @@ bool RunOnce(const std::string& self, const std::string& file, Run& out) {
            field("records", out.records) && field("fields", out.tables);
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
+using pwmt::bench::Median;
 
 }  // namespace
 

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "support/FreshProcess.h"
+
 namespace {
 constexpr double kGoal = 1.3;
 constexpr double kA11yGoalMs = 2000;
@@ -37,41 +39,8 @@ struct Figures {
 
 std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
-// Runs a program with arguments (no shell), returns its standard output.
-std::optional<std::string> Run(const std::vector<std::string>& args) {
-    int fd[2];
-    if (pipe(fd) != 0) return std::nullopt;
-    const pid_t pid = fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        dup2(fd[1], STDOUT_FILENO);
-        // The children's chatter (Qt, the buses) only when asked for.
-        if (!std::getenv("GRID_BENCH_VERBOSE")) {
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, STDERR_FILENO);
-        }
-        close(fd[0]);
-        close(fd[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fd[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return out;
-}
-
 std::optional<Figures> Measure(const std::vector<std::string>& args) {
-    const auto out = Run(args);
+    const auto out = pwmt::bench::OutputOf(args, {}, "GRID_BENCH_VERBOSE");
     if (!out) {
         std::fprintf(stderr, "grid bench: %s failed\n", args[0].c_str());
         return std::nullopt;
@@ -91,11 +60,7 @@ std::optional<Figures> Measure(const std::vector<std::string>& args) {
     return f;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using pwmt::bench::Median;
 
 void Ratio(const char* kind, const char* what, const std::string& size, double ours, double bare,
            const char* unit) {
@@ -182,7 +147,7 @@ int main(int argc, char** argv) {
     // A private session bus with the accessibility bus on it, as a desktop
     // with a screen reader has; the program is passed as "$0" "$@".
     const bool bus = access("/usr/libexec/at-spi-bus-launcher", X_OK) == 0 &&
-                     Run({"sh", "-c", "command -v dbus-run-session"}).has_value();
+                     pwmt::bench::OutputOf({"sh", "-c", "command -v dbus-run-session"}).has_value();
     auto onBus = [&](std::vector<std::string> args) {
         if (!bus) return args;
         std::vector<std::string> wrapped = {

@@ -31,43 +31,9 @@ struct Figures {
 
 std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
-// Runs a program (no shell) with extra environment; its standard output.
-std::optional<std::string> Run(const std::vector<std::string>& args,
-                               const std::vector<std::string>& env) {
-    int fd[2];
-    if (pipe(fd) != 0) return std::nullopt;
-    const pid_t pid = fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        dup2(fd[1], STDOUT_FILENO);
-        if (!std::getenv("MAINWINDOW_BENCH_VERBOSE")) {
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, STDERR_FILENO);
-        }
-        close(fd[0]);
-        close(fd[1]);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fd[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return out;
-}
-
 std::optional<Figures> Measure(const std::vector<std::string>& args,
                                const std::vector<std::string>& env = {}) {
-    const auto out = Run(args, env);
+    const auto out = pwmt::bench::OutputOf(args, env, "MAINWINDOW_BENCH_VERBOSE");
     const size_t at = out ? out->rfind("scroll_ms=") : std::string::npos;
     Figures f;
     char drawing[32] = {};

@@ -2,13 +2,17 @@
 // Figures of one piece of work run in a process of its own, as the kernel counts them (CPU
 // time of every thread, the resident high-water mark), and the median ratios the benchmark
 // programs print: "  <label>  <ratio>x  (median of N, goal <= G)  met|MISSED".
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -71,6 +75,47 @@ inline void PrintLoad() {
     std::string load;
     std::getline(std::ifstream("/proc/loadavg"), load);
     std::printf("  (load average at the end: %s)\n", load.c_str());
+}
+
+// Runs a program (no shell) in a process of its own, with extra environment entries, and
+// returns its standard output; nothing when it cannot start or does not exit 0. What it
+// prints on standard error is dropped unless the variable named by verbose is set.
+inline std::optional<std::string> OutputOf(const std::vector<std::string>& args,
+                                           const std::vector<std::string>& env = {},
+                                           const char* verbose = nullptr) {
+    int fd[2];
+    if (args.empty() || pipe(fd) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fd[0]);
+        close(fd[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        dup2(fd[1], STDOUT_FILENO);
+        if (!verbose || !std::getenv(verbose)) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDERR_FILENO);
+        }
+        close(fd[0]);
+        close(fd[1]);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fd[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
 }
 
 }  // namespace pwmt::bench

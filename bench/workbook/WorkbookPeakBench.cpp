@@ -7,7 +7,6 @@
 // sheet of 1,000 people read by the same reader; its figure is printed beside.
 //
 // Usage: bench_workbook_peak [--runs=N]; other arguments are ignored.
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -23,8 +22,6 @@
 
 #include "platform/workbook/Workbook.h"
 #include "support/FreshProcess.h"
-
-extern char** environ;
 
 namespace {
 
@@ -125,29 +122,9 @@ struct Figures {
 };
 
 bool RunChild(const std::string& self, const std::string& file, Figures& out) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> argv = {self, "--read", file};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    const auto output = pwmt::bench::OutputOf({self, "--read", file}, {}, "BENCH_VERBOSE");
+    if (!output) return false;
+    const std::string& text = *output;
     char result[64] = {};
     double growth = 0, after = 0;
     if (std::sscanf(text.c_str(), "growth_kb=%lf after_kb=%lf result=%63s", &growth, &after,

@@ -6,28 +6,13 @@
 
 #include "business/SignedUpload.h"
 #include "foundation/UnitDataModel.h"
+#include "support/ChangeRecords.h"
 
 using namespace pwmt;
 
 namespace {
 
 const QDate kDay(2026, 3, 5);
-
-TDataRecord Change(int i, const std::string& unit) {
-    TDataRecord r;
-    const std::pair<const char*, std::string> cells[] = {
-        {"AAB001", unit},
-        {"AAC001", "P" + std::to_string(i)},
-        {"AAC002", "ID" + std::to_string(i)},
-        {"AAC017", "20"},
-        {"AAC010", "北京"},
-        {"AAE007", "100010"},
-        {"AAE005", "0731-1"},
-        {"AAE006", "一号"},
-    };
-    for (const auto& [f, v] : cells) r.SetValue(f, v);
-    return r;
-}
 
 TEST(SignedText, HeadAndPersonPartsAreByteExact) {
     EXPECT_EQ(SignedText::Head(kDay, "100200300"),
@@ -67,7 +52,7 @@ TEST(ChangeSignedText, HeadsByInformationTypeAndTheChangePart) {
     }
     // Codes as codes; an ASCII colon after the last three labels; empty
     // values keep their labels.
-    TDataRecord r = Change(1, "100200300");
+    TDataRecord r = test::ChangeRecord(1, "100200300");
     r.SetValue("AAE005", "");
     EXPECT_EQ(SignedText::ChangePart(r),
               "个人编号：P1||身份证号码：ID1||婚姻状态：20||户口所在地：北京||邮政编码:100010||"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "business/SignedUpload.h"
+#include "support/ChangeRecords.h"
 #include "support/qt/LoggedInWindowTest.h"
 
 using namespace pwmt;
@@ -11,22 +12,6 @@ using namespace pwmt::test;
 namespace {
 
 const QDate kDay(2026, 3, 5);
-
-TDataRecord Change(int i, const std::string& unit) {
-    TDataRecord r;
-    const std::pair<const char*, std::string> cells[] = {
-        {"AAB001", unit},
-        {"AAC001", "P" + std::to_string(i)},
-        {"AAC002", "ID" + std::to_string(i)},
-        {"AAC017", "20"},
-        {"AAC010", "北京"},
-        {"AAE007", "100010"},
-        {"AAE005", "0731-1"},
-        {"AAE006", "一号"},
-    };
-    for (const auto& [f, v] : cells) r.SetValue(f, v);
-    return r;
-}
 
 class ChangeBatch : public LoggedInWindowTest {};
 
@@ -41,7 +26,7 @@ TEST_F(ChangeBatch, BatchSignsThePrefixedHead) {
         SignedBatchUpload upload(session, "RECEIVE_UPDATE_TX_INFO_NEW", xxlx::kChangeRetiree, kDay,
                                  "TTest");
         for (int i = 1; i <= 41; ++i) {
-            const TDataRecord r = Change(i, i == 40 ? "600100299" : "600100200");
+            const TDataRecord r = ChangeRecord(i, i == 40 ? "600100299" : "600100200");
             ASSERT_TRUE(upload.Take(r, SignedText::ChangePart(r), i == 41));
         }
         EXPECT_EQ(upload.Requests(), 2);
@@ -58,7 +43,7 @@ TEST_F(ChangeBatch, BatchSignsThePrefixedHead) {
     EXPECT_EQ(requests[0].Fields().at("XXLX"), "05");
     EXPECT_EQ(requests[1].Fields().at("textOriginData"),
               "退休人员信息修改，签名日期：2026年03月05日||单位编号：600100200||" +
-                  SignedText::ChangePart(Change(41, "600100200")));
+                  SignedText::ChangePart(ChangeRecord(41, "600100200")));
 }
 
 }  // namespace
