@@ -2,18 +2,23 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
-#include <QHash>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/TextUtil.h"
+#include "foundation/ui/TextWidthBound.h"
 
 namespace pwmt {
 
@@ -360,28 +365,59 @@ namespace {
 // Fixed columns look like the title row and never show as selected.
 class FixedColumnDelegate : public QStyledItemDelegate {
 public:
-    explicit FixedColumnDelegate(AdvStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    FixedColumnDelegate(AdvStringGrid* grid, const AdvStringGridModel* model)
+        : QStyledItemDelegate(grid), grid_(grid), model_(model) {}
 
-    // While the grid sizes its columns: a cell's size follows from its text and whether it
-    // holds a check box alone (one font, one option for every cell), so each such pair is
-    // measured once; a list repeats its code texts, statuses and empty cells many times.
+    // While the grid sizes its columns. A column is as wide as its widest
+    // cell, and a cell's width follows from its text's drawn width and
+    // whether it holds a check box, growing with the text. So a cell whose
+    // text cannot be drawn wider than a text already measured in its column
+    // (same box or none) cannot widen the column and is not laid out; a text
+    // that is laid out is laid out once.
     void BeginSizing() {
-        sizes_.clear();
+        widest_.assign(static_cast<size_t>(model_->columnCount()), {-1, -1});
+        measured_.clear();
+        boundsHold_ = true;
         sizing_ = true;
     }
     void EndSizing() {
         sizing_ = false;
-        sizes_.clear();
+        measured_.clear();
+        widest_.clear();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!sizing_) return QStyledItemDelegate::sizeHint(option, index);
-        QString key = index.data(Qt::DisplayRole).toString();
-        key.prepend(index.data(Qt::CheckStateRole).isValid() ? u'1' : u'0');
-        const auto known = sizes_.constFind(key);
-        if (known != sizes_.constEnd()) return *known;
-        const QSize size = QStyledItemDelegate::sizeHint(option, index);
-        sizes_.insert(key, size);
-        return size;
+        if (!sizing_ || static_cast<size_t>(index.column()) >= widest_.size())
+            return QStyledItemDelegate::sizeHint(option, index);
+        const int row = index.row(), col = index.column();
+        const bool box = model_->FindBox(row, col) != nullptr;
+        const std::string_view text = model_->Text(row, col);
+        int& widest = widest_[static_cast<size_t>(col)][box ? 1 : 0];
+        std::optional<double> bound;
+        if (boundsHold_) {
+            bound_.UseFont(option.font);
+            bound = bound_.Of(text);
+            // Smaller than the column's width will be: leaves it as it is.
+            if (bound && widest >= 0 && std::ceil(*bound) <= widest) return {0, 0};
+        }
+        std::string key(1, box ? '1' : '0');
+        key.append(text);
+        auto known = measured_.find(key);
+        if (known == measured_.end())
+            known =
+                measured_
+                    .emplace(std::move(key), Measured{QStyledItemDelegate::sizeHint(option, index)})
+                    .first;
+        Measured& m = known->second;
+        if (bound) {
+            if (m.drawn < 0) {
+                const double drawn = bound_.Drawn(text);
+                // A font that shapes wider than its characters: no bounds.
+                if (drawn > *bound) boundsHold_ = false;
+                m.drawn = static_cast<int>(std::ceil(drawn));
+            }
+            widest = std::max(widest, m.drawn);
+        }
+        return m.size;
     }
 
 protected:
@@ -394,9 +430,17 @@ protected:
     }
 
 private:
+    struct Measured {
+        QSize size;
+        int drawn = -1;  // the text's drawn width, once known
+    };
     AdvStringGrid* grid_;
+    const AdvStringGridModel* model_;
     bool sizing_ = false;
-    mutable QHash<QString, QSize> sizes_;
+    mutable bool boundsHold_ = true;
+    mutable TextWidthBound bound_;
+    mutable std::vector<std::array<int, 2>> widest_;  // per column, without and with a box
+    mutable std::unordered_map<std::string, Measured> measured_;
 };
 }  // namespace
 
@@ -406,7 +450,7 @@ AdvStringGrid::AdvStringGrid(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setItemDelegate(new FixedColumnDelegate(this));
+    setItemDelegate(new FixedColumnDelegate(this, model_));
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);

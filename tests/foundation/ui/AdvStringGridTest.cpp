@@ -330,9 +330,21 @@ TEST(AdvStringGrid, ClearingKeepsHiddenColumnsAndWidths) {
     }
 }
 
-// Sizing measures each text once however often it repeats: the widths are
-// those the view's own sizing gives, a cell with a check box being wider than
-// the same text without one, in any column and row order.
+// Sizing lays out only texts that can widen their column, and each of those
+// once: the widths are those the view's own sizing gives, a cell with a check
+// box being wider than the same text without one, in any column and row
+// order, and again after the font changes.
+std::vector<int> OwnAndViewsWidths(AdvStringGrid& grid, std::vector<int>& views) {
+    grid.AutoSizeColumns();
+    std::vector<int> sized;
+    for (int c = 0; c < grid.ColCount(); ++c) sized.push_back(grid.ColWidth(c));
+    for (int c = 0; c < grid.ColCount(); ++c) grid.SetColWidth(c, 5);
+    grid.resizeColumnsToContents();  // the view's own, every cell laid out
+    views.clear();
+    for (int c = 0; c < grid.ColCount(); ++c) views.push_back(grid.ColWidth(c));
+    return sized;
+}
+
 TEST(AdvStringGrid, AutoSizedWidthsAreTheViewsOwn) {
     AdvStringGrid grid;
     grid.SetColCount(4);
@@ -347,12 +359,47 @@ TEST(AdvStringGrid, AutoSizedWidthsAreTheViewsOwn) {
     grid.AddCheckBox(2, 9, true);  // the same text as its neighbours, with a box
     grid.AddCheckBox(1, 20, false);
     grid.show();
-    grid.AutoSizeColumns();
-    std::vector<int> sized;
-    for (int c = 0; c < 4; ++c) sized.push_back(grid.ColWidth(c));
-    for (int c = 0; c < 4; ++c) grid.SetColWidth(c, 5);
-    grid.resizeColumnsToContents();  // the view's own, every cell asked
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(sized[static_cast<size_t>(c)], grid.ColWidth(c)) << c;
+    std::vector<int> views;
+    EXPECT_EQ(OwnAndViewsWidths(grid, views), views);
+}
+
+// Columns of texts whose widths are close or equal: kerned Latin, digits,
+// Chinese of equal length, trailing spaces, glyphs reaching past their advance,
+// and texts no bound is taken for (line breaks, tabs, marks, other scripts).
+TEST(AdvStringGrid, AutoSizedWidthsAreTheViewsOwnForTextsOfLikeWidth) {
+    const std::vector<Strings> families = {
+        // In turn, sized first: the same advances, a last glyph reaching past its own.
+        {"abc0", "abcA", "abc.", "abc/", "abcI", "abcV"},
+        {"AVAVAV", "WAWAWA", "To.To.", "LTLTLT", "VAVAVA", "ffffff", "iiiiii", "MMMMMM"},
+        {"2020-01-01", "1999-12-31", "2011-11-11", "2008-08-08", "1111-11-11"},
+        {"张三", "李四", "王五五", "欧阳娜娜", "赵", "欧阳娜娜   ", "（全角）", "ＡＢＣ"},
+        {"一行", "第一行\n第二行比较长", "a\tb", "e\u0301e\u0301e\u0301", "مرحبا بالعالم", "😀😀",
+         "สวัสดีครับ", "ab\u00ad", "张三\u3000\u3000", "全角\u3000空格", "x\u00a0"},
+        {"3000.00", "12345.67", "800.5", "99999.99", "1.00", "", " ", "   "},
+    };
+    AdvStringGrid grid;
+    grid.SetColCount(static_cast<int>(families.size()));
+    grid.SetRowCount(241);
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
+    for (int r = 1; r <= 240; ++r)
+        for (size_t c = 0; c < families.size(); ++c) {
+            const Strings& f = families[c];
+            const bool inTurn = c == 0;
+            grid.SetCells(static_cast<int>(c), r,
+                          f[(inTurn ? static_cast<size_t>(r - 1) : next()) % f.size()]);
+            if (!inTurn && next() % 13 == 0)
+                grid.AddCheckBox(static_cast<int>(c), r, next() % 2 == 0);
+        }
+    grid.show();
+    std::vector<int> views;
+    EXPECT_EQ(OwnAndViewsWidths(grid, views), views);
+    QFont larger = grid.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.7);
+    grid.setFont(larger);
+    const std::vector<int> before = views;
+    EXPECT_EQ(OwnAndViewsWidths(grid, views), views) << "after the font changed";
+    EXPECT_GT(views[2], before[2]);
 }
 
 TEST(AdvStringGrid, CheckBoxesAndSelectionFollowSorting) {

@@ -1,0 +1,105 @@
+#include "foundation/ui/TextWidthBound.h"
+
+#include <QString>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pwmt {
+
+namespace {
+// Characters whose glyphs keep their own width in any text (kerning aside).
+bool Bounded(char32_t c) {
+    if (c >= 0x20 && c <= 0x7E) return true;
+    if (c >= 0xA0 && c <= 0xFF) return c != 0xAD;  // the soft hyphen shows only at a break
+    if (c >= 0x2010 && c <= 0x2027) return true;
+    if (c >= 0x2030 && c <= 0x205E) return true;
+    if (c >= 0x3000 && c <= 0x3029) return true;  // 302A-302F are combining tone marks
+    if (c >= 0x3030 && c <= 0x303F) return true;
+    if (c >= 0x3400 && c <= 0x4DBF) return true;
+    if (c >= 0x4E00 && c <= 0x9FFF) return true;
+    if (c >= 0xFF01 && c <= 0xFF5E) return true;
+    return c >= 0xFFE0 && c <= 0xFFE6;
+}
+
+// The next character of valid UTF-8 in the BMP, or 0 (never a bounded one).
+char32_t Next(std::string_view s, size_t& i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size() && (b(i + 1) & 0xC0) == 0x80) {
+        const char32_t r = (static_cast<char32_t>(c & 0x1F) << 6) | (b(i + 1) & 0x3F);
+        i += 2;
+        return r;
+    }
+    if (c >= 0xE0 && c <= 0xEF && i + 2 < s.size()) {
+        const unsigned char c1 = b(i + 1), c2 = b(i + 2);
+        const unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        if (c1 < low || c1 > high || (c2 & 0xC0) != 0x80) return 0;
+        i += 3;
+        return (static_cast<char32_t>(c & 0x0F) << 12) | (static_cast<char32_t>(c1 & 0x3F) << 6) |
+               (c2 & 0x3F);
+    }
+    return 0;
+}
+// As a view item lays out its text: wrapping at words, on a line wider than any text.
+double LaidOut(const QString& text, const QFont& font) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    QTextLayout layout(text, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e7);
+    layout.endLayout();
+    return line.naturalTextWidth();
+}
+}  // namespace
+
+void TextWidthBound::UseFont(const QFont& font) {
+    if (metrics_ && font == font_) return;
+    font_ = font;
+    metrics_.emplace(font_);
+    for (auto& page : pages_) page.reset();
+}
+
+const TextWidthBound::Glyph& TextWidthBound::Measure(char16_t c) {
+    auto& page = pages_[c >> 8];
+    if (!page) {
+        page = std::make_unique<Page>();
+        page->fill({std::numeric_limits<float>::quiet_NaN(), 0});
+    }
+    Glyph& glyph = (*page)[c & 0xFF];
+    // Measured as a text of its own, so it is shaped and rounded as texts are.
+    if (std::isnan(glyph.advance)) {
+        const QString text(QChar{c});
+        const double advance = metrics_->horizontalAdvance(text);
+        glyph.advance = static_cast<float>(advance);
+        glyph.overhang = static_cast<float>(std::max(0.0, LaidOut(text, font_) - advance));
+    }
+    return glyph;
+}
+
+std::optional<double> TextWidthBound::Of(std::string_view utf8) {
+    if (!metrics_) UseFont(QFont());
+    double sum = 0, overhang = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t c = Next(utf8, i);
+        if (!Bounded(c)) return std::nullopt;
+        const Glyph& glyph = Measure(static_cast<char16_t>(c));
+        sum += glyph.advance;
+        overhang = std::max<double>(overhang, glyph.overhang);
+    }
+    return sum + overhang;
+}
+
+double TextWidthBound::Drawn(std::string_view utf8) const {
+    if (utf8.empty()) return 0;
+    return LaidOut(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), font_);
+}
+
+}  // namespace pwmt

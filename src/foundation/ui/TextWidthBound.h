@@ -1,0 +1,47 @@
+#pragma once
+// How wide a cell's text can be drawn at most, without laying it out: the sum
+// of its characters' own widths, plus the most any of them reaches past its
+// width (a last glyph's overhang counts). Shaping a whole text costs far more than
+// adding up widths, and a column is as wide as its widest text, so a sizing
+// pass lays out only texts whose bound beats the widest found so far.
+//
+// The bound holds for characters that shaping joins only by kerning, which
+// narrows: Latin, common punctuation, CJK ideographs and symbols, full-width
+// forms. Texts with other characters (marks, complex scripts, controls, line
+// breaks, tabs, characters outside the BMP) or with invalid UTF-8 get no bound
+// and are always laid out.
+#include <QFont>
+#include <QFontMetricsF>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace pwmt {
+
+class TextWidthBound {
+public:
+    // Widths follow this font; a different font starts afresh.
+    void UseFont(const QFont& font);
+    const QFont& Font() const { return font_; }
+
+    // The bound of a UTF-8 text in pixels, or nothing where no bound holds.
+    std::optional<double> Of(std::string_view utf8);
+
+    // The width a view item lays the text out at, on one line.
+    double Drawn(std::string_view utf8) const;
+
+private:
+    struct Glyph {
+        float advance;
+        float overhang;
+    };
+    const Glyph& Measure(char16_t c);
+
+    using Page = std::array<Glyph, 256>;
+    QFont font_;
+    std::optional<QFontMetricsF> metrics_;
+    std::array<std::unique_ptr<Page>, 256> pages_;  // by high byte, made when first met
+};
+
+}  // namespace pwmt
