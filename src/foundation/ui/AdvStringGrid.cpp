@@ -2,8 +2,10 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
@@ -392,10 +394,11 @@ public:
         const bool box = model_->FindBox(row, col) != nullptr;
         const std::string_view text = model_->Text(row, col);
         int& widest = widest_[static_cast<size_t>(col)][box ? 1 : 0];
+        TextWidthBound& bounds = SharedBounds();
         std::optional<double> bound;
         if (boundsHold_) {
-            bound_.UseFont(option.font);
-            bound = bound_.Of(text);
+            bounds.UseFont(option.font);
+            bound = bounds.Of(text);
             // Smaller than the column's width will be: leaves it as it is.
             if (bound && widest >= 0 && std::ceil(*bound) <= widest) return {0, 0};
         }
@@ -410,7 +413,7 @@ public:
         Measured& m = known->second;
         if (bound) {
             if (m.drawn < 0) {
-                const double drawn = bound_.Drawn(text);
+                const double drawn = bounds.Drawn(text);
                 // A font that shapes wider than its characters: no bounds.
                 if (drawn > *bound) boundsHold_ = false;
                 m.drawn = static_cast<int>(std::ceil(drawn));
@@ -430,6 +433,20 @@ protected:
     }
 
 private:
+    // Every grid of the program shows one font: the characters' widths are
+    // measured once for all of them (on the GUI thread, as all sizing is).
+    // Owned by the application, so its fonts go before Qt's font data.
+    static TextWidthBound& SharedBounds() {
+        struct Holder : QObject {
+            TextWidthBound bounds;
+        };
+        static QPointer<Holder> holder;
+        if (!holder) {
+            holder = new Holder;
+            holder->setParent(QCoreApplication::instance());
+        }
+        return holder->bounds;
+    }
     struct Measured {
         QSize size;
         int drawn = -1;  // the text's drawn width, once known
@@ -438,7 +455,6 @@ private:
     const AdvStringGridModel* model_;
     bool sizing_ = false;
     mutable bool boundsHold_ = true;
-    mutable TextWidthBound bound_;
     mutable std::vector<std::array<int, 2>> widest_;  // per column, without and with a box
     mutable std::unordered_map<std::string, Measured> measured_;
 };
