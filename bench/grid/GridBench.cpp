@@ -37,8 +37,6 @@ struct Figures {
     bool bridge = false;  // accessibility came through the desktop bridge
 };
 
-std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
-
 std::optional<Figures> Measure(const std::vector<std::string>& args) {
     const auto out = pwmt::bench::OutputOf(args, {}, "GRID_BENCH_VERBOSE");
     if (!out) {
@@ -72,26 +70,10 @@ void Ratio(const char* kind, const char* what, const std::string& size, double o
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("GRID_BENCH_XVFB")) {
-        setenv("GRID_BENCH_XVFB", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"),
-                                   const_cast<char*>("-screen 0 1600x1200x24")};
-        const std::string self = Self();
-        args.push_back(const_cast<char*>(self.c_str()));
-        for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        std::fprintf(stderr, "grid bench: needs an X display or xvfb-run (package xvfb)\n");
-        return 1;
-    }
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "grid bench: xvfb-run gave no display\n");
-        return 1;
-    }
+    if (!pwmt::bench::OnDisplay(argc, argv, "GRID_BENCH_XVFB", "grid bench")) return 1;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    const std::string dir = std::filesystem::path(Self()).parent_path().string();
+    const std::string dir = std::filesystem::path(pwmt::bench::Self()).parent_path().string();
     const std::string ours = dir + "/grid_fill_ours", bare = dir + "/grid_fill_bare";
     const int runs = std::max(
         1, std::atoi(std::getenv("GRID_BENCH_RUNS") ? std::getenv("GRID_BENCH_RUNS") : "5"));

@@ -29,8 +29,6 @@ struct Figures {
     std::string drawing;
 };
 
-std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
-
 std::optional<Figures> Measure(const std::vector<std::string>& args,
                                const std::vector<std::string>& env = {}) {
     const auto out = pwmt::bench::OutputOf(args, env, "MAINWINDOW_BENCH_VERBOSE");
@@ -50,24 +48,12 @@ std::optional<Figures> Measure(const std::vector<std::string>& args,
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") && !std::getenv("MAINWINDOW_BENCH_XVFB")) {
-        setenv("MAINWINDOW_BENCH_XVFB", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"),
-                                   const_cast<char*>("-screen 0 1600x1200x24")};
-        const std::string self = Self();
-        args.push_back(const_cast<char*>(self.c_str()));
-        for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        std::fprintf(stderr, "mainwindow bench: needs an X display or xvfb-run (package xvfb)\n");
-        return 1;
-    }
+    if (!pwmt::bench::OnDisplay(argc, argv, "MAINWINDOW_BENCH_XVFB", "mainwindow bench")) return 1;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     // The engine runs as root in CI and containers: no sandbox there.
     if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     const std::string program =
-        std::filesystem::path(Self()).parent_path().string() + "/mainwindow_list";
+        std::filesystem::path(pwmt::bench::Self()).parent_path().string() + "/mainwindow_list";
     const char* runsText = std::getenv("MAINWINDOW_BENCH_RUNS");
     const int runs = std::max(1, std::atoi(runsText ? runsText : "5"));
     const std::string rows = "10000";

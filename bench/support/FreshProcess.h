@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -116,6 +117,32 @@ inline std::optional<std::string> OutputOf(const std::vector<std::string>& args,
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
+}
+
+// This program's own file.
+inline std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+// Without an X display, starts this program again under xvfb-run (a large screen) and does
+// not come back; once there (marked by the variable named by marker) it returns. Returns
+// false, having said why under name, when no display can be had.
+inline bool OnDisplay(int argc, char** argv, const char* marker, const char* name) {
+    if (!std::getenv("DISPLAY") && !std::getenv(marker)) {
+        setenv(marker, "1", 1);
+        const std::string self = Self();
+        std::vector<char*> args = {
+            const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+            const_cast<char*>("-screen 0 1600x1200x24"), const_cast<char*>(self.c_str())};
+        for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        std::fprintf(stderr, "%s: needs an X display or xvfb-run (package xvfb)\n", name);
+        return false;
+    }
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "%s: xvfb-run gave no display\n", name);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pwmt::bench

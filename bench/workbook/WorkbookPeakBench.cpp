@@ -9,19 +9,18 @@
 // Usage: bench_workbook_peak [--runs=N]; other arguments are ignored.
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/workbook/Workbook.h"
 #include "support/FreshProcess.h"
+#include "support/WorkbookParts.h"  // the tests' own .xlsx maker
 
 namespace {
 
@@ -36,34 +35,11 @@ double ResidentBytes() {
 
 bool WriteXlsx(const std::string& file, const std::string& sheetData,
                const std::string& sharedStrings) {
-    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-    const std::map<std::string, std::string> parts = {
-        {"[Content_Types].xml",
-         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-        {"xl/workbook.xml",
-         "<workbook " + ns +
-             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-             "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {"xl/worksheets/sheet1.xml",
-         "<worksheet " + ns + "><sheetData>" + sheetData + "</sheetData></worksheet>"},
-        {"xl/sharedStrings.xml", "<sst " + ns + ">" + sharedStrings + "</sst>"},
-    };
-    int err = 0;
-    zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) return false;
-    for (const auto& [name, text] : parts) {
-        zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
-        if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
-            zip_discard(z);
-            return false;
-        }
-        zip_set_file_compression(z, zip_name_locate(z, name.c_str(), 0), ZIP_CM_DEFLATE, 9);
-    }
-    return zip_close(z) == 0;
+    auto parts = pwmt::test::MinimalXlsxParts(sheetData);
+    parts["xl/sharedStrings.xml"] =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+        sharedStrings + "</sst>";
+    return pwmt::test::WriteXlsxParts(file, parts);
 }
 
 std::string Header() {

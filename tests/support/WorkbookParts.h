@@ -1,6 +1,6 @@
 #pragma once
-// The parts of a written .xlsx, for tests that check its layout. Its users
-// link libzip.
+// The parts of a written .xlsx, for tests that check its layout, and crafted
+// .xlsx files for tests and benchmarks. Its users link libzip.
 #include <zip.h>
 
 #include <map>
@@ -46,7 +46,8 @@ inline std::map<std::string, std::string> MinimalXlsxParts(const std::string& sh
     };
 }
 
-// Writes the parts as a deflated .xlsx; false when it cannot.
+// Writes the parts as a .xlsx deflated at the highest level (crafted files stay
+// small); false when it cannot.
 inline bool WriteXlsxParts(const std::string& file,
                            const std::map<std::string, std::string>& parts) {
     int err = 0;
@@ -59,6 +60,7 @@ inline bool WriteXlsxParts(const std::string& file,
             zip_discard(z);
             return false;
         }
+        zip_set_file_compression(z, zip_name_locate(z, name.c_str(), 0), ZIP_CM_DEFLATE, 9);
     }
     return zip_close(z) == 0;
 }
