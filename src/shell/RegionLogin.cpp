@@ -149,9 +149,10 @@ public:
             try {
                 bool same = false;
                 try {
-                    // The file's own value: one held from an earlier run that
-                    // failed is written now.
-                    same = ini.Load().Read(section, key) == value;
+                    // The file's own value, and no other held from an
+                    // earlier run that failed (the write drops it).
+                    same =
+                        ini.Load().Read(section, key) == value && ini.Read(section, key) == value;
                 } catch (const EIniError&) {
                     // Unreadable: written anew.
                 }
