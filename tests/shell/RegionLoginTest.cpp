@@ -87,6 +87,24 @@ TEST_F(RegionLogin, PrimaryFailingFallsOverToUrl1) {
     EXPECT_EQ(fallback.Requests().size(), 2u);
 }
 
+// A configuration past what an INI file may hold is not fetched whole: the
+// fallback server's is used.
+TEST_F(RegionLogin, AnOversizedConfigurationIsRefusedAndTheFallbackAnswers) {
+    FakeAgency oversized;
+    const std::string configuration =
+        agency::RegionConfiguration("tangling", options) + ";" + std::string(kIniMaxBytes, 'x');
+    oversized.OnPath("/pwmt/tangling/netupdate.html", [configuration](const RecordedRequest&) {
+        Reply r;
+        r.Body = configuration;
+        return r;
+    });
+    home.Write("sys/update.ini", "[Download]\r\nURL=" + oversized.BaseUrl() +
+                                     "\r\nURL1=" + agency.BaseUrl() + "\r\n");
+    EXPECT_EQ(Run(), DownFileResult::Success);
+    EXPECT_EQ(agency.Requests().size(), 2u);  // both files from URL1
+    EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
+}
+
 TEST_F(RegionLogin, BothServersFailingShowTheNetworkMessage) {
     const std::string closed = "http://127.0.0.1:" + std::to_string(FakeAgency::ClosedPort());
     home.Write("sys/update.ini", "[Download]\r\nURL=" + closed + "\r\nURL1=" + closed + "\r\n");
@@ -466,6 +484,8 @@ TEST_F(RegionLogin, HasNewVersionComparesManifestWithHistory) {
         {"[A]\r\nName=  \r\nDate=2001-01-01\r\n", "[null]\r\nDate=2001-01-01\r\n",
          0},  // blank name is "null"
         {"[A]\r\nName=a\r\nDate=1999\r\n[B]\r\nName=b\r\nDate=2030\r\n", "", 1},
+        // A repeated section name reads the first section of that name.
+        {"[A]\r\nName=a\r\nDate=1999\r\n[a]\r\nName=b\r\nDate=2030\r\n", "", 0},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(home.File("tmp.ini"));
