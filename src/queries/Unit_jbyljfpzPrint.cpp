@@ -19,6 +19,7 @@
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/FlowLayout.h"
+#include "foundation/ui/PlainText.h"
 #include "foundation/ui/UnitUtilForm.h"
 #include "shell/LoginState.h"
 
@@ -172,8 +173,13 @@ TForm_jbyljfpzPrint::TForm_jbyljfpzPrint(QWidget* parent) : TForm_BasicMDIChild(
 TForm_jbyljfpzPrint::~TForm_jbyljfpzPrint() = default;
 
 QLabel* TForm_jbyljfpzPrint::Field(const char* name) {
-    if (auto* existing = findChild<QLabel*>(QString::fromLatin1(name))) return existing;
+    // The values are the server's.
+    if (auto* existing = findChild<QLabel*>(QString::fromLatin1(name))) {
+        ShowPlainText(existing);
+        return existing;
+    }
     auto* label = new QLabel;
+    ShowPlainText(label);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;

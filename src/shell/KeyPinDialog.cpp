@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/ui/PlainText.h"
+
 namespace pwmt {
 
 namespace {
@@ -68,6 +70,7 @@ bool AskKeyPin(const std::string& tokenLabel, PinBuffer& pin) {
     box.setWindowTitle(QStringLiteral("证书口令"));
     auto* label =
         new QLabel(QString::fromStdString("请输入USB Key（" + tokenLabel + "）的口令："), &box);
+    ShowPlainText(label);  // the token names itself
     auto* edit = new QLineEdit(&box);
     edit->setObjectName(kKeyPinEditName);
     edit->setEchoMode(QLineEdit::Password);

@@ -25,6 +25,7 @@
 #include "foundation/ProgramFolder.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextUtil.h"
+#include "foundation/ui/PlainText.h"
 #include "platform/signing/Pkcs11Module.h"
 #include "platform/signing/SigningControl.h"
 #include "platform/web/WebBrowser.h"
@@ -152,6 +153,10 @@ TForm_MainPWMT::TForm_MainPWMT(QWidget* parent)
         auto* label = new StatusPanelLabel(QString::fromUtf8(kPanels[i].text), kPanels[i].width,
                                            kPanels[i].caption, ui->StatusBar_Main);
         label->setObjectName(QString("StatusPanel%1").arg(i));
+        // The unit's number and name come from the server; the region and
+        // login time from files: shown as they are, tip included.
+        ShowPlainText(label);
+        ShowToolTipsAsPlainText(label);
         if (kPanels[i].caption) label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ui->StatusBar_Main->addWidget(label);
         panels_[i] = label;

@@ -4,6 +4,7 @@
 // version and the addresses of the portal, in section Download.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,10 @@ struct RegionConfig {
 };
 
 // Reads the file; missing keys read as empty. Throws EIniError when the file
-// exists but cannot be read.
+// exists but cannot be read, or is past the INI bounds (kIniMaxBytes,
+// kIniMaxSections, kIniMaxKeys).
 RegionConfig ReadRegionConfig(const std::filesystem::path& file);
+// The same from the bytes as they came; source names them in an error.
+RegionConfig ParseRegionConfig(std::string_view bytes, const std::string& source);
 
 }  // namespace pwmt

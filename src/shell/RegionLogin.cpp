@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "foundation/IniFile.h"
 #include "foundation/ProgramFolder.h"
@@ -70,31 +71,34 @@ bool RemoveIfPresent(const fs::path& path, int* error = nullptr) {
     return !ec;
 }
 
-// What one base gave: the configuration saved (else the run tries the next
-// base or ends), and whether the manifest could be kept when it came.
+// What one base gave: the configuration as it came (else the run tries the
+// next base or ends), and whether the manifest could be kept when it came.
 struct BaseResult {
-    bool configuration = false;
+    std::optional<std::string> configuration;
+    std::string configurationUrl;
     bool manifestSaved = false;
     std::string manifestFailure;  // the manifest came but could not be saved
 };
 
-// Both GETs from one base. A configuration that came but cannot be saved
-// is raised as EWriteFailed: another server would not help.
+// Both GETs from one base. The configuration is read where it came, in
+// memory: nothing has to be written for it. The manifest is kept as
+// tmp.ini for the updater.
 BaseResult DownloadFrom(HttpGetClient& client, const std::string& base,
-                        const HttpGetOptions& options) {
+                        const HttpGetOptions& options,
+                        const std::function<void(const std::string&)>& log) {
     BaseResult result;
-    std::string configuration;
+    result.configurationUrl = base + "/netupdate.html";
     try {
-        configuration = client.Get(base + "/netupdate.html", options);
-    } catch (const std::exception&) {
+        result.configuration = client.Get(result.configurationUrl, options);
+    } catch (const std::exception& e) {
+        log("无法取得 " + result.configurationUrl + "：" + e.what());
         return result;
     }
-    WriteFile(ProgramPath("netupdate.ini"), configuration);
-    result.configuration = true;
     std::string manifest;
     try {
         manifest = client.Get(base + "/Update.ini", options);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        log("无法取得 " + base + "/Update.ini：" + e.what());
         RemoveIfPresent(ProgramPath("tmp.ini"));
         return result;
     }
@@ -109,11 +113,12 @@ BaseResult DownloadFrom(HttpGetClient& client, const std::string& base,
 }
 
 const char kCaption[] = "系统提示";
+const char kGoesOn[] = "登录将继续进行，";
 const char kInstalledVersion[] = "本次使用已安装的版本登录。";
-const char kCheckFolder[] = "请检查程序文件夹是否可写、磁盘空间是否足够。";
 
 // A log line (when the log can still be written), with the technical detail
-// the user is spared.
+// the user is spared. The log is not one of the run's files: a line that
+// cannot be written is given up without a word, as everywhere.
 void Log(const std::string& text, const std::string& detail = {}) {
     try {
         TUtilLog::LogError("TForm_PWMTLogin", "TLogin", text + (detail.empty() ? "" : " " + detail),
@@ -128,17 +133,55 @@ void Tell(PromptIcon icon, const std::string& text, const std::string& detail = 
     CurrentPrompter().Message(icon, kCaption, text);
 }
 
-// Writes the key unless it already holds the value: a folder that cannot be
-// written costs nothing when nothing has to change.
-void WriteIfChanged(const IniFile& ini, const std::string& section, const std::string& key,
-                    const std::string& value) {
-    try {
-        if (ini.Read(section, key) == value) return;
-    } catch (const EIniError&) {
-        // Unreadable: written anew.
+// The run's writes into the program folder. None of them stops the login:
+// the first failure of a file is told once, naming the file; the file is
+// not tried again in this run, and what was to be written into it is held
+// in memory, so the rest of the program uses the fetched values until it
+// ends.
+class RunWrites {
+public:
+    // Writes the key unless it already holds the value (a folder that
+    // cannot be written costs nothing when nothing has to change). told:
+    // the first line of the message when this is the file's first failure.
+    void Ini(const IniFile& ini, const std::string& section, const std::string& key,
+             const std::string& value, const std::string& told, const std::string& goesOn) {
+        if (!Failed(ini.Path())) {
+            try {
+                bool same = false;
+                try {
+                    // The file's own value, and no other held from an
+                    // earlier run that failed (the write drops it).
+                    same =
+                        ini.Load().Read(section, key) == value && ini.Read(section, key) == value;
+                } catch (const EIniError&) {
+                    // Unreadable: written anew.
+                }
+                if (!same) ini.WriteString(section, key, value);
+                return;
+            } catch (const EIniError& e) {
+                Report(ini.Path(), told + e.what(), goesOn);
+            }
+        }
+        ini.HoldForThisRun(section, key, value);
     }
-    ini.WriteString(section, key, value);
-}
+    // A failure of a file written otherwise; false when it was told before.
+    bool Report(const fs::path& file, const std::string& what, const std::string& goesOn) {
+        if (!failed_.insert(Key(file)).second) {
+            Log(what);
+            return false;
+        }
+        Tell(PromptIcon::Warning, what + "\r\n" + goesOn);
+        return true;
+    }
+    bool Failed(const fs::path& file) const { return failed_.count(Key(file)) != 0; }
+    bool AnyFailed() const { return !failed_.empty(); }
+
+private:
+    static std::string Key(const fs::path& file) {
+        return LowerAscii(file.lexically_normal().string());
+    }
+    std::set<std::string> failed_;
+};
 
 std::optional<fs::path> FindUpdater() {
     for (const char* name : {"JsbUpdate", "JsbUpdate.exe", "Update", "Update.exe"}) {
@@ -175,8 +218,15 @@ std::string NetworkErrorMessage() {
 
 void WriteArea(const std::string& caption, const std::string& regionWord) {
     IniFile ini(ProgramPath("sys/update.ini"));
-    WriteIfChanged(ini, "Download", "Area", Trim(caption));
-    WriteIfChanged(ini, "Download", "AREAE", Trim(regionWord));
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"Area", Trim(caption)},
+                                     {"AREAE", Trim(regionWord)}}) {
+        try {
+            if (ini.Load().Read("Download", key) == value) continue;
+        } catch (const EIniError&) {
+            // Unreadable: written anew.
+        }
+        ini.WriteString("Download", key, value);
+    }
 }
 
 int HasNewVersion() {
@@ -192,28 +242,18 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
     try {
         std::optional<Region> region = RegionByCaption(Trim(caption));
         if (!region) return DownFileResult::Failed;
-        // sys/update.ini only remembers the region and its addresses for the
-        // next start: the login goes on without them, told once. No update
-        // starts from a run whose region could not be kept: the installed
-        // version logs in.
-        bool updateIniKept = true;
-        const auto updateIniFailed = [&](const char* what, const EIniError& e) {
-            if (!updateIniKept) {
-                Log(std::string(what) + e.what());
-                return;
-            }
-            updateIniKept = false;
-            Tell(PromptIcon::Warning,
-                 std::string(what) + e.what() + "\r\n登录将继续进行，" + kInstalledVersion);
-        };
-        try {
-            WriteArea(caption, region->Word);
-        } catch (const EIniError& e) {
-            updateIniFailed("无法保存所选地区：", e);
-        }
+        RunWrites writes;
+        // sys/update.ini remembers the region and its addresses for the next
+        // start. No update starts from a run that could not keep them: the
+        // installed version logs in.
+        const std::string updateIniGoesOn = std::string(kGoesOn) + kInstalledVersion;
+        IniFile update(ProgramPath("sys/update.ini"));
+        writes.Ini(update, "Download", "Area", Trim(caption), "无法保存所选地区：",
+                   updateIniGoesOn);
+        writes.Ini(update, "Download", "AREAE", Trim(region->Word), "无法保存所选地区：",
+                   updateIniGoesOn);
         if (events.SetRegionCode) events.SetRegionCode(region->Code);
 
-        IniFile update(ProgramPath("sys/update.ini"));
         const std::string primary =
             update.ReadString("Download", "URL", "") + "/pwmt/" + region->Word;
         const std::string fallback =
@@ -223,6 +263,9 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         options.ReadTimeoutMs = 5000;
         options.ConnectTimeoutMs = 10000;
         options.Kind = TransferKind::RegionLogin;
+        // Both files are INI texts: what the INI reader would refuse is not
+        // fetched whole.
+        options.MaxBodyBytes = kIniMaxBytes;
         std::optional<HttpGetProxy> proxy = ProxyForDownloads(GetProxyState());
         if (!proxy) {
             CurrentPrompter().Message(PromptIcon::Information, kCaption, "代理端口设置有误！");
@@ -230,69 +273,60 @@ DownFileResult DownFile(const std::string& caption, const DownFileEvents& events
         }
         options.Proxy = *proxy;
 
+        const fs::path manifestPath = ProgramPath("tmp.ini");
         int staleError = 0;
-        const bool staleGone = RemoveIfPresent(ProgramPath("tmp.ini"), &staleError);
+        const bool staleGone = RemoveIfPresent(manifestPath, &staleError);
         HttpGetClient client;
-        BaseResult got;
-        try {
-            got = DownloadFrom(client, primary, options);
-            if (!got.configuration) got = DownloadFrom(client, fallback, options);
-        } catch (const EWriteFailed& e) {
-            stopTimer();
-            Tell(PromptIcon::Error,
-                 std::string("无法保存地区配置：") + e.what() + "\r\n" + kCheckFolder);
-            return DownFileResult::Failed;
-        }
+        const auto log = [](const std::string& text) { Log(text); };
+        BaseResult got = DownloadFrom(client, primary, options, log);
+        if (!got.configuration) got = DownloadFrom(client, fallback, options, log);
         if (!got.configuration) {
             stopTimer();
             CurrentPrompter().Message(PromptIcon::Error, kCaption, NetworkErrorMessage());
             return DownFileResult::Failed;
         }
         // A stale manifest that stays would be checked as if it were new.
-        const bool manifestUsable = got.manifestSaved || (staleGone && got.manifestFailure.empty());
+        bool manifestUsable = got.manifestSaved || (staleGone && got.manifestFailure.empty());
         if (!manifestUsable && got.manifestFailure.empty())
-            got.manifestFailure = CannotWrite(ProgramPath("tmp.ini"), staleError);
-        if (!manifestUsable) {
-            Tell(PromptIcon::Warning, "无法保存更新清单：" + got.manifestFailure +
-                                          "\r\n本次不检查更新，" + kInstalledVersion);
-        }
+            got.manifestFailure = CannotWrite(manifestPath, staleError);
+        if (!manifestUsable)
+            writes.Report(manifestPath, "无法保存更新清单：" + got.manifestFailure,
+                          std::string(kGoesOn) + "本次不检查更新，使用已安装的版本登录。");
 
-        const fs::path configPath = ProgramPath("netupdate.ini");
-        const RegionConfig config = ReadRegionConfig(configPath);
+        const RegionConfig config = ParseRegionConfig(*got.configuration, got.configurationUrl);
         const std::string& produceVersion = config.ProduceVersion;
         const std::string& httpSvr = config.HttpSvr;
-        const auto& values = config.Values;
-        RemoveIfPresent(configPath);
 
         // The portal hosts are not marked as trusted sites: there is no such
         // zone for the embedded browser here.
         if (!httpSvr.empty()) {
-            // Without the new server address the program would talk to the old one.
-            try {
-                const fs::path settingPath = ProgramPath("Sys/Setting.ini");
-                struct stat st {};
-                if (::stat(settingPath.c_str(), &st) == 0)
-                    ::chmod(settingPath.c_str(), st.st_mode | S_IWUSR);
-                WriteIfChanged(IniFile(settingPath), "BASIC", "HttpSvr", httpSvr);
-            } catch (const EIniError& e) {
-                stopTimer();
-                Tell(PromptIcon::Error,
-                     std::string("无法保存服务器地址：") + e.what() + "\r\n" + kCheckFolder);
-                return DownFileResult::Failed;
-            }
-            // The portal and update addresses keep their last saved values.
-            try {
-                for (const auto& [key, value] : values)
-                    if (!Trim(value).empty()) WriteIfChanged(update, "Download", key, Trim(value));
-            } catch (const EIniError& e) {
-                updateIniFailed("无法保存地区网址：", e);
-            }
+            const fs::path settingPath = ProgramPath("Sys/Setting.ini");
+            struct stat st {};
+            if (::stat(settingPath.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+                ::chmod(settingPath.c_str(), st.st_mode | S_IWUSR);
+            writes.Ini(IniFile(settingPath), "BASIC", "HttpSvr", httpSvr, "无法保存服务器地址：",
+                       std::string(kGoesOn) + "本次仍使用新的服务器地址，并使用已安装的版本登录。");
+            // The portal and update addresses keep their last saved values
+            // where the new ones are empty.
+            for (const auto& [key, value] : config.Values)
+                if (!Trim(value).empty())
+                    writes.Ini(update, "Download", key, Trim(value), "无法保存地区网址：",
+                               updateIniGoesOn);
         }
 
         const std::string version = Trim(produceVersion).empty() ? "0" : Trim(produceVersion);
-        if (!manifestUsable || HasNewVersion() == 0) return DownFileResult::Success;
-        if (!updateIniKept) {
-            Log("发现新版本，" + ProgramPath("sys/update.ini").string() + " 无法写入，本次不更新");
+        if (!manifestUsable) return DownFileResult::Success;
+        try {
+            if (HasNewVersion() == 0) return DownFileResult::Success;
+        } catch (const EIniError& e) {
+            // A manifest past the bounds, or a history that cannot be read:
+            // as if no manifest had come.
+            Tell(PromptIcon::Warning,
+                 std::string("无法检查更新：") + e.what() + "\r\n" + kGoesOn + kInstalledVersion);
+            return DownFileResult::Success;
+        }
+        if (writes.AnyFailed()) {
+            Log("发现新版本，程序文件夹中有文件无法写入，本次不更新");
             return DownFileResult::Success;
         }
 

@@ -9,6 +9,7 @@
 #include "foundation/UnitCommonExp.h"
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/PlainText.h"
 #include "foundation/ui/UnitUtilForm.h"
 #include "shell/WindowError.h"
 
@@ -55,6 +56,9 @@ QWidget* TPagedList::CreatePageBar(QWidget* parent, Controls& controls) {
     controls.lblCount->setObjectName("lblCount");
     controls.lRowCount = new QLabel(Q(kEmptyRowCountText), bar);
     controls.lRowCount->setObjectName("lRowCount");
+    // The totals are the server's words.
+    ShowPlainText(controls.lblCount);
+    ShowPlainText(controls.lRowCount);
     controls.btnLast = new QPushButton(QStringLiteral("上一页"), bar);
     controls.btnLast->setObjectName("btnLast");
     controls.BtnNext = new QPushButton(QStringLiteral("下一页"), bar);

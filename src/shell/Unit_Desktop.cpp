@@ -19,6 +19,7 @@
 #include "foundation/TextUtil.h"
 #include "foundation/UnitLog.h"
 #include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/PlainText.h"
 #include "platform/web/WebBrowser.h"
 #include "shell/MainUnitPWMT.h"
 #include "ui_Unit_Desktop.h"
@@ -118,6 +119,8 @@ TForm_Desktop::TForm_Desktop(QWidget* parent) : QWidget(parent), ui(new Ui::TFor
     ui->setupUi(this);
     ui->PageControl1->tabBar()->setMouseTracking(true);
     ui->PageControl1->tabBar()->installEventFilter(this);
+    // The hints hold the pages' titles and addresses.
+    ShowToolTipsAsPlainText(ui->PageControl1);
     connect(ui->PageControl1, &QTabWidget::tabCloseRequested, this,
             &TForm_Desktop::CloseTabByButton);
     connect(ui->PageControl1, &QTabWidget::tabBarDoubleClicked, this,

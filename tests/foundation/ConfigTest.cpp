@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,82 @@ TEST(IniFile, AnyNumberOfLeadingByteOrderMarksIsOneRule) {
         EXPECT_EQ(ini.ReadString("Other", "K", ""), "1");
     }
 }
+// The bounds of one file: up to each is read, one past it is refused with
+// the file named and the bound said, for every read and for a write.
+TEST(IniFile, AFilePastItsBoundsIsRefusedWithTheBoundNamed) {
+    const auto sections = [](size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += "[S" + std::to_string(i) + "]\r\nK=v\r\n";
+        return text;
+    };
+    const auto keys = [](size_t n) {
+        std::string text = "[S]\r\n";
+        for (size_t i = 0; i < n; ++i) text += "K" + std::to_string(i) + "=\r\n";
+        return text;
+    };
+    const std::string head = "[S]\r\nK=v\r\n";
+    const std::string comment(kIniMaxBytes - head.size(), ';');  // one long line
+    struct Case {
+        const char* what;
+        std::string atBound, pastBound, said;
+    } cases[] = {
+        {"bytes", head + comment, head + comment + ";", "文件超过允许的大小（1 MB）"},
+        {"sections", sections(kIniMaxSections), sections(kIniMaxSections + 1),
+         "节的数目超过允许的上限（1000）"},
+        {"keys", keys(kIniMaxKeys), keys(kIniMaxKeys + 1), "键的数目超过允许的上限（20000）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder home;
+        home.Write("Sys/a.ini", c.atBound);
+        IniFile ini(home.File("Sys/a.ini"));
+        EXPECT_TRUE(ini.SectionExists("S") || ini.SectionExists("S0"));
+        home.Write("Sys/a.ini", c.pastBound);
+        for (const auto& read : std::vector<std::function<void()>>{
+                 [&] { ini.ReadString("S", "K", ""); }, [&] { ini.ReadSections(); },
+                 [&] { ini.ReadSectionValues("S"); }, [&] { ini.WriteString("S", "K", "w"); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "read past the bound";
+            } catch (const EIniError& e) {
+                const std::string text = e.what();
+                EXPECT_NE(text.find(home.File("Sys/a.ini").string()), std::string::npos) << text;
+                EXPECT_NE(text.find(c.said), std::string::npos) << text;
+            }
+        }
+        EXPECT_EQ(home.Read("Sys/a.ini"), c.pastBound);  // not rewritten
+    }
+}
+
+// What could not be written is read back for the rest of the run, by every
+// kind of read, until a write of the key succeeds; other files do not see it.
+TEST(IniFile, AHeldValueIsReadUntilItIsWritten) {
+    TempProgramFolder home;
+    home.Write("Sys/a.ini", "[Download]\r\nURL=http://old/\r\nArea=x\r\n");
+    IniFile ini(home.File("Sys/a.ini"));
+    ini.HoldForThisRun("download", "url", "http://new/");
+    ini.HoldForThisRun("Basic", "HttpSvr", "http://svr/");
+    IniFile sameFile(home.File("Sys/../Sys/a.ini"));
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(sameFile.ReadString("Download", "URL", ""), "http://new/");
+    EXPECT_EQ(sameFile.ReadSectionValues("DOWNLOAD"),
+              (Values{{"URL", "http://new/"}, {"Area", "x"}}));
+    EXPECT_EQ(sameFile.ReadSections(), (std::vector<std::string>{"Download", "Basic"}));
+    EXPECT_TRUE(sameFile.SectionExists("basic"));
+    EXPECT_EQ(sameFile.ReadSection("Basic"), std::vector<std::string>{"HttpSvr"});
+    EXPECT_EQ(sameFile.Load().ReadString("Download", "URL", ""), "http://old/");  // the file's own
+    EXPECT_EQ(IniFile(home.File("Sys/b.ini")).ReadString("Download", "URL", "none"), "none");
+
+    ini.WriteString("DOWNLOAD", "URL", "http://written/");
+    EXPECT_EQ(ini.ReadString("Download", "URL", ""), "http://written/");
+    EXPECT_EQ(ini.ReadString("Basic", "HttpSvr", ""), "http://svr/");
+    ini.EraseSection("basic");
+    EXPECT_FALSE(ini.SectionExists("Basic"));
+    ini.HoldForThisRun("Download", "Area", "y");
+    IniFile::ForgetHeldValues();
+    EXPECT_EQ(ini.ReadString("Download", "Area", ""), "x");
+}
+
 TEST(ServerAddress, ChangingHttpSvrTakesEffectAtTheNextRead) {
     TempProgramFolder home;
     ScriptedPrompter user;

@@ -131,6 +131,27 @@ TEST_F(Voucher, GuardOrderAndNoValueOfAnEarlierPerson) {
 // Blank totals show "0" and "0.00"; a period table without records keeps
 // the account start; a unit number shorter than three characters is sent
 // whole after "857".
+// The server's values hold mark-up: every field shows it as written, at the
+// height of a plain line.
+TEST_F(Voucher, TheServersValuesShowAsTheyAre) {
+    Open();
+    const std::string markup = "<img src=\"file:///tmp/x.png\"><h1>x</h1><a href=x>a</a>";
+    agency.OnAction("QUERY_YLJFPZ_INFO",
+                    XmlReply({{"AC1A_LIST", {{"AAC001", "P1"}, {"AAC003", markup}}},
+                              {"YLJF_TOTAL", {{"T_BAEAH4", "1"}}}}));
+    Query("A", "");
+    EXPECT_EQ(Label("lblName"), markup);
+    QLabel* name = Child<QLabel>(w, "lblName");
+    QLabel oneLine(QStringLiteral("x"));
+    oneLine.setFont(name->font());
+    for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (!l->objectName().startsWith(QLatin1String("lbl"))) continue;
+        SCOPED_TRACE(l->objectName().toStdString());
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(name->sizeHint().height(), oneLine.sizeHint().height());
+}
+
 TEST_F(Voucher, BlankTotalsAndAShortUnit) {
     Login().UnitNo = "12";
     Open();

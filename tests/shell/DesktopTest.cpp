@@ -1,13 +1,19 @@
 // The desktop of browser tabs on scripted browsers: tabs, captions and the
 // steering of the client by the pages.
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QToolTip>
 
+#include "shell/KeyPinDialog.h"
 #include "shell/LoginFixture.h"
 #include "shell/MdiChild.h"
 #include "shell/Unit_Desktop.h"
@@ -385,3 +391,86 @@ TEST_F(Desktop, ADownloadInANewTabClosesThatTab) {
 }
 
 }  // namespace
+
+namespace {
+// What a tool tip shows when the widget is asked for it at pos: the text a
+// reader sees (pictures would show as U+FFFC), line breaks as "\n".
+QString ShownTip(QWidget* widget, QPoint pos) {
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &help);
+    if (!QToolTip::isVisible()) return QStringLiteral("(no tip)");
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QString text = shown.toPlainText();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QToolTip::hideText();
+    return text;
+}
+}  // namespace
+
+// A server's or a page's text holding mark-up shows as it is, never as a
+// picture, a heading or a link: in the status panel of the unit's name (at
+// the height of one line), in the PIN dialog, and in the tips of the
+// panels and of the tabs.
+TEST_F(Desktop, ServerTextShowsAsItIsInLabelsAndTips) {
+    const QString markup = QStringLiteral(
+        "<img src=\"file:///usr/share/icons/hicolor/48x48/apps/x.png\"><h1>x</h1><a href=x>a</a>");
+    ASSERT_TRUE(Qt::mightBeRichText(markup));
+    agency.OnAction("LOGIN_BY_CA_KEY", LoginReply("SUCCESS", "100200300", markup.toStdString()));
+    const int barHeight = main->statusBar()->sizeHint().height();
+    ASSERT_TRUE(main->LoginByCaKey());
+
+    QString pinText;
+    onNextModal([&](QWidget* dialog) {
+        if (auto* label = dialog->findChild<QLabel*>()) {
+            pinText = label->textFormat() == Qt::PlainText ? label->text() : "(guessed)";
+        }
+        dialog->close();
+    });
+    PinBuffer pin;
+    AskKeyPin(markup.toStdString(), pin);
+
+    struct Label {
+        const char* where;
+        QLabel* label;
+        QString shown;
+    } labels[] = {
+        {"the unit's name", main->StatusPanel(5), markup + " "},
+        {"the unit's number", main->StatusPanel(3), "100200300 "},
+    };
+    for (const Label& l : labels) {
+        SCOPED_TRACE(l.where);
+        EXPECT_EQ(l.label->text(), l.shown);
+        EXPECT_EQ(l.label->textFormat(), Qt::PlainText);
+        QLabel oneLine(QStringLiteral("x"));
+        oneLine.setFont(l.label->font());
+        EXPECT_EQ(l.label->sizeHint().height(), oneLine.sizeHint().height());
+    }
+    EXPECT_EQ(main->statusBar()->sizeHint().height(), barHeight);
+    EXPECT_EQ(pinText, "请输入USB Key（" + markup + "）的口令：");
+
+    // Tips: a panel too narrow for its text, a tab and the tab control.
+    QLabel* panel = main->StatusPanel(5);
+    panel->resize(20, panel->height());
+    Tab(0)->Location = "http://127.0.0.1/a";
+    Tab(0)->PageTitle(markup);
+    QTabBar* bar = Tabs()->tabBar();
+    struct Tip {
+        const char* where;
+        QWidget* widget;
+        QPoint pos;
+        QString shown;
+    } tips[] = {
+        {"status panel", panel, {5, 5}, markup + " "},
+        {"tab", bar, bar->tabRect(0).center(), markup + "\nhttp://127.0.0.1/a"},
+        {"tab control", Tabs(), {5, Tabs()->height() - 5}, markup + "\nhttp://127.0.0.1/a"},
+    };
+    for (const Tip& t : tips) {
+        SCOPED_TRACE(t.where);
+        EXPECT_EQ(ShownTip(t.widget, t.pos), t.shown);
+    }
+    // The hints keep their text for the code that reads them.
+    EXPECT_EQ(Form_Desktop->TabHint(0), markup + "\r\nhttp://127.0.0.1/a");
+}

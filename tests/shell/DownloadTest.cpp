@@ -8,6 +8,7 @@
 #include "agency/AgencyRegistry.h"
 #include "agency/SharedWindowActions.h"
 #include "foundation/UnitHttpClient.h"
+#include "platform/http/HttpGetClient.h"
 #include "shell/ProxyState.h"
 #include "shell/UnitTool.h"
 #include "support/FakeAgency.h"
@@ -140,6 +141,51 @@ TEST_F(Download, FailureReportsTheErrorAndLeavesNoPartialFile) {
               "下载出错！无法在所选的文件夹中创建文件，请检查文件夹是否存在、是否可写。");
     EXPECT_NE(Log().find("No such file or directory"), std::string::npos) << Log();
     EXPECT_FALSE(fs::exists(home.File("no")));
+}
+
+// A server that never stops, or sends more than a download may hold: the
+// transfer stops at the cap, nothing of it stays and the clerk's own file is
+// untouched. The program's cap is 256 MB; a small one stands in for it here.
+TEST_F(Download, ADownloadPastTheCapStopsAndLeavesNothingBehind) {
+    EXPECT_EQ(DownloadTooLargeMessage(kMaxDownloadBytes),
+              "文件超过允许的大小（256 MB），已停止下载。");
+    EXPECT_EQ(DownloadCapBytes(), kMaxDownloadBytes);
+    constexpr std::uint64_t kCap = 64 * 1024;
+    SetDownloadCapBytes(kCap);
+    const std::string block(4096, 'x');
+    const auto serve = [&](const std::string& path, const std::string& body, bool endless) {
+        agency.OnPath(path, [body, endless](const RecordedRequest&) {
+            Reply r;
+            r.Body = body;
+            r.ContentType = "application/octet-stream";
+            r.Endless = endless;
+            return r;
+        });
+    };
+    serve("/files/endless.xls", block, true);
+    serve("/files/over.xls", std::string(kCap + 1, 'y'), false);
+    serve("/files/at.xls", std::string(kCap, 'z'), false);
+    fs::create_directories(home.File("out"));
+    home.Write("out/keep.xls", "the user's own file");
+    for (const char* path : {"/files/endless.xls", "/files/over.xls"}) {
+        SCOPED_TRACE(path);
+        user.ExpectSave(Target("out/keep.xls"));
+        user.ExpectMessage("下载出错！");
+        EXPECT_EQ(TUnitTool::DownloadFile(Url(path), "keep.xls"), "");
+        const PromptRecord p = user.Prompts().back();
+        EXPECT_EQ(p.Icon, PromptIcon::Error);
+        EXPECT_EQ(p.Text, "下载出错！文件超过允许的大小（65536 字节），已停止下载。");
+        EXPECT_NE(Log().find("stopped past 65536 bytes"), std::string::npos) << Log();
+        EXPECT_EQ(home.Read("out/keep.xls"), "the user's own file");
+        EXPECT_EQ(FilesIn(home.File("out")), std::vector<fs::path>{"keep.xls"});
+        EXPECT_EQ(user.BusyDepth(), 0);
+    }
+    // Exactly the cap is whole.
+    user.ExpectSave(Target("out/at.xls"));
+    user.ExpectMessage("下载成功！");
+    EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/at.xls"), "at.xls"), Target("out/at.xls"));
+    EXPECT_EQ(fs::file_size(home.File("out/at.xls")), kCap);
+    SetDownloadCapBytes(kMaxDownloadBytes);
 }
 
 TEST_F(Download, AStalledServerEndsAsATimeOutAndLeavesNothingBehind) {

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "foundation/ProgramFolder.h"
 #include "foundation/Registry.h"
+#include "foundation/UnitUtilHttp.h"
+#include "foundation/UnitUtilIni.h"
 #include "shell/AppControl.h"
 #include "shell/HelpFile.h"
 #include "shell/LayoutChecks.h"
@@ -77,6 +80,56 @@ TEST_F(LoginWindow, SuccessClosesWithYesAndFillsTheMainWindow) {
     EXPECT_EQ(Form_MainPWMT->StatusPanel(3)->text(), " ");
     EXPECT_EQ(GetProxyState().ProxyOn, "0");
     EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
+}
+
+// A program folder where nothing can be written: each file is told once,
+// the login ends with Yes, and the rest of the run uses what the region
+// server gave. A folder stands where each file's replacement is written
+// (read-only modes do not stop root); the folders are read-only as well.
+TEST_F(LoginWindow, AReadOnlyProgramFolderLogsInWithTheFetchedAddresses) {
+    const std::string settingBefore = home.Read("Sys/Setting.ini");
+    const char* const files[] = {"sys/update.ini", "tmp.ini", "Sys/Setting.ini"};
+    for (const char* f : files) {
+        std::filesystem::path beside = ProgramPath(f);
+        beside += ".tmp";
+        std::filesystem::create_directories(beside / "in-the-way");
+    }
+    namespace fs = std::filesystem;
+    const std::vector<fs::path> folders = {home.Path(), ProgramPath("Sys"), ProgramPath("sys")};
+    for (const fs::path& folder : folders)
+        fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
+                        fs::perm_options::remove);
+    window->show();
+    window->cbbLoginArea()->setCurrentText("棠陵地区");
+    user.ExpectMessage("无法保存所选地区");
+    user.ExpectMessage("无法保存更新清单");
+    user.ExpectMessage("无法保存服务器地址");
+    Login();
+    for (const fs::path& folder : folders)
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(waitUntil([&] { return window->result() == mrYes; }));
+    const auto prompts = user.Prompts();
+    ASSERT_EQ(prompts.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(prompts[i].Icon, PromptIcon::Warning);
+        EXPECT_NE(prompts[i].Text.find(ProgramPath(files[i]).string()), std::string::npos)
+            << prompts[i].Text;
+        EXPECT_NE(prompts[i].Text.find("登录将继续进行"), std::string::npos) << prompts[i].Text;
+    }
+    EXPECT_EQ(Form_MainPWMT->Login().RegionCode, "1");
+    EXPECT_EQ(home.Read("Sys/Setting.ini"), settingBefore);
+    EXPECT_FALSE(fs::exists(home.File("netupdate.ini")));
+
+    // The fetched addresses serve the rest of the run: requests go to the
+    // new server, the portal pages to the new addresses.
+    EXPECT_EQ(TInfoSystem::Instance().GetServerUrl(0), agency.EndpointUrl());
+    agency.OnAction("READ_ONLY_PING", XmlReply({{"RESULT_INFO", {{"RESULT_INFO", "SUCCESS"}}}}));
+    TUtilHttp::SendAndParse("READ_ONLY_PING", {}, rtPlain);
+    EXPECT_EQ(agency.Requests().back().Action, "READ_ONLY_PING");
+    EXPECT_EQ(UpdateIni("HttpShouye"), agency.BaseUrl() + "/portal/tangling/index.html");
+    EXPECT_EQ(UpdateIni("Area"), "棠陵地区");
+    EXPECT_EQ(home.Read("sys/update.ini").find("HttpShouye"), std::string::npos);
 }
 
 TEST_F(LoginWindow, ProxyFieldsComeFromTheInternetSettings) {

@@ -87,6 +87,24 @@ TEST_F(RegionLogin, PrimaryFailingFallsOverToUrl1) {
     EXPECT_EQ(fallback.Requests().size(), 2u);
 }
 
+// A configuration past what an INI file may hold is not fetched whole: the
+// fallback server's is used.
+TEST_F(RegionLogin, AnOversizedConfigurationIsRefusedAndTheFallbackAnswers) {
+    FakeAgency oversized;
+    const std::string configuration =
+        agency::RegionConfiguration("tangling", options) + ";" + std::string(kIniMaxBytes, 'x');
+    oversized.OnPath("/pwmt/tangling/netupdate.html", [configuration](const RecordedRequest&) {
+        Reply r;
+        r.Body = configuration;
+        return r;
+    });
+    home.Write("sys/update.ini", "[Download]\r\nURL=" + oversized.BaseUrl() +
+                                     "\r\nURL1=" + agency.BaseUrl() + "\r\n");
+    EXPECT_EQ(Run(), DownFileResult::Success);
+    EXPECT_EQ(agency.Requests().size(), 2u);  // both files from URL1
+    EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
+}
+
 TEST_F(RegionLogin, BothServersFailingShowTheNetworkMessage) {
     const std::string closed = "http://127.0.0.1:" + std::to_string(FakeAgency::ClosedPort());
     home.Write("sys/update.ini", "[Download]\r\nURL=" + closed + "\r\nURL1=" + closed + "\r\n");
@@ -233,7 +251,7 @@ TEST_F(RegionLogin, NewerModuleStartsTheUpdaterAndEndsTheProgram) {
     EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(home.File("updater-started")); }));
 }
 
-TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
+TEST_F(RegionLogin, AFailedWriteIsToldOnceAndTheLoginGoesOn) {
     // The addresses of an earlier login are in place, so a later login has
     // to write only what changed.
     ASSERT_EQ(Run(), DownFileResult::Success);
@@ -269,7 +287,10 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
          {"无法保存所选地区", updateIni, "登录将继续进行", "使用已安装的版本登录"},
          [&] {
              EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
-             EXPECT_EQ(UpdateIni("HttpShouye"), "http://old.example/");
+             // Used for this run, not kept in the file.
+             EXPECT_EQ(UpdateIni("HttpShouye"), agency.BaseUrl() + "/portal/tangling/index.html");
+             EXPECT_NE(home.Read("sys/update.ini").find("HttpShouye=http://old.example/"),
+                       std::string::npos);
          }},
         {"the addresses alone",
          [&] {
@@ -279,7 +300,11 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
          },
          DownFileResult::Success,
          PromptIcon::Warning,
-         {"无法保存地区网址", updateIni, "同名的文件夹占着这个位置", "登录将继续进行"}},
+         {"无法保存地区网址", updateIni, "同名的文件夹占着这个位置", "登录将继续进行"},
+         [&] {
+             EXPECT_EQ(UpdateIni("HttpShouye"), agency.BaseUrl() + "/portal/tangling/index.html");
+             EXPECT_EQ(UpdateIni("AreaCode"), "100,857");
+         }},
         // No update starts from a run that could not keep its region: the
         // installed version logs in, and the one message is all that is told.
         {"the region of a run that offers an update",
@@ -294,19 +319,39 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
          PromptIcon::Warning,
          {"无法保存所选地区", updateIni, "使用已安装的版本登录"},
          [&] { EXPECT_EQ(Setting("SPOT", "DOWN_DATE"), "<none>"); }},
-        {"the region configuration",
-         [&] { BlockWritesOf("netupdate.ini"); },
-         DownFileResult::Failed,
-         PromptIcon::Error,
-         {"无法保存地区配置", ProgramPath("netupdate.ini").string(), "同名的文件夹占着这个位置"}},
+        // The new address is used for this run; the file keeps the old one.
         {"a changed server address",
          [&] {
              IniFile(settingIni).WriteString("BASIC", "HttpSvr", "http://old.example/x");
              BlockWritesOf("Sys/Setting.ini");
          },
-         DownFileResult::Failed,
-         PromptIcon::Error,
-         {"无法保存服务器地址", settingIni, "同名的文件夹占着这个位置"}},
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"无法保存服务器地址", settingIni, "同名的文件夹占着这个位置", "登录将继续进行",
+          "新的服务器地址"},
+         [&] {
+             EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
+             EXPECT_NE(home.Read("Sys/Setting.ini").find("HttpSvr=http://old.example/x"),
+                       std::string::npos);
+         }},
+        // A manifest past the INI bounds is as if none had come.
+        {"a manifest of too many sections",
+         [&] {
+             std::string manifest;
+             for (int i = 0; i <= 1000; ++i)
+                 manifest += "[M" + std::to_string(i) + "]\r\nName=m" + std::to_string(i) +
+                             "\r\nDate=2099-01-01\r\n";
+             agency.OnPath("/pwmt/tangling/Update.ini", [manifest](const RecordedRequest&) {
+                 Reply r;
+                 r.Body = manifest;
+                 return r;
+             });
+             InstallUpdater();
+         },
+         DownFileResult::Success,
+         PromptIcon::Warning,
+         {"无法检查更新", ProgramPath("tmp.ini").string(), "节的数目超过允许的上限（1000）",
+          "使用已安装的版本登录"}},
         {"the update manifest",
          [&] {
              OfferNewerModule();
@@ -370,6 +415,7 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
         }
         std::filesystem::remove_all(home.File("tmp.ini"));
         std::filesystem::remove(home.File("JsbUpdate"));
+        IniFile::ForgetHeldValues();
         options = plain;
         agency::InstallRegionServer(agency, options);
         IniFile(settingIni).WriteString("BASIC", "HttpSvr", agency.EndpointUrl());
@@ -379,7 +425,7 @@ TEST_F(RegionLogin, AFailedWriteIsToldAndOnlyLostAddressesStopTheLogin) {
     EXPECT_EQ(Setting("SPOT", "DOWN_DATE"), "<none>");
 }
 
-TEST_F(RegionLogin, AFullDiskIsToldAndTheNextLoginWorks) {
+TEST_F(RegionLogin, AFullDiskIsToldOnceAFileAndTheLoginGoesOn) {
     // Every write past the first byte fails (EFBIG), as on a full disk.
     {
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -389,28 +435,35 @@ TEST_F(RegionLogin, AFullDiskIsToldAndTheNextLoginWorks) {
         full.rlim_cur = 1;
         ::setrlimit(RLIMIT_FSIZE, &full);
         user.ExpectMessage("无法保存所选地区");
-        user.ExpectMessage("无法保存地区配置");
+        user.ExpectMessage("无法保存更新清单");
+        user.ExpectMessage("无法保存服务器地址");
         const DownFileResult result = Run();
         ::setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
-        EXPECT_EQ(result, DownFileResult::Failed);
+        EXPECT_EQ(result, DownFileResult::Success);
     }
     const auto prompts = user.Prompts();
-    ASSERT_EQ(prompts.size(), 2u);
-    EXPECT_NE(prompts[0].Text.find(ProgramPath("sys/update.ini").string()), std::string::npos)
-        << prompts[0].Text;
-    EXPECT_NE(prompts[1].Text.find(ProgramPath("netupdate.ini").string()), std::string::npos)
-        << prompts[1].Text;
-    EXPECT_NE(prompts[1].Text.find("磁盘空间不足"), std::string::npos) << prompts[1].Text;
-    EXPECT_EQ(Setting("BASIC", "HttpSvr"), "");
-    EXPECT_EQ(UpdateIni("Area"), "<none>");
-    EXPECT_EQ(timerStops, 1);
+    ASSERT_EQ(prompts.size(), 3u);
+    const char* files[] = {"sys/update.ini", "tmp.ini", "Sys/Setting.ini"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(prompts[i].Icon, PromptIcon::Warning);
+        EXPECT_NE(prompts[i].Text.find(ProgramPath(files[i]).string()), std::string::npos)
+            << prompts[i].Text;
+        EXPECT_NE(prompts[i].Text.find("磁盘空间不足"), std::string::npos) << prompts[i].Text;
+    }
+    EXPECT_EQ(timerStops, 0);
+    // The fetched values are used for this run, not written.
+    EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
+    EXPECT_EQ(UpdateIni("Area"), "棠陵地区");
+    EXPECT_EQ(home.Read("Sys/Setting.ini").find(agency.EndpointUrl()), std::string::npos);
+    EXPECT_EQ(home.Read("sys/update.ini").find("Area="), std::string::npos);
     // Nothing half-written stays behind.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 
-    // With room again the login goes through.
+    // With room again the login writes them.
     EXPECT_EQ(Run(), DownFileResult::Success);
+    IniFile::ForgetHeldValues();
     EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());
     EXPECT_EQ(UpdateIni("Area"), "棠陵地区");
 }
@@ -431,6 +484,8 @@ TEST_F(RegionLogin, HasNewVersionComparesManifestWithHistory) {
         {"[A]\r\nName=  \r\nDate=2001-01-01\r\n", "[null]\r\nDate=2001-01-01\r\n",
          0},  // blank name is "null"
         {"[A]\r\nName=a\r\nDate=1999\r\n[B]\r\nName=b\r\nDate=2030\r\n", "", 1},
+        // A repeated section name reads the first section of that name.
+        {"[A]\r\nName=a\r\nDate=1999\r\n[a]\r\nName=b\r\nDate=2030\r\n", "", 0},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(home.File("tmp.ini"));

@@ -40,6 +40,7 @@ protected:
         delete Form_MainPWMT.data();
         DestroyDMHttp();
         SetTerminateHandlerForTesting({});
+        IniFile::ForgetHeldValues();
         QApplication::processEvents();
     }
     std::string UpdateIni(const std::string& key) {

@@ -225,6 +225,15 @@ FakeAgency::FakeAgency(int port, bool tls) : tls_(tls) {
         }
         res.status = reply.Status;
         for (const auto& [k, v] : reply.Headers) res.set_header(k, v);
+        if (reply.Endless) {
+            auto piece = std::make_shared<std::string>(reply.Body.empty() ? "x" : reply.Body);
+            res.set_chunked_content_provider(
+                reply.ContentType, [this, piece](size_t, httplib::DataSink& sink) {
+                    return Wait(std::chrono::milliseconds(0)) && sink.is_writable() &&
+                           sink.write(piece->data(), piece->size());
+                });
+            return;
+        }
         if (!reply.StallAfter && reply.PieceBytes == 0) {
             res.set_content(reply.Body, reply.ContentType);
             return;

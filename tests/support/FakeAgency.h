@@ -54,6 +54,9 @@ struct Reply {
     // PiecePause before each further piece.
     size_t PieceBytes = 0;
     std::chrono::milliseconds PiecePause{0};
+    // A server that never stops: the body sent again and again (chunked,
+    // no length) until the client leaves or the agency ends.
+    bool Endless = false;
 };
 
 // One record of a reply: field name and value, in order.

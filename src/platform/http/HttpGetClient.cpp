@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -30,22 +31,42 @@ std::string WriteFailure(const fs::path& file, const std::string& reason) {
     return "Cannot write \"" + file.string() + "\": " + reason;
 }
 
+std::atomic<std::uint64_t> g_downloadCap{kMaxDownloadBytes};
+
+// The smaller of two caps, 0 meaning none.
+std::uint64_t SmallerCap(std::uint64_t a, std::uint64_t b) {
+    if (a == 0) return b;
+    if (b == 0) return a;
+    return std::min(a, b);
+}
+
+// Writes the body to the file and stops it past maxBytes, before writing
+// the bytes that go past: a server that never ends cannot fill the disk.
 class FileSink : public TransferSink {
 public:
-    FileSink(FILE* f, fs::path path) : f_(f), path_(std::move(path)) {}
+    FileSink(FILE* f, fs::path path, std::uint64_t maxBytes)
+        : f_(f), path_(std::move(path)), maxBytes_(maxBytes) {}
     void Append(const char* data, size_t size) override {
+        if (maxBytes_ && size > maxBytes_ - written_)
+            throw EHttpClientError("Download to \"" + path_.string() + "\" stopped past " +
+                                       std::to_string(maxBytes_) + " bytes",
+                                   DownloadTooLargeMessage(maxBytes_));
         if (std::fwrite(data, 1, size, f_) != size)
             throw EHttpClientError(WriteFailure(path_, std::strerror(errno)), kCannotWrite);
+        written_ += size;
     }
     void Restart() override {
         std::fflush(f_);
         if (::ftruncate(::fileno(f_), 0) != 0 || std::fseek(f_, 0, SEEK_SET) != 0)
             throw EHttpClientError(WriteFailure(path_, std::strerror(errno)), kCannotWrite);
+        written_ = 0;
     }
 
 private:
     FILE* f_;
     fs::path path_;
+    std::uint64_t maxBytes_;
+    std::uint64_t written_ = 0;
 };
 
 // A download is written to a file of its own beside the target, made new
@@ -187,7 +208,8 @@ struct HttpGetClient::Impl {
     bool cookiesOn = false;
     std::mutex mutex;
 
-    void Perform(const std::string& url, const HttpGetOptions& o, TransferSink& sink, bool capped) {
+    void Perform(const std::string& url, const HttpGetOptions& o, TransferSink& sink,
+                 std::uint64_t maxBodyBytes) {
         const TransferLimits limits = GetTransferLimits();
         std::lock_guard lock(mutex);
         if (!curl) curl = NewCurlHandle();
@@ -222,13 +244,24 @@ struct HttpGetClient::Impl {
         request.Redirects = o.FollowRedirects ? RedirectRule::Get : RedirectRule::None;
         request.StallTimeoutMs = Tighter(o.ReadTimeoutMs, limits.StallTimeoutMs);
         request.ConnectTimeoutMs = Tighter(o.ConnectTimeoutMs, limits.ConnectTimeoutMs);
-        request.MaxBodyBytes = capped ? limits.MaxReplyBytes : 0;
+        request.MaxBodyBytes = maxBodyBytes;
         request.DeadlineMs = DeadlineFor(limits, o.Kind);
         request.MinRateBytes = limits.MinRateBytes;
         request.MinRateWindowMs = limits.MinRateWindowMs;
         PerformTransfer(c, headers, request, sink);
     }
 };
+
+std::uint64_t DownloadCapBytes() { return g_downloadCap.load(); }
+
+void SetDownloadCapBytes(std::uint64_t bytes) { g_downloadCap = bytes; }
+
+std::string DownloadTooLargeMessage(std::uint64_t maxBytes) {
+    constexpr std::uint64_t kMB = std::uint64_t{1} << 20;
+    const std::string size = maxBytes % kMB == 0 ? std::to_string(maxBytes / kMB) + " MB"
+                                                 : std::to_string(maxBytes) + " 字节";
+    return "文件超过允许的大小（" + size + "），已停止下载。";
+}
 
 // The handle is made on the first transfer (see Perform).
 HttpGetClient::HttpGetClient() : impl_(std::make_unique<Impl>()) {}
@@ -240,7 +273,8 @@ HttpGetClient::~HttpGetClient() {
 std::string HttpGetClient::Get(const std::string& url, const HttpGetOptions& options) {
     std::string body;
     StringSink sink(body);
-    impl_->Perform(url, options, sink, true);
+    impl_->Perform(url, options, sink,
+                   SmallerCap(options.MaxBodyBytes, GetTransferLimits().MaxReplyBytes));
     return body;
 }
 
@@ -249,8 +283,10 @@ void HttpGetClient::GetToFile(const std::string& url, const fs::path& target,
     RemoveLeftoverParts(target);
     PartFile part(target);
     try {
-        FileSink sink(part.Stream(), part.Path());
-        impl_->Perform(url, options, sink, false);
+        const std::uint64_t cap = SmallerCap(options.MaxBodyBytes, DownloadCapBytes());
+        FileSink sink(part.Stream(), part.Path(), cap);
+        // The sink stops the body itself, with the clerk's words for a file.
+        impl_->Perform(url, options, sink, 0);
         part.Commit();
     } catch (...) {
         part.Discard();

@@ -3,6 +3,7 @@
 // their own client (region login, file downloads, exports): proxy per call,
 // cookies kept for the client's life, failures raised as the transport's
 // exceptions (ESocketError, EHTTPProtocolError, EHttpClientError).
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,7 +28,20 @@ struct HttpGetOptions {
     bool FollowRedirects = true;  // never from https to http
     TransferKind Kind = TransferKind::Download;  // chooses the overall deadline
     HttpGetProxy Proxy;
+    // Bytes of the body; past them the transfer stops and fails. 0: the
+    // program's cap (Get: TransferLimits::MaxReplyBytes; GetToFile:
+    // DownloadCapBytes()). A smaller cap of the caller's wins.
+    std::uint64_t MaxBodyBytes = 0;
 };
+
+// A download to a file stops past this size: the agency's files are a few MB.
+inline constexpr std::uint64_t kMaxDownloadBytes = std::uint64_t{256} << 20;
+// The cap of every GetToFile of the program; kMaxDownloadBytes unless set
+// (tests set a small one).
+std::uint64_t DownloadCapBytes();
+void SetDownloadCapBytes(std::uint64_t bytes);
+// The clerk's words for a download past the cap, after "下载出错！".
+std::string DownloadTooLargeMessage(std::uint64_t maxBytes);
 
 class HttpGetClient {
 public:
@@ -41,8 +55,9 @@ public:
     // (".<name>.<process id>-<six letters>.part", created so that it can be
     // no existing file or link) and renames it into place on success: a
     // failed download leaves no partial file, and part files that killed runs
-    // left for this target are removed first. The body is not capped (it
-    // goes to disk).
+    // left for this target are removed first. Past the cap the transfer
+    // stops, the part file is removed and EHttpClientError tells the clerk
+    // (DownloadTooLargeMessage).
     void GetToFile(const std::string& url, const std::filesystem::path& target,
                    const HttpGetOptions& options);
 
