@@ -62,9 +62,13 @@ void TForm_QueryEmployeeInfo::Button1Click() {
         const auto reply =
             TUtilHttp::SendAndParse(kAction, {"AAB001", unitNo, "AAC002", idd}, rtPlain);
         if (TDataTable* list = reply->FindTable(kList)) {
-            // The sex as its text, as every list shows it.
-            TUtilFormCore::TranslateCodes(TUtilBasicData::SystemStatu_AAC004(), list, "STATUS_DESC",
-                                          "STATUS_CODE", "AAC004");
+            // The sex as its text, as every list shows it; without a
+            // dictionary the search still shows the person.
+            try {
+                TUtilFormCore::TranslateCodes(TUtilBasicData::SystemStatu_AAC004(), list,
+                                              "STATUS_DESC", "STATUS_CODE", "AAC004");
+            } catch (const EASCException&) {
+            }
             TUtilForm::SetGridByTable(kList, ui->Adv_Employee, list);
             ui->Adv_Employee->AutoSizeColumns();
         } else {

@@ -691,7 +691,6 @@ protected:
         SetTransferLimits(old);
         EXPECT_EQ(*requests, lostAt);
         const std::string text = user.Prompts().back().Text;
-        EXPECT_EQ(text.find("没有导入。"), std::string::npos) << text;
         // What was stored, lost answer and all, is flagged by the next query.
         Query(Fixture("additions-45.xlsx"));
         int flagged = 0;
@@ -716,6 +715,7 @@ TEST_F(LostAnswer, AFirstRequestWithoutAnAnswerIsToldAsUnknown) {
 TEST_F(LostAnswer, AGarbledSecondAnswerIsToldAsUnknown) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     const std::string text = ImportLosing(2, true);
+    EXPECT_EQ(text.find("没有导入"), std::string::npos) << text;  // all 45 went
     EXPECT_EQ(text.rfind("批量数据可能没有全部导入：已导入40条，第2批的5条结果未知：请求已发出，"
                          "但没有收到服务器的回答，这5条可能已经导入。\n原因：",
                          0),
