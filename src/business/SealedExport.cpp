@@ -161,6 +161,10 @@ std::vector<std::string> WithPairsAfterStatus(std::vector<std::string> filterPai
     return filterPairs;
 }
 
+std::string ReaderMissingMessage(const std::string& readerText, const std::string& savedPath) {
+    return readerText + "\n文件位置：" + savedPath;
+}
+
 void SetSealedReaderProbe(ReaderProbe probe) {
     std::lock_guard lock(g_hooksMutex);
     g_readerProbe = std::move(probe);
@@ -223,7 +227,7 @@ void Tcounter::Body() {
         OnUiThread([&] { OpenFileOnDesktop(saved); });
         return;
     }
-    TUtilSystem::ShowInfo(job_.ReaderMissingText);
+    TUtilSystem::ShowInfo(ReaderMissingMessage(job_.ReaderMissingText, saved));
     // The download page opens in the desktop; the list stays in front.
     OnUiThread([] {
         KeepFrontWindow front;

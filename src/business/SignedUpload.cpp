@@ -120,10 +120,13 @@ bool RequestBatcher::Flush() {
     records_ = std::make_unique<TDataTable>(records->TableName);
     texts_.clear();
     ++requests_;
+    inFlight_ = records->Count();
     if (!send_(*records, texts)) {
+        inFlight_ = 0;
         stopped_ = true;
         return false;
     }
+    inFlight_ = 0;
     stored_ += records->Count();
     return true;
 }

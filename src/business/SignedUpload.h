@@ -113,6 +113,9 @@ public:
     int Requests() const { return requests_; }
     // Rows of the requests that went out without a failure.
     int Stored() const { return stored_; }
+    // After a send raised: the rows of that request (its number is
+    // Requests()); 0 while no send has raised.
+    int InFlight() const { return inFlight_; }
     bool Stopped() const { return stopped_; }
 
 private:
@@ -123,6 +126,7 @@ private:
     int taken_ = 0;
     int requests_ = 0;
     int stored_ = 0;
+    int inFlight_ = 0;
     bool stopped_ = false;
 };
 
@@ -140,6 +144,7 @@ public:
     int Taken() const { return batcher_.Taken(); }
     int Requests() const { return batcher_.Requests(); }
     int Stored() const { return batcher_.Stored(); }
+    int InFlight() const { return batcher_.InFlight(); }
     bool Stopped() const { return batcher_.Stopped(); }
 
 private:

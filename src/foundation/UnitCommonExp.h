@@ -33,6 +33,10 @@ PWMT_DECLARE_EXCEPTION(EParseXMLException, EASCException);
 PWMT_DECLARE_EXCEPTION(ESendAndParseXMLException, EASCException);
 PWMT_DECLARE_EXCEPTION(EResultXMLException, ESendAndParseXMLException);
 PWMT_DECLARE_EXCEPTION(ETitleToFieldNameException, EASCException);
+// The request went out, but no readable reply came back (the connection
+// broke or timed out while waiting, or the reply was garbled): whether the
+// server carried it out is unknown. Message and code as for any failure.
+PWMT_DECLARE_EXCEPTION(EReplyLostException, ESendAndParseXMLException);
 
 // Failures of the machinery below the family (sockets, HTTP, files) carry a
 // class name of their own for the log. what() is the technical detail, for

@@ -20,6 +20,8 @@ constexpr TitleRow kAC5A_LIST[] = {
     {"姓名", "AAC003"},
     {"个人编号", "AAC001"},
     {"单位编号", "AAB001"},
+    // The picker shows a 性别 column: filled when the server sends the sex.
+    {"性别", "AAC004"},
 };
 
 constexpr TitleRow kAC1A_LIST[] = {

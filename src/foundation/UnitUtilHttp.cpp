@@ -15,6 +15,14 @@ const char kUnknownText[] = "未知错误";
 const char kLogClass[] = "TASCUtilHttp";
 const char kLogOperation[] = "UnitCommonFunc.SendAndParseTxt";
 
+// Whether a request whose connection failed this way may still have reached
+// the server: only a connection that was never made (refused, unreachable,
+// unknown host) rules it out. A reset, a reply cut short or a time-out may
+// come after the server read the request and did what it asked.
+bool RequestMayHaveArrived(int socketError) {
+    return socketError != 10061 && socketError != 10065 && socketError != 11001;
+}
+
 void LogQuietly(const std::exception& e, const std::string& text) {
     try {
         TASCUtilLog::LogException(kLogClass, kLogClass, e, text, kLogOperation);
@@ -98,6 +106,7 @@ std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseTxt(const std::vector<std
         return replyType == rtNested ? reader.ParseXMLX(body) : reader.ParseXML(body);
     } catch (const ESocketError& e) {
         LogQuietly(e, SocketErrorToCode(e.Number));
+        if (RequestMayHaveArrived(e.Number)) throw EReplyLostException(kConnectError, "");
         throw ESendAndParseXMLException(kConnectError, "");
     } catch (const EHTTPProtocolError& e) {
         const std::string code = SocketErrorToCode(e.Status);
@@ -113,7 +122,8 @@ std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseTxt(const std::vector<std
         LogQuietly(e, ErrorTextQuietly(e.Code()));
         throw ESendAndParseXMLException(ServerFailureText(e), e.Code());
     } catch (const EParseXMLException& e) {
-        throw ESendAndParseXMLException(e.Message(), "0021");
+        // The server answered, but what it said cannot be read.
+        throw EReplyLostException(e.Message(), "0021");
     } catch (const std::exception& e) {
         LogQuietly(e, ErrorTextQuietly("1001"));
         throw ESendAndParseXMLException(ClerkMessage(e), "");

@@ -58,6 +58,10 @@ auto RequestLogged(const std::string& windowClass, const std::string& action, Re
     -> decltype(request()) {
     try {
         return request();
+    } catch (const EReplyLostException& e) {
+        // Raised again as what it is: the caller must not read it as "not done".
+        LogRequestFailure(windowClass, action, e);
+        throw EReplyLostException(e.Message(), e.Code());
     } catch (const EASCException& e) {
         LogRequestFailure(windowClass, action, e);
         throw EASCException(e.Message(), e.Code());

@@ -64,6 +64,8 @@ void PrepareWageStatistics(ReportEngine& engine, const AdvStringGrid& grid,
     engine.SetParam("totalpage", Trim(print.PageCount));
     engine.SetParam("page", page);
     engine.SetParam("title", print.Year + "年度参保单位缴费工资1--12月份统计表");
+    // Each page is printed on its own: its file is named by its page.
+    engine.SetFileNameNote("第" + page + "页");
 }
 
 TForm_JFFJ::TForm_JFFJ(QWidget* parent)
@@ -196,7 +198,7 @@ void TForm_JFFJ::PrintPage() {
                           {Paged()->PageNo(), Paged()->TotalPages(), Year(),
                            edtNum->text().toStdString(), edtSalary->text().toStdString(),
                            edtSalary_Z->text().toStdString(), edtSalary_Q->text().toStdString()});
-    engine.Execute(window());
+    engine.Execute(this);
 }
 
 void TForm_JFFJ::btnOutClick() {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -176,7 +177,11 @@ TForm_MainPWMT::TForm_MainPWMT(QWidget* parent)
 
     ui->MdiArea->setViewMode(QMdiArea::SubWindowView);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm_MainPWMT::BitBtn1Click);
-    connect(ui->ToolButton17, &QAction::triggered, this, [this] { close(); });
+    connect(ui->ToolButton17, &QAction::triggered, this, [this] {
+        const QPointer<TForm_MainPWMT> self(this);
+        close();
+        if (self) ShowHighlights();  // the exit declined
+    });
     connect(ui->N_Exit, &QAction::triggered, this, &TForm_MainPWMT::MenuExitClick);
     connect(ui->N_FILE, &QMenu::aboutToShow, this, &TForm_MainPWMT::RebuildWindowMenu);
 
@@ -215,9 +220,14 @@ void TForm_MainPWMT::WireCommands() {
         {ui->N_Home, "HttpShouye", "ToolButton15", "首页"},
     };
     for (const Portal& p : portals)
-        connect(p.action, &QAction::triggered, this,
-                [this, p] { SwitchBusiness(p.key, p.button, p.caption, false); });
-    connect(ui->ToolButton1, &QAction::triggered, this, &TForm_MainPWMT::ToolButton1Click);
+        connect(p.action, &QAction::triggered, this, [this, p] {
+            SwitchBusiness(p.key, p.button, p.caption, false);
+            ShowHighlights();
+        });
+    connect(ui->ToolButton1, &QAction::triggered, this, [this] {
+        ToolButton1Click();
+        ShowHighlights();
+    });
 
     // Browser commands on the active tab of the desktop.
     auto onBrowser = [this](QAction* action, void (WebBrowser::*command)()) {
@@ -306,6 +316,14 @@ void TForm_MainPWMT::Highlight(const std::string& button, int delta) {
     if (it == imageIndex_.end()) return;
     it->second += delta;
     if (QAction* a = ToolButton(button)) a->setChecked(it->second % 2 != 0);
+}
+
+void TForm_MainPWMT::ShowHighlights() {
+    // A pressed button checks itself; only the highlighted business stays
+    // checked (not the outside portal that opened a browser, nor a switch
+    // the user declined).
+    for (const auto& [name, image] : imageIndex_)
+        if (QAction* a = ToolButton(name)) a->setChecked(image % 2 != 0);
 }
 
 void TForm_MainPWMT::SetBrowserMenusEnabled(bool enabled) {

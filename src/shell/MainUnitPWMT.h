@@ -120,6 +120,8 @@ private:
     void ShowNavigationPanel(bool open);
     bool ConfirmSwitch(bool withBar);
     void Highlight(const std::string& button, int delta);
+    // Every toolbar button checked as its highlight stands.
+    void ShowHighlights();
     void CloseNotice();
     void CloseAllChildren();
     void ShowLoginNotice(const std::string& text, bool markup);

@@ -5,6 +5,8 @@
 #include <QPushButton>
 
 #include "foundation/TextUtil.h"
+#include "foundation/UnitUtilBasicData.h"
+#include "foundation/UnitUtilFormCore.h"
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/GridHelpers.h"
@@ -59,7 +61,14 @@ void TForm_QueryEmployeeInfo::Button1Click() {
     RequestLogged("TForm_QueryEmployeeInfo", kAction, [&] {
         const auto reply =
             TUtilHttp::SendAndParse(kAction, {"AAB001", unitNo, "AAC002", idd}, rtPlain);
-        if (const TDataTable* list = reply->FindTable(kList)) {
+        if (TDataTable* list = reply->FindTable(kList)) {
+            // The sex as its text, as every list shows it; without a
+            // dictionary the search still shows the person.
+            try {
+                TUtilFormCore::TranslateCodes(TUtilBasicData::SystemStatu_AAC004(), list,
+                                              "STATUS_DESC", "STATUS_CODE", "AAC004");
+            } catch (const EASCException&) {
+            }
             TUtilForm::SetGridByTable(kList, ui->Adv_Employee, list);
             ui->Adv_Employee->AutoSizeColumns();
         } else {

@@ -563,3 +563,142 @@ TEST_F(LocalAgency, EverySealedCertificateIsTitled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entry lookup and the batch check tell one story of a person's
+// pension insurance date.
+TEST_F(LocalAgency, TheBatchCheckGivesTheLookupsInsuranceDate) {
+    const auto dateIn = [](const std::unique_ptr<TDataTableList>& reply, const char* table) {
+        const TDataTable* rows = reply->FindTable(table);
+        return rows && rows->Count() > 0 ? rows->GetRecord(0)->GetValue("BAEAF2")
+                                         : std::string("<none>");
+    };
+    for (const agency::InsuredPerson& p : agency::InsuredElsewhere()) {
+        SCOPED_TRACE(p.Name);
+        const std::string looked = dateIn(SendLogged("LocalAgency", "QUERY_ADD_EMPLOYEE_INFO_NEW",
+                                                     {"SFZ", p.Idd, "DWBH", kUnit}, rtNested),
+                                          "AC1A_LIST");
+        const std::string checked = dateIn(SendLogged("LocalAgency", "CHECK_ADD_EMPLYEE_BY_IDD_NEW",
+                                                      {"DWBH", kUnit, "IDD", p.Idd}, rtNested),
+                                           "RESULT_LIST");
+        EXPECT_EQ(checked, looked);
+        EXPECT_EQ(checked, agency::PensionInsuredSince(kUnit, p.Idd));
+    }
+    // A roster member: the roster's date.
+    EXPECT_EQ(agency::PensionInsuredSince(kUnit, "11010119900307651x"), "1996-01-01");
+}
+
+// The person picker's rows carry each member's sex, as the roster has it.
+TEST_F(LocalAgency, ThePickerGivesEveryMembersSex) {
+    const auto reply = SendLogged("LocalAgency", "QUERY_AC1A_BY_AAB001_AND_AAC002",
+                                  {"AAB001", kUnit, "AAC002", ""}, rtPlain);
+    const TDataTable* rows = reply->FindTable("AC5A_LIST");
+    ASSERT_NE(rows, nullptr);
+    const auto staff = agency::UnitStaff(kUnit);
+    ASSERT_EQ(rows->Count(), static_cast<int>(staff.size()));
+    for (int i = 0; i < rows->Count(); ++i) {
+        const TDataRecord& r = *rows->GetRecord(i);
+        SCOPED_TRACE(r.GetValue("AAC003"));
+        EXPECT_EQ(r.GetValue("AAC004"), agency::SexOf(r.GetValue("AAC002")));
+        EXPECT_FALSE(TextOf("AAC004", r.GetValue("AAC004")).empty());
+    }
+}
+
+std::string Get(httplib::Client& client, const std::string& path) {
+    const auto got = client.Get(path);
+    EXPECT_TRUE(got && got->status == 200) << path;
+    return got ? got->body : std::string();
+}
+
+// The pages the print window and the navigation bar open show what their
+// windows are for, from the data the agency's actions give.
+TEST_F(LocalAgency, ServerPagesShowWhatTheirWindowsAreFor) {
+    httplib::Client client("127.0.0.1", agency.Port());
+    const std::string personal = std::string(kUnit) + "0001";
+    // 个人历年缴费明细表: 张伟's two years, twelve months each.
+    const std::string statement =
+        Get(client, "/sbsb/lnjfDetail.jsp?sbh=11010119900307651X&idd=" + personal +
+                        "&name=%E5%BC%A0%E4%BC%9F");
+    EXPECT_EQ(statement.find("本地测试页面"), std::string::npos);
+    for (const std::string& shown :
+         {std::string("个人历年缴费明细表"), std::string("张伟"), personal,
+          std::string("11010119900307651X"), agency::AgencyUnitName(kUnit),
+          std::to_string(agency::ContributionYears()[0]),
+          std::to_string(agency::ContributionYears()[1]), std::string("<td class=n>24</td>")})
+        EXPECT_NE(statement.find(shown), std::string::npos) << shown << "\n" << statement;
+    // Someone the unit never had: said so, and the address's text is only text.
+    const std::string nobody =
+        Get(client, "/sbsb/lnjfDetail.jsp?sbh=%3Cb%3E&idd=" + std::string(kUnit) + "9999");
+    EXPECT_NE(nobody.find("没有找到该人员的缴费记录"), std::string::npos) << nobody;
+    EXPECT_EQ(nobody.find("<B>"), std::string::npos) << nobody;
+
+    // 盖章文件查询: nothing sealed yet, then the sealed file with its link.
+    const std::string unit = "100200377";
+    EXPECT_NE(Get(client, "/sbsb/edcList.jsp?unit_no=" + unit).find("本单位还没有盖章文件"),
+              std::string::npos);
+    const SealKey key;
+    const std::string origin = "sealed by the test";
+    const auto reply = SendLogged("LocalAgency", "CREATE_YLJFMX_FILE",
+                                  {"UNIT_NO",
+                                   unit,
+                                   "UNIT_NAME",
+                                   "棠陵测试单位",
+                                   "IDD",
+                                   "",
+                                   "NAME",
+                                   "",
+                                   "YEAR",
+                                   "",
+                                   "BEGINDATE",
+                                   "202601",
+                                   "ENDDATE",
+                                   "202603",
+                                   "SIGN_ORIGIN_CHAR",
+                                   origin,
+                                   "SIGN_DATA",
+                                   key.Sign(origin),
+                                   "CERT_CODE",
+                                   key.CertBase64(),
+                                   "DATA_TYPE",
+                                   "00",
+                                   "SIGN_TYPE",
+                                   "03",
+                                   "REMARK",
+                                   "",
+                                   "FILE_NAME",
+                                   ""},
+                                  rtNested);
+    const std::string file = reply->FindTable("FILENAME")->GetRecord(0)->GetValue("FILENAME");
+    const std::string list = Get(client, "/sbsb/edcList.jsp?unit_no=" + unit);
+    EXPECT_NE(list.find("养老保险缴费明细表"), std::string::npos) << list;
+    const std::string link = "yl_downfile.jsp?t=edc&amp;n=" + file;
+    ASSERT_NE(list.find(link + "\">查看</a>"), std::string::npos) << list;
+    EXPECT_EQ(Get(client, "/sbsb/yl_downfile.jsp?t=edc&n=" + file).rfind("%PDF", 0), 0u);
+    EXPECT_EQ(Get(client, "/sbsb/edcList.jsp?unit_no=" + std::string(kUnit) + "1").find(file),
+              std::string::npos);  // another unit's list
+
+    // 单位联系方式修改: the unit's details, changed and kept; a contact
+    // person is required.
+    const std::string form = Get(client, "/sbsb/LogonQyxxUpdate.jsp?unit_no=" + unit);
+    for (const char* field : {"name=\"lxr\"", "name=\"lxdh\"", "name=\"txdz\"", "name=\"yzbm\"",
+                              "value=\"保存\"", "value=\"100200377\" readonly"})
+        EXPECT_NE(form.find(field), std::string::npos) << field << "\n" << form;
+    const auto post = [&](const std::string& body) {
+        const auto got = client.Post("/sbsb/LogonQyxxUpdate.jsp?unit_no=" + unit, body,
+                                     "application/x-www-form-urlencoded");
+        return got ? got->body : std::string();
+    };
+    EXPECT_NE(post("save=1&lxr=%E6%9D%8E%E4%BC%9A%E8%AE%A1&lxdh=0591-87654321&sjhm=&dzyx=&"
+                   "txdz=%3Cb%3E&yzbm=350001")
+                  .find("单位联系方式已保存"),
+              std::string::npos);
+    const std::string kept = Get(client, "/sbsb/LogonQyxxUpdate.jsp?unit_no=" + unit);
+    EXPECT_NE(kept.find("value=\"李会计\""), std::string::npos) << kept;
+    EXPECT_NE(kept.find("value=\"&lt;b&gt;\""), std::string::npos) << kept;
+    EXPECT_NE(post("save=1&lxr=&lxdh=1").find("联系人和联系电话不能为空"), std::string::npos);
+    EXPECT_NE(Get(client, "/sbsb/LogonQyxxUpdate.jsp?unit_no=" + unit).find("value=\"李会计\""),
+              std::string::npos);
+}
+
+}  // namespace

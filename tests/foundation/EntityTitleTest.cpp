@@ -53,8 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"GRJF_LIST", "生育单位缴费基数", "AAB122_SY"},
         TitleCase{"AC10A_PRINT", "公民身份号码", "AAC002"},
         TitleCase{"AC10A_PRINT", "个人编号", "AAC001"},
+        // The picker's 性别 column, filled when the server sends the sex.
+        TitleCase{"AC5A_LIST", "性别", "AAC004"},
         // A title of another list, an unknown list, the placeholder row, an empty list name.
-        TitleCase{"AC5A_LIST", "性别", ""}, TitleCase{"NO_SUCH_LIST", "姓名", ""},
+        TitleCase{"AC5A_LIST", "民族", ""}, TitleCase{"NO_SUCH_LIST", "姓名", ""},
         TitleCase{"??", "姓名", ""}, TitleCase{"", "姓名", ""}, TitleCase{"AC1A_LIST", "", ""}),
     [](const ::testing::TestParamInfo<TitleCase>& info) {
         return CaseNamePart(info.param.List) + "_" + CaseNamePart(info.param.Title);

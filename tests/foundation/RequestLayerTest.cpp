@@ -215,6 +215,71 @@ TEST_F(RequestLayer, APostIsRedirectedOnlyToItsOwnServer) {
     }
 }
 
+// A request that went out and got no readable answer is told apart from
+// one that never reached the server or that the server refused: the first
+// may have been carried out. A window's logged request keeps it so.
+TEST_F(RequestLayer, ARequestWhoseAnswerIsLostIsToldApart) {
+    TransferLimits limits;
+    limits.StallTimeoutMs = 500;
+    const TransferLimits old = GetTransferLimits();
+    SetTransferLimits(limits);
+    Reply garbage;
+    garbage.Body = "\x01\x02<RESULT";
+    Reply silent = XmlReply({});
+    silent.StallAfter = 0;
+    Reply cut;
+    cut.Body = XmlDocument("SUCCESS", {{"DATA", {{"A", std::string(4000, 'a')}}}});
+    cut.StallAfter = 100;
+    Reply refused;
+    refused.Body = XmlFailure("9001", "数据库忙，请稍后再试");
+    Reply status;
+    status.Status = 500;
+    struct Case {
+        const char* name;
+        Reply reply;
+        bool lost;
+        const char* code;
+    } cases[] = {
+        {"garbled answer", garbage, true, "0021"}, {"no answer", silent, true, ""},
+        {"answer cut short", cut, true, ""},       {"server refused", refused, false, "9001"},
+        {"error status", status, false, "1001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agency.OnAction("X", c.reply);
+        for (bool logged : {false, true}) {
+            bool lost = false;
+            std::string code = "?";
+            try {
+                if (logged)
+                    SendLogged("TForm_Test", "X", {"A", "1"}, rtPlain);
+                else
+                    TUtilHttp::SendAndParse("X", {"A", "1"}, rtPlain);
+            } catch (const EReplyLostException& e) {
+                lost = true;
+                code = e.Code();
+            } catch (const EASCException& e) {
+                code = e.Code();
+            }
+            EXPECT_EQ(lost, c.lost) << logged;
+            EXPECT_EQ(code, c.code) << logged;
+        }
+    }
+    SetTransferLimits(old);
+    // Nothing listens: the request never left.
+    home.WriteSettings("http://127.0.0.1:" + std::to_string(FakeAgency::ClosedPort()) + "/x");
+    bool lost = false, failed = false;
+    try {
+        TUtilHttp::SendAndParse("X", {}, rtPlain);
+    } catch (const EReplyLostException&) {
+        lost = true;
+    } catch (const ESendAndParseXMLException&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(lost);
+}
+
 TEST_F(RequestLayer, UnreadableReplyCarries0021AndIsLoggedOnce) {
     Reply html;
     html.Body = "<html><body>Service Unavailable";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -250,6 +253,52 @@ INSTANTIATE_TEST_SUITE_P(Commands, EnginePrint,
                          [](const ::testing::TestParamInfo<PrintCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The page's print preview opens with its whole toolbar in view: no button
+// (the print button is the last) hidden behind the toolbar's "»".
+TEST(EngineBrowser, ThePreviewShowsEveryButtonOfItsToolbar) {
+    FakeAgency server;
+    server.OnPath("/p.html", [](const RecordedRequest&) {
+        return Page("<html><head><title>盖章文件查询</title></head><body>列表</body></html>");
+    });
+    QWidget host;
+    host.resize(600, 400);
+    WebBrowser* browser = CreateEngineBrowser(&host);
+    browser->resize(600, 400);
+    host.show();
+    bool loaded = false;
+    QObject::connect(browser, &WebBrowser::DocumentComplete, [&] { loaded = true; });
+    browser->Navigate(QString::fromStdString(server.BaseUrl()) + "/p.html");
+    ASSERT_TRUE(WaitFor([&] { return loaded; }));
+
+    QSize shown, needed;
+    std::vector<std::string> hidden;
+    bool extension = true;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        look.stop();
+        QApplication::processEvents();
+        auto* bar = dialog->findChild<QToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        shown = dialog->size();
+        needed = bar->sizeHint();
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->isVisible()) {
+                QWidget* w = bar->widgetForAction(a);
+                if (!w || !w->isVisible()) hidden.push_back(a->text().toStdString());
+            }
+        auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        extension = more && more->isVisible();
+        dialog->reject();
+    });
+    look.start(20);
+    browser->PrintPreview();
+    EXPECT_FALSE(extension);
+    EXPECT_TRUE(hidden.empty()) << hidden.front();
+    EXPECT_GE(shown.width(), needed.width());
+}
 
 TEST(BrowserDrawing, SoftwareRenderersAreKnownByName) {
     struct Case {

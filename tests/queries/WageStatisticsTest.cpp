@@ -134,6 +134,28 @@ TEST_F(WageStatistics, PrintNumbersRowsAndPicksTheReportPerPage) {
     EXPECT_NE(text.find("第3页"), std::string::npos) << text;
 }
 
+// Each page prints on its own, so each proposes a file of its own: printing
+// page 3 after page 1 does not offer to replace page 1's file.
+TEST_F(WageStatistics, EachPageProposesAFileOfItsOwn) {
+    fs::copy(PWMT_REPORTS_SOURCE_DIR, home.File("Reports"));
+    QueryYear(y0);
+    auto proposal = [&] {
+        std::string proposed;
+        onNextModal([&](QWidget* d) {
+            proposed = Child<QLineEdit>(d, "edtFileName")->text().toStdString();
+            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        w->BitBtn_Detail()->click();
+        return fs::path(proposed).filename().string();
+    };
+    const std::string first = proposal();
+    Child<QPushButton>(w, "BtnNext")->click();
+    Child<QPushButton>(w, "BtnNext")->click();
+    const std::string last = proposal();
+    EXPECT_EQ(first, Y("年度参保单位缴费工资1--12月份统计表（参保单位缴费工资统计 第1页）.pdf"));
+    EXPECT_EQ(last, Y("年度参保单位缴费工资1--12月份统计表（参保单位缴费工资统计 第3页）.pdf"));
+}
+
 class StatisticsExport : public WageStatistics {
 protected:
     std::vector<RecordedRequest> Downloads() const {

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 
+#include "shell/DesktopOpen.h"
 #include "shell/LoginFixture.h"
 #include "shell/Unit_Desktop.h"
 #include "shell/Unit_ErrorMessage.h"
@@ -114,6 +115,40 @@ TEST_F(BusinessSwitch, OtherServicesAskOnlyAwayFromHomeWithTabsOpen) {
     EXPECT_EQ(main->CurrentButton, "ToolButton5");
     EXPECT_EQ(main->NavigationWidth(), 0);  // declined: the panel stays closed
     EXPECT_EQ(user.Prompts().size(), 2u);
+}
+
+// Only the business in use shows pressed: the industry-and-commerce portal
+// opens a browser of its own and leaves the toolbar as it was, and a switch
+// the user declines leaves the button that asked unpressed.
+TEST_F(BusinessSwitch, OnlyTheBusinessInUseShowsPressed) {
+    std::vector<std::string> opened;
+    SetDesktopLauncher([&](bool, const std::string& target, std::string&) {
+        opened.push_back(target);
+        return true;
+    });
+    auto pressed = [&] {
+        std::vector<std::string> names;
+        for (const char* name :
+             {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton5", "ToolButton7",
+              "ToolButton9", "ToolButton11", "ToolButton13", "ToolButton15", "ToolButton17"})
+            if (main->ToolButton(name)->isChecked()) names.push_back(name);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    ASSERT_TRUE(main->SwitchBusiness("HttpShouye", "ToolButton15", "首页", false));
+    main->ToolButton("ToolButton3")->trigger();
+    SetDesktopLauncher(nullptr);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(pressed(), Names{"ToolButton15"});
+    main->ToolButton("ToolButton5")->trigger();  // from home: no question
+    EXPECT_EQ(pressed(), Names{"ToolButton5"});
+    user.ExpectQuestion(false, kFull);
+    main->ToolButton("ToolButton7")->trigger();
+    EXPECT_EQ(main->CurrentButton, "ToolButton5");
+    EXPECT_EQ(pressed(), Names{"ToolButton5"});
+    user.ExpectQuestion(false, kFull);
+    main->ToolButton("ToolButton1")->trigger();  // the pension entry declined
+    EXPECT_EQ(pressed(), Names{"ToolButton5"});
 }
 
 TEST_F(BusinessSwitch, EnteringThePensionServiceKeepsOnlyTheFirstTab) {

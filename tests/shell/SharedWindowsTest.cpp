@@ -10,6 +10,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/Registry.h"
 #include "foundation/UnitLog.h"
+#include "foundation/UnitUtilBasicData.h"
 #include "foundation/ui/UnitUtilForm.h"
 #include "shell/KeyPinDialog.h"
 #include "shell/SharedWindowsFixture.h"
@@ -157,6 +158,7 @@ protected:
 
 TEST_F(PersonPicker, FindsThePersonAndDoubleClickPicksTheRow) {
     agency::InstallAll(agency, options);
+    ASSERT_TRUE(TSystemIni::LoadSystemStatus());  // the sex shows as its text
     TForm_QueryEmployeeInfo* picker = Open("11010119780615309x");
     EXPECT_EQ(picker->windowTitle(), "在职人员信息");
     EXPECT_EQ(picker->EdtIdd()->maxLength(), 18);
@@ -174,7 +176,7 @@ TEST_F(PersonPicker, FindsThePersonAndDoubleClickPicksTheRow) {
     EXPECT_EQ(Cell(grid, "姓名", 1), "王强");
     EXPECT_EQ(Cell(grid, "个人编号", 1), "10001230003");
     EXPECT_EQ(Cell(grid, "单位编号", 1), "1000123");
-    EXPECT_EQ(Cell(grid, "性别", 1), "");  // not in the person list
+    EXPECT_EQ(Cell(grid, "性别", 1), "男");
 
     onNextModal([&](QWidget* w) {
         ASSERT_EQ(w, picker);
@@ -185,6 +187,7 @@ TEST_F(PersonPicker, FindsThePersonAndDoubleClickPicksTheRow) {
     });
     EXPECT_EQ(picker->exec(), 1);
     EXPECT_EQ(Cell(grid, "身份证号码", grid->Row()), "11010119780615309X");
+    TUtilBasicData::FreeDataDictionary();
 }
 
 TEST_F(PersonPicker, EmptyNumberIsSentEmptyAndButtonsAnswer) {

@@ -57,7 +57,7 @@ Reply Check(FakeAgency& agency, const RecordedRequest& request) {
                         {{"AAC001", error.empty() ? PersonalNumber(unit, id) : ""},
                          {"AAC002", id},
                          {"AAC003", ""},
-                         {"BAEAF2", error.empty() ? "2010-07-01" : ""},
+                         {"BAEAF2", error.empty() ? PensionInsuredSince(unit, id) : ""},
                          {"BAEAP1", error.empty() ? "001" : ""},
                          {"BAEAP3", ""},
                          {"BAEAP5", ""},

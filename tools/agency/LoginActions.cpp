@@ -255,10 +255,7 @@ void InstallLoginActions(FakeAgency& agency, const RegionServerOptions&) {
     const std::pair<const char*, const char*> prints[] = {
         {"/sbsb/sbjsxprint2.jsp", "记账分解告知书"},
         {"/sbsb/sbqrxprint.jsp", "记账分解确认书"},
-        {"/sbsb/lnjfDetail.jsp", "个人历年缴费明细表"},
         {"/sbsb/showJffj.jsp", "个人账户记账分解盖章信息"},
-        {"/sbsb/edcList.jsp", "盖章文件查询"},
-        {"/sbsb/LogonQyxxUpdate.jsp", "单位联系方式修改"},
     };
     for (const auto& [path, title] : prints) {
         const std::string t = title;

@@ -1,6 +1,7 @@
 // Test tooling, not part of PWMT.
 #include "agency/Persons.h"
 
+#include "agency/DeclarationStore.h"
 #include "agency/QueryData.h"
 #include "agency/StaffRoster.h"
 #include "foundation/TextUtil.h"
@@ -35,6 +36,18 @@ std::string PersonalNumber(const std::string& unit, const std::string& id) {
     if (upper.size() == 18) return "9" + upper.substr(8, 9);
     if (upper.size() == 15) return "9" + upper.substr(6, 9);
     return {};
+}
+
+std::string PensionInsuredSince(const std::string& unit, const std::string& id) {
+    const std::string upper = UpperAscii(Trim(id));
+    for (const InsuredPerson& p : InsuredElsewhere())
+        if (p.Idd == upper) return p.Since;
+    const StaffRoster roster;
+    for (auto group : {StaffGroup::Active, StaffGroup::Retired})
+        for (const StaffMember& m : roster.Members(unit, group))
+            if (SamePerson(m.Idd, upper) || SamePerson(upper, m.Idd))
+                return FieldOf(m.Fields, "BAEAF2");
+    return "2010-07-01";
 }
 
 }  // namespace pwmt::agency

@@ -26,4 +26,10 @@ const std::vector<InsuredPerson>& InsuredElsewhere();
 // finds its 18-character form's roster entry and back.
 std::string PersonalNumber(const std::string& unit, const std::string& id);
 
+// The person's pension insurance date (养老参保日期) as every action gives
+// it: an insured person's own (the first record's, empty when it has none),
+// a roster member's of the unit, and for anyone else the agency's date for
+// a newcomer.
+std::string PensionInsuredSince(const std::string& unit, const std::string& id);
+
 }  // namespace pwmt::agency

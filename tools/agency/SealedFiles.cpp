@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -18,6 +20,33 @@ bool SealedOriginValid(const Form& f) {
     // The origin text comes as built; the key signed it trimmed.
     return origin != f.Raw.end() &&
            SignatureMatches(f["CERT_CODE"], Trim(origin->second), f["SIGN_DATA"]);
+}
+
+namespace {
+std::mutex g_sealedMutex;
+std::vector<SealedFileEntry> g_sealed;
+
+void RememberSealed(SealedFileEntry entry) {
+    std::lock_guard lock(g_sealedMutex);
+    g_sealed.push_back(std::move(entry));
+}
+
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[24];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return buffer;
+}
+}  // namespace
+
+std::vector<SealedFileEntry> SealedFilesOf(const std::string& unit) {
+    std::lock_guard lock(g_sealedMutex);
+    std::vector<SealedFileEntry> out;
+    for (const SealedFileEntry& e : g_sealed)
+        if (e.Unit == unit) out.push_back(e);
+    return out;
 }
 
 pwmt::test::Reply ExportFileReply(const Form& f, const std::string& prefix,
@@ -37,6 +66,7 @@ pwmt::test::Reply ExportFileReply(const Form& f, const std::string& prefix,
         }
         lines.push_back("[签章]" + f["DATA_TYPE"] + "/" + f["SIGN_TYPE"]);
         PublishDownload("edc", name, TextPdf(lines));
+        RememberSealed({unit, name, title, NowText()});
     } else {
         // Comma-separated, as the name says.
         std::string out = text;

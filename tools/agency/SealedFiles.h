@@ -4,6 +4,7 @@
 // download are the same for all of them.
 // Test tooling, not part of PWMT.
 #include <string>
+#include <vector>
 
 #include "agency/ListForms.h"
 #include "support/FakeAgency.h"
@@ -23,5 +24,16 @@ bool SealedOriginValid(const Form& f);
 // comma-separated text in GBK.
 pwmt::test::Reply ExportFileReply(const Form& f, const std::string& prefix,
                                   const std::string& title, const std::string& text, bool sealed);
+
+// A sealed file the agency made: for the unit's list of sealed files.
+struct SealedFileEntry {
+    std::string Unit;
+    std::string Name;    // the name on the download server
+    std::string Title;   // the document's title
+    std::string MadeAt;  // "yyyy-MM-dd hh:mm:ss"
+};
+// The unit's sealed files in the order they were made (all agencies of the
+// process).
+std::vector<SealedFileEntry> SealedFilesOf(const std::string& unit);
 
 }  // namespace pwmt::agency

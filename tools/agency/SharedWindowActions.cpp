@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "agency/AgencyRegistry.h"
+#include "agency/DeclarationStore.h"
 #include "foundation/TextUtil.h"
 
 namespace pwmt::agency {
@@ -44,9 +45,12 @@ Reply PersonLookup(const StaffRoster& roster, const RecordedRequest& request) {
     const std::string idd = value("AAC002");
     std::vector<XmlElement> rows;
     for (const StaffMember& p : roster.Members(unit, StaffGroup::Active, idd))
-        rows.push_back(
-            {"AC5A_LIST",
-             {{"AAC002", p.Idd}, {"AAC003", p.Name}, {"AAC001", p.PersonalNo}, {"AAB001", unit}}});
+        rows.push_back({"AC5A_LIST",
+                        {{"AAC002", p.Idd},
+                         {"AAC003", p.Name},
+                         {"AAC001", p.PersonalNo},
+                         {"AAB001", unit},
+                         {"AAC004", FieldOf(p.Fields, "AAC004")}}});
     return pwmt::test::XmlReply(rows);
 }
 

@@ -379,6 +379,13 @@ void TBatchImportWindow::btnImportClick() {
             progress.Step(100 / rows);
         }
         if (!upload.Stopped()) upload.Finish();
+    } catch (const EReplyLostException& e) {
+        // The last request may be on the server: the clerk must look before
+        // importing again, whatever went before it.
+        TUtilSystem::ShowInfo(UnknownImportText(upload.Stored(), upload.Requests(),
+                                                upload.InFlight(), accepted, Trim(e.what())));
+        AnnounceImport(unitNo);
+        return;
     } catch (const std::exception& e) {
         // The request layer has logged it. Nothing stored: the failure is
         // the whole story, and the application tells it.
@@ -409,6 +416,20 @@ std::string PartialImportText(int stored, int accepted, const std::string& reaso
            std::to_string(accepted - stored) + "条没有导入。\n原因：" + reason +
            "\n已导入的记录已在申报列表中。请对同一表格重新“查询”后再“导入”：已导入的记录会被标出，"
            "只导入其余的记录。";
+}
+
+std::string UnknownImportText(int stored, int request, int unsure, int accepted,
+                              const std::string& reason) {
+    const std::string n = std::to_string(unsure);
+    std::string text = "批量数据可能没有全部导入：";
+    if (stored > 0) text += "已导入" + std::to_string(stored) + "条，";
+    text += "第" + std::to_string(request) + "批的" + n +
+            "条结果未知：请求已发出，但没有收到服务器的回答，这" + n + "条可能已经导入";
+    const int unsent = accepted - stored - unsure;
+    if (unsent > 0) text += "；其余" + std::to_string(unsent) + "条没有导入";
+    return text + "。\n原因：" + reason +
+           "\n请先对同一表格重新“查询”，确认哪些已经导入（已导入的记录会被标出），再“导入”"
+           "其余的记录，以免重复申报。";
 }
 
 void TBatchImportWindow::AnnounceImport(const std::string& unitNo) {

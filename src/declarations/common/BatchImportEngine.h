@@ -37,6 +37,12 @@ inline constexpr char kBatchBoxesChangedText[] = "查询条件已改变，请重
 // were stored: how many rows are on the server, how many are not, why, and
 // that the same workbook checked again leaves only the rest to import.
 std::string PartialImportText(int stored, int accepted, const std::string& reason);
+// What the clerk is told when a request of an upload went out but its
+// answer was lost: the rows stored before it, that the outcome of that
+// request (its number and rows) is unknown, the rows never sent, and to
+// query before importing again.
+std::string UnknownImportText(int stored, int request, int unsure, int accepted,
+                              const std::string& reason);
 
 // What one batch window is: its sheet, grid and actions.
 struct BatchImportDescription {

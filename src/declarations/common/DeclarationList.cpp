@@ -403,6 +403,19 @@ std::string PartialSubmitText(int stored, int ticked, const std::string& reason)
            "\n已提交的记录不会再列出，请查询后再提交其余的记录。";
 }
 
+std::string UnknownSubmitText(int stored, int request, int unsure, int ticked,
+                              const std::string& reason) {
+    const std::string n = std::to_string(unsure);
+    std::string text = "提交可能没有全部完成：";
+    if (stored > 0) text += "已提交" + std::to_string(stored) + "条，";
+    text += "第" + std::to_string(request) + "批的" + n +
+            "条结果未知：请求已发出，但没有收到服务器的回答，这" + n + "条可能已经提交";
+    const int unsent = ticked - stored - unsure;
+    if (unsent > 0) text += "；其余" + std::to_string(unsent) + "条没有提交";
+    return text + "。\n原因：" + reason +
+           "\n请先“查询”，确认哪些已经提交（已提交的记录不会再列出），再提交其余的记录。";
+}
+
 std::string TDeclarationListWindow::InsuranceChangeMark() { return LoginInsuranceChangeMark(); }
 
 std::string LoginInsuranceChangeMark() {
@@ -469,6 +482,10 @@ TDeclarationSubmitWindow::SubmitOutcome TDeclarationSubmitWindow::SubmitTicked(
             return SubmitOutcome::NothingSent;
         }
         batcher.Finish();
+    } catch (const EReplyLostException& e) {
+        TUtilSystem::ShowInfo(UnknownSubmitText(batcher.Stored(), batcher.Requests(),
+                                                batcher.InFlight(), ticked, Trim(e.what())));
+        return SubmitOutcome::PartlySent;
     } catch (const std::exception& e) {
         // Logged by the request layer. With nothing submitted the failure
         // is the whole story, which the application tells.

@@ -59,6 +59,11 @@ void RefreshQuietly(const std::function<void()>& refresh);
 // What the clerk is told when a submission stopped after some of its
 // requests: how many rows went, how many did not, and why.
 std::string PartialSubmitText(int stored, int ticked, const std::string& reason);
+// The same when a request went out but its answer was lost: the outcome of
+// that request (its number and rows) is unknown; query before submitting
+// again.
+std::string UnknownSubmitText(int stored, int request, int unsure, int ticked,
+                              const std::string& reason);
 
 // The filter panel every declaration list shares: unit, ID, name, the
 // status box (审核标志), the date box and its two pickers.

@@ -277,12 +277,12 @@ bool PrepareRegistrationForms(ReportEngine& engine, const AdvStringGrid& grid,
 void PrintDeclarationList(const AdvStringGrid& grid, const QDate& endDate,
                           const ListPrintValues& values) {
     ReportEngine engine;
-    if (PrepareDeclarationList(engine, grid, endDate, values)) engine.Execute(grid.window());
+    if (PrepareDeclarationList(engine, grid, endDate, values)) engine.Execute(&grid);
 }
 
 void PrintRegistrationForms(const AdvStringGrid& grid, const FormPrintValues& values) {
     ReportEngine engine;
-    if (PrepareRegistrationForms(engine, grid, values)) engine.Execute(grid.window());
+    if (PrepareRegistrationForms(engine, grid, values)) engine.Execute(&grid);
 }
 
 }  // namespace pwmt

@@ -305,7 +305,7 @@ void TForm_ReduceEmployeeDetial::btnInputClick() { OpenLeaverBatchImport(); }
 void TForm_ReduceEmployeeDetial::BitBtn2Click() {
     ReportEngine engine;
     PrepareLeaverList(engine, *Grid(), ui->dtpEDate->date());
-    engine.Execute(window());
+    engine.Execute(this);
 }
 
 void TForm_ReduceEmployeeDetial::BitBtn3Click() { PrintRegistrationForms(*Grid()); }

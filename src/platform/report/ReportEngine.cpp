@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -208,14 +209,46 @@ void ReportEngine::Paint(QPagedPaintDevice& device) const {
     painter.end();
 }
 
-std::string ReportEngine::DocumentTitle() const {
-    std::string title = Trim(Expand(selected_.title.empty() ? selected_.name : selected_.title,
-                                    nullptr, -1, params_, 0, 0));
-    // A file name: no folder separators, no control characters, nothing a
-    // Windows share refuses.
-    for (char& c : title)
+namespace {
+// A file name: no folder separators, no control characters, nothing a
+// Windows share refuses.
+std::string FitForFileName(std::string text) {
+    for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || std::strchr("/\\:*?\"<>|", c)) c = '_';
+    return text;
+}
+}  // namespace
+
+std::string ReportEngine::DocumentTitle() const {
+    const std::string title = FitForFileName(Trim(Expand(
+        selected_.title.empty() ? selected_.name : selected_.title, nullptr, -1, params_, 0, 0)));
     return title.empty() || title == "." || title == ".." ? selected_.name : title;
+}
+
+std::string SourceWindowCaption(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        // The main window's caption names the program, not the print.
+        if (qobject_cast<const QMainWindow*>(w)) break;
+        const std::string caption = Trim(w->windowTitle().toStdString());
+        if (!caption.empty()) return caption;
+        if (w->isWindow()) break;
+    }
+    return {};
+}
+
+std::string ReportEngine::ProposedFileName(const QWidget* from) const {
+    const std::string title = DocumentTitle();
+    std::string note;
+    const std::string caption = SourceWindowCaption(from);
+    if (!caption.empty() && title.find(caption) == std::string::npos) note = caption;
+    const std::string own = Trim(fileNameNote_);
+    if (!own.empty()) note += (note.empty() ? "" : " ") + own;
+    if (note.empty()) return title;
+    return title + FitForFileName("（" + note + "）");
+}
+
+std::string ReplaceFileQuestion(const std::string& path) {
+    return path + " 已存在。\n您想要覆盖它吗？";
 }
 
 void ReportEngine::RenderPdf(const std::string& path) const {
@@ -243,9 +276,11 @@ void ShowPreviewMaximised(QPrintPreviewDialog& view) {
     ReportPrinting().ShowPreviewMaximised(view);
 }
 
-bool ReportEngine::Execute(QWidget* parent) {
+bool ReportEngine::Execute(const QWidget* from) {
     if (!hasReport_) throw ReportError("no report selected");
     PageCount();
+    QWidget* parent = from ? from->window() : nullptr;
+    const std::string proposed = ProposedFileName(from);
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("ReportOutputOptions"));
     dialog.setWindowTitle(QStringLiteral("输出选项"));
@@ -259,10 +294,13 @@ bool ReportEngine::Execute(QWidget* parent) {
     auto* fileName = new QLineEdit(&dialog);
     fileName->setObjectName(QStringLiteral("edtFileName"));
     // A file goes to the download folder unless the user names another.
-    fileName->setText(QString::fromStdString(InDownloadFolder(DocumentTitle() + ".pdf")));
+    fileName->setText(QString::fromStdString(InDownloadFolder(proposed + ".pdf")));
     // Room for the whole proposed name.
     fileName->setMinimumWidth(
         fileName->fontMetrics().horizontalAdvance(fileName->text() + QStringLiteral("MMMM")));
+    // The save dialog asks itself before it names an existing file; that
+    // answer stands while the name is unchanged.
+    std::string confirmed;
     auto* browse = new QPushButton(QStringLiteral("..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         const std::optional<std::string> chosen = CurrentPrompter().SaveFileName(
@@ -270,14 +308,27 @@ bool ReportEngine::Execute(QWidget* parent) {
         if (chosen) {
             fileName->setText(QString::fromStdString(*chosen));
             file->setChecked(true);
+            confirmed = *chosen;
         }
     });
     auto* copies = new QSpinBox(&dialog);
     copies->setObjectName(QStringLiteral("spnCopies"));
     copies->setRange(1, 99);
     copies->setValue(copies_);
+    auto target = [&] { return InDownloadFolder(Trim(fileName->text().toStdString())); };
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        // An existing file is replaced only when the user says so; "no"
+        // leaves it and the dialog stays for another name.
+        if (file->isChecked() && !Trim(fileName->text().toStdString()).empty()) {
+            const std::string path = target();
+            std::error_code ec;
+            if (path != confirmed && std::filesystem::exists(std::filesystem::u8path(path), ec) &&
+                !CurrentPrompter().QuestionDefaultNo("系统提示", ReplaceFileQuestion(path)))
+                return;
+        }
+        dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(printer);
@@ -298,7 +349,7 @@ bool ReportEngine::Execute(QWidget* parent) {
     if (file->isChecked()) {
         const std::string typed = Trim(fileName->text().toStdString());
         if (typed.empty()) throw ReportError("no file name for the report");
-        RenderPdf(InDownloadFolder(typed));
+        RenderPdf(target());
         return true;
     }
     // Printers and the preview come with print support, loaded here.
@@ -308,8 +359,9 @@ bool ReportEngine::Execute(QWidget* parent) {
     job.Copies = copies_;
     job.Render = [this](QPrinter& p) { Render(p); };
     if (printer->isChecked()) {
-        job.PrepareDialog = [this](QWidget* ask) {
-            ProposePrintFileInDownloadFolder(ask, DocumentTitle());
+        // Qt's print dialog asks itself before it prints over a file.
+        job.PrepareDialog = [proposed](QWidget* ask) {
+            ProposePrintFileInDownloadFolder(ask, proposed);
         };
         return ReportPrinting().Print(job);
     }

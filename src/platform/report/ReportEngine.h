@@ -34,6 +34,14 @@ PrintableArea PrintableAreaOf(const ReportTemplate& report);
 // Reports/ under the program folder when it is there, else beside the executable.
 std::filesystem::path ReportFolder();
 
+// The question before a print replaces a file, worded as the print dialog
+// words it.
+std::string ReplaceFileQuestion(const std::string& path);
+
+// The caption of the window a widget sits in (the business window inside
+// the main window, not the main window itself); empty when there is none.
+std::string SourceWindowCaption(const QWidget* widget);
+
 class ReportEngine {
 public:
     ReportEngine();
@@ -51,6 +59,14 @@ public:
     // filled in), made fit for a file name: what the print job, the PDF and
     // the proposed file are called.
     std::string DocumentTitle() const;
+    // What sets this print apart from other prints of the same title, such
+    // as the page of a paged list; goes into the proposed file name.
+    void SetFileNameNote(std::string note) { fileNameNote_ = std::move(note); }
+    // The file name proposed for the print from the window `from` sits in:
+    // the document title, then the window's caption and the note in
+    // brackets, so that two lists or two pages with one title do not
+    // propose the same file. No extension.
+    std::string ProposedFileName(const QWidget* from) const;
     void SetParam(const std::string& name, const std::string& value) { params_[name] = value; }
     std::string Param(const std::string& name) const;
     void SetCopies(int copies) { copies_ = copies; }
@@ -62,8 +78,11 @@ public:
     void Render(QPrinter& printer) const;
 
     // Asks where the report goes ("Output Options": printer, preview or
-    // file) and sends it there; false when the user cancels.
-    bool Execute(QWidget* parent = nullptr);
+    // file) and sends it there; false when the user cancels. `from` is a
+    // widget of the window that prints: the dialogs open over it, and the
+    // proposed file name carries its caption. An existing file is replaced
+    // only after the user said yes.
+    bool Execute(const QWidget* from = nullptr);
 
 private:
     void Paint(QPagedPaintDevice& device) const;
@@ -75,6 +94,7 @@ private:
     bool hasReport_ = false;
     std::map<std::string, std::unique_ptr<MemTable>> tables_;
     std::map<std::string, std::string> params_;
+    std::string fileNameNote_;
     int copies_ = 1;
 };
 

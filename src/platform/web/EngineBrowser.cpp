@@ -2,7 +2,9 @@
 // first browser (see CreateEngineBrowser).
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QNetworkProxy>
 #include <QPageSetupDialog>
 #include <QPaintEngine>
@@ -11,7 +13,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStackedLayout>
+#include <QToolBar>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -61,6 +65,23 @@ protected:
 private:
     EngineBrowser* browser_;
 };
+
+// Qt's preview opens at a size that hides the toolbar's last buttons (the
+// print button among them) behind "»": it opens maximised on its screen, as
+// the reports' preview does, and never narrower than its toolbar.
+void ShowWholeToolbar(QPrintPreviewDialog& dialog) {
+    const QWidget* anchor = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    QScreen* screen =
+        anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (screen) dialog.setGeometry(screen->availableGeometry());
+    if (auto* bar = dialog.findChild<QToolBar*>()) {
+        const QMargins m = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        dialog.setMinimumWidth(
+            std::min(bar->sizeHint().width() + m.left() + m.right(),
+                     screen ? screen->availableGeometry().width() : QWIDGETSIZE_MAX));
+    }
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+}
 
 class EngineBrowser final : public WebBrowser {
 public:
@@ -166,6 +187,7 @@ public:
             }
             loop.exec();
         });
+        ShowWholeToolbar(dialog);
         dialog.exec();
         printing_ = false;
     }

@@ -649,6 +649,80 @@ TEST_F(BatchImport, APartialUploadIsToldAndTheSameWorkbookSendsOnlyTheRest) {
     EXPECT_TRUE(told.empty());
 }
 
+// The agency stores a request but its answer never arrives whole (garbled,
+// or the connection goes quiet until the client gives up): the clerk is
+// told that request's outcome is unknown and to query first, never that
+// its rows were not imported. The query then flags every stored row.
+class LostAnswer : public BatchImport {
+protected:
+    // Imports the 45 rows with the answer to request lostAt lost; the text
+    // the clerk is shown.
+    std::string ImportLosing(int lostAt, bool garbled) {
+        if (!SoftHsmToken::Available()) return {};
+        SoftHsmToken token;
+        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
+        const std::string pin = token.Settings().UserPin;
+        SetSigningControlFactory([pin] {
+            return CreatePkcs11SigningControl(
+                [pin](const std::string&) { return std::optional<std::string>(pin); });
+        });
+        const TransferLimits old = GetTransferLimits();
+        TransferLimits limits = old;
+        limits.StallTimeoutMs = 1000;
+        SetTransferLimits(limits);
+        const FakeAgency::Handler store = agency.ActionHandler("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+        EXPECT_TRUE(store);
+        auto requests = std::make_shared<std::atomic<int>>(0);
+        agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", [=](const RecordedRequest& r) {
+            Reply reply = store(r);
+            if (++*requests == lostAt) {
+                if (garbled)
+                    reply.Body = "<html>Proxy Error";
+                else
+                    reply.StallAfter = 0;
+            }
+            return reply;
+        });
+        Open();
+        Query(Fixture("additions-45.xlsx"));
+        EXPECT_EQ(Grid().RowCount(), 46);
+        user.ExpectMessage("结果未知");
+        window->btnImportClick();
+        SetTransferLimits(old);
+        EXPECT_EQ(*requests, lostAt);
+        const std::string text = user.Prompts().back().Text;
+        // What was stored, lost answer and all, is flagged by the next query.
+        Query(Fixture("additions-45.xlsx"));
+        int flagged = 0;
+        for (int row = 1; row < Grid().RowCount(); ++row)
+            if (!Cell(col::Result, row).empty()) ++flagged;
+        EXPECT_EQ(flagged, lostAt == 1 ? 40 : 45);
+        return text;
+    }
+};
+
+TEST_F(LostAnswer, AFirstRequestWithoutAnAnswerIsToldAsUnknown) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    const std::string text = ImportLosing(1, false);
+    EXPECT_EQ(text,
+              "批量数据可能没有全部导入：第1批的40条结果未知：请求已发出，但没有收到服务器的回答，"
+              "这40条可能已经导入；其余5条没有导入。\n原因：连接服务器错误！\n"
+              "请先对同一表格重新“查询”，确认哪些已经导入（已导入的记录会被标出），再“导入”其余的"
+              "记录，以免重复申报。");
+    EXPECT_EQ(text, UnknownImportText(0, 1, 40, 45, "连接服务器错误！"));
+}
+
+TEST_F(LostAnswer, AGarbledSecondAnswerIsToldAsUnknown) {
+    if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
+    const std::string text = ImportLosing(2, true);
+    EXPECT_EQ(text.find("没有导入"), std::string::npos) << text;  // all 45 went
+    EXPECT_EQ(text.rfind("批量数据可能没有全部导入：已导入40条，第2批的5条结果未知：请求已发出，"
+                         "但没有收到服务器的回答，这5条可能已经导入。\n原因：",
+                         0),
+              0u)
+        << text;
+}
+
 // A row whose name has a character outside GBK goes out in its GB18030
 // form, never as '?'.
 TEST_F(BatchImport, ARareNameInARowReachesTheAgencyWhole) {

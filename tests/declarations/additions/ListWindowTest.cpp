@@ -236,7 +236,8 @@ TEST_F(ListWindow, ListsFollowTheChangesOthersAnnounce) {
 }
 
 // The reader is what the desktop has for the file's type: present, the file
-// opens; absent, the user is told and the index page opens.
+// opens; absent (no application registered for the type), the user is told,
+// with where the file was saved, and the index page opens.
 TEST_F(ListWindow, TheSealedFileOpensOnlyWithAReader) {
     agency.OnAction("GET_MESSAGE", XmlReply({}));
     agency.OnAction("CREATE_ZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", "zy.edc"}}}}));
@@ -252,10 +253,14 @@ TEST_F(ListWindow, TheSealedFileOpensOnlyWithAReader) {
     for (bool present : {true, false}) {
         SCOPED_TRACE(present);
         std::vector<std::string> asked, opened;
-        SetSealedReaderProbe([&](const std::string& path) {
-            asked.push_back(path);
-            return present;
-        });
+        // Absent: the desktop's own answer for a type nobody registered.
+        if (present)
+            SetSealedReaderProbe([&](const std::string& path) {
+                asked.push_back(path);
+                return true;
+            });
+        else
+            SetSealedReaderProbe(nullptr);
         SetDesktopLauncher([&](bool, const std::string& path, std::string&) {
             opened.push_back(path);
             return true;
@@ -274,7 +279,17 @@ TEST_F(ListWindow, TheSealedFileOpensOnlyWithAReader) {
         list->btnSealClick();
         SetSealedReaderProbe(nullptr);
         SetDesktopLauncher(nullptr);
-        EXPECT_EQ(asked, std::vector<std::string>{target});
+        EXPECT_EQ(asked, present ? std::vector<std::string>{target} : std::vector<std::string>{});
+        if (!present) {
+            const std::string told =
+                "您没有安装 SecSeal公文阅览器 ，请在首页软件下载频道下载安装软件包！\n文件位置：" +
+                target;
+            EXPECT_EQ(user.Prompts().back().Text, told);
+            EXPECT_EQ(
+                ReaderMissingMessage(
+                    "您没有安装 SecSeal公文阅览器 ，请在首页软件下载频道下载安装软件包！", target),
+                told);
+        }
         EXPECT_EQ(opened, present ? std::vector<std::string>{target} : std::vector<std::string>{});
         // Without a reader the index page comes up instead, behind the list.
         EXPECT_EQ(browsers.made.empty(), present);

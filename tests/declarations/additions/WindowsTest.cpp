@@ -219,6 +219,57 @@ TEST_F(Windows, APartialSubmissionIsToldAndTheListsRefresh) {
     send->close();
 }
 
+// The second request is submitted but its answer comes back garbled: the
+// clerk is told its outcome is unknown and to query first, and the list
+// shows what is still unsubmitted.
+TEST_F(Windows, ASubmissionWhoseAnswerIsLostIsToldAsUnknown) {
+    auto m = std::make_shared<std::mutex>();
+    auto submitted = std::make_shared<std::set<std::string>>();
+    auto submits = std::make_shared<int>(0);
+    agency.OnAction("QUERY_AC6C_LS", [=](const RecordedRequest&) {
+        std::lock_guard lock(*m);
+        std::vector<XmlElement> rows;
+        for (int i = 0; i < 45; ++i)
+            if (!submitted->count("S" + std::to_string(i)))
+                rows.push_back({"AC6C_LIST",
+                                {{"AAB001", kUnit},
+                                 {"AAC002", "ID" + std::to_string(i)},
+                                 {"BAEA88", "2"},
+                                 {"BAEBA7", "S" + std::to_string(i)}}});
+        return XmlReply(rows);
+    });
+    agency.OnAction("SUBMIT_AC6C_LS", [=](const RecordedRequest& r) {
+        std::lock_guard lock(*m);
+        for (const auto& [name, value] : FormFields(r.Body))
+            if (name == "BAEBA7") submitted->insert(value);
+        Reply reply = XmlReply({});
+        if (++*submits == 2) reply.Body = "\x1f\x8b garbled";
+        return reply;
+    });
+    TForm_SendAddEmployeeInfo* send = OpenSendAddEmployeeInfo();
+    QApplication::processEvents();
+    AdvStringGrid* grid = Child<AdvStringGrid>(send, "AdvStringGrid_Main");
+    ASSERT_EQ(grid->RowCount(), 46);
+    user.ExpectQuestion(true, "请认真核对");
+    user.ExpectMessage("结果未知");
+    send->btnSubmitClick();
+    const std::string text = user.Prompts().back().Text;
+    EXPECT_EQ(text.rfind("提交可能没有全部完成：已提交40条，第2批的5条结果未知：请求已发出，但没有"
+                         "收到服务器的回答，这5条可能已经提交。\n原因：",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(
+        text.find("\n请先“查询”，确认哪些已经提交（已提交的记录不会再列出），再提交其余的记录。"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("没有提交"), std::string::npos) << text;
+    // All 45 went: the list is empty.
+    EXPECT_EQ(RequestsOf("SUBMIT_AC6C_LS").size(), 2u);
+    EXPECT_FALSE(HasDataRow(grid));
+    send->close();
+}
+
 // "打印" prints the approved rows up to the end date; "登记表打印" every data
 // row, and nothing without a current data row.
 TEST_F(Windows, PrintButtonsRenderTheListRows) {
@@ -230,6 +281,15 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
 
     ListRows({"0", "2", "0"});
     list->BitBtn_QueryClick();
+    // The first-enrolment list prints the same form: the file named by this list.
+    std::string proposed;
+    onNextModal([&](QWidget* d) {
+        proposed = Child<QLineEdit>(d, "edtFileName")->text().toStdString();
+        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    Child<QPushButton>(list, "btnPrint")->click();
+    EXPECT_EQ(std::filesystem::path(proposed).filename().string(),
+              "企业职工基本养老保险参保人员增加申报表（新增参保员工信息）.pdf");
     const std::string listPdf = home.File("list.pdf").string();
     onNextPrintToFile(listPdf);
     Child<QPushButton>(list, "btnPrint")->click();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -12,11 +13,13 @@
 #include <QScreen>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "foundation/Registry.h"
 #include "foundation/ui/DownloadFolder.h"
 #include "platform/report/PdfText.h"
 #include "platform/report/ReportEngine.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TempProgramFolder.h"
 #include "support/qt/ModalHelpers.h"
 
@@ -163,6 +166,129 @@ TEST_F(ReportEngineTest, FilesGoToTheDownloadFolder) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->text().toStdString(),
               (folder / "企业职工基本养老保险参保人员增加申报表.pdf").string());
+}
+
+// Printing to a file that exists asks first, in the print dialog's words:
+// "no" leaves the file as it was and keeps the dialog open for another
+// name; "yes" replaces it. A new file is written without a question.
+TEST_F(ReportEngineTest, AFileIsReplacedOnlyAfterTheUserSaysYes) {
+    test::ScriptedPrompter user;
+    FillList(2);
+    engine_.SelectReport("ZengYuanReport6");
+    const std::string file = Pdf("增员.pdf");
+    std::ofstream(file, std::ios::binary) << "earlier list";
+    auto readBack = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    auto pressOk = [](QWidget* w) {
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    };
+
+    bool stillOpen = false;
+    user.ExpectQuestion(false, "您想要覆盖它吗？");
+    test::onNextModal([&](QWidget* w) {
+        w->findChild<QRadioButton*>("rbFile")->setChecked(true);
+        w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
+        pressOk(w);
+        stillOpen = w->isVisible();
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_FALSE(engine_.Execute());
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(readBack(), "earlier list");
+    ASSERT_EQ(user.Prompts().size(), 1u);
+    EXPECT_EQ(user.Prompts()[0].Caption, "系统提示");
+    EXPECT_EQ(user.Prompts()[0].Text, file + " 已存在。\n您想要覆盖它吗？");
+    EXPECT_EQ(user.Prompts()[0].Text, ReplaceFileQuestion(file));
+
+    user.ExpectQuestion(true, "您想要覆盖它吗？");
+    test::onNextPrintToFile(file);
+    EXPECT_TRUE(engine_.Execute());
+    EXPECT_NE(test::PdfText(file).find("职工2"), std::string::npos);
+    EXPECT_EQ(user.Prompts().size(), 2u);
+
+    // A name of its own: no question.
+    test::onNextPrintToFile(Pdf("另一份.pdf"));
+    EXPECT_TRUE(engine_.Execute());
+    EXPECT_EQ(user.Prompts().size(), 2u);
+
+    // Chosen through the save dialog, which has asked about it already.
+    user.ExpectSave(file);
+    test::onNextModal([&](QWidget* w) {
+        for (auto* b : w->findChildren<QPushButton*>())
+            if (b->text() == "...") b->click();
+        pressOk(w);
+    });
+    EXPECT_TRUE(engine_.Execute());
+    EXPECT_EQ(user.Prompts().size(), 3u);
+    EXPECT_EQ(user.Prompts().back().Kind, "save");
+}
+
+// Two prints of one title never propose one file: the caption of the window
+// the print comes from, and a note such as the page, tell them apart; the
+// main window's caption names the program and is left out.
+TEST_F(ReportEngineTest, PrintsOfOneTitleProposeFilesOfTheirOwn) {
+    QMainWindow main;
+    main.setWindowTitle("捷申宝");
+    auto* area = new QWidget(&main);
+    main.setCentralWidget(area);
+    auto form = [&](const char* caption) {
+        auto* w = new QWidget(area);
+        w->setWindowTitle(caption);
+        return new QWidget(new QWidget(w));  // a grid deep inside the window
+    };
+    QWidget* additions = form("新增参保员工信息");
+    QWidget* firstEnrolments = form("首次参保信息");
+    QWidget* statistics = form("参保单位缴费工资统计");
+    auto* untitled = new QWidget(area);
+    QWidget alone;
+    alone.setWindowTitle("减员明细信息");
+
+    struct Case {
+        const char* report;
+        QWidget* from;
+        std::string note;
+        const char* proposed;
+    } cases[] = {
+        {"ZengYuanReport1", additions, "",
+         "企业职工基本养老保险参保人员增加申报表（新增参保员工信息）"},
+        {"ZengYuanReport1", firstEnrolments, "",
+         "企业职工基本养老保险参保人员增加申报表（首次参保信息）"},
+        {"JianYuanReport1", &alone, "", "企业职工基本养老保险参保人员减少申报表（减员明细信息）"},
+        {"JiaoFeiNewReport", statistics, "第1页",
+         "2025年度参保单位缴费工资1--12月份统计表（参保单位缴费工资统计 第1页）"},
+        {"JiaoFeiNewLastReport", statistics, "第4页",
+         "2025年度参保单位缴费工资1--12月份统计表（参保单位缴费工资统计 第4页）"},
+        {"ZengYuanReport1", untitled, "", "企业职工基本养老保险参保人员增加申报表"},
+        {"ZengYuanReport1", nullptr, "第2/3页",
+         "企业职工基本养老保险参保人员增加申报表（第2_3页）"},
+    };
+    std::set<std::string> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        ReportEngine engine;
+        engine.SetProjectFolder(PWMT_REPORTS_SOURCE_DIR);
+        engine.SelectReport(c.report);
+        engine.SetParam("title", "2025年度参保单位缴费工资1--12月份统计表");
+        engine.SetFileNameNote(c.note);
+        EXPECT_EQ(engine.ProposedFileName(c.from), c.proposed);
+        EXPECT_TRUE(seen.insert(engine.ProposedFileName(c.from)).second);
+    }
+
+    // What the output options and the print dialog propose.
+    FillList(1);
+    engine_.SelectReport("ZengYuanReport1");
+    engine_.SetFileNameNote("第1页");
+    QString proposed;
+    test::onNextModal([&](QWidget* w) {
+        proposed = w->findChild<QLineEdit*>("edtFileName")->text();
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_FALSE(engine_.Execute(firstEnrolments));
+    EXPECT_TRUE(
+        proposed.endsWith("/企业职工基本养老保险参保人员增加申报表（首次参保信息 第1页）.pdf"))
+        << proposed.toStdString();
 }
 
 // A document is called by its Chinese title, its parameters filled in, and
