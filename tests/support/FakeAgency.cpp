@@ -225,7 +225,7 @@ FakeAgency::FakeAgency(int port, bool tls) : tls_(tls) {
         }
         res.status = reply.Status;
         for (const auto& [k, v] : reply.Headers) res.set_header(k, v);
-        if (!reply.StallAfter && reply.PieceBytes == 0) {
+        if (!reply.StallAfter && reply.PieceBytes == 0 && !reply.BreakAfter) {
             res.set_content(reply.Body, reply.ContentType);
             return;
         }
@@ -237,6 +237,10 @@ FakeAgency::FakeAgency(int port, bool tls) : tls_(tls) {
                 if (reply.PieceBytes) {
                     if (offset > 0 && !Wait(reply.PiecePause)) return false;
                     piece = std::min(piece, reply.PieceBytes);
+                }
+                if (reply.BreakAfter) {
+                    if (offset >= *reply.BreakAfter) return false;  // closes the connection
+                    piece = std::min(piece, *reply.BreakAfter - offset);
                 }
                 if (reply.StallAfter) {
                     if (offset >= *reply.StallAfter) {

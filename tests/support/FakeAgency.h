@@ -54,6 +54,10 @@ struct Reply {
     // PiecePause before each further piece.
     size_t PieceBytes = 0;
     std::chrono::milliseconds PiecePause{0};
+    // A server that breaks the transfer off: the headers announce the whole
+    // body, this many of its bytes are sent, then the connection is closed.
+    // Unset: the whole body.
+    std::optional<size_t> BreakAfter;
 };
 
 // One record of a reply: field name and value, in order.
