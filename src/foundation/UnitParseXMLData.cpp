@@ -505,6 +505,7 @@ private:
         } restore;
         xmlSetStructuredErrorFunc(this, &OnGlobalError);
         xmlSetGenericErrorFunc(nullptr, &Silent);  // the failure is told by the return code
+        parsed_ += slice.size();
         const int rc =
             xmlParseChunk(ctxt_, slice.data(), static_cast<int>(slice.size()), terminate ? 1 : 0);
         if (failure_) std::rethrow_exception(failure_);
@@ -558,12 +559,13 @@ private:
                            " distinct names");
     }
     // The records read and the one being read stay within the budget of the
-    // bytes read so far.
+    // bytes the parser has been given so far (a reply handed over whole is
+    // given slice by slice).
     void CheckMemory() const {
         const std::uint64_t used = modelBytes_ + tree_.Bytes();
-        if (used > B::kModelBytesPerReplyByte * fed_ + B::kModelFloorBytes)
+        if (used > B::kModelBytesPerReplyByte * parsed_ + B::kModelFloorBytes)
             throw XmlError("The reply's records take " + std::to_string(used) +
-                           " bytes of memory for " + std::to_string(fed_) + " bytes of reply");
+                           " bytes of memory for " + std::to_string(parsed_) + " bytes of reply");
     }
 
     static void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix,
@@ -735,7 +737,8 @@ private:
     std::string head_;   // the reply's start until its declaration is known
     std::string start_;  // for the log
     std::uint64_t fed_ = 0;
-    size_t firstBytes_ = 0;  // given to the parser at its creation
+    std::uint64_t parsed_ = 0;  // handed to the parser (as UTF-8 when decoded here)
+    size_t firstBytes_ = 0;     // given to the parser at its creation
     bool gb18030_ = false;
     Gb18030Decoder decoder_;
     std::string utf8_;
