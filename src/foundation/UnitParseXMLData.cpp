@@ -627,7 +627,11 @@ private:
     }
     static void OnComment(void* ctx, const xmlChar*) {
         Reader& r = Self(ctx);
-        if (r.depth_ >= 2) Guarded(r, [&] { r.tree_.Break(); });
+        if (r.depth_ >= 2)
+            Guarded(r, [&] {
+                r.tree_.Break();
+                r.CheckMemory();
+            });
     }
     static void OnPI(void* ctx, const xmlChar* target, const xmlChar*) {
         Reader& r = Self(ctx);
