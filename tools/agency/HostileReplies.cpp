@@ -1,6 +1,7 @@
 // A test switch of the local agency: started with AGENCY_HOSTILE_REPLY=entity
 // in its environment, it answers the staff-additions list query (增员) with
-// EntityExpansionReply() instead of the declarations it keeps.
+// EntityExpansionReply() instead of the declarations it keeps
+// (AGENCY_HOSTILE_REPLY=entity scripts/run, then open 增员).
 #include "agency/HostileReplies.h"
 
 #include <cstdlib>
