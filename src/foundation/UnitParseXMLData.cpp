@@ -453,14 +453,17 @@ public:
 
 private:
     // Enough of the reply's start to know the encoding its declaration names.
-    bool HeadComplete() const {
+    // Each byte is looked at once, however small the pieces.
+    bool HeadComplete() {
         static constexpr std::string_view kOpen = "<?xml";
         const size_t n = std::min(head_.size(), kOpen.size());
         if (std::string_view(head_).substr(0, n) != kOpen.substr(0, n)) return true;
         if (head_.size() < 6) return false;
         const char c = head_[5];
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
-        return head_.find("?>", 5) != std::string::npos || head_.size() >= kMaxDeclarationBytes;
+        const size_t from = std::max<size_t>(5, headSearched_);
+        headSearched_ = head_.size() - 1;  // "?" may end this piece
+        return head_.find("?>", from) != std::string::npos || head_.size() >= kMaxDeclarationBytes;
     }
 
     void Open(const std::string& head) {
@@ -738,8 +741,9 @@ private:
     bool nested_;
     xmlSAXHandler sax_;
     xmlParserCtxtPtr ctxt_ = nullptr;
-    std::string head_;   // the reply's start until its declaration is known
-    std::string start_;  // for the log
+    std::string head_;         // the reply's start until its declaration is known
+    size_t headSearched_ = 0;  // head_ holds no "?>" starting before this
+    std::string start_;        // for the log
     std::uint64_t fed_ = 0;
     std::uint64_t parsed_ = 0;  // handed to the parser (as UTF-8 when decoded here)
     size_t firstBytes_ = 0;     // given to the parser at its creation
