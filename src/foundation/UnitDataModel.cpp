@@ -1,5 +1,7 @@
 #include "foundation/UnitDataModel.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
@@ -265,6 +267,11 @@ void FieldsNamed::Learn(const detail::FieldNames& names) {
     ids_.clear();
     for (int id = 0; id < size_; ++id)
         if (SameTextAscii(names.At(id), name_)) ids_.push_back(id);
+}
+
+TDataTableList::~TDataTableList() {
+    Clear();
+    if (giveMemoryBack_) ::malloc_trim(0);
 }
 
 TDataTable* TDataTableList::FindTable(const std::string& name) const {

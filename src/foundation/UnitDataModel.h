@@ -89,10 +89,7 @@ public:
     TData& operator=(const TData&) = delete;
     TData(TData&&) noexcept = default;
     TData& operator=(TData&&) noexcept = default;
-    ~TData() {
-        // Last entry first.
-        while (!entries_.empty()) entries_.pop_back();
-    }
+    ~TData() { Clear(); }
 
     int Count() const { return static_cast<int>(entries_.size()); }
     // Room for n entries, for readers that know how many are coming.
@@ -138,6 +135,12 @@ public:
     }
 
 protected:
+    // Frees every entry, last entry first.
+    void Clear() {
+        while (!entries_.empty()) entries_.pop_back();
+        index_.clear();
+        distinct_ = 0;
+    }
     void Append(std::string name, std::unique_ptr<T> object) {
         entries_.emplace_back(std::move(name), std::move(object));
         if (!index_.empty()) {
@@ -382,6 +385,14 @@ public:
 
 class TDataTableList : public TData<TDataTable> {
 public:
+    TDataTableList() = default;
+    TDataTableList(TDataTableList&&) noexcept = default;
+    TDataTableList& operator=(TDataTableList&&) noexcept = default;
+    ~TDataTableList();
+    // A large reply's records are many small blocks that the allocator keeps
+    // once freed: they go back to the system when this list is freed.
+    void GiveMemoryBackWhenFreed() { giveMemoryBack_ = true; }
+
     void AddTable(std::unique_ptr<TDataTable> table) {
         std::string name = table->TableName;
         Append(std::move(name), std::move(table));
@@ -390,6 +401,9 @@ public:
     // equals the untrimmed name without regard to case; nullptr when none.
     TDataTable* FindTable(const std::string& name) const;
     TDataTable* GetTable(int index) const { return GetObject(index); }
+
+private:
+    bool giveMemoryBack_ = false;
 };
 
 std::unique_ptr<TDataRecord> CloneRecord(const TDataRecord& record);

@@ -28,7 +28,9 @@ TransferLimits g_limits;
 // What the callbacks of one transfer share; they never let an exception
 // into libcurl and leave the reason of an abort here instead.
 struct TransferState {
+    CURL* curl = nullptr;
     TransferSink* sink = nullptr;
+    bool headTold = false;  // the sink knows this hop's status
     std::uint64_t maxBytes = 0;
     std::uint64_t received = 0;
     long stallMs = 0;
@@ -59,6 +61,16 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
         return 0;  // aborts the transfer
     }
     try {
+        if (!s->headTold) {
+            s->headTold = true;
+            long status = 0;
+            curl_off_t length = -1;
+            Curl().easy_getinfo(s->curl, CURLINFO_RESPONSE_CODE, &status);
+            Curl().easy_getinfo(s->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length < 0 || (s->maxBytes && static_cast<std::uint64_t>(length) > s->maxBytes))
+                length = -1;
+            s->sink->Head(status, static_cast<std::int64_t>(length));
+        }
         s->sink->Append(data, n);
     } catch (...) {
         s->error = std::current_exception();
@@ -177,6 +189,10 @@ std::string SocketErrorClerkText(int number) {
     return "无法连接到服务器，请检查网络设置后再试。";
 }
 
+std::string BrokenTransferClerkText() {
+    return "连接在传输途中中断，数据没有完整收到，请稍后再试。";
+}
+
 std::string HttpStatusClerkText(int status) {
     const std::string code = "（" + std::to_string(status) + "）";
     if (status == 404) return "服务器上没有找到所要的内容" + code + "，请稍后再试。";
@@ -289,6 +305,7 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     CURL* c = static_cast<CURL*>(handle);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     TransferState state;
+    state.curl = c;
     state.sink = &sink;
     state.maxBytes = request.MaxBodyBytes;
     state.stallMs = request.StallTimeoutMs;
@@ -319,6 +336,7 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
         Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
         errorBuffer[0] = 0;
         state.lastDown = state.lastUp = -1;
+        state.headTold = false;
         state.lastMove = std::chrono::steady_clock::now();
         state.rateStarted = false;
         // The library ends the hop at what is left of the deadline even where
@@ -399,6 +417,13 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     }
     if (rc != CURLE_OK) {
         int number = SocketNumberFor(rc, osErrno);
+        // The server answered and then broke off: not a connection that failed.
+        const bool broken = rc == CURLE_PARTIAL_FILE ||
+                            (rc == CURLE_RECV_ERROR && (status > 0 || state.received > 0));
+        if (number && broken)
+            throw ESocketError(number,
+                               "Socket Error # " + std::to_string(number) + "\r\n" + curlMessage,
+                               BrokenTransferClerkText());
         if (number)
             throw ESocketError(number,
                                "Socket Error # " + std::to_string(number) + "\r\n" + curlMessage);
@@ -468,7 +493,20 @@ std::string TDMHttp::PostRequest(const std::vector<std::string>& lines, int addr
     return PostTo(TInfoSystem::Instance().GetServerUrl(addressKind), lines);
 }
 
+void TDMHttp::PostRequest(const std::vector<std::string>& lines, int addressKind,
+                          TransferSink& sink) {
+    PostTo(TInfoSystem::Instance().GetServerUrl(addressKind), lines, sink);
+}
+
 std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::string>& lines) {
+    std::string reply;
+    StringSink sink(reply);
+    PostTo(url, lines, sink);
+    return reply;
+}
+
+void TDMHttp::PostTo(const std::string& url, const std::vector<std::string>& lines,
+                     TransferSink& sink) {
     std::vector<std::string> encoded;
     encoded.reserve(lines.size());
     for (const std::string& l : lines) encoded.push_back(EncodeFormLine(l));
@@ -480,7 +518,6 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     CURL* c = impl_->curl;
     // Every option is set on every post (no reset: the handle keeps its
     // cookies and its open connection).
-    std::string reply;
 
     Curl().easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     Curl().easy_setopt(c, CURLOPT_POST, 1L);
@@ -538,9 +575,7 @@ std::string TDMHttp::PostTo(const std::string& url, const std::vector<std::strin
     request.DeadlineMs = DeadlineFor(limits, TransferKind::Request);
     request.MinRateBytes = limits.MinRateBytes;
     request.MinRateWindowMs = limits.MinRateWindowMs;
-    StringSink sink(reply);
     PerformTransfer(c, headers, request, sink);
-    return reply;
 }
 
 namespace {

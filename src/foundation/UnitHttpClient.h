@@ -17,6 +17,8 @@ namespace pwmt {
 // error status (the technical text goes to the log).
 std::string SocketErrorClerkText(int number);
 std::string HttpStatusClerkText(int status);
+// The sentence for a transfer the server broke off after part of the reply arrived.
+std::string BrokenTransferClerkText();
 
 // A transport failure below HTTP; Number is the socket error number as the
 // request layer maps it (10061 refused, 10060 timed out, 10065 unreachable...).
@@ -24,6 +26,8 @@ class ESocketError : public ENamedError {
 public:
     ESocketError(int number, const std::string& message)
         : ENamedError(message, SocketErrorClerkText(number)), Number(number) {}
+    ESocketError(int number, const std::string& message, std::string clerkText)
+        : ENamedError(message, std::move(clerkText)), Number(number) {}
     const char* ClassName() const override { return "ESocketError"; }
     int Number;
 };
@@ -76,6 +80,8 @@ std::string JoinFormLines(const std::vector<std::string>& encodedLines);
 // Proxy "host:port" as the Internet settings hold it.
 ProxySettings ParseProxyServer(const std::string& server);
 
+class TransferSink;
+
 class TDMHttp {
 public:
     TDMHttp();
@@ -92,6 +98,9 @@ public:
         return PostRequest(lines, addressKind);
     }
     std::string PostTo(const std::string& url, const std::vector<std::string>& lines);
+    // The same, handing the reply body to sink as it arrives.
+    void PostRequest(const std::vector<std::string>& lines, int addressKind, TransferSink& sink);
+    void PostTo(const std::string& url, const std::vector<std::string>& lines, TransferSink& sink);
 
     void SetProxy(const ProxySettings& proxy);
     ProxySettings Proxy() const;
@@ -142,6 +151,12 @@ std::string ReplyTooLargeMessage(std::uint64_t maxBytes);
 class TransferSink {
 public:
     virtual ~TransferSink() = default;
+    // The status of the reply and the length it announces (-1: none, or past
+    // the transfer's cap), before its first byte.
+    virtual void Head(long status, std::int64_t length) {
+        (void)status;
+        (void)length;
+    }
     virtual void Append(const char* data, size_t size) = 0;
     // The body so far belonged to a redirect that is followed: drop it.
     virtual void Restart() = 0;
@@ -150,6 +165,10 @@ public:
 class StringSink : public TransferSink {
 public:
     explicit StringSink(std::string& target) : target_(target) {}
+    // Room for the announced body at once, not grown as it comes.
+    void Head(long, std::int64_t length) override {
+        if (length > 0) target_.reserve(target_.size() + static_cast<size_t>(length));
+    }
     void Append(const char* data, size_t size) override { target_.append(data, size); }
     void Restart() override { target_.clear(); }
 

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,11 +38,17 @@ const char kUnreadableReply[] = "服务器返回的数据无法识别（0021）�
 
 // The agency's replies are one document element of this name (any letter case).
 constexpr char kReplyRoot[] = "root";
-// The agency's replies nest four levels and carry one to three tables; far
-// past that a reply is refused before it costs time and memory out of
-// proportion to its bytes.
-constexpr int kMaxDepth = 256;
-constexpr int kMaxTables = 1000;
+using B = ReplyBudget;
+
+// A reply's records are many small blocks the allocator keeps once freed:
+// past this many bytes of them they go back to the system when freed.
+constexpr std::uint64_t kGiveBackFrom = std::uint64_t{8} << 20;
+// Bytes handed to the parser at a time.
+constexpr size_t kSlice = 64 * 1024;
+// Bytes of the reply's start kept for the log.
+constexpr size_t kLoggedStart = 256;
+// The XML declaration is looked for in at most this many bytes.
+constexpr size_t kMaxDeclarationBytes = 64 * 1024;
 
 // The encoding the reply's XML declaration names, or empty.
 std::string DeclaredEncoding(std::string_view reply) {
@@ -79,6 +86,65 @@ bool IsGbkFamily(const std::string& encoding) {
     return false;
 }
 
+// UTF-16 units of UTF-8 text, as a cell counts them.
+size_t Utf16Units(std::string_view text) {
+    size_t n = 0;
+    for (const unsigned char c : text) {
+        if ((c & 0xC0) == 0x80) continue;
+        n += c >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+// Refuses a text longer than a cell holds. Bytes are never fewer than units,
+// so only a long text is counted.
+void CheckFieldLength(std::string_view text, std::string_view what) {
+    if (text.size() <= static_cast<size_t>(B::kMaxFieldChars)) return;
+    const size_t units = Utf16Units(text);
+    if (units > static_cast<size_t>(B::kMaxFieldChars))
+        throw XmlError(std::string(what) + " is longer than " + std::to_string(B::kMaxFieldChars) +
+                       " characters (" + std::to_string(units) + ")");
+}
+
+// The interned names (pointers into the parser's dictionary) a reply has used.
+class NameSet {
+public:
+    // False when the name is new and there were already `max` of them.
+    bool Add(const void* name, size_t max) {
+        if (!name) return true;
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        size_t s = SlotOf(name);
+        while (slots_[s]) {
+            if (slots_[s] == name) return true;
+            s = (s + 1) & (slots_.size() - 1);
+        }
+        if (count_ >= max) return false;
+        slots_[s] = name;
+        ++count_;
+        return true;
+    }
+
+private:
+    size_t SlotOf(const void* p) const {
+        const uint64_t mixed =
+            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(mixed >> 32) & (slots_.size() - 1);
+    }
+    void Grow() {
+        std::vector<const void*> old;
+        old.swap(slots_);
+        slots_.assign(std::max<size_t>(256, old.size() * 2), nullptr);
+        for (const void* p : old) {
+            if (!p) continue;
+            size_t s = SlotOf(p);
+            while (slots_[s]) s = (s + 1) & (slots_.size() - 1);
+            slots_[s] = p;
+        }
+    }
+    std::vector<const void*> slots_;
+    size_t count_ = 0;
+};
+
 // The reply is read as a stream. Each child of the document element (the
 // status, then one element per record) is gathered into a small tree held in
 // reused arrays, read by the record rules and dropped: a reply of ten thousand
@@ -99,10 +165,17 @@ public:
         nodes_.clear();
         text_.clear();
         pendingFrom_ = 0;
+        countedTo_ = 0;
+        pendingUnits_ = 0;
         current_ = -1;
+        // A record far larger than the others does not keep its room.
+        if (nodes_.capacity() > 4096) std::vector<Node>().swap(nodes_);
+        if (text_.capacity() > 256 * 1024) std::string().swap(text_);
     }
     bool Empty() const { return nodes_.empty(); }
     int Root() const { return 0; }
+    // Memory held for the record being read.
+    std::uint64_t Bytes() const { return nodes_.capacity() * sizeof(Node) + text_.capacity(); }
 
     void StartElement(const char* name) {
         FlushText();
@@ -114,7 +187,18 @@ public:
         current_ = nodes_[static_cast<size_t>(current_)].parent;
     }
     // Text goes straight to its place; FlushText keeps it or takes it back.
-    void Characters(const char* ch, int len) { text_.append(ch, static_cast<size_t>(len)); }
+    void Characters(const char* ch, int len) {
+        text_.append(ch, static_cast<size_t>(len));
+        // A text far longer than a cell is refused as it comes, not once whole.
+        if (text_.size() - pendingFrom_ > static_cast<size_t>(B::kMaxTextChars)) {
+            pendingUnits_ +=
+                Utf16Units(std::string_view(text_).substr(std::max(countedTo_, pendingFrom_)));
+            countedTo_ = text_.size();
+            if (pendingUnits_ > static_cast<size_t>(B::kMaxTextChars))
+                throw XmlError("A text of the reply is longer than " +
+                               std::to_string(B::kMaxTextChars) + " characters");
+        }
+    }
     // A comment or processing instruction ends a text node.
     void Break() { FlushText(); }
 
@@ -169,6 +253,7 @@ private:
         return id;
     }
     void FlushText() {
+        pendingUnits_ = 0;
         if (text_.size() == pendingFrom_) return;
         bool blank = true;
         for (size_t i = pendingFrom_; i < text_.size() && blank; ++i) {
@@ -184,11 +269,14 @@ private:
             text_.resize(pendingFrom_);
         }
         pendingFrom_ = text_.size();
+        countedTo_ = pendingFrom_;
     }
 
     std::vector<Node> nodes_;
     std::string text_;
-    size_t pendingFrom_ = 0;  // text_ from here is a text node not yet ended
+    size_t pendingFrom_ = 0;   // text_ from here is a text node not yet ended
+    size_t countedTo_ = 0;     // of it, counted in pendingUnits_ up to here
+    size_t pendingUnits_ = 0;  // counted only once it may be too long
     int current_ = -1;
 };
 
@@ -201,6 +289,20 @@ int FieldCount(const Subtree& t) {
     return n;
 }
 
+void SetField(TableRecordBuilder& b, std::string_view name, std::string_view value,
+              const void* key = nullptr) {
+    if (value.size() > static_cast<size_t>(B::kMaxFieldChars)) {
+        // Counted as stored: without the blanks and control characters around it.
+        std::string_view stored = value;
+        while (!stored.empty() && static_cast<unsigned char>(stored.front()) <= ' ')
+            stored.remove_prefix(1);
+        while (!stored.empty() && static_cast<unsigned char>(stored.back()) <= ' ')
+            stored.remove_suffix(1);
+        CheckFieldLength(stored, "Field \"" + Clip(name, 64) + "\"");
+    }
+    b.Set(name, value, key);
+}
+
 std::unique_ptr<TDataRecord> ReadRecord(const Subtree& t, TableRecordBuilder& b) {
     b.BeginRecord(FieldCount(t));
     for (int f = t.At(t.Root()).firstChild; f != -1; f = t.At(f).next) {
@@ -208,9 +310,9 @@ std::unique_ptr<TDataRecord> ReadRecord(const Subtree& t, TableRecordBuilder& b)
         if (field.IsText() || field.firstChild == -1) continue;
         const int first = field.firstChild;
         if (t.At(first).IsText()) {
-            b.Set(field.name, t.Text(t.At(first)), field.name);
+            SetField(b, field.name, t.Text(t.At(first)), field.name);
         } else if (auto v = t.Value(first)) {
-            b.Set(field.name, *v, field.name);
+            SetField(b, field.name, *v, field.name);
         }
     }
     return b.TakeRecord();
@@ -224,7 +326,7 @@ std::unique_ptr<TDataRecord> ReadRecordNested(const Subtree& t, TableRecordBuild
         const int first = field.firstChild;
         if (!t.Value(first)) continue;
         if (t.At(first).IsText() && t.At(first).next == -1) {
-            b.Set(field.name, t.Text(t.At(first)), field.name);
+            SetField(b, field.name, t.Text(t.At(first)), field.name);
             continue;
         }
         for (int inner = first; inner != -1; inner = t.At(inner).next) {
@@ -235,104 +337,105 @@ std::unique_ptr<TDataRecord> ReadRecordNested(const Subtree& t, TableRecordBuild
             if (!v)
                 throw XmlError("Element \"" + t.Name(inner) + "\" of field \"" + field.name +
                                "\" has no text");
-            b.Set("Item_" + Trim(t.Name(inner)), *v);
+            SetField(b, "Item_" + Trim(t.Name(inner)), *v);
         }
     }
     return b.TakeRecord();
 }
 
-class ReplyReader {
+// What a record costs in memory, near enough: its entry in the table, the
+// record, its array of values and each value's own block.
+std::uint64_t RecordBytes(const TDataRecord& record) {
+    std::uint64_t bytes = 128;
+    for (int i = 0; i < record.Count(); ++i) {
+        const size_t n = record.GetObject(i)->Value.size();
+        bytes += 32 + (n > 15 ? ((n + 24) & ~size_t{15}) : 0);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Reads one reply as its bytes come, with a push parser fed slice by slice:
+// libxml2 holds a slice of the reply (and of its UTF-8 conversion), never a
+// whole copy. A GBK-family reply is decoded here, slice by slice, and handed
+// over as UTF-8.
+class TParseXMLData::Reader {
 public:
-    explicit ReplyReader(bool nested) : nested_(nested) {}
-
-    std::unique_ptr<TDataTableList> Read(std::string_view stream) {
-        xmlSAXHandler sax;
-        std::memset(&sax, 0, sizeof sax);
-        xmlSAXVersion(&sax, 2);
-        sax.startElementNs = &OnStart;
-        sax.endElementNs = &OnEnd;
-        sax.characters = &OnCharacters;
-        sax.cdataBlock = &OnCharacters;
-        sax.ignorableWhitespace = &OnCharacters;
-        sax.comment = &OnComment;
-        sax.processingInstruction = &OnPI;
-        sax.serror = &OnError;
-        sax.error = nullptr;
-        sax.warning = nullptr;
-        sax.startElement = nullptr;
-        sax.endElement = nullptr;
-
-        // Fed in slices to a push parser: libxml2 then holds a slice of the
-        // reply (and of its UTF-8 conversion), not a whole copy of each. A
-        // GBK-family reply is decoded here, slice by slice, and handed over as
-        // UTF-8.
-        if (stream.empty()) throw XmlError("The reply is empty");
-        constexpr size_t kSlice = 64 * 1024;
-        const bool gb18030 = IsGbkFamily(DeclaredEncoding(stream));
-        const size_t head = std::min<size_t>(4, stream.size());  // "<?xm" when gb18030
-        xmlParserCtxtPtr ctxt =
-            xmlCreatePushParserCtxt(&sax, nullptr, stream.data(), static_cast<int>(head), nullptr);
-        if (!ctxt) throw XmlError("The reply cannot be read");
-        struct FreeContext {
-            void operator()(xmlParserCtxtPtr c) const {
-                if (c->myDoc) xmlFreeDoc(c->myDoc);  // the empty document the start handler made
-                xmlFreeParserCtxt(c);
-            }
-        };
-        std::unique_ptr<xmlParserCtxt, FreeContext> owner(ctxt);
-        ctxt->_private = this;  // userData stays the context: the default handlers need it
-        ctxt_ = ctxt;
-        int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-        if (gb18030) options |= XML_PARSE_IGNORE_ENC;  // what it gets is UTF-8
-        xmlCtxtUseOptions(ctxt, options);
-
-        // Errors libxml2 raises outside the context (a failed conversion of
-        // another declared encoding) come here, not to stderr.
-        struct HandlerScope {
-            xmlStructuredErrorFunc handler = xmlStructuredError;
-            void* context = xmlStructuredErrorContext;
-            xmlGenericErrorFunc generic = xmlGenericError;
-            void* genericContext = xmlGenericErrorContext;
-            ~HandlerScope() {
-                xmlSetStructuredErrorFunc(context, handler);
-                xmlSetGenericErrorFunc(genericContext, generic);
-            }
-        } restore;
-        xmlSetStructuredErrorFunc(this, &OnGlobalError);
-        xmlSetGenericErrorFunc(nullptr, &Silent);  // the failure is told by the return code
-
-        Gb18030Decoder decoder;
-        std::string utf8;
-        int rc = 0;
-        for (size_t at = head; at < stream.size() && !failure_ && rc == 0; at += kSlice) {
-            const size_t n = std::min(kSlice, stream.size() - at);
-            std::string_view slice = stream.substr(at, n);
-            if (gb18030) {
-                utf8.clear();
-                if (!decoder.Feed(slice, at + n == stream.size(), utf8)) {
-                    undecodable_ = "Byte " + std::to_string(decoder.ErrorOffset() + head) +
-                                   " of the reply is no GB18030 character (" +
-                                   HexBytes(decoder.ErrorBytes()) + ")";
-                    break;
-                }
-                slice = utf8;
-            }
-            rc = xmlParseChunk(ctxt, slice.data(), static_cast<int>(slice.size()), 0);
+    explicit Reader(bool nested) : nested_(nested) {
+        std::memset(&sax_, 0, sizeof sax_);
+        xmlSAXVersion(&sax_, 2);
+        sax_.startElementNs = &OnStart;
+        sax_.endElementNs = &OnEnd;
+        sax_.characters = &OnCharacters;
+        sax_.cdataBlock = &OnCharacters;
+        sax_.ignorableWhitespace = &OnCharacters;
+        sax_.comment = &OnComment;
+        sax_.processingInstruction = &OnPI;
+        sax_.serror = &OnError;
+        sax_.error = nullptr;
+        sax_.warning = nullptr;
+        sax_.startElement = nullptr;
+        sax_.endElement = nullptr;
+        // The agency's replies never declare a document type: one that does is
+        // refused where the declaration starts, before an entity or a default
+        // attribute could be defined, let alone expanded.
+        sax_.internalSubset = &OnDocumentType;
+        sax_.externalSubset = &OnDocumentType;
+        sax_.entityDecl = &OnEntityDecl;
+        sax_.attributeDecl = &OnAttributeDecl;
+        sax_.elementDecl = &OnElementDecl;
+        sax_.notationDecl = &OnNotationDecl;
+        sax_.unparsedEntityDecl = &OnUnparsedEntityDecl;
+        sax_.reference = &OnReference;
+        sax_.getEntity = &NoEntity;
+        sax_.getParameterEntity = &NoEntity;
+        sax_.resolveEntity = &NoInput;
+    }
+    ~Reader() {
+        if (ctxt_) {
+            if (ctxt_->myDoc)
+                xmlFreeDoc(ctxt_->myDoc);  // the empty document the start handler made
+            xmlFreeParserCtxt(ctxt_);
         }
-        if (!failure_ && rc == 0 && undecodable_.empty()) rc = xmlParseChunk(ctxt, nullptr, 0, 1);
-        const bool wellFormed = ctxt->wellFormed != 0;
-        owner.reset();
-        ctxt_ = nullptr;
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
-        if (failure_) std::rethrow_exception(failure_);
-        // Whatever stopped the parser fails the reply: what was read before
-        // an error is never handed out as the whole.
-        if (!undecodable_.empty()) throw XmlError(undecodable_);
-        if (!wellFormed || rc != 0 || parserFailed_) {
-            throw XmlError(parserMessage_.empty()
-                               ? "XML document is not well-formed"
-                               : "XML document is not well-formed: " + parserMessage_);
+    const std::string& Start() const { return start_; }
+    std::uint64_t ModelBytes() const { return modelBytes_; }
+
+    void Feed(std::string_view bytes) {
+        if (start_.size() < kLoggedStart)
+            start_.append(bytes.substr(0, kLoggedStart - start_.size()));
+        fed_ += bytes.size();
+        if (!ctxt_) {
+            const size_t take = std::min(bytes.size(), kMaxDeclarationBytes - head_.size());
+            head_.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (!HeadComplete()) return;
+            std::string head;
+            head.swap(head_);
+            Open(head);
         }
+        Push(bytes);
+    }
+
+    std::unique_ptr<TDataTableList> Finish() {
+        if (fed_ == 0) throw XmlError("The reply is empty");
+        if (!ctxt_) {
+            std::string head;
+            head.swap(head_);
+            Open(head);
+        }
+        if (gb18030_) {
+            std::string utf8;
+            if (!decoder_.Feed({}, true, utf8)) Undecodable();
+            Parse(utf8);
+        }
+        Parse({}, true);
+        const bool wellFormed = ctxt_->wellFormed != 0;
+        if (!wellFormed || parserFailed_) NotWellFormed();
         if (!sawRoot_) throw XmlError("The reply has no document element");
         if (topCount_ == 0) throw XmlError("The reply has no status element");
         if (failed_) {
@@ -349,14 +452,96 @@ public:
     }
 
 private:
-    static ReplyReader& Self(void* ctx) {
-        return *static_cast<ReplyReader*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    // Enough of the reply's start to know the encoding its declaration names.
+    // Each byte is looked at once, however small the pieces.
+    bool HeadComplete() {
+        static constexpr std::string_view kOpen = "<?xml";
+        const size_t n = std::min(head_.size(), kOpen.size());
+        if (std::string_view(head_).substr(0, n) != kOpen.substr(0, n)) return true;
+        if (head_.size() < 6) return false;
+        const char c = head_[5];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
+        const size_t from = std::max<size_t>(5, headSearched_);
+        headSearched_ = head_.size() - 1;  // "?" may end this piece
+        return head_.find("?>", from) != std::string::npos || head_.size() >= kMaxDeclarationBytes;
+    }
+
+    void Open(const std::string& head) {
+        gb18030_ = IsGbkFamily(DeclaredEncoding(head));
+        const size_t first = std::min<size_t>(4, head.size());  // "<?xm" when gb18030
+        firstBytes_ = first;
+        ctxt_ =
+            xmlCreatePushParserCtxt(&sax_, nullptr, head.data(), static_cast<int>(first), nullptr);
+        if (!ctxt_) throw XmlError("The reply cannot be read");
+        ctxt_->_private = this;  // userData stays the context: the default handlers need it
+        int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+        if (gb18030_) options |= XML_PARSE_IGNORE_ENC;  // what it gets is UTF-8
+        xmlCtxtUseOptions(ctxt_, options);
+        Push(std::string_view(head).substr(first));
+    }
+
+    void Push(std::string_view bytes) {
+        for (size_t at = 0; at < bytes.size(); at += kSlice) {
+            std::string_view slice = bytes.substr(at, kSlice);
+            if (gb18030_) {
+                utf8_.clear();
+                if (!decoder_.Feed(slice, false, utf8_)) Undecodable();
+                slice = utf8_;
+            }
+            Parse(slice);
+        }
+    }
+
+    void Parse(std::string_view slice, bool terminate = false) {
+        if (slice.empty() && !terminate) return;
+        // Errors libxml2 raises outside the context (a failed conversion of
+        // another declared encoding) come here, not to stderr.
+        struct HandlerScope {
+            xmlStructuredErrorFunc handler = xmlStructuredError;
+            void* context = xmlStructuredErrorContext;
+            xmlGenericErrorFunc generic = xmlGenericError;
+            void* genericContext = xmlGenericErrorContext;
+            ~HandlerScope() {
+                xmlSetStructuredErrorFunc(context, handler);
+                xmlSetGenericErrorFunc(genericContext, generic);
+            }
+        } restore;
+        xmlSetStructuredErrorFunc(this, &OnGlobalError);
+        xmlSetGenericErrorFunc(nullptr, &Silent);  // the failure is told by the return code
+        parsed_ += slice.size();
+        const int rc =
+            xmlParseChunk(ctxt_, slice.data(), static_cast<int>(slice.size()), terminate ? 1 : 0);
+        if (failure_) std::rethrow_exception(failure_);
+        // Whatever stopped the parser fails the reply: what was read before
+        // an error is never handed out as the whole.
+        if (rc != 0 || parserFailed_) NotWellFormed();
+        // The parser reads a start tag only once it has all of it; one that
+        // keeps growing is refused before it is read.
+        if (ctxt_->instate == XML_PARSER_START_TAG && ctxt_->input &&
+            ctxt_->input->end - ctxt_->input->cur > B::kMaxStartTagBytes)
+            throw XmlError("A start tag of the reply is longer than " +
+                           std::to_string(B::kMaxStartTagBytes) + " bytes");
+    }
+
+    [[noreturn]] void Undecodable() const {
+        throw XmlError("Byte " + std::to_string(decoder_.ErrorOffset() + firstBytes_) +
+                       " of the reply is no GB18030 character (" + HexBytes(decoder_.ErrorBytes()) +
+                       ")");
+    }
+    [[noreturn]] void NotWellFormed() const {
+        throw XmlError(parserMessage_.empty()
+                           ? "XML document is not well-formed"
+                           : "XML document is not well-formed: " + parserMessage_);
+    }
+
+    static Reader& Self(void* ctx) {
+        return *static_cast<Reader*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
     }
 
     // The parser is C: nothing may unwind through it. A failure (out of
     // memory, a reply that is not the agency's) is kept and the parse stopped.
     template <class F>
-    static void Guarded(ReplyReader& r, F&& work) noexcept {
+    static void Guarded(Reader& r, F&& work) noexcept {
         if (r.failure_) return;
         try {
             work();
@@ -365,19 +550,51 @@ private:
             xmlStopParser(r.ctxt_);
         }
     }
+    static void Refuse(void* ctx, const std::string& what) {
+        Reader& r = Self(ctx);
+        Guarded(r, [&] { throw XmlError(what); });
+    }
 
-    static void OnStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
-                        const xmlChar**, int, int, const xmlChar**) {
-        ReplyReader& r = Self(ctx);
+    // Every name the parser keeps costs it a dictionary entry.
+    void CountName(const xmlChar* name) {
+        if (!names_.Add(name, B::kMaxNames))
+            throw XmlError("The reply uses more than " + std::to_string(B::kMaxNames) +
+                           " distinct names");
+    }
+    // The records read and the one being read stay within the budget of the
+    // bytes the parser has been given so far (a reply handed over whole is
+    // given slice by slice).
+    void CheckMemory() const {
+        const std::uint64_t used = modelBytes_ + tree_.Bytes();
+        if (used > B::kModelBytesPerReplyByte * parsed_ + B::kModelFloorBytes)
+            throw XmlError("The reply's records take " + std::to_string(used) +
+                           " bytes of memory for " + std::to_string(parsed_) + " bytes of reply");
+    }
+
+    static void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                        const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                        int attributeCount, int defaultedCount, const xmlChar** attributes) {
+        Reader& r = Self(ctx);
         const char* name = reinterpret_cast<const char*>(localname);
         ++r.depth_;
-        if (r.depth_ > kMaxDepth) {
-            Guarded(r, [] {
-                throw XmlError("The reply nests deeper than " + std::to_string(kMaxDepth) +
+        Guarded(r, [&] {
+            if (namespaceCount + attributeCount + defaultedCount > B::kMaxAttributes)
+                throw XmlError("Element \"" + Clip(name, 64) + "\" has more than " +
+                               std::to_string(B::kMaxAttributes) + " attributes");
+            r.CountName(localname);
+            r.CountName(prefix);
+            r.CountName(uri);
+            for (int i = 0; i < namespaceCount * 2; ++i) r.CountName(namespaces[i]);
+            for (int i = 0; i < (attributeCount + defaultedCount) * 5; i += 5) {
+                r.CountName(attributes[i]);
+                r.CountName(attributes[i + 1]);
+                r.CountName(attributes[i + 2]);
+            }
+            if (r.depth_ > B::kMaxDepth)
+                throw XmlError("The reply nests deeper than " + std::to_string(B::kMaxDepth) +
                                " levels");
-            });
-            return;
-        }
+        });
+        if (r.failure_) return;
         if (r.depth_ == 1) {
             r.sawRoot_ = true;
             // A page that happens to hold a "status" element is not a reply.
@@ -391,11 +608,12 @@ private:
         Guarded(r, [&] {
             if (r.depth_ == 2) r.tree_.Reset();
             r.tree_.StartElement(name);
+            r.CheckMemory();
         });
     }
 
     static void OnEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        ReplyReader& r = Self(ctx);
+        Reader& r = Self(ctx);
         if (r.depth_ >= 2) {
             Guarded(r, [&] {
                 r.tree_.EndElement();
@@ -406,26 +624,64 @@ private:
     }
 
     static void OnCharacters(void* ctx, const xmlChar* ch, int len) {
-        ReplyReader& r = Self(ctx);
+        Reader& r = Self(ctx);
         if (r.depth_ >= 2)
             Guarded(r, [&] { r.tree_.Characters(reinterpret_cast<const char*>(ch), len); });
     }
     static void OnComment(void* ctx, const xmlChar*) {
-        ReplyReader& r = Self(ctx);
-        if (r.depth_ >= 2) Guarded(r, [&] { r.tree_.Break(); });
+        Reader& r = Self(ctx);
+        if (r.depth_ >= 2)
+            Guarded(r, [&] {
+                r.tree_.Break();
+                r.CheckMemory();
+            });
     }
-    static void OnPI(void* ctx, const xmlChar*, const xmlChar*) {
-        ReplyReader& r = Self(ctx);
-        if (r.depth_ >= 2) Guarded(r, [&] { r.tree_.Break(); });
+    static void OnPI(void* ctx, const xmlChar* target, const xmlChar*) {
+        Reader& r = Self(ctx);
+        Guarded(r, [&] {
+            r.CountName(target);
+            if (r.depth_ >= 2) {
+                r.tree_.Break();
+                r.CheckMemory();
+            }
+        });
     }
+    static void OnDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        Refuse(ctx, "The reply declares a document type");
+    }
+    static void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*,
+                             xmlChar*) {
+        Refuse(ctx, "The reply declares an entity");
+    }
+    static void OnAttributeDecl(void* ctx, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
+                                xmlEnumerationPtr tree) {
+        xmlFreeEnumeration(tree);  // handed over to the handler
+        Refuse(ctx, "The reply declares attributes");
+    }
+    static void OnElementDecl(void* ctx, const xmlChar*, int, xmlElementContentPtr) {
+        Refuse(ctx, "The reply declares an element");
+    }
+    static void OnNotationDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        Refuse(ctx, "The reply declares a notation");
+    }
+    static void OnUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*,
+                                     const xmlChar*) {
+        Refuse(ctx, "The reply declares an entity");
+    }
+    static void OnReference(void* ctx, const xmlChar*) {
+        Refuse(ctx, "The reply refers to an entity");
+    }
+    static xmlEntityPtr NoEntity(void*, const xmlChar*) { return nullptr; }
+    static xmlParserInputPtr NoInput(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+
     static void OnError(void* userData, xmlErrorPtr error) {
         auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-        ReplyReader* r = ctxt ? static_cast<ReplyReader*>(ctxt->_private) : nullptr;
+        Reader* r = ctxt ? static_cast<Reader*>(ctxt->_private) : nullptr;
         if (r) r->NoteError(error);
     }
     static void Silent(void*, const char*, ...) {}
     static void OnGlobalError(void* reader, xmlErrorPtr error) {
-        if (reader) static_cast<ReplyReader*>(reader)->NoteError(error);
+        if (reader) static_cast<Reader*>(reader)->NoteError(error);
     }
     // Any error (not a warning) fails the reply; the first one is told.
     void NoteError(xmlErrorPtr error) {
@@ -457,8 +713,8 @@ private:
         }
         if (failed_) return;  // only the error elements matter now
         if (!table_ || name != table_->TableName) {
-            if (++tableCount_ > kMaxTables)
-                throw XmlError("The reply holds more than " + std::to_string(kMaxTables) +
+            if (++tableCount_ > B::kMaxTables)
+                throw XmlError("The reply holds more than " + std::to_string(B::kMaxTables) +
                                " tables");
             if (table_)
                 CloseTable();
@@ -468,17 +724,34 @@ private:
             builder_.BeginTable();
         }
         auto record = nested_ ? ReadRecordNested(tree_, builder_) : ReadRecord(tree_, builder_);
-        if (record) table_->AddRecord(std::move(record));
+        if (record) {
+            modelBytes_ += RecordBytes(*record);
+            table_->AddRecord(std::move(record));
+        }
+        CheckMemory();
     }
 
     void CloseTable() {
         if (!list_) list_ = std::make_unique<TDataTableList>();
         if (table_ && table_->Count() > 0) list_->AddTable(std::move(table_));
         table_.reset();
+        if (modelBytes_ >= kGiveBackFrom) list_->GiveMemoryBackWhenFreed();
     }
 
     bool nested_;
+    xmlSAXHandler sax_;
     xmlParserCtxtPtr ctxt_ = nullptr;
+    std::string head_;         // the reply's start until its declaration is known
+    size_t headSearched_ = 0;  // head_ holds no "?>" starting before this
+    std::string start_;        // for the log
+    std::uint64_t fed_ = 0;
+    std::uint64_t parsed_ = 0;  // handed to the parser (as UTF-8 when decoded here)
+    size_t firstBytes_ = 0;     // given to the parser at its creation
+    bool gb18030_ = false;
+    Gb18030Decoder decoder_;
+    std::string utf8_;
+    NameSet names_;
+    std::uint64_t modelBytes_ = 0;
     int depth_ = 0;
     bool sawRoot_ = false;
     int topCount_ = 0;
@@ -487,7 +760,6 @@ private:
     std::optional<std::pair<std::string, bool>> errorCode_, errMsg_;
     std::string parserMessage_;
     bool parserFailed_ = false;
-    std::string undecodable_;
     std::exception_ptr failure_;
     Subtree tree_;
     TableRecordBuilder builder_;
@@ -495,11 +767,13 @@ private:
     std::unique_ptr<TDataTable> table_;
 };
 
+namespace {
+
 // The start of an unreadable reply, for the log: what the server (or the
 // proxy in between) actually sent.
 std::string ReplyStart(std::string_view reply) {
-    std::string text = Clip(reply, 256);
-    if (!IsValidUtf8(text)) text = Clip(GbkToUtf8(reply.substr(0, 256)), 512);  // a GBK reply
+    std::string text = Clip(reply, kLoggedStart);
+    if (!IsValidUtf8(text)) text = Clip(GbkToUtf8(reply.substr(0, kLoggedStart)), 512);  // GBK
     return text;
 }
 
@@ -511,7 +785,12 @@ void LogQuietly(const std::exception& e, const std::string& errorText) {
     }
 }
 
+void GiveMemoryBack() { ::malloc_trim(0); }
+
 }  // namespace
+
+TParseXMLData::TParseXMLData() = default;
+TParseXMLData::~TParseXMLData() = default;
 
 std::unique_ptr<TDataTableList> TParseXMLData::ParseXML(std::string_view stream) {
     return Parse(stream, false);
@@ -522,30 +801,58 @@ std::unique_ptr<TDataTableList> TParseXMLData::ParseXMLX(std::string_view stream
 }
 
 std::unique_ptr<TDataTableList> TParseXMLData::Parse(std::string_view stream, bool nested) {
+    Begin(nested);
+    Feed(stream);
+    return End();
+}
+
+void TParseXMLData::Begin(bool nested) { reader_ = std::make_unique<Reader>(nested); }
+
+void TParseXMLData::Feed(std::string_view bytes) {
+    if (!reader_) throw std::logic_error("TParseXMLData::Feed before Begin");
     try {
-        ReplyReader reader(nested);
-        return reader.Read(stream);
-    } catch (const EResultXMLException& e) {
-        std::string text;
-        try {
-            text = LookupErrorText(e.Code());
-        } catch (const std::exception&) {
-            text = e.Code();
-        }
-        LogQuietly(e, text);
-        throw EResultXMLException(e.Message(), e.Code());
+        reader_->Feed(bytes);
     } catch (const std::exception& e) {
+        Fail(e);
+    }
+}
+
+std::unique_ptr<TDataTableList> TParseXMLData::End() {
+    if (!reader_) throw std::logic_error("TParseXMLData::End before Begin");
+    try {
+        std::unique_ptr<TDataTableList> list = reader_->Finish();
+        reader_.reset();
+        return list;
+    } catch (const std::exception& e) {
+        Fail(e);
+    }
+}
+
+void TParseXMLData::Fail(const std::exception& e) {
+    const std::string start = ReplyStart(reader_->Start());
+    const bool heavy = reader_->ModelBytes() >= kGiveBackFrom;
+    reader_.reset();
+    if (heavy) GiveMemoryBack();
+    if (const auto* result = dynamic_cast<const EResultXMLException*>(&e)) {
         std::string text;
         try {
-            text = LookupErrorText("0021");
+            text = LookupErrorText(result->Code());
         } catch (const std::exception&) {
-            text = "0021";
+            text = result->Code();
         }
-        // The clerk reads a sentence and the code; the log keeps what went
-        // wrong, where, and how the reply began.
-        LogQuietly(XmlError(std::string(e.what()) + " Reply: " + ReplyStart(stream)), text);
-        throw EParseXMLException(kUnreadableReply, "0021");
+        LogQuietly(*result, text);
+        throw EResultXMLException(result->Message(), result->Code());
     }
+    std::string text;
+    try {
+        text = LookupErrorText("0021");
+    } catch (const std::exception&) {
+        text = "0021";
+    }
+    // The clerk reads a sentence and the code; the log keeps what went
+    // wrong, where, and how the reply began.
+    LogQuietly(XmlError(std::string(e.what()) + " Reply: " + start), text);
+    throw EParseXMLException(kUnreadableReply, "0021");
 }
 
 }  // namespace pwmt

@@ -39,6 +39,31 @@ std::string ServerFailureText(const EResultXMLException& e) {
     return "ASC-" + code + ":" + kUnknownText;
 }
 
+// Hands a reply to the reader as its bytes arrive, so that it is never held
+// whole; the body of an error status or of a redirect is not a reply and is
+// dropped (the transport raises the status).
+class ReplySink : public TransferSink {
+public:
+    ReplySink(TParseXMLData& reader, bool nested) : reader_(reader), nested_(nested) {}
+    void Head(long status, std::int64_t) override {
+        reading_ = status >= 200 && status < 300;
+        if (reading_) reader_.Begin(nested_);
+    }
+    void Append(const char* data, size_t size) override {
+        if (reading_) reader_.Feed(std::string_view(data, size));
+    }
+    void Restart() override { reading_ = false; }
+    std::unique_ptr<TDataTableList> End() {
+        if (!reading_) reader_.Begin(nested_);  // no body at all
+        return reader_.End();
+    }
+
+private:
+    TParseXMLData& reader_;
+    bool nested_;
+    bool reading_ = false;
+};
+
 std::string ErrorTextQuietly(const std::string& code) {
     try {
         return TUtilHttp::GetErrorMessage(code);
@@ -102,8 +127,9 @@ std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseTxt(const std::vector<std
     TParseXMLData reader;
     const int addressKind = replyType == rtLogin ? 2 : 0;
     try {
-        std::string body = DMHttp().PostRequest(lines, addressKind);
-        return replyType == rtNested ? reader.ParseXMLX(body) : reader.ParseXML(body);
+        ReplySink sink(reader, replyType == rtNested);
+        DMHttp().PostRequest(lines, addressKind, sink);
+        return sink.End();
     } catch (const ESocketError& e) {
         LogQuietly(e, SocketErrorToCode(e.Number));
         if (RequestMayHaveArrived(e.Number)) throw EReplyLostException(kConnectError, "");

@@ -351,6 +351,25 @@ TEST_F(RequestLayer, RepliesPastTheReadersBoundsAreRefusedAsUnreadable) {
     EXPECT_NE(log.find("The reply holds more than"), std::string::npos) << log.substr(0, 2000);
 }
 
+// The reply is read as it arrives: one that declares a document type is
+// refused at once, without waiting for the rest (here the server never
+// sends it), and the request ends with the unreadable reply's message.
+TEST_F(RequestLayer, AReplyIsRefusedAsSoonAsItsBytesShowIt) {
+    std::string body = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<!DOCTYPE root [<!ENTITY x \"" +
+                       std::string(100000, 'A') +
+                       "\">]>\n<root><status>SUCCESS</status><AC6C_LIST><AAC003>";
+    for (int i = 0; i < 3000; ++i) body += "&x;";
+    body += "</AAC003></AC6C_LIST></root>";
+    Reply hostile;
+    hostile.Body = body;
+    hostile.StallAfter = 105000;  // the declaration whole, then nothing more
+    agency.OnAction("QUERY_AC6C", hostile);
+    auto e = Failure([] { TUtilHttp::SendAndParseAction("QUERY_AC6C", rtNested); });
+    EXPECT_EQ(e.Code(), "0021");
+    EXPECT_EQ(e.Message(), "服务器返回的数据无法识别（0021），请稍后再试。");
+    EXPECT_NE(Log().find("The reply declares a document type"), std::string::npos) << Log();
+}
+
 TEST_F(RequestLayer, ChangedHttpSvrIsUsedByTheNextRequest) {
     FakeAgency other;
     agency.OnAction("X", XmlReply({}));

@@ -165,6 +165,53 @@ TEST_F(Transport, AReplyPastTheCapFailsWithItsMessage) {
     EXPECT_EQ(std::filesystem::file_size(home.File("big.xml")), big.Body.size());
 }
 
+// A server that breaks a transfer off after part of the reply arrived is
+// told apart from one that cannot be reached: the clerk reads that the
+// transfer broke, the log keeps libcurl's words, no part of a file is left.
+TEST_F(Transport, ATransferBrokenOffMidWayHasASentenceOfItsOwn) {
+    const std::string broken = "连接在传输途中中断，数据没有完整收到，请稍后再试。";
+    Reply half = Rows(200);
+    half.BreakAfter = half.Body.size() / 2;
+    agency.OnPath("/file.xls", [&](const RecordedRequest&) { return half; });
+    const std::string url = agency.BaseUrl() + "/file.xls";
+    HttpGetClient client;
+    for (bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile);
+        try {
+            if (toFile)
+                client.GetToFile(url, home.File("out.xls"), {});
+            else
+                client.Get(url, {});
+            ADD_FAILURE() << "a broken transfer taken as whole";
+        } catch (const ESocketError& e) {
+            EXPECT_EQ(ClerkMessage(e), broken);
+            EXPECT_NE(std::string(e.what()).find("transfer closed with"), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.File("out.xls")));
+    EXPECT_TRUE(PartFilesOf(home.File(""), "out.xls").empty());
+
+    // A request broken off: the connection message of the windows, the detail in the log.
+    agency.OnAction("QUERY", half);
+    auto e = Failure([] { TUtilHttp::SendAndParseAction("QUERY", rtNested); });
+    EXPECT_EQ(e.Message(), "连接服务器错误！");
+    EXPECT_EQ(e.Code(), "");
+    EXPECT_NE(
+        Log().find("Exception:ESocketError Msg:Socket Error # 10054\\r\\ntransfer closed with"),
+        std::string::npos)
+        << Log();
+
+    // No server at all: still the connection's own sentence.
+    try {
+        client.Get("http://127.0.0.1:" + std::to_string(FakeAgency::ClosedPort()) + "/file.xls",
+                   {});
+        ADD_FAILURE() << "no failure";
+    } catch (const ESocketError& err) {
+        EXPECT_EQ(ClerkMessage(err), "无法连接到服务器，请检查网络设置后再试。");
+    }
+}
+
 TEST_F(Transport, APostFollowsNoRedirectThatChangesItsMethodOrScheme) {
     FakeAgency tls{FakeAgency::UseTls{}};
     TrustTestCertificate();

@@ -420,3 +420,232 @@ TEST_F(XmlReader, OnlyTheAgencysDocumentElementIsAReply) {
     }
     EXPECT_NE(Log().find("document element is \"reply\", not \"root\""), std::string::npos);
 }
+
+namespace {
+// The reply of many references to one large internal entity: declared in the
+// document type, named `times` times in one field of a list record.
+std::string EntityReply(size_t entityChars, int times) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<!DOCTYPE root [<!ENTITY x \"" +
+                      std::string(entityChars, 'A') +
+                      "\">]>\n<root><status>SUCCESS</status><AC6C_LIST><AAC002>110101199003074514"
+                      "</AAC002><AAC003>";
+    for (int i = 0; i < times; ++i) xml += "&x;";
+    return xml + "</AAC003></AC6C_LIST></root>";
+}
+
+// The same reply through the reader, fed whole and fed in pieces of `piece` bytes.
+std::unique_ptr<TDataTableList> ReadInPieces(TParseXMLData& reader, const std::string& reply,
+                                             bool nested, size_t piece) {
+    reader.Begin(nested);
+    for (size_t at = 0; at < reply.size(); at += piece)
+        reader.Feed(std::string_view(reply).substr(at, piece));
+    return reader.End();
+}
+
+std::string Repeat(const std::string& text, size_t times) {
+    std::string s;
+    s.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i) s += text;
+    return s;
+}
+}  // namespace
+
+// A reply that declares a document type is refused before anything in it is
+// expanded or defaulted; the words in a comment or a text are only text.
+TEST_F(XmlReader, AReplyThatDeclaresADocumentTypeIsRefused) {
+    struct Case {
+        const char* what;
+        std::string reply;
+    } cases[] = {
+        {"the entity named 3,000 times", EntityReply(100000, 3000)},
+        {"a small entity", EntityReply(10, 1)},
+        {"a document type alone",
+         "<?xml version=\"1.0\"?><!DOCTYPE root><root><status>SUCCESS</status></root>"},
+        {"an external document type",
+         "<!DOCTYPE root SYSTEM \"http://127.0.0.1:1/x.dtd\"><root><status>SUCCESS</status>"
+         "</root>"},
+        {"a default attribute",
+         "<!DOCTYPE root [<!ATTLIST A a CDATA \"d\">]><root><status>SUCCESS</status><A><F>1</F>"
+         "</A></root>"},
+        {"an element declaration",
+         "<!DOCTYPE root [<!ELEMENT root ANY>]><root><status>SUCCESS</status></root>"},
+        {"a parameter entity",
+         "<!DOCTYPE root [<!ENTITY % p \"<!ENTITY x 'y'>\"> %p;]><root><status>SUCCESS</status>"
+         "<A><F>&x;</F></A></root>"},
+        {"an undeclared entity", Doc("<status>SUCCESS</status><A><F>&x;</F></A>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool nested : {false, true}) {
+            try {
+                nested ? reader.ParseXMLX(c.reply) : reader.ParseXML(c.reply);
+                ADD_FAILURE() << "taken as a success";
+            } catch (const EParseXMLException& e) {
+                EXPECT_EQ(e.Code(), "0021");
+                EXPECT_EQ(e.Message(), kUnreadable);
+            }
+        }
+    }
+    EXPECT_NE(Log().find("The reply declares a document type Reply: <?xml version=\"1.0\" "
+                         "encoding=\"GBK\"?>\\n<!DOCTYPE root [<!ENTITY x \"AAAA"),
+              std::string::npos)
+        << Log().substr(0, 2000);
+
+    auto list = reader.ParseXML(
+        Doc("<!-- <!DOCTYPE root [<!ENTITY x \"y\">]> --><status>SUCCESS</status>"
+            "<A><F><![CDATA[<!DOCTYPE root>]]></F><G>&lt;!DOCTYPE&gt; &amp;x;</G></A>"));
+    EXPECT_EQ(list->FindTable("A")->GetRecord(0)->GetValue("F"), "<!DOCTYPE root>");
+    EXPECT_EQ(list->FindTable("A")->GetRecord(0)->GetValue("G"), "<!DOCTYPE> &x;");
+}
+
+// Names and attributes a reply may use, far past any the agency sends: a
+// reply past them is refused as it is met.
+TEST_F(XmlReader, NamesAndAttributesPastTheBudgetAreRefused) {
+    const auto ownNames = [](int records, const char* prefix) {
+        std::string inner = "<status>SUCCESS</status>";
+        for (int i = 0; i < records; ++i) {
+            const std::string n = prefix + std::to_string(i);
+            inner += "<R><" + n + ">1</" + n + "></R>";
+        }
+        return Doc(inner);
+    };
+    const auto attributes = [](int count, size_t valueBytes) {
+        std::string tag = "<R";
+        for (int i = 0; i < count; ++i)
+            tag += " a" + std::to_string(i) + "=\"" + std::string(valueBytes, 'v') + "\"";
+        return Doc("<status>SUCCESS</status>" + tag + "><F>1</F></R><R><F>2</F></R>");
+    };
+    const auto attributeNames = [](int records) {
+        std::string inner = "<status>SUCCESS</status>";
+        for (int i = 0; i < records; ++i)
+            inner += "<R a" + std::to_string(i) + "=\"\"><F>" + std::to_string(i) + "</F></R>";
+        return Doc(inner);
+    };
+    struct Case {
+        const char* what;
+        std::string reply;
+        const char* told;  // in the log when refused; nullptr: read
+    } cases[] = {
+        {"a field name of its own in each of 45,000 records", ownNames(45000, "F"), nullptr},
+        {"a field name of its own in each of 60,000 records", ownNames(60000, "F"),
+         "The reply uses more than 50000 distinct names"},
+        {"an attribute name of its own on each of 60,000 records", attributeNames(60000),
+         "The reply uses more than 50000 distinct names"},
+        {"256 attributes on a record", attributes(256, 1), nullptr},
+        {"257 attributes on a record", attributes(257, 1), "has more than 256 attributes"},
+        {"300,000 attributes on a record", attributes(300000, 1),
+         "A start tag of the reply is longer than 16384 bytes"},
+        {"a start tag of 200 KB", attributes(1, 200000),
+         "A start tag of the reply is longer than 16384 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool nested : {false, true}) {
+            if (!c.told) {
+                auto list = nested ? reader.ParseXMLX(c.reply) : reader.ParseXML(c.reply);
+                EXPECT_GE(list->FindTable("R")->Count(), 2);
+                EXPECT_EQ(list->FindTable("R")->GetRecord(1)->Count(), 1);
+                continue;
+            }
+            try {
+                nested ? reader.ParseXMLX(c.reply) : reader.ParseXML(c.reply);
+                ADD_FAILURE() << "taken as a success";
+            } catch (const EParseXMLException& e) {
+                EXPECT_EQ(e.Code(), "0021");
+            }
+            EXPECT_NE(Log().find(c.told), std::string::npos);
+        }
+    }
+}
+
+// A field holds at most what a cell holds (32,767 characters, counted as a
+// cell counts them); a longer text is refused as it arrives.
+TEST_F(XmlReader, AFieldLongerThanACellIsRefused) {
+    const std::string astral = "\xF0\xA0\x80\x80";  // U+20000: two units
+    struct Case {
+        const char* what;
+        std::string inner;
+        bool read;
+    } cases[] = {
+        {"32,767 letters", "<A><F>" + std::string(32767, 'x') + "</F></A>", true},
+        {"32,767 letters among blanks", "<A><F> \n" + std::string(32767, 'x') + "\n </F></A>",
+         true},
+        {"32,767 Chinese characters", "<A><F>" + Repeat("张", 32767) + "</F></A>", true},
+        {"32,768 letters", "<A><F>" + std::string(32768, 'x') + "</F></A>", false},
+        {"16,384 characters of two units", "<A><F>" + Repeat(astral, 16384) + "</F></A>", false},
+        {"a long text in the plain mode's unread place",
+         "<A><F>x<G/>" + std::string(70000, 'y') + "</F></A>", false},
+        {"a long value made of short texts",
+         "<A><F><G><K>" + Repeat(std::string(20000, 'z') + "<!-- -->", 2) + "</K></G></F></A>",
+         false},
+        {"one megabyte of a name", "<A><F>" + std::string(1 << 20, 'n') + "</F></A>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string reply = Doc("<status>SUCCESS</status>" + c.inner);
+        for (bool nested : {false, true}) {
+            if (c.read) {
+                auto list = nested ? reader.ParseXMLX(reply) : reader.ParseXML(reply);
+                EXPECT_EQ(CharCount(list->FindTable("A")->GetRecord(0)->GetValue("F")), 32767);
+                continue;
+            }
+            try {
+                nested ? reader.ParseXMLX(reply) : reader.ParseXML(reply);
+                ADD_FAILURE() << "taken as a success";
+            } catch (const EParseXMLException& e) {
+                EXPECT_EQ(e.Code(), "0021");
+            }
+        }
+    }
+    EXPECT_NE(Log().find("Field \"F\" is longer than 32767 characters (32768)"), std::string::npos);
+    EXPECT_NE(Log().find("A text of the reply is longer than 65536 characters"), std::string::npos);
+}
+
+// The records a reply makes take memory in proportion to its bytes: a reply
+// whose shape would take far more (hundreds of thousands of one-letter
+// records) is refused once past its budget, not read to the end.
+TEST_F(XmlReader, RecordsTakeMemoryInProportionToTheReply) {
+    const std::string tiny = Doc("<status>SUCCESS</status>" + Repeat("<a><b>1</b></a>", 400000));
+    try {
+        reader.ParseXML(tiny);
+        ADD_FAILURE() << "taken as a success";
+    } catch (const EParseXMLException& e) {
+        EXPECT_EQ(e.Code(), "0021");
+    }
+    EXPECT_NE(Log().find("The reply's records take"), std::string::npos) << Log();
+}
+
+// Fed as it arrives, in pieces of any size (a GB18030 character or the
+// declaration cut between two), a reply reads as when fed whole; a refused
+// one fails at the piece that shows it, and a reply cut short never reads.
+TEST_F(XmlReader, AReplyFedInPiecesReadsAsWhole) {
+    const std::string reply = GbkReply(200, 77, "\xC1\xF5\x81\x39\xEE\x39");
+    for (size_t piece : {size_t{1}, size_t{3}, size_t{7}, size_t{4096}, reply.size()}) {
+        SCOPED_TRACE(piece);
+        for (bool nested : {false, true}) {
+            auto list = ReadInPieces(reader, reply, nested, piece);
+            const TDataTable* t = list->FindTable("AC01");
+            ASSERT_EQ(t->Count(), 200);
+            EXPECT_EQ(t->GetRecord(76)->GetValue("AAC003"), "刘㐀");
+            EXPECT_EQ(t->GetRecord(199)->GetValue("AAC001"), "200");
+        }
+    }
+    // The document type is refused at the piece that declares it.
+    const std::string hostile = EntityReply(100000, 3000);
+    reader.Begin(false);
+    reader.Feed(std::string_view(hostile).substr(0, 4096));
+    reader.Feed(std::string_view(hostile).substr(4096, 4096));
+    try {
+        reader.Feed(std::string_view(hostile).substr(8192));
+        // A parser that stops only at a later piece is still refused at the end.
+        reader.End();
+        ADD_FAILURE() << "taken as a success";
+    } catch (const EParseXMLException& e) {
+        EXPECT_EQ(e.Code(), "0021");
+    }
+    // A reply cut short anywhere is never read as a shorter success.
+    for (size_t cut : {size_t{3}, size_t{40}, reply.size() / 2, reply.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(ReadInPieces(reader, reply.substr(0, cut), false, 1000), EParseXMLException);
+    }
+}

@@ -44,6 +44,14 @@ protected:
             r.ContentType = "application/octet-stream";
             return r;
         });
+        // The server breaks the transfer off after half the file.
+        agency.OnPath("/files/broken.xls", [](const RecordedRequest&) {
+            Reply r;
+            r.Body = std::string(4096, 'x');
+            r.BreakAfter = 2048;
+            r.ContentType = "application/octet-stream";
+            return r;
+        });
     }
     void TearDown() override { SetProxyState({}); }
     std::string Url(const std::string& path) { return agency.BaseUrl() + path; }
@@ -117,6 +125,9 @@ TEST_F(Download, FailureReportsTheErrorAndLeavesNoPartialFile) {
         {"http://127.0.0.1:" + std::to_string(closed) + "/files/a.xls",
          "下载出错！无法连接到服务器，请检查网络设置后再试。",
          "Exception:ESocketError Msg:Socket Error # 10061"},
+        {Url("/files/broken.xls"), "下载出错！连接在传输途中中断，数据没有完整收到，请稍后再试。",
+         "Exception:ESocketError Msg:Socket Error # 10054\\r\\ntransfer closed with 2048 bytes "
+         "remaining"},
     };
     fs::create_directories(home.File("out"));
     home.Write("out/keep.xls", "the user's own file");

@@ -234,7 +234,7 @@ FakeAgency::FakeAgency(int port, bool tls) : tls_(tls) {
                 });
             return;
         }
-        if (!reply.StallAfter && reply.PieceBytes == 0) {
+        if (!reply.StallAfter && reply.PieceBytes == 0 && !reply.BreakAfter) {
             res.set_content(reply.Body, reply.ContentType);
             return;
         }
@@ -246,6 +246,10 @@ FakeAgency::FakeAgency(int port, bool tls) : tls_(tls) {
                 if (reply.PieceBytes) {
                     if (offset > 0 && !Wait(reply.PiecePause)) return false;
                     piece = std::min(piece, reply.PieceBytes);
+                }
+                if (reply.BreakAfter) {
+                    if (offset >= *reply.BreakAfter) return false;  // closes the connection
+                    piece = std::min(piece, *reply.BreakAfter - offset);
                 }
                 if (reply.StallAfter) {
                     if (offset >= *reply.StallAfter) {

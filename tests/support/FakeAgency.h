@@ -57,6 +57,10 @@ struct Reply {
     // A server that never stops: the body sent again and again (chunked,
     // no length) until the client leaves or the agency ends.
     bool Endless = false;
+    // A server that breaks the transfer off: the headers announce the whole
+    // body, this many of its bytes are sent, then the connection is closed.
+    // Unset: the whole body.
+    std::optional<size_t> BreakAfter;
 };
 
 // One record of a reply: field name and value, in order.

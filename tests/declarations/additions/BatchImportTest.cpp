@@ -427,8 +427,10 @@ TEST_F(BatchImport, TheErrorWorkbookHoldsOnlyTheRejectedRows) {
     EXPECT_EQ(ReadFileBytes(file), earlier);
 }
 
-// A verdict longer than a cell holds is cut in the error workbook, the log
-// says so, and every other cell is written.
+// A verdict longer than a cell holds never comes from the agency's reply
+// (the reader refuses such a reply and the check fails); one that reaches
+// the grid all the same is cut in the error workbook, the log says so, and
+// every other cell is written.
 TEST_F(BatchImport, AVerdictLongerThanACellHoldsIsCutInTheErrorWorkbook) {
     main->Login().HaveSelected = false;  // both boxes off: no base checks
     const std::string verdict(40000, 'E');
@@ -438,8 +440,11 @@ TEST_F(BatchImport, AVerdictLongerThanACellHoldsIsCutInTheErrorWorkbook) {
               {{"AAC001", "9000000001"}, {"AAC002", "110101199001010000"}, {"ERROR", verdict}}}});
     });
     Open();
+    user.ExpectMessage("后台服务器数据校验出错！");
     Query(Fixture("additions-3.xls"));
-    ASSERT_EQ(Cell(col::Result, RowOf("110101199001010000")), verdict);
+    const std::string failed = "后台服务器数据校验出错，请检查网络是否断开！";
+    ASSERT_EQ(Cell(col::Result, RowOf("110101199001010000")), failed);
+    Grid().SetCells(col::Result, RowOf("110101199001010000"), verdict);
 
     const std::string file = home.File("错误.xlsx").string();
     user.ExpectSave(file);
@@ -455,7 +460,7 @@ TEST_F(BatchImport, AVerdictLongerThanACellHoldsIsCutInTheErrorWorkbook) {
                           .find("第" + std::to_string(r) + "行第16列超过32767个字符，已截断"),
                       std::string::npos);
         } else {
-            EXPECT_EQ(book.Cell(r, 16), "后台服务器数据校验出错！");
+            EXPECT_EQ(book.Cell(r, 16), failed);
         }
     }
 }

@@ -14,13 +14,16 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
+#include "agency/HostileReplies.h"
 #include "business/SealedExport.h"
 #include "declarations/additions/AdditionsFixture.h"
 #include "declarations/additions/Unit_AddEmployeeDetial.h"
 #include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
 #include "declarations/additions/Unit_SendAddEmployeeInfo.h"
 #include "declarations/common/DeclarationChanges.h"
+#include "foundation/UnitCommonExp.h"
 #include "foundation/UnitHttpClient.h"
+#include "foundation/ui/AdvStringGrid.h"
 #include "foundation/ui/GridHelpers.h"
 #include "shell/DesktopOpen.h"
 #include "shell/MainUnitPWMT.h"
@@ -233,6 +236,54 @@ TEST_F(ListWindow, ListsFollowTheChangesOthersAnnounce) {
     agency.ClearRequests();
     DeclarationChanges::Announce({DeclarationKind::Addition, DeclarationEvent::EntrySaved, kUnit});
     EXPECT_TRUE(RequestsOf("QUERY_AC6C").empty());
+}
+
+// A reply that declares an entity of 100,000 characters and names it 3,000
+// times in a name is refused as unreadable: the query ends with the "0021"
+// message, no cell holds the expansion, and what the clerk typed in another
+// window stays.
+TEST_F(ListWindow, AReplyDeclaringADocumentTypeIsRefusedAndNothingIsLost) {
+    OneDeclaration();
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    QApplication::processEvents();
+    auto* entry = new TForm_EditAddEmpleyeeInfo();
+    AdditionRecord seed;
+    seed.UnitNo = kUnit;
+    seed.AddDate = seed.PensionDate = "2026-03-05";
+    seed.AgencyCode = "857100";
+    entry->SetUpNew(seed);
+    entry->show();
+    Child<QLineEdit>(entry, "edtIDD")->setText("110101199003074514");
+
+    agency.OnAction("QUERY_AC6C", [](const RecordedRequest&) {
+        Reply hostile;
+        hostile.Body = agency::EntityExpansionReply();
+        return hostile;
+    });
+    try {
+        list->BitBtn_QueryClick();
+        ADD_FAILURE() << "the hostile reply was read";
+    } catch (const EASCException& e) {
+        EXPECT_EQ(e.Code(), "0021");
+        EXPECT_EQ(e.Message(), "服务器返回的数据无法识别（0021），请稍后再试。");
+    }
+    QApplication::processEvents();
+    const AdvStringGrid* grid = Child<AdvStringGrid>(list, "AdvStringGrid_Main");
+    const auto holds = [&](const std::string& text) {
+        for (int r = 0; r < grid->RowCount(); ++r)
+            for (int c = 0; c < grid->AllColCount(); ++c)
+                if (grid->Cells(c, r).find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_FALSE(holds("AAAA"));
+    EXPECT_EQ(Child<QLineEdit>(entry, "edtIDD")->text(), "110101199003074514");
+
+    // The agency answering properly again, the list reads.
+    OneDeclaration();
+    list->BitBtn_QueryClick();
+    EXPECT_TRUE(holds("张三"));
+    delete entry;
+    list->close();
 }
 
 // The reader is what the desktop has for the file's type: present, the file

@@ -1,0 +1,14 @@
+#pragma once
+// Replies no agency sends, for showing how the program meets them. Test
+// tooling of the local agency.
+#include <string>
+
+namespace pwmt::agency {
+
+// The staff-additions list (QUERY_AC6C) answered by a reply that declares an
+// internal entity of 100,000 characters and names it 3,000 times in the name
+// field of one record: about 112 KB that would expand to 300 million
+// characters.
+std::string EntityExpansionReply();
+
+}  // namespace pwmt::agency
