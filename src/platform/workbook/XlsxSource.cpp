@@ -1,8 +1,10 @@
 // .xlsx (Office Open XML) through libzip and libxml2's streaming reader.
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -14,8 +16,13 @@ namespace pwmt {
 
 namespace {
 
-// A part that inflates to more than this is refused.
-constexpr zip_uint64_t kMaxPartSize = 256u * 1024u * 1024u;
+// All the parts read from one file inflate to at most this many bytes (a
+// workbook at the cell and text limits below needs about half of it); a
+// file that inflates to more is refused.
+constexpr zip_uint64_t kMaxInflated = 256u * 1024u * 1024u;
+// The parser is fed reads of this size: a long construct is looked through
+// a few times, not once per small read.
+constexpr size_t kFeedBytes = 64u * 1024u;
 // Sheets, relationships and styles a workbook may have; more is not a real workbook.
 constexpr size_t kMaxEntries = 65536;
 // Elements nested deeper than this in a part: a real workbook needs a handful.
@@ -34,9 +41,8 @@ public:
         chars_ = 0;
         tooLong_ = false;
     }
-    void Append(const xmlChar* value) {
-        if (!value || tooLong_) return;
-        const std::string_view more(reinterpret_cast<const char*>(value));
+    void Append(std::string_view more) {
+        if (tooLong_) return;
         const size_t chars = workbook_detail::Utf16Length(more);
         if (chars_ + chars > kMaxCellChars) {
             tooLong_ = true;
@@ -57,99 +63,181 @@ private:
     bool tooLong_ = false;
 };
 
-std::string LocalName(xmlTextReaderPtr r) {
-    const xmlChar* n = xmlTextReaderConstLocalName(r);
-    return n ? reinterpret_cast<const char*>(n) : "";
-}
-
-std::string_view ConstLocalName(xmlTextReaderPtr r) {
-    const xmlChar* n = xmlTextReaderConstLocalName(r);
-    return n ? std::string_view(reinterpret_cast<const char*>(n)) : std::string_view();
-}
-
-std::string Attr(xmlTextReaderPtr r, const char* name) {
-    xmlChar* v = xmlTextReaderGetAttribute(r, reinterpret_cast<const xmlChar*>(name));
-    if (!v) return {};
-    std::string s = reinterpret_cast<const char*>(v);
-    xmlFree(v);
-    return s;
-}
-
-// Attribute by local name whatever its prefix (r:id).
-std::string AttrLocal(xmlTextReaderPtr r, const char* local) {
-    std::string value;
-    if (xmlTextReaderMoveToFirstAttribute(r) == 1) {
-        do {
-            const xmlChar* n = xmlTextReaderConstLocalName(r);
-            if (n && std::strcmp(reinterpret_cast<const char*>(n), local) == 0) {
-                const xmlChar* v = xmlTextReaderConstValue(r);
-                value = v ? reinterpret_cast<const char*>(v) : "";
-                break;
-            }
-        } while (xmlTextReaderMoveToNextAttribute(r) == 1);
-        xmlTextReaderMoveToElement(r);
-    }
-    return value;
-}
-
-bool IsElement(xmlTextReaderPtr r) { return xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT; }
-bool IsEnd(xmlTextReaderPtr r) { return xmlTextReaderNodeType(r) == XML_READER_TYPE_END_ELEMENT; }
-bool IsText(xmlTextReaderPtr r) {
-    int t = xmlTextReaderNodeType(r);
-    return t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA ||
-           t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || t == XML_READER_TYPE_WHITESPACE;
-}
-
-// One part of the package, inflated as the XML reader asks for it, so a part
-// that expands to far more than its size on disk never sits in memory whole.
+// One part of the package, inflated in reads of kFeedBytes and parsed by
+// libxml2's push parser with its own limits on (never XML_PARSE_HUGE): a
+// text, name or attribute value over 10 MB, or a construct left open for
+// as long, is refused by the parser; a part that declares a document type
+// is refused before anything in it is expanded; and every part read counts
+// against the bytes the whole file may inflate to. What the parser reports
+// is queued as events, one read's worth at a time, so that a part never
+// sits in memory whole.
 class Reader {
 public:
-    Reader(zip_t* zip, const std::string& name) {
+    enum Kind { Element, EndElement, Characters };
+
+    Reader(zip_t* zip, const std::string& name, zip_uint64_t& inflated) : inflated_(inflated) {
         file_ = zip_fopen(zip, name.c_str(), ZIP_FL_NOCASE);
         if (!file_) throw WorkbookError("workbook part missing: " + name);
-        // No network, no entity expansion, no DTD loading.
-        r_ = xmlReaderForIO(
-            &Reader::Read, nullptr, this, nullptr, nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-        if (!r_) {
-            zip_fclose(file_);
-            throw WorkbookError("unreadable workbook part");
-        }
+        buffer_.resize(kFeedBytes);
     }
     ~Reader() {
-        xmlFreeTextReader(r_);
+        if (ctxt_) xmlFreeParserCtxt(ctxt_);
         zip_fclose(file_);
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
+
+    // The next event; false at the end of a well-formed part. Throws
+    // WorkbookError when the part is refused.
     bool Next() {
-        int rc = xmlTextReaderRead(r_);
-        if (tooLarge_) throw WorkbookError("workbook part too large");
-        if (rc < 0) throw WorkbookError("malformed workbook part");
-        // Refused before the reader holds a deep chain of open elements.
-        if (rc == 1 && xmlTextReaderDepth(r_) > kMaxDepth)
-            throw WorkbookError("workbook part nested too deep");
-        return rc == 1;
+        ++next_;
+        while (next_ >= events_.size()) {
+            if (failure_) throw WorkbookError(failure_);
+            if (ended_) return false;
+            Feed();
+        }
+        return true;
     }
-    xmlTextReaderPtr get() const { return r_; }
+
+    Kind What() const { return events_[next_].What; }
+    // The element's local name (Element and EndElement).
+    std::string_view Name() const { return View(events_[next_].Name); }
+    std::string_view Text() const { return View(events_[next_].Value); }
+    // An Element's attribute by local name: unprefixed only, or with any prefix (r:id).
+    std::string Attr(std::string_view local, bool anyPrefix = false) const {
+        const Event& e = events_[next_];
+        for (size_t i = e.FirstAttribute; i < e.FirstAttribute + e.Attributes; ++i) {
+            const Attribute& a = attributes_[i];
+            if ((anyPrefix || !a.Prefixed) && View(a.Local) == local)
+                return std::string(View(a.Value));
+        }
+        return {};
+    }
 
 private:
-    static int Read(void* context, char* buffer, int len) {
-        auto* self = static_cast<Reader*>(context);
-        const zip_int64_t n = zip_fread(self->file_, buffer, static_cast<zip_uint64_t>(len));
-        if (n < 0) return -1;
-        self->read_ += static_cast<zip_uint64_t>(n);
-        if (self->read_ > kMaxPartSize) {
-            self->tooLarge_ = true;
-            return -1;
+    struct Span {
+        size_t Offset = 0, Length = 0;
+    };
+    struct Event {
+        Kind What;
+        Span Name, Value;
+        size_t FirstAttribute = 0, Attributes = 0;
+    };
+    struct Attribute {
+        Span Local, Value;
+        bool Prefixed;
+    };
+
+    std::string_view View(Span s) const {
+        return std::string_view(arena_).substr(s.Offset, s.Length);
+    }
+    Span Keep(const xmlChar* text, size_t length) {
+        Span s{arena_.size(), length};
+        arena_.append(reinterpret_cast<const char*>(text), length);
+        return s;
+    }
+    Span Keep(const xmlChar* text) {
+        return Keep(text, text ? std::strlen(reinterpret_cast<const char*>(text)) : 0);
+    }
+
+    void Stop(const char* why) {
+        if (!failure_) failure_ = why;
+        xmlStopParser(ctxt_);
+    }
+
+    static void OnStart(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int,
+                        const xmlChar**, int attributes, int, const xmlChar** values) {
+        auto* self = static_cast<Reader*>(ctx);
+        // Refused before the parser holds a deep chain of open elements.
+        if (++self->depth_ > kMaxDepth) return self->Stop("workbook part nested too deep");
+        Event e{Element,
+                self->Keep(local),
+                {},
+                self->attributes_.size(),
+                static_cast<size_t>(attributes)};
+        // Each attribute is local name, prefix, URI, value start and end.
+        for (int i = 0; i < attributes; ++i) {
+            const xmlChar** a = values + 5 * i;
+            self->attributes_.push_back({self->Keep(a[0]),
+                                         self->Keep(a[3], static_cast<size_t>(a[4] - a[3])),
+                                         a[1] != nullptr});
         }
-        return static_cast<int>(n);
+        self->events_.push_back(e);
+    }
+    static void OnEnd(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*) {
+        auto* self = static_cast<Reader*>(ctx);
+        --self->depth_;
+        self->events_.push_back({EndElement, self->Keep(local), {}});
+    }
+    static void OnText(void* ctx, const xmlChar* text, int length) {
+        auto* self = static_cast<Reader*>(ctx);
+        if (length <= 0) return;
+        // Pieces of one text run together into one event.
+        if (!self->events_.empty() && self->events_.back().What == Characters &&
+            self->events_.back().Value.Offset + self->events_.back().Value.Length ==
+                self->arena_.size()) {
+            self->arena_.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+            self->events_.back().Value.Length += static_cast<size_t>(length);
+            return;
+        }
+        self->events_.push_back({Characters, {}, self->Keep(text, static_cast<size_t>(length))});
+    }
+    // No spreadsheet program writes a document type: one is refused before
+    // its declarations are read, so no entity of it is ever expanded.
+    static void OnDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        static_cast<Reader*>(ctx)->Stop("workbook part declares a document type");
+    }
+    static void OnError(void*, xmlErrorPtr) {}
+
+    // Parses the next read of the part into events.
+    void Feed() {
+        events_.clear();
+        attributes_.clear();
+        arena_.clear();
+        next_ = 0;
+        const zip_int64_t n = zip_fread(file_, buffer_.data(), buffer_.size());
+        if (n < 0) throw WorkbookError("unreadable workbook part");
+        inflated_ += static_cast<zip_uint64_t>(n);
+        if (inflated_ > kMaxInflated) throw WorkbookError("workbook too large once inflated");
+        const char* data = buffer_.data();
+        int size = static_cast<int>(n);
+        if (!ctxt_) {
+            xmlSAXHandler sax{};
+            sax.initialized = XML_SAX2_MAGIC;
+            sax.startElementNs = &Reader::OnStart;
+            sax.endElementNs = &Reader::OnEnd;
+            sax.characters = &Reader::OnText;
+            sax.ignorableWhitespace = &Reader::OnText;
+            sax.cdataBlock = &Reader::OnText;
+            sax.internalSubset = &Reader::OnDocumentType;
+            sax.externalSubset = &Reader::OnDocumentType;
+            sax.serror = &Reader::OnError;
+            // The first bytes tell the parser the encoding.
+            const int first = std::min(size, 4);
+            ctxt_ = xmlCreatePushParserCtxt(&sax, this, data, first, nullptr);
+            if (!ctxt_) throw WorkbookError("unreadable workbook part");
+            // No network, no entity expansion, no DTD loading; libxml2's limits on.
+            xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            data += first;
+            size -= first;
+        }
+        xmlParseChunk(ctxt_, data, size, n == 0 ? 1 : 0);
+        if (n == 0) ended_ = true;
+        if (!failure_ && !ctxt_->wellFormed) failure_ = "malformed workbook part";
+        if (!failure_ && ended_ && depth_ != 0) failure_ = "workbook part cut short";
     }
 
     zip_file_t* file_ = nullptr;
-    xmlTextReaderPtr r_ = nullptr;
-    zip_uint64_t read_ = 0;
-    bool tooLarge_ = false;
+    xmlParserCtxtPtr ctxt_ = nullptr;
+    zip_uint64_t& inflated_;
+    std::vector<char> buffer_;
+    std::vector<Event> events_;
+    std::vector<Attribute> attributes_;
+    std::string arena_;
+    size_t next_ = 0;
+    int depth_ = 0;
+    bool ended_ = false;
+    const char* failure_ = nullptr;
 };
 
 int ToInt(const std::string& s, int fallback = -1) {
@@ -173,13 +261,13 @@ public:
         return names;
     }
 
-    void Load(int index, WorkbookReader::Cells& cells) override {
+    void Load(int index, WorkbookReader::Cells& cells,
+              WorkbookReader::NumberCells* numbers) override {
         if (index < 0 || index >= static_cast<int>(sheets_.size()))
             throw WorkbookError("no such worksheet");
         if (!HasPart(sheets_[static_cast<size_t>(index)].second))
             throw WorkbookError("worksheet part missing");
-        Reader rd(zip_, PartName(sheets_[static_cast<size_t>(index)].second));
-        auto* r = rd.get();
+        Reader rd(zip_, PartName(sheets_[static_cast<size_t>(index)].second), inflated_);
         int row = 0, column = 0;
         int seen = 0;
         size_t textBytes = 0;
@@ -189,13 +277,10 @@ public:
         int style = 0;
         bool inV = false, inIs = false, inT = false, inPhonetic = false;
         while (rd.Next()) {
-            const int node = xmlTextReaderNodeType(r);
-            if (node == XML_READER_TYPE_ELEMENT) {
-                const std::string_view name = ConstLocalName(r);
-                // An empty element (<t/>) opens nothing: no end follows it.
-                const bool opens = !xmlTextReaderIsEmptyElement(r);
+            if (rd.What() == Reader::Element) {
+                const std::string_view name = rd.Name();
                 if (name == "row") {
-                    int rr = ToInt(Attr(r, "r"), 0);
+                    int rr = ToInt(rd.Attr("r"), 0);
                     if (rr > kWorkbookMaxRows) throw WorkbookError("row outside the sheet");
                     row = rr > 0 ? rr : row + 1;
                     column = 0;
@@ -207,7 +292,7 @@ public:
                     if (++seen > kWorkbookMaxCells)
                         throw WorkbookError("worksheet with too many cells");
                     int cr = 0, cc = 0;
-                    if (workbook_detail::ParseCellRef(Attr(r, "r"), cr, cc)) {
+                    if (workbook_detail::ParseCellRef(rd.Attr("r"), cr, cc)) {
                         row = cr;
                         column = cc;
                     } else if (column < kWorkbookMaxColumns) {
@@ -215,27 +300,26 @@ public:
                     } else {
                         column = kWorkbookMaxColumns + 1;  // past the sheet: never stored
                     }
-                    const bool wanted = row > 0 && column > 0 && row <= bounds_.LastRow &&
-                                        column <= bounds_.LastColumn;
-                    inCell = wanted && opens;
+                    inCell = row > 0 && column > 0 && row <= bounds_.LastRow &&
+                             column <= bounds_.LastColumn;
                     inV = inIs = inT = inPhonetic = false;
                     if (inCell) {
-                        type = Attr(r, "t");
-                        style = ToInt(Attr(r, "s"), 0);
+                        type = rd.Attr("t");
+                        style = ToInt(rd.Attr("s"), 0);
                         value.Clear();
                         inlineText.Clear();
                     }
                 } else if (inCell && name == "v") {
-                    inV = opens;
+                    inV = true;
                 } else if (inCell && name == "is") {
-                    inIs = opens;
+                    inIs = true;
                 } else if (inIs && name == "rPh") {
-                    inPhonetic = opens;
+                    inPhonetic = true;
                 } else if (inIs && name == "t") {
-                    inT = opens;
+                    inT = true;
                 }
-            } else if (node == XML_READER_TYPE_END_ELEMENT) {
-                const std::string_view name = ConstLocalName(r);
+            } else if (rd.What() == Reader::EndElement) {
+                const std::string_view name = rd.Name();
                 if (name == "v")
                     inV = false;
                 else if (name == "t")
@@ -247,18 +331,19 @@ public:
                 else if (name == "c" && inCell) {
                     inCell = false;
                     inV = inIs = inT = inPhonetic = false;
-                    std::string text = CellText(type, value, inlineText, style);
+                    int digits = 0;
+                    std::string text = CellText(type, value, inlineText, style, digits);
                     if (text.empty()) continue;
                     textBytes += text.size();
                     if (textBytes > kWorkbookMaxSheetText)
                         throw WorkbookError("worksheet with too much text");
                     cells[{row, column}] = std::move(text);
+                    if (numbers && digits > 0) numbers->push_back({row, column, digits});
                 }
-            } else if (IsText(r)) {
-                if (inV)
-                    value.Append(xmlTextReaderConstValue(r));
-                else if (inT && !inPhonetic)
-                    inlineText.Append(xmlTextReaderConstValue(r));
+            } else if (inV) {
+                value.Append(rd.Text());
+            } else if (inT && !inPhonetic) {
+                inlineText.Append(rd.Text());
             }
         }
     }
@@ -276,29 +361,29 @@ private:
         if (!HasPart("xl/workbook.xml")) throw WorkbookError("no workbook part");
         std::map<std::string, std::string> targets;
         if (HasPart("xl/_rels/workbook.xml.rels")) {
-            Reader rd(zip_, "xl/_rels/workbook.xml.rels");
+            Reader rd(zip_, "xl/_rels/workbook.xml.rels", inflated_);
             while (rd.Next()) {
-                if (IsElement(rd.get()) && LocalName(rd.get()) == "Relationship") {
+                if (rd.What() == Reader::Element && rd.Name() == "Relationship") {
                     if (targets.size() >= kMaxEntries)
                         throw WorkbookError("workbook with too many parts");
-                    targets[Attr(rd.get(), "Id")] = Attr(rd.get(), "Target");
+                    targets[rd.Attr("Id")] = rd.Attr("Target");
                 }
             }
         }
-        Reader rd(zip_, "xl/workbook.xml");
+        Reader rd(zip_, "xl/workbook.xml", inflated_);
         while (rd.Next()) {
-            if (!IsElement(rd.get())) continue;
-            const std::string name = LocalName(rd.get());
+            if (rd.What() != Reader::Element) continue;
+            const std::string_view name = rd.Name();
             if (name == "workbookPr") {
-                std::string v = Attr(rd.get(), "date1904");
+                std::string v = rd.Attr("date1904");
                 date1904_ = (v == "1" || v == "true");
             } else if (name == "sheet") {
-                std::string target = targets[AttrLocal(rd.get(), "id")];
+                std::string target = targets[rd.Attr("id", true)];
                 if (target.empty()) continue;
                 if (target[0] != '/') target = "xl/" + target;
                 if (sheets_.size() >= kMaxEntries)
                     throw WorkbookError("workbook with too many sheets");
-                sheets_.emplace_back(Attr(rd.get(), "name"), target);
+                sheets_.emplace_back(rd.Attr("name"), target);
             }
         }
         if (sheets_.empty()) throw WorkbookError("workbook without worksheets");
@@ -306,8 +391,7 @@ private:
 
     void ReadSharedStrings() {
         if (!HasPart("xl/sharedStrings.xml")) return;
-        Reader rd(zip_, "xl/sharedStrings.xml");
-        auto* r = rd.get();
+        Reader rd(zip_, "xl/sharedStrings.xml", inflated_);
         BoundedText current;
         size_t textBytes = 0;
         bool inSi = false, inT = false, inPhonetic = false;
@@ -323,27 +407,26 @@ private:
             current.Clear();
         };
         while (rd.Next()) {
-            const std::string_view name = ConstLocalName(r);
-            if (IsElement(r)) {
-                const bool opens = !xmlTextReaderIsEmptyElement(r);
+            if (rd.What() == Reader::Element) {
+                const std::string_view name = rd.Name();
                 if (name == "si") {
                     current.Clear();
-                    inSi = opens;
+                    inSi = true;
                     inT = inPhonetic = false;
-                    if (!opens) add();
                 } else if (inSi && name == "rPh") {
-                    inPhonetic = opens;
+                    inPhonetic = true;
                 } else if (inSi && name == "t") {
-                    inT = opens;
+                    inT = true;
                 }
-            } else if (IsText(r)) {
-                if (inT && !inPhonetic) current.Append(xmlTextReaderConstValue(r));
-            } else if (IsEnd(r)) {
+            } else if (rd.What() == Reader::Characters) {
+                if (inT && !inPhonetic) current.Append(rd.Text());
+            } else {
+                const std::string_view name = rd.Name();
                 if (name == "t")
                     inT = false;
                 else if (name == "rPh")
                     inPhonetic = false;
-                else if (name == "si") {
+                else if (name == "si" && inSi) {
                     add();
                     inSi = false;
                 }
@@ -355,26 +438,25 @@ private:
     void ReadStyles() {
         if (!HasPart("xl/styles.xml")) return;
         std::map<int, std::string> codes;
-        Reader rd(zip_, "xl/styles.xml");
-        auto* r = rd.get();
+        Reader rd(zip_, "xl/styles.xml", inflated_);
         bool inCellXfs = false;
         size_t styles = 0;
         while (rd.Next()) {
-            const std::string name = LocalName(r);
-            if (IsElement(r)) {
+            if (rd.What() == Reader::Element) {
+                const std::string_view name = rd.Name();
                 if ((name == "numFmt" || name == "xf") && ++styles > kMaxEntries)
                     throw WorkbookError("workbook with too many styles");
                 if (name == "numFmt") {
-                    codes[ToInt(Attr(r, "numFmtId"))] = Attr(r, "formatCode");
+                    codes[ToInt(rd.Attr("numFmtId"))] = rd.Attr("formatCode");
                 } else if (name == "cellXfs") {
-                    inCellXfs = !xmlTextReaderIsEmptyElement(r);
+                    inCellXfs = true;
                 } else if (inCellXfs && name == "xf") {
-                    int id = ToInt(Attr(r, "numFmtId"), 0);
+                    int id = ToInt(rd.Attr("numFmtId"), 0);
                     auto it = codes.find(id);
                     dateStyles_.push_back(
                         workbook_detail::IsDateFormat(id, it == codes.end() ? "" : it->second));
                 }
-            } else if (IsEnd(r) && name == "cellXfs") {
+            } else if (rd.What() == Reader::EndElement && rd.Name() == "cellXfs") {
                 inCellXfs = false;
             }
         }
@@ -382,8 +464,9 @@ private:
 
     // The text of a cell read; a value longer than a cell holds makes the
     // sheet unreadable, as Excel would not open it.
+    // `digits`: those a number shows (0 for anything else).
     std::string CellText(const std::string& type, const BoundedText& raw,
-                         const BoundedText& inlineText, int style) const {
+                         const BoundedText& inlineText, int style, int& digits) const {
         if (type == "inlineStr") {
             if (inlineText.TooLong()) throw WorkbookError("cell longer than a cell holds");
             return inlineText.Text();
@@ -418,6 +501,7 @@ private:
         if (style >= 0 && style < static_cast<int>(dateStyles_.size()) &&
             dateStyles_[static_cast<size_t>(style)])
             return workbook_detail::SerialDateText(number, date1904_);
+        if (std::isfinite(number)) digits = workbook_detail::NumberDigits(number);
         return workbook_detail::NumberText(number);
     }
 
@@ -428,6 +512,7 @@ private:
     std::set<size_t> tooLong_;  // strings longer than a cell, kept empty
     std::vector<bool> dateStyles_;
     bool date1904_ = false;
+    zip_uint64_t inflated_ = 0;  // by every part read so far
 };
 
 }  // namespace
