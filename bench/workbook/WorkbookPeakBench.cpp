@@ -161,6 +161,35 @@ int ReadOne(const char* file) {
     return 0;
 }
 
+// In the child: writes an error workbook of `rows` rows of 16 columns, as the
+// batch windows do, and prints what it cost and the file's size.
+int WriteOne(const char* file, int rows) {
+    pwmt::WorkbookWriter w(file);
+    w.SetFontColorIndex(5);
+    w.SetHorizontalAlignment("A1:E1", pwmt::HorizontalAlign::Center);
+    for (int c = 1; c <= 3; ++c) w.SetColumnTextFormat(c);
+    for (int c = 1; c <= 16; ++c) w.SetCell(1, c, "标题" + std::to_string(c));
+    for (int r = 2; r <= rows + 1; ++r)
+        for (int c = 1; c <= 16; ++c)
+            w.SetCell(r, c,
+                      c == 2 ? "1101011990030" + std::to_string(10000 + r)
+                             : "第" + std::to_string(r) + "行" + std::to_string(c) + "列的值");
+    const double before = ResidentBytes();
+    const double cpuBefore = pwmt::bench::ProcessCpuSeconds();
+    std::string result = "written";
+    try {
+        w.Save();
+    } catch (const pwmt::WorkbookError&) {
+        result = "failed";
+    }
+    const double cpu = pwmt::bench::ProcessCpuSeconds() - cpuBefore;
+    std::printf("growth_kb=%.0f after_kb=%.0f cpu_ms=%.0f peak_kb=%.0f result=%s file_kb=%.0f\n",
+                (pwmt::bench::ResidentPeakBytes() - before) / 1024.0, ResidentBytes() / 1024.0,
+                cpu * 1000.0, pwmt::bench::ResidentPeakBytes() / 1024.0, result.c_str(),
+                static_cast<double>(fs::file_size(file)) / 1024.0);
+    return 0;
+}
+
 struct Figures {
     double growthMb = 0, afterMb = 0, cpuS = 0, peakMb = 0;
     std::string result;
@@ -183,6 +212,8 @@ bool RunChild(const std::string& self, const std::string& file, Figures& out) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return ReadOne(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--write") == 0)
+        return WriteOne(argv[2], std::atoi(argv[3]));
     int runs = 5;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
@@ -255,6 +286,44 @@ int main(int argc, char** argv) {
                         ok ? "met" : "MISSED");
         }
         std::printf("\n");
+    }
+    // Saving checks the file it wrote; the check reads it part by part.
+    std::printf(
+        "Error workbook saving in a fresh process (median of %d): resident growth of "
+        "Save against the file's size:\n",
+        runs);
+    for (const int rows : {10000, 70000}) {
+        std::vector<double> growth, cpu;
+        double fileKb = 0;
+        std::string result;
+        for (int i = 0; i < runs; ++i) {
+            const std::string file = (dir / "errors.xlsx").string();
+            const auto output = pwmt::bench::OutputOf({self, "--write", file, std::to_string(rows)},
+                                                      {}, "BENCH_VERBOSE");
+            double g = 0, after = 0, c = 0, peak = 0, size = 0;
+            char res[64] = {};
+            if (!output ||
+                std::sscanf(output->c_str(),
+                            "growth_kb=%lf after_kb=%lf cpu_ms=%lf peak_kb=%lf result=%63s "
+                            "file_kb=%lf",
+                            &g, &after, &c, &peak, res, &size) != 6) {
+                std::printf("  %d rows: the writing process failed\n", rows);
+                met = false;
+                break;
+            }
+            growth.push_back(g / 1024.0);
+            cpu.push_back(c / 1000.0);
+            fileKb = size;
+            result = res;
+        }
+        if (growth.empty()) continue;
+        const double g = pwmt::bench::Median(growth);
+        const double fileMb = fileKb / 1024.0;
+        std::printf(
+            "  %6d rows x 16 columns  %-8s file %6.1f MB  Save +%6.1f MB (%.1fx the file)"
+            "  cpu %6.3f s\n",
+            rows, result.c_str(), fileMb, g, fileMb > 0 ? g / fileMb : 0.0,
+            pwmt::bench::Median(cpu));
     }
     pwmt::bench::PrintLoad();
     std::printf("  every goal %s\n", met ? "met" : "NOT met");
