@@ -116,10 +116,12 @@ bool IsWholePart(zip_t* z, zip_int64_t index, bool xml) {
     return whole;
 }
 
+}  // namespace
+
 // The library does not report every failed write (a disk that fills up
 // leaves a cut file and "no error"), so the file is read back before it may
 // replace anything: a complete archive whose every part is whole XML.
-bool IsWholeWorkbook(const std::string& file) {
+bool IsWholeXlsxFile(const std::string& file) {
     int err = 0;
     zip_t* z = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!z) return false;
@@ -136,6 +138,8 @@ bool IsWholeWorkbook(const std::string& file) {
     zip_discard(z);
     return whole;
 }
+
+namespace {
 
 // What a file created with the default permissions gets (0666 less the umask).
 mode_t NewFileMode() {
@@ -236,7 +240,7 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
     book.wb = nullptr;
     lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) throw WorkbookError(Failed(path, lxw_strerror(e)));
-    if (!IsWholeWorkbook(temp.path))
+    if (!IsWholeXlsxFile(temp.path))
         throw WorkbookError(Failed(path, "写入的文件不完整，磁盘可能已满"));
 
     // On disk before it replaces anything; the old file's permissions kept.
