@@ -7,7 +7,8 @@
 // minutes with libxml2's limits off (entities nested nine deep in the sheet
 // name, a 20 MiB comment, processing instruction or CDATA section, a 20 MiB
 // attribute value on a cell, 2 GiB of blanks between two rows, four parts of
-// 250 MiB of blanks), each also within 2 s of processor time. The baseline is
+// 250 MiB of blanks, a cell of 100,000 attributes), each also within 2 s of
+// processor time. The baseline is
 // an ordinary batch sheet of 1,000 people read by the same reader; its
 // figures are printed beside.
 //
@@ -242,6 +243,14 @@ int main(int argc, char** argv) {
         {"20 MiB attribute value",
          Between((dir / "attr.xlsx").string(),
                  "<row r=\"3\"><c r=\"A3\" x=\"" + x20 + "\"><v>1</v></c></row>"),
+         300, 2},
+        {"100,000 attributes on a cell",
+         Between((dir / "attrs.xlsx").string(),
+                 [] {
+                     std::string tag = "<row r=\"3\"><c r=\"A3\"";
+                     for (int i = 0; i < 100000; ++i) tag += " a" + std::to_string(i) + "=\"\"";
+                     return tag + "><v>1</v></c></row>";
+                 }()),
          300, 2},
         {"2 GiB of blanks between rows", Blanks((dir / "blanks.xlsx").string(), 2048 * mib), 300,
          2},

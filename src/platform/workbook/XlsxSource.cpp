@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform/workbook/WorkbookSources.h"
 
@@ -27,6 +28,11 @@ constexpr size_t kFeedBytes = 64u * 1024u;
 constexpr size_t kMaxEntries = 65536;
 // Elements nested deeper than this in a part: a real workbook needs a handful.
 constexpr int kMaxDepth = 256;
+// Attributes (namespace declarations included) of one start tag: a real
+// part has a few dozen at most. libxml2 checks each new attribute against
+// all before it, so a tag of 100,000 costs seconds; it is refused before
+// the parser sees it.
+constexpr int kMaxAttributes = 1024;
 // The text of the shared strings, in bytes (each string counted up to the
 // length of a cell).
 constexpr size_t kMaxSharedText = kWorkbookMaxSheetText;
@@ -61,6 +67,186 @@ private:
     std::string text_;
     size_t chars_ = 0;
     bool tooLong_ = false;
+};
+
+// Counts the attributes of each start tag in the bytes before the parser
+// sees them. Markup characters are ASCII in every encoding a part may use:
+// UTF-8 and the other ASCII-compatible ones (a byte of a multi-byte character
+// is never '<', '>', '=' or a quote), and UTF-16, read by units. Comments,
+// processing instructions and CDATA sections are skipped, so their text is
+// never taken for a tag.
+class AttributeGuard {
+public:
+    // False when the part must be refused (too many attributes in a tag, or
+    // an encoding whose markup is not ASCII).
+    bool Scan(const char* data, size_t size) {
+        size_t i = 0;
+        for (; i < size && mode_ == Mode::Unknown; ++i) {
+            start_ += data[i];
+            if (start_.size() < 4) continue;
+            if (!Choose()) return false;
+            for (char c : std::exchange(start_, {}))
+                if (!Byte(static_cast<unsigned char>(c))) return false;
+        }
+        while (i < size) {
+            // 8-bit text runs to the next character that can change the state.
+            if (mode_ == Mode::Bytes && !declaration_) {
+                char stop = 0;
+                if (state_ == State::Text)
+                    stop = '<';
+                else if (state_ == State::Comment || state_ == State::Cdata ||
+                         state_ == State::Instruction)
+                    stop = '>';
+                else if (state_ == State::Quoted)
+                    stop = quote_;
+                if (stop) {
+                    const void* hit = std::memchr(data + i, stop, size - i);
+                    const size_t k =
+                        hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : size;
+                    // The characters before it may end a comment ("--").
+                    for (size_t j = std::max(i, k >= 2 ? k - 2 : 0); j < k; ++j)
+                        Remember(static_cast<unsigned char>(data[j]));
+                    i = k;
+                    if (i == size) break;
+                }
+            }
+            if (!Byte(static_cast<unsigned char>(data[i++]))) return false;
+        }
+        return true;
+    }
+    // At the end of the part: a part shorter than four bytes is read as 8-bit.
+    bool Finish() {
+        if (mode_ != Mode::Unknown) return true;
+        mode_ = Mode::Bytes;
+        for (char c : std::exchange(start_, {}))
+            if (!Byte(static_cast<unsigned char>(c))) return false;
+        return true;
+    }
+
+private:
+    enum class Mode { Unknown, Bytes, Utf16Le, Utf16Be };
+    enum class State { Text, Open, Tag, Quoted, Comment, Instruction, Bang, Cdata };
+
+    bool Choose() {
+        const auto b = [&](size_t i) { return static_cast<unsigned char>(start_[i]); };
+        if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == '<' && b(1) == 0)) {
+            mode_ = Mode::Utf16Le;
+        } else if ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0 && b(1) == '<')) {
+            mode_ = Mode::Utf16Be;
+        } else if (b(0) == 0 || b(1) == 0 || b(2) == 0 || b(3) == 0 || b(0) == 0x4C) {
+            return false;  // UCS-4 or EBCDIC: no spreadsheet program writes them
+        } else {
+            mode_ = Mode::Bytes;
+        }
+        return true;
+    }
+    bool Byte(unsigned char byte) {
+        if (mode_ == Mode::Bytes) return Unit(byte);
+        if (!pending_) {
+            pending_ = true;
+            first_ = byte;
+            return true;
+        }
+        pending_ = false;
+        const unsigned unit = mode_ == Mode::Utf16Le ? (first_ | byte << 8) : (first_ << 8 | byte);
+        return Unit(unit);
+    }
+    // Whether the last characters seen end with `tail`.
+    bool Ends(const char* tail) const {
+        const size_t n = std::strlen(tail);
+        return recent_.size() >= n && recent_.compare(recent_.size() - n, n, tail) == 0;
+    }
+    void Remember(unsigned unit) {
+        recent_ += unit < 0x80 ? static_cast<char>(unit) : '\x01';
+        if (recent_.size() > 16) recent_.erase(0, recent_.size() - 9);
+    }
+    bool Unit(unsigned unit) {
+        const char c = unit < 0x80 ? static_cast<char>(unit) : '\x01';
+        if (declaration_ && !Declaration(c)) return false;
+        Remember(unit);
+        switch (state_) {
+            case State::Text:
+                if (c == '<') state_ = State::Open;
+                break;
+            case State::Open:
+                attributes_ = 0;
+                state_ = c == '!' ? State::Bang : c == '?' ? State::Instruction : State::Tag;
+                if (state_ == State::Tag && c == '>') state_ = State::Text;
+                break;
+            case State::Bang:
+                if (Ends("<!--"))
+                    state_ = State::Comment;
+                else if (Ends("<![CDATA["))
+                    state_ = State::Cdata;
+                else if (c == '>')
+                    state_ = State::Text;  // a declaration, refused by the parser
+                break;
+            case State::Comment:
+                if (Ends("-->")) state_ = State::Text;
+                break;
+            case State::Instruction:
+                if (Ends("?>")) state_ = State::Text;
+                break;
+            case State::Cdata:
+                if (Ends("]]>")) state_ = State::Text;
+                break;
+            case State::Tag:
+                if (c == '"' || c == '\'') {
+                    quote_ = c;
+                    state_ = State::Quoted;
+                } else if (c == '=') {
+                    if (++attributes_ > kMaxAttributes) return false;
+                } else if (c == '>') {
+                    state_ = State::Text;
+                }
+                break;
+            case State::Quoted:
+                if (c == quote_) state_ = State::Tag;
+                break;
+        }
+        return true;
+    }
+
+    // The XML declaration, read at the start: a part may name only an
+    // encoding whose markup is ASCII (never UTF-7 or UTF-32, which would hide
+    // its tags from the count).
+    bool Declaration(char c) {
+        if (declared_.empty() && c == '\x01') return true;  // a byte order mark
+        declared_ += c;
+        const std::string_view d = declared_;
+        constexpr std::string_view head = "<?xml";
+        if (d.size() <= head.size()) {
+            if (head.substr(0, d.size()) != d) declaration_ = false;  // none
+            return true;
+        }
+        if (d.substr(d.size() - 2) != "?>") return d.size() <= 256;
+        declaration_ = false;
+        const size_t at = d.find("encoding");
+        if (at == std::string_view::npos) return true;
+        const size_t open = d.find_first_of("\"'", at);
+        if (open == std::string_view::npos) return false;
+        const size_t close = d.find(d[open], open + 1);
+        if (close == std::string_view::npos) return false;
+        std::string name(d.substr(open + 1, close - open - 1));
+        for (char& ch : name)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        for (const char* known :
+             {"UTF-8", "UTF8", "UTF-16", "UTF16", "US-ASCII", "ASCII", "ISO-8859-", "ISO8859",
+              "LATIN", "GBK", "GB2312", "GB18030", "CP936", "WINDOWS-", "CP125", "BIG5",
+              "SHIFT_JIS", "SJIS", "EUC-"})
+            if (name.rfind(known, 0) == 0) return true;
+        return false;
+    }
+
+    Mode mode_ = Mode::Unknown;
+    bool declaration_ = true;
+    std::string declared_;
+    State state_ = State::Text;
+    std::string start_, recent_;
+    bool pending_ = false;
+    unsigned first_ = 0;
+    char quote_ = 0;
+    int attributes_ = 0;
 };
 
 // One part of the package, inflated in reads of kFeedBytes and parsed by
@@ -199,6 +385,10 @@ private:
         if (n < 0) throw WorkbookError("unreadable workbook part");
         inflated_ += static_cast<zip_uint64_t>(n);
         if (inflated_ > kMaxInflated) throw WorkbookError("workbook too large once inflated");
+        if (!(n == 0 ? guard_.Finish() : guard_.Scan(buffer_.data(), static_cast<size_t>(n))))
+            throw WorkbookError(
+                "workbook part with a tag of too many attributes or in an unknown "
+                "encoding");
         const char* data = buffer_.data();
         int size = static_cast<int>(n);
         if (!ctxt_) {
@@ -231,6 +421,7 @@ private:
     xmlParserCtxtPtr ctxt_ = nullptr;
     zip_uint64_t& inflated_;
     std::vector<char> buffer_;
+    AttributeGuard guard_;
     std::vector<Event> events_;
     std::vector<Attribute> attributes_;
     std::string arena_;

@@ -411,6 +411,25 @@ std::string Repeat(const std::string& piece, size_t times) {
     return out;
 }
 
+// UTF-8 of the BMP as UTF-16LE with its byte order mark.
+std::string Utf16Le(const std::string& text) {
+    std::string out = "\xFF\xFE";
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned u;
+        if (c < 0x80) {
+            u = c, i += 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            u = (c & 0x1Fu) << 6 | (text[i + 1] & 0x3Fu), i += 2;
+        } else {
+            u = (c & 0x0Fu) << 12 | (text[i + 1] & 0x3Fu) << 6 | (text[i + 2] & 0x3Fu), i += 3;
+        }
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    }
+    return out;
+}
+
 // `levels` elements, each inside the one before.
 std::string Nested(size_t levels) { return Repeat("<x>", levels) + Repeat("</x>", levels); }
 
@@ -616,10 +635,13 @@ TEST(WorkbookReader, ErrorValuesAndLongNumbersReadAlikeFromBothFormats) {
 // Shapes that cost minutes and gigabytes while libxml2's limits were off and
 // the parser was fed small reads: entities nested in an attribute, a 20 MiB
 // comment, processing instruction, CDATA section or attribute value in the
-// sheet, hundreds of MB of blanks in one part or spread over four. Each is
+// sheet, hundreds of MB of blanks in one part or spread over four, a tag of
+// 100,000 attributes (libxml2 checks each against all before it). Each is
 // refused (a document type in any part, with or without entities; a text,
 // comment or attribute value over libxml2's 10 MB; more than the file's
-// inflated bytes); the same constructs of an ordinary size read.
+// inflated bytes; a tag of more than 1,024 attributes, in UTF-8 or UTF-16;
+// an encoding that hides its markup); the same constructs of an ordinary
+// size read.
 TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
     ScratchFolder dir;
     const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
@@ -661,6 +683,14 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
                                   std::string("</") + root + ">"};
     };
     const std::string rels = MinimalXlsxParts("")["xl/_rels/workbook.xml.rels"];
+    auto attributes = [](int count) {
+        std::string tag = "<row r=\"3\"><c r=\"A3\"";
+        for (int i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=\"\"";
+        return tag + "><v>1</v></c></row>";
+    };
+    // In a comment and a CDATA section a quote and '=' are text, not a tag.
+    const std::string equalsInText = "<!-- it's " + Repeat("a=\"1\" ", 2000) + " -->" +
+                                     "<![CDATA[<x " + Repeat("b='2' ", 2000) + "]]>";
     const Case cases[] = {
         {"entities nested nine deep in the sheet name",
          {{"xl/workbook.xml", nestedEntities}},
@@ -708,7 +738,22 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
           {"xl/styles.xml", padded("styleSheet", 70 * mib)},
           {sheetPart, blanks(70 * mib)}},
          false},
+        {"100,000 attributes on a cell", {{sheetPart, sheet(attributes(100000))}}, {}, false},
+        {"100,000 attributes on a cell in UTF-16",
+         {{sheetPart, Utf16Le(sheet(attributes(100000)))}},
+         {},
+         false},
+        {"a part in UTF-7",
+         {{sheetPart, "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + sheet("")}},
+         {},
+         false},
         // Within the limits the same constructs read.
+        {"1,000 attributes on a cell", {{sheetPart, sheet(attributes(1000))}}, {}, true},
+        {"a part in UTF-16",
+         {{sheetPart, Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + sheet(""))}},
+         {},
+         true},
+        {"quotes and '=' in a comment and CDATA", {{sheetPart, sheet(equalsInText)}}, {}, true},
         {"a 1 MiB CDATA section",
          {{sheetPart, sheet("<![CDATA[" + std::string(small, 'x') + "]]>")}},
          {},
