@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "business/LostDigits.h"
 #include "business/TemplateLink.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextUtil.h"
@@ -46,7 +47,7 @@ std::string OriginIdText(std::string ids) {
     return ids;
 }
 
-std::vector<std::string> ReadIdColumn(const std::string& path) {
+std::vector<std::string> ReadIdColumn(const std::string& path, std::vector<int>* lostRows) {
     WorkbookBounds bounds;
     bounds.LastColumn = 1;
     WorkbookReader book(path, bounds);
@@ -54,9 +55,20 @@ std::vector<std::string> ReadIdColumn(const std::string& path) {
     for (int row = 2; row <= book.RowCount(); ++row) {
         std::string value = book.Cell(row, 1);
         if (Trim(value).empty()) break;
+        // A number that lost its last digits names somebody else: never listed.
+        if (book.NumberDigits(row, 1) > kWorkbookExactDigits) {
+            if (lostRows) lostRows->push_back(row);
+            continue;
+        }
         ids.push_back(std::move(value));
     }
     return ids;
+}
+
+std::string LostRowsText(const std::vector<int>& rows) {
+    std::string where;
+    for (int row : rows) where += (where.empty() ? "第" : "、第") + std::to_string(row) + "行";
+    return where + "的" + LostDigitsText("身份证号码") + "这些行未读入列表。";
 }
 
 void OpenIdListFile(QPlainTextEdit* memo) {
@@ -69,8 +81,9 @@ void OpenIdListFile(QPlainTextEdit* memo) {
         return;
     }
     std::vector<std::string> ids;
+    std::vector<int> lostRows;
     try {
-        ids = ReadIdColumn(*chosen);
+        ids = ReadIdColumn(*chosen, &lostRows);
     } catch (const WorkbookError& e) {
         // The reader's own words are for the log; the clerk gets the known sentence.
         TUtilLog::LogError("IdList", "OpenIdListFile", *chosen + ": " + e.what(), "Open");
@@ -79,6 +92,7 @@ void OpenIdListFile(QPlainTextEdit* memo) {
     }
     memo->clear();
     for (const std::string& id : ids) memo->appendPlainText(QString::fromStdString(id));
+    if (!lostRows.empty()) TUtilSystem::ShowInfo(LostRowsText(lostRows));
 }
 
 void ShowIdListTemplateLink(QWidget* parent) {

@@ -33,12 +33,18 @@ std::string IdTextFromMemo(const QPlainTextEdit* memo);
 std::string OriginIdText(std::string ids);
 
 // Column 1 of the first worksheet from row 2 down to the first cell that is
-// blank when trimmed, each value untrimmed. Throws WorkbookError.
-std::vector<std::string> ReadIdColumn(const std::string& path);
+// blank when trimmed, each value untrimmed. A number of more than 15 digits
+// (its last digits lost) is left out and its row added to lostRows. Throws
+// WorkbookError.
+std::vector<std::string> ReadIdColumn(const std::string& path,
+                                      std::vector<int>* lostRows = nullptr);
+// What the clerk is told of the rows left out: their numbers and how to mend them.
+std::string LostRowsText(const std::vector<int>& rows);
 
 // 选择文件: asks for the workbook and fills the memo with its IDs (emptied
 // first); a path that does not exist and an unreadable workbook are told and
-// leave the memo as it was.
+// leave the memo as it was; rows whose number lost its last digits are
+// left out and told after the memo is filled.
 void OpenIdListFile(QPlainTextEdit* memo);
 // The template link in the notice window.
 void ShowIdListTemplateLink(QWidget* parent);

@@ -1,12 +1,18 @@
 // ID lists: memo lines to the ID text, the origin text's "|", and the
 // workbook read from A2 (.xls and .xlsx).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QPlainTextEdit>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "business/IdList.h"
+#include "business/LostDigits.h"
+#include "support/WorkbookParts.h"
+#include "support/XlsParts.h"
 
 using namespace pwmt;
 
@@ -55,6 +61,47 @@ TEST(IdColumn, ReadFromRowTwoToTheFirstBlank) {
                                             " 11010119850303502X "}));
     }
     EXPECT_TRUE(ReadIdColumn(kFixtures + "/id-list-empty.xls").empty());
+}
+
+// An ID typed into a General cell is the number 1.10101199003071E+17: it
+// lost its last digits, is left out and its row told; a 15-digit number is
+// exact and kept; an error value reads as its text from both formats.
+TEST(IdColumn, NumbersThatLostDigitsAreLeftOut) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("pwmt-idlist-digits-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    using test::XlsCell;
+    const std::string xls = (dir / "ids.xls").string();
+    std::ofstream(xls, std::ios::binary) << test::XlsWithCells({
+        {XlsCell::TextCell, 0, 0, "身份证号码"},
+        {XlsCell::NumberCell, 1, 0, "", 110101199003071234.0},
+        {XlsCell::NumberCell, 2, 0, "", 110101900307123.0},
+        {XlsCell::TextCell, 3, 0, "110101199003074514"},
+        {XlsCell::NumberCell, 4, 0, "", 110101199003075015.0},
+        {XlsCell::ErrorCell, 5, 0, "", 0, 0x2A},
+    });
+    const std::string xlsx = (dir / "ids.xlsx").string();
+    ASSERT_TRUE(test::WriteXlsxParts(
+        xlsx, test::MinimalXlsxParts(
+                  "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>身份证号码</t></is></c></row>"
+                  "<row r=\"2\"><c r=\"A2\"><v>1.10101199003071E+17</v></c></row>"
+                  "<row r=\"3\"><c r=\"A3\"><v>110101900307123</v></c></row>"
+                  "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>110101199003074514</t></is>"
+                  "</c></row>"
+                  "<row r=\"5\"><c r=\"A5\"><v>110101199003075015</v></c></row>"
+                  "<row r=\"6\"><c r=\"A6\" t=\"e\"><v>#N/A</v></c></row>")));
+    for (const std::string& file : {xls, xlsx}) {
+        SCOPED_TRACE(file);
+        std::vector<int> lost;
+        EXPECT_EQ(ReadIdColumn(file, &lost),
+                  (std::vector<std::string>{"110101900307123", "110101199003074514", "#N/A"}));
+        EXPECT_EQ(lost, (std::vector<int>{2, 5}));
+    }
+    EXPECT_EQ(LostRowsText({2, 5}),
+              "第2行、第5行的" + LostDigitsText("身份证号码") + "这些行未读入列表。");
+    EXPECT_EQ(LostDigitsText("身份证号码"),
+              "身份证号码超过15位数字，电子表格已丢失其末几位，请将该列设置为文本格式后重新输入。");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

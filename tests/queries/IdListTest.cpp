@@ -11,6 +11,7 @@
 #include "platform/http/HttpGetClient.h"
 #include "platform/workbook/Workbook.h"
 #include "queries/CertificateFixture.h"
+#include "support/XlsParts.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -72,6 +73,26 @@ TEST_F(IdListWindow, TheServedTemplateIsAnIdListWorkbook) {
     OpenIdListFile(&memo);
     EXPECT_EQ(memo.toPlainText().toStdString(), book.Cell(2, 1) + "\n" + book.Cell(3, 1));
     EXPECT_EQ(book.Cell(2, 1).size(), 18u);
+}
+
+// IDs typed into General cells that kept only 15 digits are left out of the
+// memo and told by their rows, after the memo is filled with the others.
+TEST_F(IdListWindow, NumbersThatLostDigitsAreLeftOutAndTold) {
+    using test::XlsCell;
+    const std::string path = (home.Path() / "ids.xls").string();
+    std::ofstream(path, std::ios::binary) << test::XlsWithCells({
+        {XlsCell::TextCell, 0, 0, "身份证号码"},
+        {XlsCell::TextCell, 1, 0, "110101199003074514"},
+        {XlsCell::NumberCell, 2, 0, "", 110101199003071234.0},
+        {XlsCell::NumberCell, 3, 0, "", 110101900307123.0},
+    });
+    QPlainTextEdit memo;
+    user.ExpectOpen(path);
+    user.ExpectMessage(
+        "第3行的身份证号码超过15位数字，电子表格已丢失其末几位，请将该列设置为文本格式"
+        "后重新输入。这些行未读入列表。");
+    OpenIdListFile(&memo);
+    EXPECT_EQ(memo.toPlainText(), "110101199003074514\n110101900307123");
 }
 
 }  // namespace

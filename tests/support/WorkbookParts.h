@@ -3,6 +3,9 @@
 // .xlsx files for tests and benchmarks. Its users link libzip.
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -61,6 +64,101 @@ inline bool WriteXlsxParts(const std::string& file,
             return false;
         }
         zip_set_file_compression(z, zip_name_locate(z, name.c_str(), 0), ZIP_CM_DEFLATE, 9);
+    }
+    return zip_close(z) == 0;
+}
+
+// A part of `Count` copies of `Fill` between `Head` and `Tail`, made as it is
+// deflated: hundreds of MB of blanks cost no memory to write.
+struct RepeatedPart {
+    std::string Head;
+    char Fill = ' ';
+    uint64_t Count = 0;
+    std::string Tail;
+};
+
+namespace detail {
+struct RepeatedSource {
+    RepeatedPart Part;
+    uint64_t At = 0;
+    uint64_t Size() const { return Part.Head.size() + Part.Count + Part.Tail.size(); }
+};
+
+inline zip_int64_t ReadRepeated(void* state, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command) {
+    auto* s = static_cast<RepeatedSource*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN: s->At = 0; return 0;
+        case ZIP_SOURCE_READ: {
+            auto* out = static_cast<char*>(data);
+            zip_uint64_t n = 0;
+            const uint64_t head = s->Part.Head.size(), body = head + s->Part.Count;
+            while (n < length && s->At < s->Size()) {
+                if (s->At < head) {
+                    const uint64_t k = std::min<uint64_t>(length - n, head - s->At);
+                    std::memcpy(out + n, s->Part.Head.data() + s->At, k);
+                    n += k, s->At += k;
+                } else if (s->At < body) {
+                    const uint64_t k = std::min<uint64_t>(length - n, body - s->At);
+                    std::memset(out + n, s->Part.Fill, k);
+                    n += k, s->At += k;
+                } else {
+                    const uint64_t k = std::min<uint64_t>(length - n, s->Size() - s->At);
+                    std::memcpy(out + n, s->Part.Tail.data() + (s->At - body), k);
+                    n += k, s->At += k;
+                }
+            }
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = s->Size();
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE: delete s; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: return -1;
+    }
+}
+}  // namespace detail
+
+// The parts and the repeated parts (these replace parts of the same name) as
+// a .xlsx deflated at the highest level; false when it cannot.
+inline bool WriteXlsxParts(const std::string& file, std::map<std::string, std::string> parts,
+                           const std::map<std::string, RepeatedPart>& repeated) {
+    for (const auto& [name, part] : repeated) parts.erase(name);
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) return false;
+    auto add = [&](const std::string& name, zip_source_t* src) {
+        if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(src);
+            return false;
+        }
+        zip_set_file_compression(z, zip_name_locate(z, name.c_str(), 0), ZIP_CM_DEFLATE, 9);
+        return true;
+    };
+    for (const auto& [name, text] : parts) {
+        if (!add(name, zip_source_buffer(z, text.data(), text.size(), 0))) {
+            zip_discard(z);
+            return false;
+        }
+    }
+    for (const auto& [name, part] : repeated) {
+        auto* state = new detail::RepeatedSource{part};
+        zip_source_t* src = zip_source_function(z, &detail::ReadRepeated, state);
+        if (!src) delete state;
+        if (!add(name, src)) {
+            zip_discard(z);
+            return false;
+        }
     }
     return zip_close(z) == 0;
 }

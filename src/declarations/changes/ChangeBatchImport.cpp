@@ -80,6 +80,7 @@ BatchImportDescription Describe(const ChangeBatchRow& row) {
         .LastColumn = 8};
     d.SelectTitle = "请选择修改文件";
     d.EmptyGridOnQuery = true;
+    d.ExactColumns = {{2, "身份证号码"}, {6, "邮编"}, {7, "联系电话"}};
     return d;
 }
 

@@ -241,6 +241,7 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
     const std::string unitNo = Trim(LoginState().UnitNo);
     AdvStringGrid* grid = form_.Grid;
     TUtilForm::ClearGrid(grid);
+    lostDigits_.assign(1, {});
     int rows = 0;
     for (int r = d_.FirstDataRow;; ++r) {
         if (Trim(book->Cell(r, d_.EndColumn)).empty()) break;
@@ -249,6 +250,7 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
         SetCell(1, row, std::to_string(row));
         SetCell(2, row, unitNo);
         ReadRow(*book, r, row);
+        lostDigits_.push_back(LostDigitsCheck(*book, r, d_.ExactColumns));
         if (progress.Value() < 90) progress.Step(2);
     }
     grid->AutoSizeColumns();
@@ -289,10 +291,17 @@ void TBatchImportWindow::CheckRows() {
         // Counts as no result: every row is marked below.
     }
 
+    // A number that lost its digits rejects its row whatever the agency says.
+    auto lostDigits = [&](int row) {
+        if (row < static_cast<int>(lostDigits_.size())) Append(row, lostDigits_[row]);
+    };
     const TDataTable* results = reply ? reply->FindTable("RESULT_LIST") : nullptr;
     if (!results || results->Count() == 0) {
         TUtilSystem::ShowInfo(kBatchCheckFailedText);
-        for (int row = 1; row <= rows; ++row) Append(row, d_.CheckFailedRowText);
+        for (int row = 1; row <= rows; ++row) {
+            Append(row, d_.CheckFailedRowText);
+            lostDigits(row);
+        }
         return;
     }
     for (int row = 1; row <= rows; ++row) {
@@ -301,9 +310,10 @@ void TBatchImportWindow::CheckRows() {
         const TDataRecord* verdict = i < results->Count() ? results->GetRecord(i) : nullptr;
         if (!verdict || !TakeVerdict(row, *verdict)) {
             Append(row, kBatchCheckFailedText);
-            continue;
+        } else {
+            Append(row, OwnChecks(row));
         }
-        Append(row, OwnChecks(row));
+        lostDigits(row);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "business/LostDigits.h"
 #include "business/TemplateLink.h"
 #include "declarations/common/DeclarationChanges.h"
 #include "foundation/UnitDataModel.h"
@@ -71,6 +72,9 @@ struct BatchImportDescription {
     // 查询 empties the grid before anything else, so no older row outlives
     // a reading that stops early.
     bool EmptyGridOnQuery = false;
+    // Sheet columns that hold digits as text: a number there of more than 15
+    // digits (its last ones lost) rejects its row.
+    std::vector<ExactColumn> ExactColumns = {{2, "身份证号码"}};
 };
 
 // The states of the two boxes at the end of the last complete reading.
@@ -165,6 +169,7 @@ private:
     RememberedBoxes& remembered_;
     BatchImportForm form_{};
     std::unique_ptr<TSBQoRNEnAndSign> signer_;
+    std::vector<std::string> lostDigits_;  // per row of the last reading, from row 1
 };
 
 }  // namespace pwmt

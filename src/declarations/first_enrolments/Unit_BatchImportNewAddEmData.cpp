@@ -60,7 +60,8 @@ const BatchImportDescription kDescription{
     .ErrorColumns = ErrorColumns(),
     .FirstDataRow = 2,
     .EndColumn = 2,
-    .LastColumn = 23};
+    .LastColumn = 23,
+    .ExactColumns = {{2, "身份证号码"}, {14, "邮编"}, {15, "联系电话"}}};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

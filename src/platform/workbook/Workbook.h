@@ -39,6 +39,10 @@ inline constexpr int kWorkbookMaxCellChars = 32767;
 // with more is refused.
 inline constexpr size_t kWorkbookMaxSheetText = 64u * 1024u * 1024u;
 
+// A spreadsheet keeps 15 significant digits of a number: a number cell that
+// shows more (an 18-digit ID typed into a General cell) lost the rest.
+inline constexpr int kWorkbookExactDigits = 15;
+
 // The part of a sheet a caller reads: cells past the last row or column are
 // never loaded, and reading a sheet stops at its first row past the last row.
 struct WorkbookBounds {
@@ -67,18 +71,29 @@ public:
     // digits, never "3.2E+17"), dates "yyyy-MM-dd" (with " hh:mm:ss" when the
     // value has a time), booleans "TRUE"/"FALSE"; a blank cell is "".
     std::string Cell(int row, int column) const;
+    // The digits a number cell shows in plain decimal, from its first
+    // non-zero digit (18 for 110101199003071000); 0 when the cell holds no
+    // number (text, a date, a boolean, an error value, blank). More than
+    // kWorkbookExactDigits: the digits after the 15th were lost.
+    int NumberDigits(int row, int column) const;
     // Last used row and column of the selected sheet within the bounds (0 when empty).
     int RowCount() const;
     int ColumnCount() const;
 
     // Internal: each format loads a sheet into this shape.
     using Cells = std::map<std::pair<int, int>, std::string>;
+    // The number cells among them, with the digits each shows.
+    struct NumberCell {
+        int Row, Column, Digits;
+    };
+    using NumberCells = std::vector<NumberCell>;
     class Source;
 
 private:
     std::unique_ptr<Source> source_;
     WorkbookBounds bounds_;
     Cells cells_;
+    NumberCells numbers_;  // sorted by row and column
     int rows_ = 0, columns_ = 0;
 };
 
@@ -125,6 +140,8 @@ namespace workbook_detail {
 // A number as Excel shows it in a General cell, without exponent: at most 15
 // significant digits, trailing zeros dropped.
 std::string NumberText(double value);
+// The digits NumberText shows, from the first non-zero one (0 shows one).
+int NumberDigits(double value);
 // An Excel serial date (1900 or 1904 system) as "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" or "hh:mm:ss".
 std::string SerialDateText(double serial, bool date1904);
 // Whether a number format (built-in id or format code) shows a date or time.

@@ -5,6 +5,7 @@
 
 extern "C" __attribute__((visibility("default"))) const pwmt::WorkbookFormatCalls*
 pwmt_workbook_format_calls() {
-    static const pwmt::WorkbookFormatCalls calls = {pwmt::OpenXlsxSource, pwmt::SaveXlsxFile};
+    static const pwmt::WorkbookFormatCalls calls = {pwmt::OpenXlsxSource, pwmt::SaveXlsxFile,
+                                                    pwmt::IsWholeXlsxFile};
     return &calls;
 }

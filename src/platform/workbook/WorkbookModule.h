@@ -13,6 +13,7 @@ struct WorkbookFormatCalls {
     std::unique_ptr<WorkbookReader::Source> (*OpenXlsx)(const std::string& path,
                                                         const WorkbookBounds& bounds);
     void (*SaveXlsx)(const WorkbookWriter::Sheet& sheet, const std::string& path);
+    bool (*IsWholeXlsx)(const std::string& path);
 };
 
 // The module's calls, loading it on the first call; throws WorkbookError
@@ -21,6 +22,10 @@ const WorkbookFormatCalls& WorkbookFormats();
 
 // In the module: writes the sheet as .xlsx over `path` (throws WorkbookError).
 void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path);
+// In the module: the check of a written file before it replaces anything: a
+// complete archive, every part read to its end with its CRC right, every XML
+// part whole. It reads the file part by part in pieces (a buffer, no tree).
+bool IsWholeXlsxFile(const std::string& path);
 
 }  // namespace pwmt
 

@@ -42,6 +42,7 @@ WorkbookReader::WorkbookReader(const std::string& path, WorkbookBounds bounds) {
 WorkbookReader::~WorkbookReader() {
     source_.reset();
     Cells().swap(cells_);
+    NumberCells().swap(numbers_);
     GiveMemoryBack();
 }
 
@@ -57,15 +58,28 @@ void WorkbookReader::SelectSheet(int sheet) {
     if (sheet < 1 || sheet > SheetCount())
         throw WorkbookError("no worksheet " + std::to_string(sheet));
     Cells cells;
+    NumberCells numbers;
     try {
-        source_->Load(sheet - 1, cells);
+        source_->Load(sheet - 1, cells, &numbers);
     } catch (const WorkbookError&) {
         Cells().swap(cells);
+        NumberCells().swap(numbers);
         GiveMemoryBack();
         throw;
     }
+    // A cell named twice keeps what it was named last.
+    auto before = [](const NumberCell& a, const NumberCell& b) {
+        return std::pair(a.Row, a.Column) < std::pair(b.Row, b.Column);
+    };
+    std::stable_sort(numbers.begin(), numbers.end(), before);
+    NumberCells kept;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (i + 1 == numbers.size() || before(numbers[i], numbers[i + 1]))
+            kept.push_back(numbers[i]);
+    NumberCells().swap(numbers);
     Cells().swap(cells_);
     cells_ = std::move(cells);
+    numbers_ = std::move(kept);
     rows_ = columns_ = 0;
     for (const auto& [key, text] : cells_) {
         if (text.empty()) continue;
@@ -77,6 +91,14 @@ void WorkbookReader::SelectSheet(int sheet) {
 std::string WorkbookReader::Cell(int row, int column) const {
     auto it = cells_.find({row, column});
     return it == cells_.end() ? std::string() : it->second;
+}
+
+int WorkbookReader::NumberDigits(int row, int column) const {
+    auto it = std::lower_bound(numbers_.begin(), numbers_.end(), std::pair(row, column),
+                               [](const NumberCell& n, std::pair<int, int> at) {
+                                   return std::pair(n.Row, n.Column) < at;
+                               });
+    return it != numbers_.end() && it->Row == row && it->Column == column ? it->Digits : 0;
 }
 
 int WorkbookReader::RowCount() const { return rows_; }

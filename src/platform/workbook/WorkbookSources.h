@@ -13,8 +13,10 @@ public:
     virtual ~Source() = default;
     virtual std::vector<std::string> SheetNames() const = 0;
     // Loads sheet `index` (0-based) into cells keyed by 1-based (row, column),
-    // only those within the bounds the source was opened with.
-    virtual void Load(int index, Cells& cells) = 0;
+    // only those within the bounds the source was opened with; `numbers`,
+    // when given, gets the number cells among them, in the order read.
+    virtual void Load(int index, Cells& cells, NumberCells* numbers) = 0;
+    void Load(int index, Cells& cells) { Load(index, cells, nullptr); }
 };
 
 std::unique_ptr<WorkbookReader::Source> OpenXlsSource(const std::string& path,

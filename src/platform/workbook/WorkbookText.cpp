@@ -1,4 +1,5 @@
 // Cell texts as Excel shows them, shared by the two readers and the .xls helper.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,21 @@ std::string NumberText(double value) {
         text += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
     }
     return text;
+}
+
+int NumberDigits(double value) {
+    if (!std::isfinite(value) || value == 0) return 1;
+    // As NumberText: 15 significant digits, trailing zeros dropped, and the
+    // integer part shown whole.
+    char sci[40];
+    std::snprintf(sci, sizeof sci, "%.14e", std::fabs(value));
+    std::string digits;
+    digits += sci[0];
+    digits.append(sci + 2, 14);
+    const int exponent = std::atoi(sci + 17);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int shown = static_cast<int>(digits.size());
+    return exponent >= 0 ? std::max(shown, exponent + 1) : shown;
 }
 
 namespace {

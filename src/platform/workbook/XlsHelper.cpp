@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -118,6 +119,7 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
             column > static_cast<uint32_t>(bounds.LastColumn))
             throw WorkbookError("the .xls reader's answer holds a cell outside the sheet");
         std::string text;
+        int digits = 0;
         switch (kind) {
             case kText: text = value; break;
             case kNumber:
@@ -131,6 +133,8 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
                 std::memcpy(&number, &bits, sizeof number);
                 text = kind == kNumber ? workbook_detail::NumberText(number)
                                        : workbook_detail::SerialDateText(number, date1904);
+                if (kind == kNumber && std::isfinite(number))
+                    digits = workbook_detail::NumberDigits(number);
                 break;
             }
             case kBoolean:
@@ -146,7 +150,10 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
         sheetText += text.size();
         if (sheetText > kWorkbookMaxSheetText)
             throw WorkbookError("the worksheet holds too much text");
-        if (!text.empty()) answer.Cells[{static_cast<int>(row), static_cast<int>(column)}] = text;
+        if (text.empty()) continue;
+        answer.Cells[{static_cast<int>(row), static_cast<int>(column)}] = text;
+        if (digits > 0)
+            answer.Numbers.push_back({static_cast<int>(row), static_cast<int>(column), digits});
     }
     if (in.Take(kTrailer.size()) != kTrailer || !in.AtEnd())
         throw WorkbookError("the .xls reader's answer does not end as it should");

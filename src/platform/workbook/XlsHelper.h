@@ -10,8 +10,8 @@
 //   "PWXL" version(2) flags (1: dates count from 1904)
 //   sheets, then per sheet: length, UTF-8 name
 //   cells, then per cell: row, column (1-based), kind, length, value:
-//     text: UTF-8; number and date: the IEEE double, little-endian (a date is
-//     a serial day number); boolean: one byte 0 or 1
+//     text: UTF-8 (an error value as Excel shows it, "#DIV/0!"); number and date: the IEEE double,
+//     little-endian (a date is a serial day number); boolean: one byte 0 or 1
 //   "DONE"
 // It exits 0 after a complete answer; any other end is a failure. The parent
 // turns the values into text as the .xlsx reader does.
@@ -54,6 +54,7 @@ enum Exit : int {
 struct Answer {
     std::vector<std::string> Names;
     WorkbookReader::Cells Cells;
+    WorkbookReader::NumberCells Numbers;  // the number cells among them, in answer order
 };
 
 // One cell of an answer as the helper writes it.

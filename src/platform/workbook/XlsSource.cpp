@@ -16,17 +16,22 @@ public:
         xls_helper::Answer first = xls_helper::ReadSheet(path_, 0, bounds_);
         names_ = std::move(first.Names);
         first_ = std::move(first.Cells);
+        firstNumbers_ = std::move(first.Numbers);
     }
 
     std::vector<std::string> SheetNames() const override { return names_; }
 
-    void Load(int index, WorkbookReader::Cells& cells) override {
+    void Load(int index, WorkbookReader::Cells& cells,
+              WorkbookReader::NumberCells* numbers) override {
         if (index == 0 && first_) {
             cells = std::move(*first_);
+            if (numbers) *numbers = std::move(firstNumbers_);
             first_.reset();
             return;
         }
-        cells = xls_helper::ReadSheet(path_, index, bounds_).Cells;
+        xls_helper::Answer answer = xls_helper::ReadSheet(path_, index, bounds_);
+        cells = std::move(answer.Cells);
+        if (numbers) *numbers = std::move(answer.Numbers);
     }
 
 private:
@@ -34,6 +39,7 @@ private:
     WorkbookBounds bounds_;
     std::vector<std::string> names_;
     std::optional<WorkbookReader::Cells> first_;
+    WorkbookReader::NumberCells firstNumbers_;
 };
 
 }  // namespace

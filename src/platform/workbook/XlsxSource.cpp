@@ -1,12 +1,15 @@
 // .xlsx (Office Open XML) through libzip and libxml2's streaming reader.
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform/workbook/WorkbookSources.h"
 
@@ -14,12 +17,22 @@ namespace pwmt {
 
 namespace {
 
-// A part that inflates to more than this is refused.
-constexpr zip_uint64_t kMaxPartSize = 256u * 1024u * 1024u;
+// All the parts read from one file inflate to at most this many bytes (a
+// workbook at the cell and text limits below needs about half of it); a
+// file that inflates to more is refused.
+constexpr zip_uint64_t kMaxInflated = 256u * 1024u * 1024u;
+// The parser is fed reads of this size: a long construct is looked through
+// a few times, not once per small read.
+constexpr size_t kFeedBytes = 64u * 1024u;
 // Sheets, relationships and styles a workbook may have; more is not a real workbook.
 constexpr size_t kMaxEntries = 65536;
 // Elements nested deeper than this in a part: a real workbook needs a handful.
 constexpr int kMaxDepth = 256;
+// Attributes (namespace declarations included) of one start tag: a real
+// part has a few dozen at most. libxml2 checks each new attribute against
+// all before it, so a tag of 100,000 costs seconds; it is refused before
+// the parser sees it.
+constexpr int kMaxAttributes = 1024;
 // The text of the shared strings, in bytes (each string counted up to the
 // length of a cell).
 constexpr size_t kMaxSharedText = kWorkbookMaxSheetText;
@@ -34,9 +47,8 @@ public:
         chars_ = 0;
         tooLong_ = false;
     }
-    void Append(const xmlChar* value) {
-        if (!value || tooLong_) return;
-        const std::string_view more(reinterpret_cast<const char*>(value));
+    void Append(std::string_view more) {
+        if (tooLong_) return;
         const size_t chars = workbook_detail::Utf16Length(more);
         if (chars_ + chars > kMaxCellChars) {
             tooLong_ = true;
@@ -57,99 +69,366 @@ private:
     bool tooLong_ = false;
 };
 
-std::string LocalName(xmlTextReaderPtr r) {
-    const xmlChar* n = xmlTextReaderConstLocalName(r);
-    return n ? reinterpret_cast<const char*>(n) : "";
-}
-
-std::string_view ConstLocalName(xmlTextReaderPtr r) {
-    const xmlChar* n = xmlTextReaderConstLocalName(r);
-    return n ? std::string_view(reinterpret_cast<const char*>(n)) : std::string_view();
-}
-
-std::string Attr(xmlTextReaderPtr r, const char* name) {
-    xmlChar* v = xmlTextReaderGetAttribute(r, reinterpret_cast<const xmlChar*>(name));
-    if (!v) return {};
-    std::string s = reinterpret_cast<const char*>(v);
-    xmlFree(v);
-    return s;
-}
-
-// Attribute by local name whatever its prefix (r:id).
-std::string AttrLocal(xmlTextReaderPtr r, const char* local) {
-    std::string value;
-    if (xmlTextReaderMoveToFirstAttribute(r) == 1) {
-        do {
-            const xmlChar* n = xmlTextReaderConstLocalName(r);
-            if (n && std::strcmp(reinterpret_cast<const char*>(n), local) == 0) {
-                const xmlChar* v = xmlTextReaderConstValue(r);
-                value = v ? reinterpret_cast<const char*>(v) : "";
-                break;
+// Counts the attributes of each start tag in the bytes before the parser
+// sees them. Markup characters are ASCII in every encoding a part may use:
+// UTF-8 and the other ASCII-compatible ones (a byte of a multi-byte character
+// is never '<', '>', '=' or a quote), and UTF-16, read by units. Comments,
+// processing instructions and CDATA sections are skipped, so their text is
+// never taken for a tag.
+class AttributeGuard {
+public:
+    // False when the part must be refused (too many attributes in a tag, or
+    // an encoding whose markup is not ASCII).
+    bool Scan(const char* data, size_t size) {
+        size_t i = 0;
+        for (; i < size && mode_ == Mode::Unknown; ++i) {
+            start_ += data[i];
+            if (start_.size() < 4) continue;
+            if (!Choose()) return false;
+            for (char c : std::exchange(start_, {}))
+                if (!Byte(static_cast<unsigned char>(c))) return false;
+        }
+        while (i < size) {
+            // 8-bit text runs to the next character that can change the state.
+            if (mode_ == Mode::Bytes && !declaration_) {
+                char stop = 0;
+                if (state_ == State::Text)
+                    stop = '<';
+                else if (state_ == State::Comment || state_ == State::Cdata ||
+                         state_ == State::Instruction)
+                    stop = '>';
+                else if (state_ == State::Quoted)
+                    stop = quote_;
+                if (stop) {
+                    const void* hit = std::memchr(data + i, stop, size - i);
+                    const size_t k =
+                        hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : size;
+                    // The characters before it may end a comment ("--").
+                    for (size_t j = std::max(i, k >= 2 ? k - 2 : 0); j < k; ++j)
+                        Remember(static_cast<unsigned char>(data[j]));
+                    i = k;
+                    if (i == size) break;
+                }
             }
-        } while (xmlTextReaderMoveToNextAttribute(r) == 1);
-        xmlTextReaderMoveToElement(r);
+            if (!Byte(static_cast<unsigned char>(data[i++]))) return false;
+        }
+        return true;
     }
-    return value;
-}
+    // At the end of the part: a part shorter than four bytes is read as 8-bit.
+    bool Finish() {
+        if (mode_ != Mode::Unknown) return true;
+        mode_ = Mode::Bytes;
+        for (char c : std::exchange(start_, {}))
+            if (!Byte(static_cast<unsigned char>(c))) return false;
+        return true;
+    }
 
-bool IsElement(xmlTextReaderPtr r) { return xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT; }
-bool IsEnd(xmlTextReaderPtr r) { return xmlTextReaderNodeType(r) == XML_READER_TYPE_END_ELEMENT; }
-bool IsText(xmlTextReaderPtr r) {
-    int t = xmlTextReaderNodeType(r);
-    return t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_CDATA ||
-           t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || t == XML_READER_TYPE_WHITESPACE;
-}
+private:
+    enum class Mode { Unknown, Bytes, Utf16Le, Utf16Be };
+    enum class State { Text, Open, Tag, Quoted, Comment, Instruction, Bang, Cdata };
 
-// One part of the package, inflated as the XML reader asks for it, so a part
-// that expands to far more than its size on disk never sits in memory whole.
+    bool Choose() {
+        const auto b = [&](size_t i) { return static_cast<unsigned char>(start_[i]); };
+        if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == '<' && b(1) == 0)) {
+            mode_ = Mode::Utf16Le;
+        } else if ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0 && b(1) == '<')) {
+            mode_ = Mode::Utf16Be;
+        } else if (b(0) == 0 || b(1) == 0 || b(2) == 0 || b(3) == 0 || b(0) == 0x4C) {
+            return false;  // UCS-4 or EBCDIC: no spreadsheet program writes them
+        } else {
+            mode_ = Mode::Bytes;
+        }
+        return true;
+    }
+    bool Byte(unsigned char byte) {
+        if (mode_ == Mode::Bytes) return Unit(byte);
+        if (!pending_) {
+            pending_ = true;
+            first_ = byte;
+            return true;
+        }
+        pending_ = false;
+        const unsigned unit = mode_ == Mode::Utf16Le ? (first_ | byte << 8) : (first_ << 8 | byte);
+        return Unit(unit);
+    }
+    // Whether the last characters seen end with `tail`.
+    bool Ends(const char* tail) const {
+        const size_t n = std::strlen(tail);
+        return recent_.size() >= n && recent_.compare(recent_.size() - n, n, tail) == 0;
+    }
+    void Remember(unsigned unit) {
+        recent_ += unit < 0x80 ? static_cast<char>(unit) : '\x01';
+        if (recent_.size() > 16) recent_.erase(0, recent_.size() - 9);
+    }
+    bool Unit(unsigned unit) {
+        const char c = unit < 0x80 ? static_cast<char>(unit) : '\x01';
+        if (declaration_ && !Declaration(c)) return false;
+        Remember(unit);
+        switch (state_) {
+            case State::Text:
+                if (c == '<') state_ = State::Open;
+                break;
+            case State::Open:
+                attributes_ = 0;
+                state_ = c == '!' ? State::Bang : c == '?' ? State::Instruction : State::Tag;
+                if (state_ == State::Tag && c == '>') state_ = State::Text;
+                break;
+            case State::Bang:
+                if (Ends("<!--"))
+                    state_ = State::Comment;
+                else if (Ends("<![CDATA["))
+                    state_ = State::Cdata;
+                else if (c == '>')
+                    state_ = State::Text;  // a declaration, refused by the parser
+                break;
+            case State::Comment:
+                if (Ends("-->")) state_ = State::Text;
+                break;
+            case State::Instruction:
+                if (Ends("?>")) state_ = State::Text;
+                break;
+            case State::Cdata:
+                if (Ends("]]>")) state_ = State::Text;
+                break;
+            case State::Tag:
+                if (c == '"' || c == '\'') {
+                    quote_ = c;
+                    state_ = State::Quoted;
+                } else if (c == '=') {
+                    if (++attributes_ > kMaxAttributes) return false;
+                } else if (c == '>') {
+                    state_ = State::Text;
+                }
+                break;
+            case State::Quoted:
+                if (c == quote_) state_ = State::Tag;
+                break;
+        }
+        return true;
+    }
+
+    // The XML declaration, read at the start: a part may name only an
+    // encoding whose markup is ASCII (never UTF-7 or UTF-32, which would hide
+    // its tags from the count).
+    bool Declaration(char c) {
+        if (declared_.empty() && c == '\x01') return true;  // a byte order mark
+        declared_ += c;
+        const std::string_view d = declared_;
+        constexpr std::string_view head = "<?xml";
+        if (d.size() <= head.size()) {
+            if (head.substr(0, d.size()) != d) declaration_ = false;  // none
+            return true;
+        }
+        if (d.substr(d.size() - 2) != "?>") return d.size() <= 256;
+        declaration_ = false;
+        const size_t at = d.find("encoding");
+        if (at == std::string_view::npos) return true;
+        const size_t open = d.find_first_of("\"'", at);
+        if (open == std::string_view::npos) return false;
+        const size_t close = d.find(d[open], open + 1);
+        if (close == std::string_view::npos) return false;
+        std::string name(d.substr(open + 1, close - open - 1));
+        for (char& ch : name)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        for (const char* known :
+             {"UTF-8", "UTF8", "UTF-16", "UTF16", "US-ASCII", "ASCII", "ISO-8859-", "ISO8859",
+              "LATIN", "GBK", "GB2312", "GB18030", "CP936", "WINDOWS-", "CP125", "BIG5",
+              "SHIFT_JIS", "SJIS", "EUC-"})
+            if (name.rfind(known, 0) == 0) return true;
+        return false;
+    }
+
+    Mode mode_ = Mode::Unknown;
+    bool declaration_ = true;
+    std::string declared_;
+    State state_ = State::Text;
+    std::string start_, recent_;
+    bool pending_ = false;
+    unsigned first_ = 0;
+    char quote_ = 0;
+    int attributes_ = 0;
+};
+
+// One part of the package, inflated in reads of kFeedBytes and parsed by
+// libxml2's push parser with its own limits on (never XML_PARSE_HUGE): a
+// text, name or attribute value over 10 MB, or a construct left open for
+// as long, is refused by the parser; a part that declares a document type
+// is refused before anything in it is expanded; and every part read counts
+// against the bytes the whole file may inflate to. What the parser reports
+// is queued as events, one read's worth at a time, so that a part never
+// sits in memory whole.
 class Reader {
 public:
-    Reader(zip_t* zip, const std::string& name) {
+    enum Kind { Element, EndElement, Characters };
+
+    Reader(zip_t* zip, const std::string& name, zip_uint64_t& inflated) : inflated_(inflated) {
         file_ = zip_fopen(zip, name.c_str(), ZIP_FL_NOCASE);
         if (!file_) throw WorkbookError("workbook part missing: " + name);
-        // No network, no entity expansion, no DTD loading.
-        r_ = xmlReaderForIO(
-            &Reader::Read, nullptr, this, nullptr, nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-        if (!r_) {
-            zip_fclose(file_);
-            throw WorkbookError("unreadable workbook part");
-        }
+        buffer_.resize(kFeedBytes);
     }
     ~Reader() {
-        xmlFreeTextReader(r_);
+        if (ctxt_) xmlFreeParserCtxt(ctxt_);
         zip_fclose(file_);
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
+
+    // The next event; false at the end of a well-formed part. Throws
+    // WorkbookError when the part is refused.
     bool Next() {
-        int rc = xmlTextReaderRead(r_);
-        if (tooLarge_) throw WorkbookError("workbook part too large");
-        if (rc < 0) throw WorkbookError("malformed workbook part");
-        // Refused before the reader holds a deep chain of open elements.
-        if (rc == 1 && xmlTextReaderDepth(r_) > kMaxDepth)
-            throw WorkbookError("workbook part nested too deep");
-        return rc == 1;
+        ++next_;
+        while (next_ >= events_.size()) {
+            if (failure_) throw WorkbookError(failure_);
+            if (ended_) return false;
+            Feed();
+        }
+        return true;
     }
-    xmlTextReaderPtr get() const { return r_; }
+
+    Kind What() const { return events_[next_].What; }
+    // The element's local name (Element and EndElement).
+    std::string_view Name() const { return View(events_[next_].Name); }
+    std::string_view Text() const { return View(events_[next_].Value); }
+    // An Element's attribute by local name: unprefixed only, or with any prefix (r:id).
+    std::string Attr(std::string_view local, bool anyPrefix = false) const {
+        const Event& e = events_[next_];
+        for (size_t i = e.FirstAttribute; i < e.FirstAttribute + e.Attributes; ++i) {
+            const Attribute& a = attributes_[i];
+            if ((anyPrefix || !a.Prefixed) && View(a.Local) == local)
+                return std::string(View(a.Value));
+        }
+        return {};
+    }
 
 private:
-    static int Read(void* context, char* buffer, int len) {
-        auto* self = static_cast<Reader*>(context);
-        const zip_int64_t n = zip_fread(self->file_, buffer, static_cast<zip_uint64_t>(len));
-        if (n < 0) return -1;
-        self->read_ += static_cast<zip_uint64_t>(n);
-        if (self->read_ > kMaxPartSize) {
-            self->tooLarge_ = true;
-            return -1;
+    struct Span {
+        size_t Offset = 0, Length = 0;
+    };
+    struct Event {
+        Kind What;
+        Span Name, Value;
+        size_t FirstAttribute = 0, Attributes = 0;
+    };
+    struct Attribute {
+        Span Local, Value;
+        bool Prefixed;
+    };
+
+    std::string_view View(Span s) const {
+        return std::string_view(arena_).substr(s.Offset, s.Length);
+    }
+    Span Keep(const xmlChar* text, size_t length) {
+        Span s{arena_.size(), length};
+        arena_.append(reinterpret_cast<const char*>(text), length);
+        return s;
+    }
+    Span Keep(const xmlChar* text) {
+        return Keep(text, text ? std::strlen(reinterpret_cast<const char*>(text)) : 0);
+    }
+
+    void Stop(const char* why) {
+        if (!failure_) failure_ = why;
+        xmlStopParser(ctxt_);
+    }
+
+    static void OnStart(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*, int,
+                        const xmlChar**, int attributes, int, const xmlChar** values) {
+        auto* self = static_cast<Reader*>(ctx);
+        // Refused before the parser holds a deep chain of open elements.
+        if (++self->depth_ > kMaxDepth) return self->Stop("workbook part nested too deep");
+        Event e{Element,
+                self->Keep(local),
+                {},
+                self->attributes_.size(),
+                static_cast<size_t>(attributes)};
+        // Each attribute is local name, prefix, URI, value start and end.
+        for (int i = 0; i < attributes; ++i) {
+            const xmlChar** a = values + 5 * i;
+            self->attributes_.push_back({self->Keep(a[0]),
+                                         self->Keep(a[3], static_cast<size_t>(a[4] - a[3])),
+                                         a[1] != nullptr});
         }
-        return static_cast<int>(n);
+        self->events_.push_back(e);
+    }
+    static void OnEnd(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar*) {
+        auto* self = static_cast<Reader*>(ctx);
+        --self->depth_;
+        self->events_.push_back({EndElement, self->Keep(local), {}});
+    }
+    static void OnText(void* ctx, const xmlChar* text, int length) {
+        auto* self = static_cast<Reader*>(ctx);
+        if (length <= 0) return;
+        // Pieces of one text run together into one event.
+        if (!self->events_.empty() && self->events_.back().What == Characters &&
+            self->events_.back().Value.Offset + self->events_.back().Value.Length ==
+                self->arena_.size()) {
+            self->arena_.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+            self->events_.back().Value.Length += static_cast<size_t>(length);
+            return;
+        }
+        self->events_.push_back({Characters, {}, self->Keep(text, static_cast<size_t>(length))});
+    }
+    // No spreadsheet program writes a document type: one is refused before
+    // its declarations are read, so no entity of it is ever expanded.
+    static void OnDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        static_cast<Reader*>(ctx)->Stop("workbook part declares a document type");
+    }
+    static void OnError(void*, xmlErrorPtr) {}
+
+    // Parses the next read of the part into events.
+    void Feed() {
+        events_.clear();
+        attributes_.clear();
+        arena_.clear();
+        next_ = 0;
+        const zip_int64_t n = zip_fread(file_, buffer_.data(), buffer_.size());
+        if (n < 0) throw WorkbookError("unreadable workbook part");
+        inflated_ += static_cast<zip_uint64_t>(n);
+        if (inflated_ > kMaxInflated) throw WorkbookError("workbook too large once inflated");
+        if (!(n == 0 ? guard_.Finish() : guard_.Scan(buffer_.data(), static_cast<size_t>(n))))
+            throw WorkbookError(
+                "workbook part with a tag of too many attributes or in an unknown "
+                "encoding");
+        const char* data = buffer_.data();
+        int size = static_cast<int>(n);
+        if (!ctxt_) {
+            xmlSAXHandler sax{};
+            sax.initialized = XML_SAX2_MAGIC;
+            sax.startElementNs = &Reader::OnStart;
+            sax.endElementNs = &Reader::OnEnd;
+            sax.characters = &Reader::OnText;
+            sax.ignorableWhitespace = &Reader::OnText;
+            sax.cdataBlock = &Reader::OnText;
+            sax.internalSubset = &Reader::OnDocumentType;
+            sax.externalSubset = &Reader::OnDocumentType;
+            sax.serror = &Reader::OnError;
+            // The first bytes tell the parser the encoding.
+            const int first = std::min(size, 4);
+            ctxt_ = xmlCreatePushParserCtxt(&sax, this, data, first, nullptr);
+            if (!ctxt_) throw WorkbookError("unreadable workbook part");
+            // No network, no entity expansion, no DTD loading; libxml2's limits on.
+            xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            data += first;
+            size -= first;
+        }
+        xmlParseChunk(ctxt_, data, size, n == 0 ? 1 : 0);
+        if (n == 0) ended_ = true;
+        if (!failure_ && !ctxt_->wellFormed) failure_ = "malformed workbook part";
+        if (!failure_ && ended_ && depth_ != 0) failure_ = "workbook part cut short";
     }
 
     zip_file_t* file_ = nullptr;
-    xmlTextReaderPtr r_ = nullptr;
-    zip_uint64_t read_ = 0;
-    bool tooLarge_ = false;
+    xmlParserCtxtPtr ctxt_ = nullptr;
+    zip_uint64_t& inflated_;
+    std::vector<char> buffer_;
+    AttributeGuard guard_;
+    std::vector<Event> events_;
+    std::vector<Attribute> attributes_;
+    std::string arena_;
+    size_t next_ = 0;
+    int depth_ = 0;
+    bool ended_ = false;
+    const char* failure_ = nullptr;
 };
 
 int ToInt(const std::string& s, int fallback = -1) {
@@ -173,13 +452,13 @@ public:
         return names;
     }
 
-    void Load(int index, WorkbookReader::Cells& cells) override {
+    void Load(int index, WorkbookReader::Cells& cells,
+              WorkbookReader::NumberCells* numbers) override {
         if (index < 0 || index >= static_cast<int>(sheets_.size()))
             throw WorkbookError("no such worksheet");
         if (!HasPart(sheets_[static_cast<size_t>(index)].second))
             throw WorkbookError("worksheet part missing");
-        Reader rd(zip_, PartName(sheets_[static_cast<size_t>(index)].second));
-        auto* r = rd.get();
+        Reader rd(zip_, PartName(sheets_[static_cast<size_t>(index)].second), inflated_);
         int row = 0, column = 0;
         int seen = 0;
         size_t textBytes = 0;
@@ -189,13 +468,10 @@ public:
         int style = 0;
         bool inV = false, inIs = false, inT = false, inPhonetic = false;
         while (rd.Next()) {
-            const int node = xmlTextReaderNodeType(r);
-            if (node == XML_READER_TYPE_ELEMENT) {
-                const std::string_view name = ConstLocalName(r);
-                // An empty element (<t/>) opens nothing: no end follows it.
-                const bool opens = !xmlTextReaderIsEmptyElement(r);
+            if (rd.What() == Reader::Element) {
+                const std::string_view name = rd.Name();
                 if (name == "row") {
-                    int rr = ToInt(Attr(r, "r"), 0);
+                    int rr = ToInt(rd.Attr("r"), 0);
                     if (rr > kWorkbookMaxRows) throw WorkbookError("row outside the sheet");
                     row = rr > 0 ? rr : row + 1;
                     column = 0;
@@ -207,7 +483,7 @@ public:
                     if (++seen > kWorkbookMaxCells)
                         throw WorkbookError("worksheet with too many cells");
                     int cr = 0, cc = 0;
-                    if (workbook_detail::ParseCellRef(Attr(r, "r"), cr, cc)) {
+                    if (workbook_detail::ParseCellRef(rd.Attr("r"), cr, cc)) {
                         row = cr;
                         column = cc;
                     } else if (column < kWorkbookMaxColumns) {
@@ -215,27 +491,26 @@ public:
                     } else {
                         column = kWorkbookMaxColumns + 1;  // past the sheet: never stored
                     }
-                    const bool wanted = row > 0 && column > 0 && row <= bounds_.LastRow &&
-                                        column <= bounds_.LastColumn;
-                    inCell = wanted && opens;
+                    inCell = row > 0 && column > 0 && row <= bounds_.LastRow &&
+                             column <= bounds_.LastColumn;
                     inV = inIs = inT = inPhonetic = false;
                     if (inCell) {
-                        type = Attr(r, "t");
-                        style = ToInt(Attr(r, "s"), 0);
+                        type = rd.Attr("t");
+                        style = ToInt(rd.Attr("s"), 0);
                         value.Clear();
                         inlineText.Clear();
                     }
                 } else if (inCell && name == "v") {
-                    inV = opens;
+                    inV = true;
                 } else if (inCell && name == "is") {
-                    inIs = opens;
+                    inIs = true;
                 } else if (inIs && name == "rPh") {
-                    inPhonetic = opens;
+                    inPhonetic = true;
                 } else if (inIs && name == "t") {
-                    inT = opens;
+                    inT = true;
                 }
-            } else if (node == XML_READER_TYPE_END_ELEMENT) {
-                const std::string_view name = ConstLocalName(r);
+            } else if (rd.What() == Reader::EndElement) {
+                const std::string_view name = rd.Name();
                 if (name == "v")
                     inV = false;
                 else if (name == "t")
@@ -247,18 +522,19 @@ public:
                 else if (name == "c" && inCell) {
                     inCell = false;
                     inV = inIs = inT = inPhonetic = false;
-                    std::string text = CellText(type, value, inlineText, style);
+                    int digits = 0;
+                    std::string text = CellText(type, value, inlineText, style, digits);
                     if (text.empty()) continue;
                     textBytes += text.size();
                     if (textBytes > kWorkbookMaxSheetText)
                         throw WorkbookError("worksheet with too much text");
                     cells[{row, column}] = std::move(text);
+                    if (numbers && digits > 0) numbers->push_back({row, column, digits});
                 }
-            } else if (IsText(r)) {
-                if (inV)
-                    value.Append(xmlTextReaderConstValue(r));
-                else if (inT && !inPhonetic)
-                    inlineText.Append(xmlTextReaderConstValue(r));
+            } else if (inV) {
+                value.Append(rd.Text());
+            } else if (inT && !inPhonetic) {
+                inlineText.Append(rd.Text());
             }
         }
     }
@@ -276,29 +552,29 @@ private:
         if (!HasPart("xl/workbook.xml")) throw WorkbookError("no workbook part");
         std::map<std::string, std::string> targets;
         if (HasPart("xl/_rels/workbook.xml.rels")) {
-            Reader rd(zip_, "xl/_rels/workbook.xml.rels");
+            Reader rd(zip_, "xl/_rels/workbook.xml.rels", inflated_);
             while (rd.Next()) {
-                if (IsElement(rd.get()) && LocalName(rd.get()) == "Relationship") {
+                if (rd.What() == Reader::Element && rd.Name() == "Relationship") {
                     if (targets.size() >= kMaxEntries)
                         throw WorkbookError("workbook with too many parts");
-                    targets[Attr(rd.get(), "Id")] = Attr(rd.get(), "Target");
+                    targets[rd.Attr("Id")] = rd.Attr("Target");
                 }
             }
         }
-        Reader rd(zip_, "xl/workbook.xml");
+        Reader rd(zip_, "xl/workbook.xml", inflated_);
         while (rd.Next()) {
-            if (!IsElement(rd.get())) continue;
-            const std::string name = LocalName(rd.get());
+            if (rd.What() != Reader::Element) continue;
+            const std::string_view name = rd.Name();
             if (name == "workbookPr") {
-                std::string v = Attr(rd.get(), "date1904");
+                std::string v = rd.Attr("date1904");
                 date1904_ = (v == "1" || v == "true");
             } else if (name == "sheet") {
-                std::string target = targets[AttrLocal(rd.get(), "id")];
+                std::string target = targets[rd.Attr("id", true)];
                 if (target.empty()) continue;
                 if (target[0] != '/') target = "xl/" + target;
                 if (sheets_.size() >= kMaxEntries)
                     throw WorkbookError("workbook with too many sheets");
-                sheets_.emplace_back(Attr(rd.get(), "name"), target);
+                sheets_.emplace_back(rd.Attr("name"), target);
             }
         }
         if (sheets_.empty()) throw WorkbookError("workbook without worksheets");
@@ -306,8 +582,7 @@ private:
 
     void ReadSharedStrings() {
         if (!HasPart("xl/sharedStrings.xml")) return;
-        Reader rd(zip_, "xl/sharedStrings.xml");
-        auto* r = rd.get();
+        Reader rd(zip_, "xl/sharedStrings.xml", inflated_);
         BoundedText current;
         size_t textBytes = 0;
         bool inSi = false, inT = false, inPhonetic = false;
@@ -323,27 +598,26 @@ private:
             current.Clear();
         };
         while (rd.Next()) {
-            const std::string_view name = ConstLocalName(r);
-            if (IsElement(r)) {
-                const bool opens = !xmlTextReaderIsEmptyElement(r);
+            if (rd.What() == Reader::Element) {
+                const std::string_view name = rd.Name();
                 if (name == "si") {
                     current.Clear();
-                    inSi = opens;
+                    inSi = true;
                     inT = inPhonetic = false;
-                    if (!opens) add();
                 } else if (inSi && name == "rPh") {
-                    inPhonetic = opens;
+                    inPhonetic = true;
                 } else if (inSi && name == "t") {
-                    inT = opens;
+                    inT = true;
                 }
-            } else if (IsText(r)) {
-                if (inT && !inPhonetic) current.Append(xmlTextReaderConstValue(r));
-            } else if (IsEnd(r)) {
+            } else if (rd.What() == Reader::Characters) {
+                if (inT && !inPhonetic) current.Append(rd.Text());
+            } else {
+                const std::string_view name = rd.Name();
                 if (name == "t")
                     inT = false;
                 else if (name == "rPh")
                     inPhonetic = false;
-                else if (name == "si") {
+                else if (name == "si" && inSi) {
                     add();
                     inSi = false;
                 }
@@ -355,26 +629,25 @@ private:
     void ReadStyles() {
         if (!HasPart("xl/styles.xml")) return;
         std::map<int, std::string> codes;
-        Reader rd(zip_, "xl/styles.xml");
-        auto* r = rd.get();
+        Reader rd(zip_, "xl/styles.xml", inflated_);
         bool inCellXfs = false;
         size_t styles = 0;
         while (rd.Next()) {
-            const std::string name = LocalName(r);
-            if (IsElement(r)) {
+            if (rd.What() == Reader::Element) {
+                const std::string_view name = rd.Name();
                 if ((name == "numFmt" || name == "xf") && ++styles > kMaxEntries)
                     throw WorkbookError("workbook with too many styles");
                 if (name == "numFmt") {
-                    codes[ToInt(Attr(r, "numFmtId"))] = Attr(r, "formatCode");
+                    codes[ToInt(rd.Attr("numFmtId"))] = rd.Attr("formatCode");
                 } else if (name == "cellXfs") {
-                    inCellXfs = !xmlTextReaderIsEmptyElement(r);
+                    inCellXfs = true;
                 } else if (inCellXfs && name == "xf") {
-                    int id = ToInt(Attr(r, "numFmtId"), 0);
+                    int id = ToInt(rd.Attr("numFmtId"), 0);
                     auto it = codes.find(id);
                     dateStyles_.push_back(
                         workbook_detail::IsDateFormat(id, it == codes.end() ? "" : it->second));
                 }
-            } else if (IsEnd(r) && name == "cellXfs") {
+            } else if (rd.What() == Reader::EndElement && rd.Name() == "cellXfs") {
                 inCellXfs = false;
             }
         }
@@ -382,8 +655,9 @@ private:
 
     // The text of a cell read; a value longer than a cell holds makes the
     // sheet unreadable, as Excel would not open it.
+    // `digits`: those a number shows (0 for anything else).
     std::string CellText(const std::string& type, const BoundedText& raw,
-                         const BoundedText& inlineText, int style) const {
+                         const BoundedText& inlineText, int style, int& digits) const {
         if (type == "inlineStr") {
             if (inlineText.TooLong()) throw WorkbookError("cell longer than a cell holds");
             return inlineText.Text();
@@ -418,6 +692,7 @@ private:
         if (style >= 0 && style < static_cast<int>(dateStyles_.size()) &&
             dateStyles_[static_cast<size_t>(style)])
             return workbook_detail::SerialDateText(number, date1904_);
+        if (std::isfinite(number)) digits = workbook_detail::NumberDigits(number);
         return workbook_detail::NumberText(number);
     }
 
@@ -428,6 +703,7 @@ private:
     std::set<size_t> tooLong_;  // strings longer than a cell, kept empty
     std::vector<bool> dateStyles_;
     bool date1904_ = false;
+    zip_uint64_t inflated_ = 0;  // by every part read so far
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <tuple>
+#include <vector>
 
 #include "platform/workbook/WorkbookModule.h"
 
@@ -42,6 +43,9 @@ uint8_t LxwAlign(HorizontalAlign a) {
 
 namespace fs = std::filesystem;
 
+// The read-back check reads each part in pieces of this size.
+constexpr size_t kCheckBytes = 64u * 1024u;
+
 // Keeps the workbook closed (and its temporary data freed) on every path.
 struct Book {
     lxw_workbook* wb = nullptr;
@@ -64,10 +68,60 @@ std::string Failed(const std::string& target, const std::string& reason) {
     return "无法写入文件“" + target + "”：" + reason;
 }
 
+// Whether one part of the archive reads to its end with its CRC right and,
+// for XML, parses whole. Read in pieces through a push parser that keeps
+// nothing (no tree, no text), so the check costs a buffer, not the sheet.
+bool IsWholePart(zip_t* z, zip_int64_t index, bool xml) {
+    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
+    if (!f) return false;
+    xmlSAXHandler nothing{};
+    nothing.initialized = XML_SAX2_MAGIC;
+    nothing.serror = [](void*, xmlErrorPtr) {};
+    xmlParserCtxtPtr ctxt = nullptr;
+    std::vector<char> buffer(kCheckBytes);
+    bool whole = true;
+    for (;;) {
+        // A read error, the CRC of the part included, ends the check.
+        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+        if (n < 0) {
+            whole = false;
+            break;
+        }
+        if (!xml) {
+            if (n == 0) break;
+            continue;
+        }
+        const char* data = buffer.data();
+        int size = static_cast<int>(n);
+        if (!ctxt) {
+            const int first = std::min(size, 4);  // the encoding from the first bytes
+            ctxt = xmlCreatePushParserCtxt(&nothing, nullptr, data, first, nullptr);
+            if (!ctxt) {
+                whole = false;
+                break;
+            }
+            xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            data += first;
+            size -= first;
+        }
+        xmlParseChunk(ctxt, data, size, n == 0 ? 1 : 0);
+        if (!ctxt->wellFormed) {
+            whole = false;
+            break;
+        }
+        if (n == 0) break;
+    }
+    if (ctxt) xmlFreeParserCtxt(ctxt);
+    zip_fclose(f);
+    return whole;
+}
+
+}  // namespace
+
 // The library does not report every failed write (a disk that fills up
 // leaves a cut file and "no error"), so the file is read back before it may
 // replace anything: a complete archive whose every part is whole XML.
-bool IsWholeWorkbook(const std::string& file) {
+bool IsWholeXlsxFile(const std::string& file) {
     int err = 0;
     zip_t* z = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!z) return false;
@@ -75,33 +129,17 @@ bool IsWholeWorkbook(const std::string& file) {
                  zip_name_locate(z, "xl/worksheets/sheet1.xml", 0) >= 0;
     const zip_int64_t entries = zip_get_num_entries(z, 0);
     for (zip_int64_t i = 0; whole && i < entries; ++i) {
-        zip_stat_t st;
-        zip_file_t* f = nullptr;
-        if (zip_stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            !(f = zip_fopen_index(z, i, 0))) {
-            whole = false;
-            break;
-        }
-        std::string data(st.size, '\0');
-        char extra = 0;
-        // Reading to the end checks the part's CRC.
-        whole = zip_fread(f, data.data(), st.size) == static_cast<zip_int64_t>(st.size) &&
-                zip_fread(f, &extra, 1) == 0;
-        zip_fclose(f);
-        const std::string name = st.name ? st.name : "";
+        const char* n = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+        const std::string name = n ? n : "";
         const bool xml = name.size() > 4 && (name.compare(name.size() - 4, 4, ".xml") == 0 ||
                                              name.compare(name.size() - 5, 5, ".rels") == 0);
-        if (whole && xml) {
-            xmlDocPtr doc = xmlReadMemory(
-                data.data(), static_cast<int>(data.size()), nullptr, nullptr,
-                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-            whole = doc != nullptr;
-            xmlFreeDoc(doc);
-        }
+        whole = n && IsWholePart(z, i, xml);
     }
     zip_discard(z);
     return whole;
 }
+
+namespace {
 
 // What a file created with the default permissions gets (0666 less the umask).
 mode_t NewFileMode() {
@@ -202,7 +240,7 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
     book.wb = nullptr;
     lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) throw WorkbookError(Failed(path, lxw_strerror(e)));
-    if (!IsWholeWorkbook(temp.path))
+    if (!IsWholeXlsxFile(temp.path))
         throw WorkbookError(Failed(path, "写入的文件不完整，磁盘可能已满"));
 
     // On disk before it replaces anything; the old file's permissions kept.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 
+#include "business/LostDigits.h"
 #include "business/SignedUpload.h"
 #include "declarations/additions/AdditionsFixture.h"
 #include "declarations/additions/Unit_AddEmployeeDetial.h"
@@ -68,13 +69,15 @@ protected:
 
 // A sheet filled in LibreOffice whose 工伤缴费基数 is a formula (=J5, showing
 // 3000) reads the formula's value: in either format all five people are read
-// (a formula ends no data), checked, accepted and uploaded with base 3000.
+// (a formula ends no data) and checked with base 3000. The ID typed as a
+// number kept only 15 digits (110101199003071000): that row is rejected and
+// told; the four others are uploaded.
 TEST_F(BatchImport, AFilledSheetWithFormulasImportsAlikeFromXlsAndXlsx) {
     UseAgencyDictionary();
     AcceptUploads();
-    const std::vector<std::string> ids = {"110101199003071234", "110101199003071000",
-                                          "11010119900307123X", "110101199307073333",
-                                          "110101199408084444"};
+    const std::string lost = "110101199003071000";
+    const std::vector<std::string> ids = {"110101199003071234", "11010119900307123X",
+                                          "110101199307073333", "110101199408084444"};
     for (const char* file : {"add-lo.xls", "add-lo.xlsx"}) {
         SCOPED_TRACE(file);
         agency.ClearRequests();
@@ -82,10 +85,12 @@ TEST_F(BatchImport, AFilledSheetWithFormulasImportsAlikeFromXlsAndXlsx) {
         Query(Interop(file));
         ASSERT_EQ(Grid().RowCount(), 6);
         for (int r = 1; r <= 5; ++r) {
-            EXPECT_EQ(Cell(col::Result, r), "") << "row " << r;
+            EXPECT_EQ(Cell(col::Result, r),
+                      Cell(col::IdNumber, r) == lost ? LostDigitsText("身份证号码") : "")
+                << "row " << r;
             EXPECT_EQ(Cell(col::InjuryBase, r), "3000") << "row " << r;
         }
-        EXPECT_EQ(RowOf("11010119900307123X"), 3);
+        EXPECT_EQ(RowOf(lost), 1);
         EXPECT_EQ(Cell(col::Name, RowOf("110101199408084444")), "孙七");
 
         user.ExpectMessage("批量数据导入成功！");
@@ -93,15 +98,16 @@ TEST_F(BatchImport, AFilledSheetWithFormulasImportsAlikeFromXlsAndXlsx) {
         const auto uploads = RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
         ASSERT_EQ(uploads.size(), 1u);
         const std::string& body = uploads[0].Body;
-        EXPECT_EQ(Occurrences(body, "AAC002="), 5);
-        EXPECT_EQ(Occurrences(body, EncodeFormLine("BAEA87=3000") + "&"), 5);
+        EXPECT_EQ(Occurrences(body, "AAC002="), 4);
+        EXPECT_EQ(Occurrences(body, EncodeFormLine("BAEA87=3000") + "&"), 4);
         for (const std::string& id : ids)
             EXPECT_NE(body.find(EncodeFormLine("AAC002=" + id) + "&"), std::string::npos) << id;
+        EXPECT_EQ(body.find(EncodeFormLine("AAC002=" + lost)), std::string::npos);
     }
 }
 
-// Both formats read the same: the identity number stored as a number reads
-// as Excel shows it (15 significant digits, no exponent), every row is
+// Both formats read the same: a 15-digit identity number stored as a number
+// reads whole (no exponent), every row is
 // checked in one request, the window's own base checks reject two rows,
 // which come first and red; only the last goes out.
 TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
@@ -120,10 +126,10 @@ TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
         const auto checks = RequestsOf("CHECK_ADD_EMPLYEE_BY_IDD_NEW");
         ASSERT_EQ(checks.size(), 1u);
         EXPECT_EQ(Occurrences(checks[0].Body, "IDD="), 3);
-        EXPECT_NE(checks[0].Body.find("DWBH=100200300&IDD=110101199001010000&"), std::string::npos);
+        EXPECT_NE(checks[0].Body.find("DWBH=100200300&IDD=110101900101001&"), std::string::npos);
 
         ASSERT_EQ(Grid().RowCount(), 4);
-        const int accepted = RowOf("110101199001010000");
+        const int accepted = RowOf("110101900101001");
         const int letter = RowOf("11010119900101002X");
         const int high = RowOf("110101199001010033");
         EXPECT_EQ(accepted, 3);
@@ -152,12 +158,12 @@ TEST_F(BatchImport, ReadsChecksSortsAndUploadsTheAcceptedRowsOfBothFormats) {
         ASSERT_FALSE(personalNo.empty());
         EXPECT_EQ(f.at("textOriginData"),
                   "签名日期：2026年03月05日||单位编号：100200300||个人编号：" + personalNo +
-                      "||身份证号码：110101199001010000||工伤生育增员状态：是||");
+                      "||身份证号码：110101900101001||工伤生育增员状态：是||");
         // The signature table goes first, then the record in its field order.
         std::string record;
         const std::vector<std::string> lines = {"AAB001=100200300",
                                                 "AAC001=" + personalNo,
-                                                "AAC002=110101199001010000",
+                                                "AAC002=110101900101001",
                                                 "AAC003=王一",
                                                 "BAEAF2=2010-07-01",
                                                 "BAEAF1=001",
@@ -351,7 +357,7 @@ TEST_F(BatchImport, RowsTheReplyDoesNotAnswerForNeverGoOut) {
     Open();
     ASSERT_FALSE(Child<QCheckBox>(window, "cbGs")->isChecked());
     Query(Fixture("additions-3.xls"));
-    EXPECT_EQ(Cell(col::Result, RowOf("110101199001010000")), "后台服务器数据校验出错！");
+    EXPECT_EQ(Cell(col::Result, RowOf("110101900101001")), "后台服务器数据校验出错！");
     EXPECT_EQ(Cell(col::Result, RowOf("110101199001010033")), "后台服务器数据校验出错！");
     const int accepted = RowOf("11010119900101002x");
     ASSERT_EQ(accepted, 3);
@@ -437,14 +443,14 @@ TEST_F(BatchImport, AVerdictLongerThanACellHoldsIsCutInTheErrorWorkbook) {
     agency.OnAction("CHECK_ADD_EMPLYEE_BY_IDD_NEW", [&](const RecordedRequest&) {
         return XmlReply(
             {{"RESULT_LIST",
-              {{"AAC001", "9000000001"}, {"AAC002", "110101199001010000"}, {"ERROR", verdict}}}});
+              {{"AAC001", "9000000001"}, {"AAC002", "110101900101001"}, {"ERROR", verdict}}}});
     });
     Open();
     user.ExpectMessage("后台服务器数据校验出错！");
     Query(Fixture("additions-3.xls"));
     const std::string failed = "后台服务器数据校验出错，请检查网络是否断开！";
-    ASSERT_EQ(Cell(col::Result, RowOf("110101199001010000")), failed);
-    Grid().SetCells(col::Result, RowOf("110101199001010000"), verdict);
+    ASSERT_EQ(Cell(col::Result, RowOf("110101900101001")), failed);
+    Grid().SetCells(col::Result, RowOf("110101900101001"), verdict);
 
     const std::string file = home.File("错误.xlsx").string();
     user.ExpectSave(file);
@@ -454,7 +460,7 @@ TEST_F(BatchImport, AVerdictLongerThanACellHoldsIsCutInTheErrorWorkbook) {
     for (int r = 2; r <= 4; ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(book.Cell(r, 1), "100200300");
-        if (book.Cell(r, 2) == "110101199001010000") {
+        if (book.Cell(r, 2) == "110101900101001") {
             EXPECT_EQ(book.Cell(r, 16), std::string(kWorkbookMaxCellChars, 'E'));
             EXPECT_NE(ReadFileBytes(TUtilLog::LogFile())
                           .find("第" + std::to_string(r) + "行第16列超过32767个字符，已截断"),
@@ -535,7 +541,7 @@ TEST_F(BatchImport, AnImportFromTheListRefreshesIt) {
     EXPECT_EQ(RequestsOf("QUERY_AC6C").back().Fields().at("CHECK"), "2");
     AdvStringGrid* grid = Child<AdvStringGrid>(list, "AdvStringGrid_Main");
     ASSERT_EQ(grid->RowCount(), 2);
-    EXPECT_EQ(grid->Cells(3, 1), "110101199001010000");
+    EXPECT_EQ(grid->Cells(3, 1), "110101900101001");
     EXPECT_EQ(grid->Cells(9, 1), "未提交");
     list->close();
 }
@@ -646,7 +652,7 @@ TEST_F(BatchImport, APartialUploadIsToldAndTheSameWorkbookSendsOnlyTheRest) {
     failAt = 1;
     Open();
     Query(Fixture("additions-3.xlsx"));
-    ASSERT_EQ(Cell(col::Result, RowOf("110101199001010000")), "");
+    ASSERT_EQ(Cell(col::Result, RowOf("110101900101001")), "");
     const size_t prompts = user.Prompts().size();
     EXPECT_THROW(window->btnImportClick(), EASCException);
     EXPECT_EQ(requests, 1);
@@ -734,7 +740,7 @@ TEST_F(BatchImport, ARareNameInARowReachesTheAgencyWhole) {
     AcceptUploads();
     Open();
     Query(Fixture("additions-3.xlsx"));
-    const int accepted = RowOf("110101199001010000");
+    const int accepted = RowOf("110101900101001");
     ASSERT_EQ(Cell(col::Result, accepted), "");
     Grid().SetCells(col::Name, accepted, "刘䶮");
     user.ExpectMessage("批量数据导入成功！");

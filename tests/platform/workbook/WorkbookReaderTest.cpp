@@ -12,10 +12,12 @@
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/XlsHelper.h"
 #include "support/WorkbookParts.h"
+#include "support/XlsParts.h"
 
 namespace pwmt {
 namespace {
 
+using test::CompoundFile;
 using test::MinimalXlsxParts;
 using test::WriteXlsxParts;
 
@@ -71,57 +73,6 @@ std::string BiffWorkbook(uint32_t sheets) {
     return stream;
 }
 
-// The stream as the "Workbook" of a version 3 compound file (512-byte
-// sectors, an empty mini stream).
-std::string CompoundFile(std::string stream) {
-    const size_t kSector = 512;
-    if (stream.size() < 4096) stream.resize(4096, '\0');
-    const uint32_t n = static_cast<uint32_t>((stream.size() + kSector - 1) / kSector);
-    const uint32_t dir = n, miniFat = n + 1, mini = n + 2;
-    uint32_t fatSectors = 1;
-    while (n + 3 + fatSectors > fatSectors * 128) ++fatSectors;
-    std::vector<uint32_t> fat;
-    for (uint32_t i = 0; i < n; ++i) fat.push_back(i + 1 < n ? i + 1 : 0xFFFFFFFEu);
-    fat.insert(fat.end(), {0xFFFFFFFEu, 0xFFFFFFFEu, 0xFFFFFFFEu});
-    for (uint32_t i = 0; i < fatSectors; ++i) fat.push_back(0xFFFFFFFDu);
-    fat.resize(fatSectors * 128, 0xFFFFFFFFu);
-    auto u16 = [](std::string& s, size_t at, uint16_t v) { std::memcpy(&s[at], &v, 2); };
-    auto u32 = [](std::string& s, size_t at, uint32_t v) { std::memcpy(&s[at], &v, 4); };
-
-    std::string header(512, '\0');
-    std::memcpy(&header[0], "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    u16(header, 24, 0x3E), u16(header, 26, 3), u16(header, 28, 0xFFFE), u16(header, 30, 9),
-        u16(header, 32, 6);
-    u32(header, 44, fatSectors), u32(header, 48, dir), u32(header, 56, 4096),
-        u32(header, 60, miniFat);
-    u32(header, 64, 1), u32(header, 68, 0xFFFFFFFEu);
-    for (uint32_t i = 0; i < 109; ++i)
-        u32(header, 76 + 4 * i, i < fatSectors ? mini + 1 + i : 0xFFFFFFFFu);
-
-    std::string dirs(512, '\0');
-    auto entry = [&](size_t at, const char* name, uint8_t type, uint32_t child, uint32_t start,
-                     uint32_t size) {
-        size_t i = 0;
-        for (; name[i]; ++i) dirs[at + 2 * i] = name[i];
-        u16(dirs, at + 64, static_cast<uint16_t>(2 * (i + 1)));
-        dirs[at + 66] = static_cast<char>(type);
-        dirs[at + 67] = 1;
-        u32(dirs, at + 68, 0xFFFFFFFFu), u32(dirs, at + 72, 0xFFFFFFFFu), u32(dirs, at + 76, child);
-        u32(dirs, at + 116, start), u32(dirs, at + 120, size);
-    };
-    entry(0, "Root Entry", 5, 1, mini, 64);
-    entry(128, "Workbook", 2, 0xFFFFFFFFu, 0, static_cast<uint32_t>(stream.size()));
-    for (size_t at : {256, 384})
-        u32(dirs, at + 68, 0xFFFFFFFFu), u32(dirs, at + 72, 0xFFFFFFFFu),
-            u32(dirs, at + 76, 0xFFFFFFFFu);
-
-    std::string miniFatSector(512, '\xFF');
-    u32(miniFatSector, 0, 0xFFFFFFFEu);
-    stream.resize(n * kSector, '\0');
-    return header + stream + dirs + miniFatSector + std::string(512, '\0') +
-           std::string(reinterpret_cast<const char*>(fat.data()), fat.size() * 4);
-}
-
 struct CellCase {
     int row, column;
     const char* text;
@@ -164,6 +115,23 @@ INSTANTIATE_TEST_SUITE_P(Workbook, ReaderFormats, ::testing::Values("xls", "xlsx
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
+
+// Each number cell carries the digits it shows: more than 15 and the digits
+// after the 15th were lost (an 18-digit ID typed as a number). Text, dates
+// and blanks are no numbers.
+TEST_P(ReaderFormats, NumberCellsCarryTheirDigits) {
+    WorkbookReader book(Fixture(std::string("cells.") + GetParam()));
+    const std::tuple<int, int, int> cases[] = {
+        {2, 2, 15},  // 110101900307123: exact
+        {2, 3, 18},  // 320123199001011000: three digits lost
+        {1, 4, 2},  {1, 5, 5}, {2, 5, 1},     {4, 2, 1}, {2, 1, 0},  // 18 digits as text
+        {2, 4, 0},                                                   // a date
+        {1, 1, 0},  {1, 3, 0}, {100, 100, 0},
+    };
+    for (const auto& [row, column, digits] : cases)
+        EXPECT_EQ(book.NumberDigits(row, column), digits)
+            << "cell (" << row << ", " << column << ")";
+}
 
 TEST(WorkbookReader, RejectsWhatIsNotAWorkbook) {
     auto dir = std::filesystem::temp_directory_path() / "pwmt-wb-reader";
@@ -443,6 +411,25 @@ std::string Repeat(const std::string& piece, size_t times) {
     return out;
 }
 
+// UTF-8 of the BMP as UTF-16LE with its byte order mark.
+std::string Utf16Le(const std::string& text) {
+    std::string out = "\xFF\xFE";
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned u;
+        if (c < 0x80) {
+            u = c, i += 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            u = (c & 0x1Fu) << 6 | (text[i + 1] & 0x3Fu), i += 2;
+        } else {
+            u = (c & 0x0Fu) << 12 | (text[i + 1] & 0x3Fu) << 6 | (text[i + 2] & 0x3Fu), i += 3;
+        }
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    }
+    return out;
+}
+
 // `levels` elements, each inside the one before.
 std::string Nested(size_t levels) { return Repeat("<x>", levels) + Repeat("</x>", levels); }
 
@@ -603,6 +590,210 @@ TEST(WorkbookReader, TextIsBoundedPerCellAndPerSheet) {
     }
 }
 
+// Error values read as Excel shows them, from .xls as from .xlsx, and are no
+// numbers; a number of 18 digits shows them all, 15 of them kept.
+TEST(WorkbookReader, ErrorValuesAndLongNumbersReadAlikeFromBothFormats) {
+    ScratchFolder dir;
+    using test::XlsCell;
+    const std::pair<uint8_t, const char*> errors[] = {
+        {0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
+        {0x1D, "#NAME?"}, {0x24, "#NUM!"},   {0x2A, "#N/A"},
+    };
+    std::vector<XlsCell> xls = {{XlsCell::NumberCell, 0, 0, "", 110101199003071234.0},
+                                {XlsCell::NumberCell, 0, 1, "", 110101900307123.0},
+                                {XlsCell::TextCell, 0, 2, "110101199003071234"}};
+    std::string sheet =
+        "<row r=\"1\"><c r=\"A1\"><v>1.10101199003071E+17</v></c>"
+        "<c r=\"B1\"><v>110101900307123</v></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>110101199003071234</t></is></c></row>";
+    for (size_t i = 0; i < std::size(errors); ++i) {
+        const uint16_t row = static_cast<uint16_t>(i + 1);
+        xls.push_back({XlsCell::ErrorCell, row, 0, "", 0, errors[i].first});
+        sheet += "<row r=\"" + std::to_string(row + 1) + "\"><c r=\"A" + std::to_string(row + 1) +
+                 "\" t=\"e\"><v>" + errors[i].second + "</v></c></row>";
+    }
+    const std::string xlsFile = dir.File("cells.xls"), xlsxFile = dir.File("cells.xlsx");
+    std::ofstream(xlsFile, std::ios::binary) << test::XlsWithCells(xls);
+    ASSERT_TRUE(WriteXlsxParts(xlsxFile, MinimalXlsxParts(sheet)));
+    for (const std::string& file : {xlsFile, xlsxFile}) {
+        SCOPED_TRACE(file);
+        WorkbookReader book(file);
+        EXPECT_EQ(book.Cell(1, 1), "110101199003071000");
+        EXPECT_EQ(book.NumberDigits(1, 1), 18);
+        EXPECT_EQ(book.Cell(1, 2), "110101900307123");
+        EXPECT_EQ(book.NumberDigits(1, 2), 15);
+        EXPECT_EQ(book.Cell(1, 3), "110101199003071234");
+        EXPECT_EQ(book.NumberDigits(1, 3), 0);
+        for (size_t i = 0; i < std::size(errors); ++i) {
+            EXPECT_EQ(book.Cell(static_cast<int>(i) + 2, 1), errors[i].second);
+            EXPECT_EQ(book.NumberDigits(static_cast<int>(i) + 2, 1), 0);
+        }
+        EXPECT_EQ(book.RowCount(), 1 + static_cast<int>(std::size(errors)));
+    }
+}
+
+// Shapes that cost minutes and gigabytes while libxml2's limits were off and
+// the parser was fed small reads: entities nested in an attribute, a 20 MiB
+// comment, processing instruction, CDATA section or attribute value in the
+// sheet, hundreds of MB of blanks in one part or spread over four, a tag of
+// 100,000 attributes (libxml2 checks each against all before it). Each is
+// refused (a document type in any part, with or without entities; a text,
+// comment or attribute value over libxml2's 10 MB; more than the file's
+// inflated bytes; a tag of more than 1,024 attributes, in UTF-8 or UTF-16;
+// an encoding that hides its markup); the same constructs of an ordinary
+// size read.
+TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
+    ScratchFolder dir;
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::string rel =
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const std::string firstRow = "<row r=\"1\">" + InlineCell("A1", "甲") + "</row>";
+    const std::string secondRow = "<row r=\"2\">" + InlineCell("A2", "乙") + "</row>";
+    const std::string sheetPart = "xl/worksheets/sheet1.xml";
+    auto sheet = [&](const std::string& between) {
+        return MinimalXlsxParts(firstRow + between + secondRow)[sheetPart];
+    };
+    // Ten entities, each naming the one before ten times: 10^10 characters.
+    std::string entities = "<!DOCTYPE workbook [<!ENTITY e0 \"xxxxxxxxxx\">";
+    for (int i = 1; i <= 9; ++i)
+        entities += "<!ENTITY e" + std::to_string(i) + " \"" +
+                    Repeat("&e" + std::to_string(i - 1) + ";", 10) + "\">";
+    entities += "]>";
+    const std::string nestedEntities =
+        "<?xml version=\"1.0\"?>" + entities + "<workbook " + ns + " " + rel +
+        "><sheets><sheet name=\"&e9;\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const std::string plainDoctype = "<!DOCTYPE x>";
+    const size_t big = 20u << 20;  // 20 MiB
+    const size_t small = 1u << 20;
+    const uint64_t mib = 1u << 20;
+
+    struct Case {
+        const char* Name;
+        std::map<std::string, std::string> Replace;  // parts
+        std::map<std::string, test::RepeatedPart> Repeated;
+        bool Readable;
+    };
+    auto blanks = [&](uint64_t count) {
+        return test::RepeatedPart{"<worksheet " + ns + "><sheetData>" + firstRow, ' ', count,
+                                  secondRow + "</sheetData></worksheet>"};
+    };
+    // A part that is whole XML of its own kind, `count` blanks inside its root.
+    auto padded = [&](const char* root, uint64_t count, const std::string& inside = "") {
+        return test::RepeatedPart{std::string("<") + root + " " + ns + ">" + inside, ' ', count,
+                                  std::string("</") + root + ">"};
+    };
+    const std::string rels = MinimalXlsxParts("")["xl/_rels/workbook.xml.rels"];
+    auto attributes = [](int count) {
+        std::string tag = "<row r=\"3\"><c r=\"A3\"";
+        for (int i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=\"\"";
+        return tag + "><v>1</v></c></row>";
+    };
+    // In a comment and a CDATA section a quote and '=' are text, not a tag.
+    const std::string equalsInText = "<!-- it's " + Repeat("a=\"1\" ", 2000) + " -->" +
+                                     "<![CDATA[<x " + Repeat("b='2' ", 2000) + "]]>";
+    const Case cases[] = {
+        {"entities nested nine deep in the sheet name",
+         {{"xl/workbook.xml", nestedEntities}},
+         {},
+         false},
+        {"a document type without entities", {{sheetPart, plainDoctype + sheet("")}}, {}, false},
+        {"a document type in the shared strings",
+         {{"xl/sharedStrings.xml", plainDoctype + "<sst " + ns + "/>"}},
+         {},
+         false},
+        {"a document type in the styles",
+         {{"xl/styles.xml", plainDoctype + "<styleSheet " + ns + "/>"}},
+         {},
+         false},
+        {"a document type in the relationships",
+         {{"xl/_rels/workbook.xml.rels", plainDoctype + rels}},
+         {},
+         false},
+        {"a 20 MiB comment",
+         {{sheetPart, sheet("<!--" + std::string(big, 'x') + "-->")}},
+         {},
+         false},
+        {"a 20 MiB processing instruction",
+         {{sheetPart, sheet("<?pi " + std::string(big, 'x') + "?>")}},
+         {},
+         false},
+        {"a 20 MiB CDATA section",
+         {{sheetPart, sheet("<![CDATA[" + std::string(big, 'x') + "]]>")}},
+         {},
+         false},
+        {"a 20 MiB attribute value on a cell",
+         {{sheetPart, sheet("<row r=\"3\"><c r=\"A3\" x=\"" + std::string(big, 'x') +
+                            "\"><v>1</v></c></row>")}},
+         {},
+         false},
+        {"300 MiB of blanks between two rows", {}, {{sheetPart, blanks(300 * mib)}}, false},
+        {"four parts of 70 MiB of blanks",
+         {{"xl/_rels/workbook.xml.rels", rels}},
+         {{"xl/workbook.xml",
+           padded("workbook", 70 * mib,
+                  "<sheets><sheet name=\"S\" sheetId=\"1\" xmlns:r=\"http://schemas."
+                  "openxmlformats.org/officeDocument/2006/relationships\" r:id=\"rId1\"/>"
+                  "</sheets>")},
+          {"xl/sharedStrings.xml", padded("sst", 70 * mib)},
+          {"xl/styles.xml", padded("styleSheet", 70 * mib)},
+          {sheetPart, blanks(70 * mib)}},
+         false},
+        {"100,000 attributes on a cell", {{sheetPart, sheet(attributes(100000))}}, {}, false},
+        {"100,000 attributes on a cell in UTF-16",
+         {{sheetPart, Utf16Le(sheet(attributes(100000)))}},
+         {},
+         false},
+        {"a part in UTF-7",
+         {{sheetPart, "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + sheet("")}},
+         {},
+         false},
+        // Within the limits the same constructs read.
+        {"1,000 attributes on a cell", {{sheetPart, sheet(attributes(1000))}}, {}, true},
+        {"a part in UTF-16",
+         {{sheetPart, Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + sheet(""))}},
+         {},
+         true},
+        {"quotes and '=' in a comment and CDATA", {{sheetPart, sheet(equalsInText)}}, {}, true},
+        {"a 1 MiB CDATA section",
+         {{sheetPart, sheet("<![CDATA[" + std::string(small, 'x') + "]]>")}},
+         {},
+         true},
+        {"a 1 MiB comment",
+         {{sheetPart, sheet("<!--" + std::string(small, 'x') + "-->")}},
+         {},
+         true},
+        {"a 1 MiB processing instruction",
+         {{sheetPart, sheet("<?pi " + std::string(small, 'x') + "?>")}},
+         {},
+         true},
+        {"a 1 MiB attribute value on a cell",
+         {{sheetPart, sheet("<row r=\"3\"><c r=\"A3\" x=\"" + std::string(small, 'x') +
+                            "\"><v>1</v></c></row>")}},
+         {},
+         true},
+        {"20 MiB of blanks between two rows", {}, {{sheetPart, blanks(20 * mib)}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto parts = MinimalXlsxParts(firstRow + secondRow);
+        for (const auto& [name, text] : c.Replace) parts[name] = text;
+        const std::string file = dir.File("shape.xlsx");
+        ASSERT_TRUE(test::WriteXlsxParts(file, parts, c.Repeated));
+        EXPECT_LT(std::filesystem::file_size(file), 2u << 20);
+        if (!c.Readable) {
+            EXPECT_THROW(WorkbookReader book(file), WorkbookError);
+            continue;
+        }
+        try {
+            WorkbookReader book(file);
+            EXPECT_EQ(book.Cell(1, 1), "甲");
+            EXPECT_EQ(book.Cell(2, 1), "乙");
+        } catch (const WorkbookError& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+        }
+    }
+}
+
 // An empty element opens nothing: text after <t/>, <v/> or <rPh/> (the
 // writer's line breaks and indentation) is no part of the cell.
 TEST(WorkbookReader, EmptyElementsEndNothing) {
@@ -663,6 +854,21 @@ TEST(WorkbookText, NumbersAndDates) {
         {320123199001011234.0, "320123199001011000"},
     };
     for (const auto& [v, text] : numbers) EXPECT_EQ(NumberText(v), text) << v;
+    // The digits each shows, from the first that is not zero.
+    const std::pair<double, int> digits[] = {
+        {0, 1},
+        {42, 2},
+        {4500.5, 5},
+        {0.1 + 0.2, 1},
+        {1e20, 21},
+        {1.5e-5, 2},
+        {110101900307123.0, 15},
+        {999999999999999.0, 15},
+        {1e15, 16},
+        {320123199001011234.0, 18},
+        {-110101199003071234.0, 18},
+    };
+    for (const auto& [v, n] : digits) EXPECT_EQ(NumberDigits(v), n) << v;
 
     const std::tuple<double, bool, const char*> dates[] = {
         {45366, false, "2024-03-15"},       {36525, false, "1999-12-31"},

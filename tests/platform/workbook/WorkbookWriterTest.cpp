@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/workbook/Workbook.h"
+#include "platform/workbook/WorkbookModule.h"
 #include "support/WorkbookParts.h"
 
 namespace pwmt {
@@ -157,6 +158,58 @@ TEST_F(WorkbookWriterTest, AWriteFailingHalfWayLeavesTheOldFileAsItWas) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
         files.push_back(entry.path().filename());
     EXPECT_EQ(files, std::vector<std::filesystem::path>{file.filename()});
+}
+
+// The check a saved file passes before it replaces anything: a written
+// workbook passes; one cut short, one whose part fails its CRC, one whose
+// sheet is not whole XML, one without its sheet do not.
+TEST_F(WorkbookWriterTest, TheCheckOfTheSavedFileRefusesWhatIsNotWhole) {
+    const auto file = (dir_ / "whole.xlsx").string();
+    WorkbookWriter w(file);
+    FillLarge(w);
+    w.Save();
+    const auto isWhole = WorkbookFormats().IsWholeXlsx;
+    EXPECT_TRUE(isWhole(file));
+
+    const std::string bytes = Bytes(file);
+    auto variant = [&](const std::string& name, const std::string& content) {
+        const auto path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    };
+    EXPECT_FALSE(isWhole(variant("cut.xlsx", bytes.substr(0, bytes.size() / 2))));
+
+    // A byte of the sheet's deflated data changed: its CRC no longer holds
+    // (or it no longer inflates).
+    std::string flipped = bytes;
+    const std::string sheetName = "xl/worksheets/sheet1.xml";
+    const size_t header = flipped.find(sheetName);
+    ASSERT_NE(header, std::string::npos);
+    flipped[header + sheetName.size() + 200] ^= 0x55;
+    EXPECT_FALSE(isWhole(variant("crc.xlsx", flipped)));
+
+    std::map<std::string, std::string> parts;
+    for (const char* name :
+         {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+          "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml"})
+        parts[name] = Part(file, name);
+    ASSERT_FALSE(parts["xl/worksheets/sheet1.xml"].empty());
+    auto cutSheet = parts;
+    std::string& sheet = cutSheet["xl/worksheets/sheet1.xml"];
+    sheet.resize(sheet.size() - 40);
+    const auto cut = (dir_ / "cut-sheet.xlsx").string();
+    ASSERT_TRUE(test::WriteXlsxParts(cut, cutSheet));
+    EXPECT_FALSE(isWhole(cut));
+
+    auto noSheet = parts;
+    noSheet.erase("xl/worksheets/sheet1.xml");
+    const auto missing = (dir_ / "no-sheet.xlsx").string();
+    ASSERT_TRUE(test::WriteXlsxParts(missing, noSheet));
+    EXPECT_FALSE(isWhole(missing));
+
+    const auto again = (dir_ / "again.xlsx").string();
+    ASSERT_TRUE(test::WriteXlsxParts(again, parts));
+    EXPECT_TRUE(isWhole(again));
 }
 
 TEST_F(WorkbookWriterTest, ATargetThatCannotBeReplacedIsAnErrorAndLeavesNoTemporaryFile) {

@@ -86,7 +86,10 @@ def read(path, sheet, last_row, last_column, most_cells):
                     cell = (DATE, struct.pack('<d', value))
                 elif kind == xlrd.XL_CELL_BOOLEAN:
                     cell = (BOOLEAN, b'\x01' if value else b'\x00')
-                else:  # empty, blank, or an error value: shown as nothing here
+                elif kind == xlrd.XL_CELL_ERROR and value in xlrd.error_text_from_code:
+                    # As Excel shows it, as an .xlsx gives it: "#DIV/0!".
+                    cell = (TEXT, utf8(xlrd.error_text_from_code[value]))
+                else:  # empty or blank
                     continue
                 if len(cells) >= most_cells:
                     return TOO_MANY_CELLS, None

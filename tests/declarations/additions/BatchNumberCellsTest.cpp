@@ -1,0 +1,151 @@
+// What the batch import makes of number and error cells, the same sheet
+// saved as .xls and as .xlsx: an 18-digit ID typed into a General cell (a
+// number that kept 15 digits) rejects its row and says how to mend it; a
+// 15-digit number is exact and accepted; a number in a column the window
+// does not read rejects nothing; error values read as their text from both
+// formats, so both give the same verdicts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "business/LostDigits.h"
+#include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/Unit_BatchImportAddEmData.h"
+#include "declarations/common/BatchImportEngine.h"
+#include "foundation/ui/AdvStringGrid.h"
+#include "support/WorkbookParts.h"
+#include "support/XlsParts.h"
+#include "support/qt/BatchImportFixture.h"
+
+using namespace pwmt;
+using namespace pwmt::test;
+namespace col = pwmt::batch_col;
+
+namespace {
+
+class BatchNumberCells : public BatchImportFixture<TForm_BatchImportAddEmData, AdditionsFixture> {
+protected:
+    int RowNamed(const std::string& name) const {
+        for (int r = 1; r < Grid().RowCount(); ++r)
+            if (Cell(col::Name, r) == name) return r;
+        return -1;
+    }
+};
+
+// A sheet cell: text, number or error value (1-based row and column).
+struct SheetCell {
+    int Row, Column;
+    XlsCell::Kind What;
+    std::string Text;
+    double Value = 0;
+    uint8_t Code = 0;
+};
+
+std::string ColumnLetter(int column) { return std::string(1, static_cast<char>('A' + column - 1)); }
+
+const char* ErrorText(uint8_t code) { return code == 0x07 ? "#DIV/0!" : "#N/A"; }
+
+// The cells as an .xlsx written as Excel writes them (a number in its
+// 15-digit form, an error value with t="e").
+std::string AsXlsx(const std::string& file, const std::vector<SheetCell>& cells) {
+    std::map<int, std::string> rows;
+    for (const SheetCell& c : cells) {
+        const std::string ref = ColumnLetter(c.Column) + std::to_string(c.Row);
+        std::string& row = rows[c.Row];
+        switch (c.What) {
+            case XlsCell::TextCell:
+                row += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + c.Text + "</t></is></c>";
+                break;
+            case XlsCell::NumberCell: {
+                char v[32];
+                std::snprintf(v, sizeof v, "%.15G", c.Value);
+                row += "<c r=\"" + ref + "\"><v>" + v + "</v></c>";
+                break;
+            }
+            case XlsCell::ErrorCell:
+                row += "<c r=\"" + ref + "\" t=\"e\"><v>" + ErrorText(c.Code) + "</v></c>";
+                break;
+        }
+    }
+    std::string data;
+    for (const auto& [r, cellsOfRow] : rows)
+        data += "<row r=\"" + std::to_string(r) + "\">" + cellsOfRow + "</row>";
+    WriteXlsxParts(file, MinimalXlsxParts(data));
+    return file;
+}
+
+std::string AsXls(const std::string& file, const std::vector<SheetCell>& cells) {
+    std::vector<XlsCell> xls;
+    for (const SheetCell& c : cells)
+        xls.push_back({c.What, static_cast<uint16_t>(c.Row - 1),
+                       static_cast<uint16_t>(c.Column - 1), c.Text, c.Value, c.Code});
+    std::ofstream(file, std::ios::binary) << XlsWithCells(xls);
+    return file;
+}
+
+TEST_F(BatchNumberCells, LostDigitsRejectTheRowAndErrorValuesReadAlikeFromBothFormats) {
+    const XlsCell::Kind T = XlsCell::TextCell, N = XlsCell::NumberCell, E = XlsCell::ErrorCell;
+    std::vector<SheetCell> cells = {
+        {4, 1, T, "序号"}, {4, 2, T, "身份证号码"},    {4, 3, T, "个人编号"},
+        {4, 4, T, "姓名"}, {4, 10, T, "工伤缴费基数"}, {4, 11, T, "生育缴费基数"},
+    };
+    struct Row {
+        const char* Name;
+        SheetCell Id;
+        std::vector<SheetCell> More;  // besides the name and both bases
+        std::string Result;           // 检测结果
+    };
+    const std::string lost = LostDigitsText("身份证号码");
+    const Row rows[] = {
+        // 110101199003071234 typed into a General cell.
+        {"甲", {0, 2, N, "", 110101199003071234.0}, {}, lost},
+        {"乙", {0, 2, N, "", 110101900307123.0}, {}, ""},  // 15 digits: exact
+        {"丙", {0, 2, T, "110101199003074514"}, {}, ""},
+        // 个人编号 is the agency's to give: the window does not read it.
+        {"丁", {0, 2, T, "110101199003075011"}, {{0, 3, N, "", 123456789012345678.0}}, ""},
+        {"戊",
+         {0, 2, T, "110101199003076016"},
+         {{0, 10, E, "", 0, 0x07}},
+         "工伤缴费基数必须是数字！"},
+        // Last: an .xls once read an error value as blank, which ended the data.
+        {"己", {0, 2, E, "", 0, 0x2A}, {}, "身份证号码格式不正确！"},
+    };
+    int r = 5;
+    for (const Row& row : rows) {
+        SheetCell id = row.Id;
+        id.Row = r;
+        cells.push_back(id);
+        cells.push_back({r, 4, T, row.Name});
+        bool injury = false;
+        for (SheetCell more : row.More) {
+            more.Row = r;
+            injury = injury || more.Column == 10;
+            cells.push_back(more);
+        }
+        if (!injury) cells.push_back({r, 10, N, "", 3000});
+        cells.push_back({r, 11, N, "", 3000});
+        ++r;
+    }
+
+    for (const std::string& file : {AsXls(home.File("numbers.xls").string(), cells),
+                                    AsXlsx(home.File("numbers.xlsx").string(), cells)}) {
+        SCOPED_TRACE(file);
+        Open();
+        Query(file);
+        ASSERT_EQ(Grid().RowCount(), 1 + static_cast<int>(std::size(rows)));
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.Name);
+            const int at = RowNamed(row.Name);
+            ASSERT_GT(at, 0);
+            EXPECT_EQ(Cell(col::Result, at), row.Result);
+            EXPECT_EQ(Grid().RowColor(at).isValid(), !row.Result.empty());
+        }
+        EXPECT_EQ(Cell(col::IdNumber, RowNamed("甲")), "110101199003071000");
+        EXPECT_EQ(Cell(col::IdNumber, RowNamed("乙")), "110101900307123");
+        EXPECT_EQ(Cell(col::IdNumber, RowNamed("己")), "#N/A");
+        EXPECT_EQ(Cell(col::InjuryBase, RowNamed("戊")), "#DIV/0!");
+    }
+}
+
+}  // namespace
