@@ -35,7 +35,7 @@ using namespace pwmt::test;
 
 namespace {
 
-class ListWindow : public AdditionsFixture {
+class AdditionListWindow : public AdditionsFixture {
 protected:
     void SetUp() override {
         AdditionsFixture::SetUp();
@@ -70,7 +70,7 @@ protected:
 };
 
 // Opening 增员 asks the agency once, however the window is activated.
-TEST_F(ListWindow, OpeningAsksForTheListOnce) {
+TEST_F(AdditionListWindow, OpeningAsksForTheListOnce) {
     agency.ClearRequests();
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
     QApplication::processEvents();
@@ -86,7 +86,7 @@ TEST_F(ListWindow, OpeningAsksForTheListOnce) {
 
 // At 1024×768 the query button and the date filters are on screen, the edits
 // keep their natural height and the labels name the edits.
-TEST_F(ListWindow, FitsA1024By768Screen) {
+TEST_F(AdditionListWindow, FitsA1024By768Screen) {
     main->setWindowState(Qt::WindowNoState);
     main->resize(1024, 768);
     // As after the certificate login: the navigation panel open beside the area.
@@ -138,7 +138,7 @@ TEST_F(ListWindow, FitsA1024By768Screen) {
 
 // 修改 sends back what the window shows but does not let the user change:
 // the unemployment and medical flags and dates stay as the agency has them.
-TEST_F(ListWindow, AReEditKeepsWhatItDoesNotShow) {
+TEST_F(AdditionListWindow, AReEditKeepsWhatItDoesNotShow) {
     OneDeclaration();
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
     QApplication::processEvents();
@@ -201,7 +201,7 @@ TEST_F(ListWindow, AReEditKeepsWhatItDoesNotShow) {
 
 // Lists listen: each announcement runs the refresh of its kind, a list of
 // another kind is not asked, and a closed list is never called.
-TEST_F(ListWindow, ListsFollowTheChangesOthersAnnounce) {
+TEST_F(AdditionListWindow, ListsFollowTheChangesOthersAnnounce) {
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
     QApplication::processEvents();
     Child<QLineEdit>(list, "edt_Idd")->setText("ID9");
@@ -242,7 +242,7 @@ TEST_F(ListWindow, ListsFollowTheChangesOthersAnnounce) {
 // times in a name is refused as unreadable: the query ends with the "0021"
 // message, no cell holds the expansion, and what the clerk typed in another
 // window stays.
-TEST_F(ListWindow, AReplyDeclaringADocumentTypeIsRefusedAndNothingIsLost) {
+TEST_F(AdditionListWindow, AReplyDeclaringADocumentTypeIsRefusedAndNothingIsLost) {
     OneDeclaration();
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
     QApplication::processEvents();
@@ -289,7 +289,7 @@ TEST_F(ListWindow, AReplyDeclaringADocumentTypeIsRefusedAndNothingIsLost) {
 // The reader is what the desktop has for the file's type: present, the file
 // opens; absent (no application registered for the type), the user is told,
 // with where the file was saved, and the index page opens.
-TEST_F(ListWindow, TheSealedFileOpensOnlyWithAReader) {
+TEST_F(AdditionListWindow, TheSealedFileOpensOnlyWithAReader) {
     agency.OnAction("GET_MESSAGE", XmlReply({}));
     agency.OnAction("CREATE_ZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", "zy.edc"}}}}));
     agency.OnPath("/sbsb/yl_downfile.jsp", [](const RecordedRequest&) {

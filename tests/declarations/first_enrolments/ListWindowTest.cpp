@@ -31,7 +31,7 @@ using namespace pwmt::test;
 
 namespace {
 
-class ListWindow : public FirstEnrolmentsFixture {
+class FirstEnrolmentListWindow : public FirstEnrolmentsFixture {
 protected:
     void SetUp() override {
         FirstEnrolmentsFixture::SetUp();
@@ -55,7 +55,7 @@ protected:
 
 // The form as the user sees it: captions, the 77 titles with 序号 to 增员时间
 // shown, and the query's pairs in their order with the kind after the dates.
-TEST_F(ListWindow, QueriesFirstEnrolmentsAndShowsThemByTitle) {
+TEST_F(FirstEnrolmentListWindow, QueriesFirstEnrolmentsAndShowsThemByTitle) {
     ListRows({"2"});
     Open();
     EXPECT_EQ(list->windowTitle(), "首次参保信息");
@@ -110,7 +110,7 @@ TEST_F(ListWindow, QueriesFirstEnrolmentsAndShowsThemByTitle) {
 
 // A query without list tells the user; the status filter and an unticked
 // date box change the pairs.
-TEST_F(ListWindow, TheFiltersMakeThePairs) {
+TEST_F(FirstEnrolmentListWindow, TheFiltersMakeThePairs) {
     Open();
     agency.OnAction("QUERY_AC6A", XmlReply({}));
     Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
@@ -132,7 +132,7 @@ TEST_F(ListWindow, TheFiltersMakeThePairs) {
 // 修改 refuses what the agency has or will decide on, opens an unsubmitted
 // row as it is and a refused one as a new declaration; 新增参保 opens an
 // empty one and 批量新增 the batch import.
-TEST_F(ListWindow, ModifyOpensOnlyUnsubmittedAndRefusedRows) {
+TEST_F(FirstEnrolmentListWindow, ModifyOpensOnlyUnsubmittedAndRefusedRows) {
     ListRows({"0", "1", "2", "3"});
     Open();
     AdvStringGrid* grid = Grid();
@@ -189,7 +189,7 @@ TEST_F(ListWindow, ModifyOpensOnlyUnsubmittedAndRefusedRows) {
 
 // Only an unsubmitted row is deleted, after a Yes, with its trimmed values,
 // then the list asks again with the stored filters.
-TEST_F(ListWindow, DeleteSendsTheRowsTrimmedValuesAfterAYes) {
+TEST_F(FirstEnrolmentListWindow, DeleteSendsTheRowsTrimmedValuesAfterAYes) {
     ListRows({"0", "1", "2", "3"});
     Open();
     AdvStringGrid* grid = Grid();
@@ -229,7 +229,7 @@ TEST_F(ListWindow, DeleteSendsTheRowsTrimmedValuesAfterAYes) {
 
 // The exports: the kind right after CSTATUS, their own actions, data type,
 // document kind and file prefix; the sealed one pre-queries the approved rows.
-TEST_F(ListWindow, ExportsCarryTheKindAfterTheStatus) {
+TEST_F(FirstEnrolmentListWindow, ExportsCarryTheKindAfterTheStatus) {
     Open();
     agency.OnAction("GET_MESSAGE", XmlReply({}));
     agency.OnAction("CREATE_SCCBZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", "sc.edc"}}}}));
@@ -294,7 +294,7 @@ TEST_F(ListWindow, ExportsCarryTheKindAfterTheStatus) {
 }
 
 // 2049 approved rows refuse the sealed export before any question; 2048 go on.
-TEST_F(ListWindow, AtMost2048RowsAreSealed) {
+TEST_F(FirstEnrolmentListWindow, AtMost2048RowsAreSealed) {
     Open();
     for (int rows : {2049, 2048}) {
         SCOPED_TRACE(rows);
@@ -313,7 +313,7 @@ TEST_F(ListWindow, AtMost2048RowsAreSealed) {
 }
 
 // Without a reader the user is told which one to install.
-TEST_F(ListWindow, TheSealedFileWithoutReaderNamesIt) {
+TEST_F(FirstEnrolmentListWindow, TheSealedFileWithoutReaderNamesIt) {
     Open();
     agency.OnAction("GET_MESSAGE", XmlReply({}));
     agency.OnAction("CREATE_SCCBZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", "sc.edc"}}}}));
@@ -337,7 +337,7 @@ TEST_F(ListWindow, TheSealedFileWithoutReaderNamesIt) {
 
 // 打印 prints the injury base from 1989年缴费基数 with the reason "新增";
 // 登记表打印 prints the region's code, not its text.
-TEST_F(ListWindow, PrintsTakeTheirOwnBaseReasonAndRegionCode) {
+TEST_F(FirstEnrolmentListWindow, PrintsTakeTheirOwnBaseReasonAndRegionCode) {
     std::filesystem::copy(PWMT_REPORTS_SOURCE_DIR, home.File("Reports"));
     ListRows({"0", "2", "0"});
     Open();
@@ -371,7 +371,7 @@ TEST_F(ListWindow, PrintsTakeTheirOwnBaseReasonAndRegionCode) {
 // Lists listen: each first-enrolment announcement runs its refresh; other
 // kinds ask nothing; a failed refresh after an import or a submission is
 // not the announcer's failure, after an entry save it is.
-TEST_F(ListWindow, FollowsTheChangesOthersAnnounce) {
+TEST_F(FirstEnrolmentListWindow, FollowsTheChangesOthersAnnounce) {
     Open();
     Child<QLineEdit>(list, "edt_Idd")->setText("ID9");
     Child<QLineEdit>(list, "edt_Name")->setText("王五");
@@ -417,7 +417,7 @@ TEST_F(ListWindow, FollowsTheChangesOthersAnnounce) {
 
 // The navigation items open the list and the submit window; the additions'
 // submit item stays as it was.
-TEST_F(ListWindow, NavigationOpensTheWindows) {
+TEST_F(FirstEnrolmentListWindow, NavigationOpensTheWindows) {
     RegisterFirstEnrolmentNavigation(*main);
     QToolButton* item = main->NavigationItem("首次参保增员");
     ASSERT_NE(item, nullptr);

@@ -16,7 +16,7 @@ using namespace pwmt::test;
 
 namespace {
 
-class SubmitWindow : public FirstEnrolmentWindowsFixture {
+class FirstEnrolmentSubmitWindow : public FirstEnrolmentWindowsFixture {
 protected:
     void Submittable(int count) {
         agency.OnAction("QUERY_AC6A_LS", [count](const RecordedRequest&) {
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(SubmitWindow, ListsTheUnsubmittedWithEveryRowTicked) {
+TEST_F(FirstEnrolmentSubmitWindow, ListsTheUnsubmittedWithEveryRowTicked) {
     Submittable(2);
     TForm_SendAddEmployeePsnlInfo* send = Open();
     EXPECT_EQ(send->windowTitle(), "提交新增个人信息");
@@ -71,7 +71,7 @@ TEST_F(SubmitWindow, ListsTheUnsubmittedWithEveryRowTicked) {
 
 // 81 ticked rows go out as 40, 40 and 1 by serial with the unit's mark; the
 // window asks again and the open list runs its 查询.
-TEST_F(SubmitWindow, SubmitsFortyAtATimeThenTheListAsksAgain) {
+TEST_F(FirstEnrolmentSubmitWindow, SubmitsFortyAtATimeThenTheListAsksAgain) {
     agency.OnAction("QUERY_AC6A", XmlReply({{"AC1A_LIST", Declaration("10", "3")}}));
     TForm_AddEmployeePsnlDetial* list = OpenAddEmployeePsnlDetial();
     QApplication::processEvents();
@@ -113,7 +113,7 @@ TEST_F(SubmitWindow, SubmitsFortyAtATimeThenTheListAsksAgain) {
 }
 
 // The list's refresh failing, or the list closed, never spoils a submission.
-TEST_F(SubmitWindow, TheSubmissionStandsWhateverTheList) {
+TEST_F(FirstEnrolmentSubmitWindow, TheSubmissionStandsWhateverTheList) {
     agency.OnAction("SUBMIT_AC6A_LS", XmlReply({}));
     for (bool listOpen : {true, false}) {
         SCOPED_TRACE(listOpen);

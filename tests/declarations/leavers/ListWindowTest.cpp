@@ -39,7 +39,7 @@ using namespace pwmt::test;
 
 namespace {
 
-class ListWindow : public LeaverWindowsFixture {
+class LeaverListWindow : public LeaverWindowsFixture {
 protected:
     TForm_ReduceEmployeeDetial* Open() {
         list = OpenReduceEmployeeDetial();
@@ -54,7 +54,7 @@ protected:
 
 // The form as the user sees it: captions, the 61 titles with 序号 to
 // 社保处理状态 shown, and the query's pairs in their order.
-TEST_F(ListWindow, QueriesLeaversAndShowsThemByTitle) {
+TEST_F(LeaverListWindow, QueriesLeaversAndShowsThemByTitle) {
     ListRows({"2", "3"});
     Open();
     EXPECT_EQ(list->windowTitle(), "减员明细信息");
@@ -106,7 +106,7 @@ TEST_F(ListWindow, QueriesLeaversAndShowsThemByTitle) {
 
 // No list tells the user; the status filter and an unticked date box
 // change the pairs; both 查询 buttons run the same query.
-TEST_F(ListWindow, TheFiltersMakeThePairs) {
+TEST_F(LeaverListWindow, TheFiltersMakeThePairs) {
     Open();
     agency.OnAction("QUERY_AC6D", XmlReply({}));
     Child<QCheckBox>(list, "CheckBox1")->setChecked(false);
@@ -134,7 +134,7 @@ TEST_F(ListWindow, TheFiltersMakeThePairs) {
 // 修改 refuses what the agency has or will decide on, and hands an
 // unsubmitted row to the entry window by its field codes; 减员操作 opens a
 // new leaver, 批量减员 the batch import. An empty grid opens nothing.
-TEST_F(ListWindow, ModifyHandsOnlyUnsubmittedRowsToTheEntryWindow) {
+TEST_F(LeaverListWindow, ModifyHandsOnlyUnsubmittedRowsToTheEntryWindow) {
     ListRows({"0", "1", "2", "3"});
     Open();
     AdvStringGrid* grid = Grid();
@@ -192,7 +192,7 @@ TEST_F(ListWindow, ModifyHandsOnlyUnsubmittedRowsToTheEntryWindow) {
 
 // Only an unsubmitted row is deleted, after a Yes, with its values; the list
 // then asks again for the unit with the status of 审核标志 and no ID or name.
-TEST_F(ListWindow, DeleteSendsTheRowsPairsThenRefreshes) {
+TEST_F(LeaverListWindow, DeleteSendsTheRowsPairsThenRefreshes) {
     ListRows({"0", "1", "2", "3"});
     Open();
     AdvStringGrid* grid = Grid();
@@ -252,7 +252,7 @@ TEST_F(ListWindow, DeleteSendsTheRowsPairsThenRefreshes) {
 // The exports: their actions, data and sign types, no kind pair, the status
 // by the unit's first character, the ID filter's commas as "|" in the sealed
 // text, and the file prefix.
-TEST_F(ListWindow, ExportsCarryTheLeaverValues) {
+TEST_F(LeaverListWindow, ExportsCarryTheLeaverValues) {
     Open();
     agency.OnAction("GET_MESSAGE", XmlReply({}));
     agency.OnAction("CREATE_JY_FILE", XmlReply({{"FILENAME", {{"FILENAME", "jy.edc"}}}}));
@@ -315,7 +315,7 @@ TEST_F(ListWindow, ExportsCarryTheLeaverValues) {
 }
 
 // 2049 approved rows refuse the sealed export before any question; 2048 go on.
-TEST_F(ListWindow, AtMost2048RowsAreSealed) {
+TEST_F(LeaverListWindow, AtMost2048RowsAreSealed) {
     Open();
     for (int rows : {2049, 2048}) {
         SCOPED_TRACE(rows);
@@ -335,7 +335,7 @@ TEST_F(ListWindow, AtMost2048RowsAreSealed) {
 
 // Coming back to the front from another child window asks again with the
 // filters as they stand and the unit of the login.
-TEST_F(ListWindow, ComingBackToTheFrontAsksAgain) {
+TEST_F(LeaverListWindow, ComingBackToTheFrontAsksAgain) {
     ListRows({"2"});
     Open();
     Child<QLineEdit>(list, "EdtEm_Idd")->setText("ID5");
@@ -355,7 +355,7 @@ TEST_F(ListWindow, ComingBackToTheFrontAsksAgain) {
 
 // The printed leaver list: which rows by the unit, padded to 8, the report
 // by the unit's first character, the parameters from the end date.
-TEST_F(ListWindow, ThePrintedListTakesItsRowsPadsAndNamesItsReport) {
+TEST_F(LeaverListWindow, ThePrintedListTakesItsRowsPadsAndNamesItsReport) {
     std::filesystem::copy(PWMT_REPORTS_SOURCE_DIR, home.File("Reports"));
     ListRows({"0", "2", "0", "1", "3"});
     Open();
@@ -427,7 +427,7 @@ TEST_F(ListWindow, ThePrintedListTakesItsRowsPadsAndNamesItsReport) {
 
 // 打印 and 登记表打印 through our own report definitions, read back from
 // the PDF they make.
-TEST_F(ListWindow, BothPrintsRenderFromTheGrid) {
+TEST_F(LeaverListWindow, BothPrintsRenderFromTheGrid) {
     std::filesystem::copy(PWMT_REPORTS_SOURCE_DIR, home.File("Reports"));
     ListRows({"0", "2", "0"});
     Open();
@@ -450,7 +450,7 @@ TEST_F(ListWindow, BothPrintsRenderFromTheGrid) {
 // Against the local agency's store with a SoftHSM2 key: the leave-date
 // range and the status filter, a deletion, and a sealed export whose
 // signature the agency checks and whose file holds the approved leaver.
-TEST_F(ListWindow, TheLocalAgencyListsDeletesAndSealsLeavers) {
+TEST_F(LeaverListWindow, TheLocalAgencyListsDeletesAndSealsLeavers) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
     IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
@@ -535,7 +535,7 @@ TEST_F(ListWindow, TheLocalAgencyListsDeletesAndSealsLeavers) {
 // Entry saves and imports ask for the unit's unsubmitted leavers, a
 // submission runs 查询; other kinds ask nothing; only a failed refresh after
 // an entry save reaches its announcer.
-TEST_F(ListWindow, FollowsTheChangesOthersAnnounce) {
+TEST_F(LeaverListWindow, FollowsTheChangesOthersAnnounce) {
     Open();
     Child<QLineEdit>(list, "EdtEm_Idd")->setText("ID9");
     struct Case {
@@ -578,7 +578,7 @@ TEST_F(ListWindow, FollowsTheChangesOthersAnnounce) {
 
 // "减员" opens the list with the unit set before it shows; "上传减员信息" and
 // 提交 the submit window.
-TEST_F(ListWindow, NavigationOpensTheWindows) {
+TEST_F(LeaverListWindow, NavigationOpensTheWindows) {
     RegisterLeaverNavigation(*main);
     QToolButton* item = main->NavigationItem("减员");
     ASSERT_NE(item, nullptr);
@@ -610,7 +610,7 @@ TEST_F(ListWindow, NavigationOpensTheWindows) {
 // The road of one leaver against the local agency with a real key: 减员 in
 // the navigation, 减员操作, a member of staff looked up and signed, the list
 // asked again for the unit's unsubmitted leavers, then 提交.
-TEST_F(ListWindow, ALeaverIsEnteredSignedListedAndSubmitted) {
+TEST_F(LeaverListWindow, ALeaverIsEnteredSignedListedAndSubmitted) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
     IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);

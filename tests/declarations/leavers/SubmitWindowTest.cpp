@@ -18,7 +18,7 @@ using namespace pwmt::test;
 
 namespace {
 
-class SubmitWindow : public LeaverWindowsFixture {
+class LeaverSubmitWindow : public LeaverWindowsFixture {
 protected:
     TForm_SendReduceEmployeeInfo* Open() {
         TForm_SendReduceEmployeeInfo* w = OpenSendReduceEmployeeInfo();
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(SubmitWindow, ListsTheUnsubmittedWithEveryRowTicked) {
+TEST_F(LeaverSubmitWindow, ListsTheUnsubmittedWithEveryRowTicked) {
     ListRows({"2", "2"}, "QUERY_AC6D_LS");
     TForm_SendReduceEmployeeInfo* send = Open();
     EXPECT_EQ(send->windowTitle(), "提交单位减员信息");
@@ -87,7 +87,7 @@ TEST_F(SubmitWindow, ListsTheUnsubmittedWithEveryRowTicked) {
 // 45 ticked leavers go to the local agency as 40 and 5 by serial with the
 // unit's mark, all of them become submitted; the window asks again (nothing
 // left) and the open list runs its 查询.
-TEST_F(SubmitWindow, FortyFiveTickedGoAsFortyAndFive) {
+TEST_F(LeaverSubmitWindow, FortyFiveTickedGoAsFortyAndFive) {
     const std::vector<std::string> serials = Store(45);
     Store(1, "100200399");  // another unit's leaver stays as it is
     TForm_ReduceEmployeeDetial* list = OpenReduceEmployeeDetial();
@@ -130,7 +130,7 @@ TEST_F(SubmitWindow, FortyFiveTickedGoAsFortyAndFive) {
 
 // The agency refuses what is no longer unsubmitted; the list's refresh
 // failing never spoils a submission.
-TEST_F(SubmitWindow, OnlyUnsubmittedLeaversAreTakenAndTheListMayFail) {
+TEST_F(LeaverSubmitWindow, OnlyUnsubmittedLeaversAreTakenAndTheListMayFail) {
     const std::vector<std::string> serials = Store(2);
     TForm_SendReduceEmployeeInfo* send = Open();
     ASSERT_FALSE(agency::Ac6dStoreOf(agency)->Submit(serials[1]).has_value());
