@@ -16,7 +16,7 @@
 // - with accessibility on, the wall time of a re-query of 10,000 rows and of
 //   a submit window's reset after a reader has read the list.
 // Without a display it starts itself again under xvfb-run.
-// GRID_BENCH_RUNS sets the number of runs per side (default 5; 3 at 300,000
+// GRID_BENCH_RUNS sets the number of runs per side (default 5; 3 past 10,000
 // rows); GRID_BENCH_SIZES the list sizes (default "10000 100000 300000"),
 // GRID_BENCH_FILL_SIZES those of the fill (default "10000 100000");
 // GRID_BENCH_A11Y=0 leaves out the accessibility figures;
@@ -238,7 +238,9 @@ int main(int argc, char** argv) {
         const std::string replyFile = folder + "/reply-" + n + ".xml";
         *served = MakeReply(rows, fields);
         if (!WriteFile(replyFile, *served)) return 1;
-        const int runs = runsSet ? runsSet : rows > 100000 ? 3 : 5;
+        const int runs = runsSet ? runsSet : rows > 10000 ? 3 : 5;
+        // The program refuses a reply past its cap, as it should: no request then.
+        const bool requested = served->size() <= pwmt::TransferLimits{}.MaxReplyBytes;
         const std::string load = Load();
         using Args = std::vector<std::string>;
         const Args sides[] = {{ours, "list", replyFile, n},
@@ -249,10 +251,11 @@ int main(int argc, char** argv) {
         Measure(sides[0]);
         Measure(sides[1]);
         std::vector<double> v[4];
+        const int count = requested ? 4 : 2;
         for (int i = 0; i < runs; ++i)
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < count; ++k) {
                 // A different side first in every run.
-                const int side = (k + i) % 4;
+                const int side = (k + i) % count;
                 if (auto f = Measure(sides[side]))
                     v[side].push_back(f->cpuMs);
                 else
@@ -263,6 +266,12 @@ int main(int argc, char** argv) {
                     static_cast<double>(served->size()) / 1e6);
         Goal("list query (reply bytes -> codes -> grid -> every column sized -> painted)", rows,
              Median(v[0]), Median(v[1]), static_cast<int>(v[0].size()), load);
+        if (!requested)
+            std::printf(
+                "grid: whole request %d rows: not measured, the reply (%.1f MB) is past "
+                "the program's cap of %.0f MB and is refused\n",
+                rows, static_cast<double>(served->size()) / 1e6,
+                static_cast<double>(pwmt::TransferLimits{}.MaxReplyBytes) / (1 << 20));
         if (!v[2].empty() && !v[3].empty())
             Goal("whole request (loopback transfer + the list query; plain: curl, reserved)", rows,
                  Median(v[2]), Median(v[3]), static_cast<int>(v[2].size()), load);
