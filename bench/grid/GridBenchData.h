@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -226,5 +227,74 @@ inline constexpr CodeColumn kCodeColumns[] = {
     {"民族", "AAC005"},         {"缴费方式", "AAB033"},
 };
 inline constexpr const char* kStatusTitle = "社保处理状态";
+
+inline int ColumnOf(const char* title) {
+    return static_cast<int>(std::find(Titles().begin(), Titles().end(), title) - Titles().begin());
+}
+
+// The codes a reply holds where the list shows texts: per dictionary type a
+// table whose entry i (code "i+1") has the texts of the first column of that
+// type, then unused entries up to a size real tables have; the status column
+// has codes "0", "1", ... for its texts.
+class Codes {
+public:
+    explicit Codes(const Source& source) {
+        for (const CodeColumn& code : kCodeColumns) {
+            const int c = ColumnOf(code.Title);
+            size_t d = 0;
+            while (d < types_.size() && types_[d] != code.Type) ++d;
+            if (d == types_.size()) {
+                types_.push_back(code.Type);
+                std::vector<std::string> texts = source.Texts(c);
+                for (size_t i = texts.size(); i < 16; ++i)
+                    texts.push_back("备用" + std::to_string(i));
+                texts_.push_back(std::move(texts));
+            }
+            dictOf_[static_cast<size_t>(c)] = static_cast<int>(d);
+        }
+        statusColumn_ = ColumnOf(kStatusTitle);
+        statusTexts_ = source.Texts(statusColumn_);
+    }
+    // The dictionaries: type and texts (entry i has code "i+1").
+    size_t Count() const { return types_.size(); }
+    const std::string& Type(size_t d) const { return types_[d]; }
+    const std::vector<std::string>& Texts(size_t d) const { return texts_[d]; }
+    // The dictionary of a column; -1 for none.
+    int DictionaryOf(int col) const { return dictOf_[static_cast<size_t>(col)]; }
+    int StatusColumn() const { return statusColumn_; }
+    const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
+    // The code a reply holds for a column's text (the text itself where the
+    // column shows no code, and for the empty text).
+    std::string CodeOf(int col, const std::string& text) const {
+        if (text.empty()) return text;
+        const std::vector<std::string>* texts = nullptr;
+        int base = 1;
+        if (col == statusColumn_) {
+            texts = &statusTexts_;
+            base = 0;
+        } else if (dictOf_[static_cast<size_t>(col)] >= 0) {
+            texts = &texts_[static_cast<size_t>(dictOf_[static_cast<size_t>(col)])];
+        }
+        if (!texts) return text;
+        const auto at = std::find(texts->begin(), texts->end(), text);
+        if (at == texts->end()) std::abort();  // a text without a code: the bench is wrong
+        return std::to_string(base + (at - texts->begin()));
+    }
+
+private:
+    std::vector<std::string> types_;
+    std::vector<std::vector<std::string>> texts_;
+    std::array<int, kCols> dictOf_ = [] {
+        std::array<int, kCols> a{};
+        a.fill(-1);
+        return a;
+    }();
+    int statusColumn_ = -1;
+    std::vector<std::string> statusTexts_;
+};
+
+// The reply's list and the action that asks for it.
+inline constexpr char kListName[] = "AC6C_LIST";
+inline constexpr char kQueryAction[] = "QUERY_AC6C";
 
 }  // namespace pwmt::gridbench

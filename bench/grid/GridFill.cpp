@@ -1,23 +1,32 @@
 // Our side of the grid bench: the windows' grid, filled the way the list
 // windows fill it, painted on the display. Prints its CPU time and memory.
 //   grid_fill_ours fill ROWS           fill and first paint of ROWS rows
-//   grid_fill_ours list ROWS           a list window's query from its read
-//                                      reply: codes to texts, the grid filled
-//                                      by its titles, sized, painted
+//   grid_fill_ours list REPLY ROWS     a list window's query from the reply's
+//                                      bytes: read, codes to texts, the grid
+//                                      filled by its titles, sized over every
+//                                      row, painted
+//   grid_fill_ours request URL ROWS    the same through the request layer,
+//                                      the reply coming from URL
 //   grid_fill_ours a11y-requery ROWS   accessibility on, a reader has read a
 //                                      165-row list: the time of a re-query
 //   grid_fill_ours a11y-submit         the same for a submit window's list
 //                                      (85 rows, 74 columns, tick boxes)
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
+#include "foundation/UnitHttpClient.h"
+#include "foundation/UnitParseXMLData.h"
 #include "foundation/UnitUtilEntity.h"
+#include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/AdvStringGrid.h"
 #include "foundation/ui/GridHelpers.h"
@@ -45,94 +54,68 @@ void Fill(AdvStringGrid* grid, Source& source, int rows, int cols) {
     grid->SetRow(first);
 }
 
-// A reply as the reader leaves it: the additions list's records (one field per
-// title) holding codes where the list shows dictionary texts, and the
-// dictionary tables (the texts of the bench's columns, then unused entries up
-// to a size real tables have).
-constexpr char kListName[] = "AC6C_LIST";
-struct Reply {
-    std::map<std::string, std::unique_ptr<TDataTable>> dictionary;  // by status type
-    std::vector<std::pair<std::string, std::string>> codeFields;    // field, status type
+// What the program holds before a query: the dictionary tables of the coded
+// fields (as the login loaded them) and the status texts.
+struct Dictionaries {
+    std::vector<std::unique_ptr<TDataTable>> tables;
+    std::vector<TUtilForm::CodeField> fields;
     std::string statusField;
     std::vector<std::string> statusCodes, statusTexts;
-    std::unique_ptr<TDataTable> records;
 };
 
-Reply ReadReply(Source& source, int rows) {
-    Reply reply;
-    std::vector<std::string> field(kCols);
-    for (int c = 2; c < kCols; ++c)
-        TUtilEntity::TitleToFieldName(kListName, Titles()[static_cast<size_t>(c)],
-                                      field[static_cast<size_t>(c)]);
-    const auto column = [](const char* title) {
-        return static_cast<int>(std::find(Titles().begin(), Titles().end(), title) -
-                                Titles().begin());
-    };
-    std::vector<std::map<std::string, std::string>> codeOf(kCols);
-    for (const CodeColumn& code : kCodeColumns) {
-        const int c = column(code.Title);
-        auto& table = reply.dictionary[code.Type];
-        const std::vector<std::string> texts = source.Texts(c);
-        if (!table) {
-            table = std::make_unique<TDataTable>();
-            const size_t size = std::max<size_t>(texts.size(), 16);
-            for (size_t i = 0; i < size; ++i) {
-                auto entry = std::make_unique<TDataRecord>();
-                entry->SetValue("STATUS_TYPE", code.Type);
-                entry->SetValue("STATUS_CODE", std::to_string(i + 1));
-                entry->SetValue("STATUS_DESC",
-                                i < texts.size() ? texts[i] : "备用" + std::to_string(i));
-                table->AddRecord(std::move(entry));
-            }
+Dictionaries LoadDictionaries(const Codes& codes) {
+    Dictionaries d;
+    for (size_t t = 0; t < codes.Count(); ++t) {
+        auto table = std::make_unique<TDataTable>();
+        const std::vector<std::string>& texts = codes.Texts(t);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            auto entry = std::make_unique<TDataRecord>();
+            entry->SetValue("STATUS_TYPE", codes.Type(t));
+            entry->SetValue("STATUS_CODE", std::to_string(i + 1));
+            entry->SetValue("STATUS_DESC", texts[i]);
+            table->AddRecord(std::move(entry));
         }
-        for (int i = 0; i < table->Count(); ++i)
-            codeOf[static_cast<size_t>(c)][table->GetRecord(i)->GetValue("STATUS_DESC")] =
-                table->GetRecord(i)->GetValue("STATUS_CODE");
-        reply.codeFields.emplace_back(field[static_cast<size_t>(c)], code.Type);
+        d.tables.push_back(std::move(table));
     }
-    const int status = column(kStatusTitle);
-    reply.statusField = field[static_cast<size_t>(status)];
-    reply.statusTexts = source.Texts(status);
-    for (size_t i = 0; i < reply.statusTexts.size(); ++i) {
-        reply.statusCodes.push_back(std::to_string(i));
-        codeOf[static_cast<size_t>(status)][reply.statusTexts[i]] = std::to_string(i);
+    for (int c = 2; c < kCols; ++c) {
+        std::string field;
+        TUtilEntity::TitleToFieldName(kListName, Titles()[static_cast<size_t>(c)], field);
+        if (c == codes.StatusColumn()) d.statusField = field;
+        if (codes.DictionaryOf(c) >= 0)
+            d.fields.push_back({d.tables[static_cast<size_t>(codes.DictionaryOf(c))].get(), field});
     }
-
-    reply.records = std::make_unique<TDataTable>(kListName);
-    reply.records->Reserve(rows);
-    TableRecordBuilder builder;
-    builder.BeginTable();
-    for (int r = 0; r < rows; ++r) {
-        builder.BeginRecord(kCols - 2);
-        for (int c = 2; c < kCols; ++c) {
-            const std::string& name = field[static_cast<size_t>(c)];
-            if (name.empty()) continue;
-            const std::string& text = source.Cell(r, c);
-            const auto& codes = codeOf[static_cast<size_t>(c)];
-            builder.Set(name, text.empty() || codes.empty() ? text : codes.at(text));
-        }
-        reply.records->AddRecord(builder.TakeRecord());
+    for (size_t i = 0; i < codes.StatusTexts().size(); ++i) {
+        d.statusCodes.push_back(std::to_string(i));
+        d.statusTexts.push_back(codes.StatusTexts()[i]);
     }
-    return reply;
+    return d;
 }
 
 // What a list window does with the reply: codes to texts, the grid filled by
 // its titles, then sized to its contents.
-void ShowReply(AdvStringGrid* grid, Reply& reply) {
+void ShowReply(AdvStringGrid* grid, const Dictionaries& d, TDataTableList& reply) {
     TUtilForm::ResetGrid(grid);
-    TDataTable* records = reply.records.get();
-    for (const auto& [field, type] : reply.codeFields)
-        TUtilForm::TranslateCodes(reply.dictionary[type].get(), records, "STATUS_DESC",
-                                  "STATUS_CODE", field);
-    TUtilSystem::ReplaceFieldValues(records, reply.statusField, reply.statusCodes,
-                                    reply.statusTexts);
+    TDataTable* records = reply.FindTable(kListName);
+    TUtilForm::TranslateCodeFields(d.fields, records, "STATUS_DESC", "STATUS_CODE");
+    TUtilSystem::ReplaceFieldValues(records, d.statusField, d.statusCodes, d.statusTexts);
     TUtilForm::SetGridByTable(kListName, grid, records);
     grid->AutoSizeColumns();
 }
 
+std::string ReadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
 // The grid shows what the baseline shows.
 bool SameCells(AdvStringGrid* grid, Source& source, int rows) {
-    for (int r = 0; r < rows; ++r)
+    if (DataRowCount(grid) != rows) {
+        std::fprintf(stderr, "%d rows where %d belong\n", DataRowCount(grid), rows);
+        return false;
+    }
+    for (int r = 0; r < std::min(rows, 2000); ++r)
         for (int c = 0; c < kCols; ++c)
             if (grid->Cells(c, r + 1) != source.Cell(r, c)) {
                 std::fprintf(stderr, "row %d column %d: \"%s\" where \"%s\" belongs\n", r, c,
@@ -177,7 +160,8 @@ void WaitForAccessibility() {
 
 int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "fill";
-    const int rows = argc > 2 ? std::atoi(argv[2]) : 10000;
+    // The row count comes last.
+    const int rows = argc > 2 ? std::atoi(argv[argc - 1]) : 10000;
     QApplication app(argc, argv);
     Source source;
     QWidget window;
@@ -197,16 +181,35 @@ int main(int argc, char** argv) {
     PaintWaiter painted(grid->viewport());
     painted.Wait();
 
-    if (std::strcmp(mode, "list") == 0) {
-        Reply reply = ReadReply(source, rows);
+    const bool list = std::strcmp(mode, "list") == 0, request = std::strcmp(mode, "request") == 0;
+    if (list || request) {
+        const Dictionaries dictionaries = LoadDictionaries(Codes(source));
+        std::string reply;
+        QTemporaryDir home;
+        if (list) {
+            reply = ReadFile(argv[2]);
+        } else {
+            // A program folder whose endpoint is the driver's agency.
+            qputenv("PWMT_HOME", home.path().toUtf8());
+            qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+            QDir(home.path()).mkpath("Sys");
+            std::ofstream(home.filePath("Sys/Setting.ini").toStdString())
+                << "[BASIC]\r\nHttpSvr=" << argv[2] << "\r\n";
+            CreateDMHttp();
+        }
         const long baseKb = StatusKb("VmRSS");
         const double cpu0 = CpuMs();
         QElapsedTimer wall;
         wall.start();
-        ShowReply(grid, reply);
+        std::unique_ptr<TDataTableList> tables =
+            list ? TParseXMLData().ParseXMLX(reply)
+                 : TASCUtilHttp::SendAndParse(kQueryAction, {"AAB001", "100200001"}, rtNested);
+        ShowReply(grid, dictionaries, *tables);
         painted.Wait();
         Report(rows, CpuMs() - cpu0, static_cast<double>(wall.nsecsElapsed()) / 1e6, baseKb);
-        return SameCells(grid, source, std::min(rows, 2000)) ? 0 : 3;
+        const bool same = SameCells(grid, source, rows);
+        if (request) DestroyDMHttp();
+        return same ? 0 : 3;
     }
 
     if (std::strcmp(mode, "fill") == 0) {

@@ -2,6 +2,7 @@
 // again, in the program's main window with the home page's browser tab open,
 // against the same grid in a bare window; CPU time of every thread, each run
 // a fresh process on a virtual X display, medians over interleaved runs.
+// Both sides show the grid at one size (as many rows a page).
 // Also measured, for comparison: the main window with the page composed
 // through OpenGL (whatever renderer the display offers).
 // Without a display it starts itself again under xvfb-run.
@@ -27,6 +28,7 @@ constexpr double kGoal = 1.3;
 struct Figures {
     double scrollMs = 0, requeryMs = 0;
     std::string drawing;
+    int pageRows = 0, width = 0, height = 0;
 };
 
 std::optional<Figures> Measure(const std::vector<std::string>& args,
@@ -36,8 +38,9 @@ std::optional<Figures> Measure(const std::vector<std::string>& args,
     Figures f;
     char drawing[32] = {};
     if (at == std::string::npos ||
-        std::sscanf(out->c_str() + at, "scroll_ms=%lf requery_ms=%lf drawing=%31s", &f.scrollMs,
-                    &f.requeryMs, drawing) != 3) {
+        std::sscanf(out->c_str() + at,
+                    "scroll_ms=%lf requery_ms=%lf drawing=%31s page_rows=%d viewport=%dx%d",
+                    &f.scrollMs, &f.requeryMs, drawing, &f.pageRows, &f.width, &f.height) != 6) {
         std::fprintf(stderr, "mainwindow bench: %s %s failed\n", args[0].c_str(),
                      args.size() > 1 ? args[1].c_str() : "");
         return std::nullopt;
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     Measure({program, "tab", rows});
     std::map<std::string, std::vector<double>> v;
     std::string drawing;
+    int pageRows = 0;
     for (int i = 0; i < runs; ++i) {
         std::optional<Figures> t, b, g;
         if (i % 2 == 0) {
@@ -76,6 +80,14 @@ int main(int argc, char** argv) {
             t = Measure({program, "tab", rows});
         }
         if (!t || !b) return 1;
+        if (t->pageRows != b->pageRows || t->width != b->width || t->height != b->height) {
+            std::fprintf(stderr,
+                         "mainwindow bench: the sides show different pages: tab %d rows in %dx%d, "
+                         "bare %d rows in %dx%d\n",
+                         t->pageRows, t->width, t->height, b->pageRows, b->width, b->height);
+            return 1;
+        }
+        pageRows = t->pageRows;
         drawing = t->drawing;
         v["tab scroll"].push_back(t->scrollMs);
         v["tab requery"].push_back(t->requeryMs);
@@ -88,7 +100,10 @@ int main(int argc, char** argv) {
     }
     using pwmt::bench::Median;
     const auto n = v["tab scroll"].size();
-    std::printf("mainwindow: %zu runs each, medians of CPU time (every thread)\n", n);
+    std::printf(
+        "mainwindow: %zu runs each, medians of CPU time (every thread); %d rows a page on "
+        "both sides\n",
+        n, pageRows);
     std::printf("mainwindow: tab drawn with %s; scroll 30 pages: tab %.1f ms, bare %.1f ms",
                 drawing.c_str(), Median(v["tab scroll"]), Median(v["bare scroll"]));
     if (!v["gl scroll"].empty()) std::printf(", tab over OpenGL %.1f ms", Median(v["gl scroll"]));

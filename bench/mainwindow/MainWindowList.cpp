@@ -53,8 +53,12 @@ void Fill(AdvStringGrid* grid, Source& source, int rows) {
     grid->SetRow(first);
 }
 
+// Both sides show the grid at one size, so a page holds as many rows on each.
+constexpr int kGridWidth = 1180, kGridHeight = 640;
+
 AdvStringGrid* MakeGrid() {
     auto* grid = new AdvStringGrid;
+    grid->setFixedSize(kGridWidth, kGridHeight);
     SetGridTitles(grid, Titles());
     grid->SetFixedCols(2);
     grid->SetRowCount(2);
@@ -139,8 +143,9 @@ int main(int argc, char** argv) {
     Fill(grid, source, rows);
     painted.Wait();
     const double requery = CpuMs() - cpu0;
-    std::printf("scroll_ms=%.3f requery_ms=%.3f drawing=%s\n", scroll, requery,
-                tab ? DrawingName() : "none");
+    std::printf("scroll_ms=%.3f requery_ms=%.3f drawing=%s page_rows=%d viewport=%dx%d\n", scroll,
+                requery, tab ? DrawingName() : "none", grid->verticalScrollBar()->pageStep(),
+                grid->viewport()->width(), grid->viewport()->height());
     std::fflush(stdout);
     delete main;
     return 0;

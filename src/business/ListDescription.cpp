@@ -66,17 +66,22 @@ void TranslateCodeField(TDataTable* list, const std::string& field) {
 void PrepareDescribedRows(const ListDescription& d, TDataTable* list) {
     if (!list) return;
     std::set<std::string> done;
+    // Each field on its own: dates and codes never share a field, so the
+    // codes go in one pass after the dates.
+    std::vector<TUtilForm::CodeField> codes;
     for (const ListColumn& c : d.Columns) {
         if (!*c.Field || !done.insert(c.Field).second) continue;
         if (c.Kind == ColumnKind::Date) TUtilForm::FormatDateField(list, c.Field);
         if (c.Kind == ColumnKind::Code) {
             const DictionaryTable table = c.Dictionary ? c.Dictionary : DictionaryOf(c.Field);
-            if (table)
-                TUtilForm::TranslateCodes(table(), list, "STATUS_DESC", "STATUS_CODE", c.Field);
+            if (table) codes.push_back({table(), c.Field});
         }
     }
     for (const std::string& field : d.UnshownCodes)
-        if (done.insert(field).second) TranslateCodeField(list, field);
+        if (done.insert(field).second)
+            if (const DictionaryTable table = DictionaryOf(field))
+                codes.push_back({table(), field});
+    TUtilForm::TranslateCodeFields(codes, list, "STATUS_DESC", "STATUS_CODE");
 }
 
 ListDescription PlainView(const ListDescription& d, const std::vector<std::string>& codeFields) {

@@ -7,20 +7,43 @@
 
 namespace pwmt {
 
+namespace {
+// The dictionary's codes and texts, in its order.
+TUtilSystem::FieldPairs DictionaryPairs(const TDataTable& dictionary, const std::string& textField,
+                                        const std::string& codeField, const std::string& target) {
+    TUtilSystem::FieldPairs pairs{target, {}, {}};
+    pairs.From.reserve(static_cast<size_t>(dictionary.Count()));
+    pairs.To.reserve(static_cast<size_t>(dictionary.Count()));
+    for (int i = 0; i < dictionary.Count(); ++i) {
+        const TDataRecord& entry = *dictionary.GetRecord(i);
+        pairs.From.push_back(entry.GetValue(codeField));
+        pairs.To.push_back(entry.GetValue(textField));
+    }
+    return pairs;
+}
+}  // namespace
+
 TDataTable* TUtilFormCore::TranslateCodes(const TDataTable* dictionary, TDataTable* records,
                                           const std::string& textField,
                                           const std::string& codeField,
                                           const std::string& targetField) {
     if (!dictionary || !records) return records;
-    std::vector<std::string> codes, texts;
-    codes.reserve(static_cast<size_t>(dictionary->Count()));
-    texts.reserve(static_cast<size_t>(dictionary->Count()));
-    for (int i = 0; i < dictionary->Count(); ++i) {
-        const TDataRecord& entry = *dictionary->GetRecord(i);
-        codes.push_back(entry.GetValue(codeField));
-        texts.push_back(entry.GetValue(textField));
-    }
-    TUtilSystem::ReplaceFieldValues(records, targetField, codes, texts);
+    const TUtilSystem::FieldPairs pairs =
+        DictionaryPairs(*dictionary, textField, codeField, targetField);
+    TUtilSystem::ReplaceFieldValues(records, targetField, pairs.From, pairs.To);
+    return records;
+}
+
+TDataTable* TUtilFormCore::TranslateCodeFields(const std::vector<CodeField>& fields,
+                                               TDataTable* records, const std::string& textField,
+                                               const std::string& codeField) {
+    if (!records) return records;
+    std::vector<TUtilSystem::FieldPairs> pairs;
+    pairs.reserve(fields.size());
+    for (const CodeField& f : fields)
+        if (f.Dictionary)
+            pairs.push_back(DictionaryPairs(*f.Dictionary, textField, codeField, f.TargetField));
+    TUtilSystem::ReplaceFieldsValues(records, pairs);
     return records;
 }
 

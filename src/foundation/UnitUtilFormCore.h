@@ -3,6 +3,7 @@
 // value lookups and the citizen identity-number checks. TUtilForm (ui/)
 // adds the grid and combo-box operations.
 #include <string>
+#include <vector>
 
 #include "foundation/DateText.h"
 #include "foundation/UnitDataModel.h"
@@ -16,6 +17,15 @@ public:
     static TDataTable* TranslateCodes(const TDataTable* dictionary, TDataTable* records,
                                       const std::string& textField, const std::string& codeField,
                                       const std::string& targetField);
+    // TranslateCodes for several target fields, each by its own dictionary,
+    // in the order given: one pass over the records.
+    struct CodeField {
+        const TDataTable* Dictionary;
+        std::string TargetField;
+    };
+    static TDataTable* TranslateCodeFields(const std::vector<CodeField>& fields,
+                                           TDataTable* records, const std::string& textField,
+                                           const std::string& codeField);
     // Rewrites the field as "yyyy-MM-dd" in record order; stops silently at
     // the first value that is not a date, leaving the rest as they were.
     static TDataTable* FormatDateField(TDataTable* records, const std::string& fieldName);

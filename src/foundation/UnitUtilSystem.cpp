@@ -64,32 +64,55 @@ public:
         const size_t n = from.size();
         texts_.reserve(n);
         for (const std::string& t : to) texts_.push_back(Trim(t));
-        for (size_t i = 0; i < n; ++i) places_[from[i]].push_back(static_cast<int>(i));
+        // Per from value (without regard to case): the pairs that carry it, ascending.
+        std::unordered_map<std::string_view, std::vector<int>, NoCaseHash, NoCaseEqual> places;
+        for (size_t i = 0; i < n; ++i) places[from[i]].push_back(static_cast<int>(i));
         // From the last pair back: once pair i has replaced a value, the next
         // pair that can fire is the first one after i whose from value equals
         // pair i's text, and that pair's end result is already known.
-        end_.resize(n);
+        std::vector<int> end(n);  // per pair: the pair whose text a value ends with once it fired
         for (size_t i = n; i-- > 0;) {
-            end_[i] = static_cast<int>(i);
-            const auto next = places_.find(std::string_view(texts_[i]));
-            if (next == places_.end()) continue;
+            end[i] = static_cast<int>(i);
+            const auto next = places.find(std::string_view(texts_[i]));
+            if (next == places.end()) continue;
             const std::vector<int>& at = next->second;
             const auto after = std::upper_bound(at.begin(), at.end(), static_cast<int>(i));
-            if (after != at.end()) end_[i] = end_[static_cast<size_t>(*after)];
+            if (after != at.end()) end[i] = end[static_cast<size_t>(*after)];
+        }
+        // One slot per distinct from value, holding its end result; a quarter full at most.
+        size_t room = 8;
+        while (room < places.size() * 4) room *= 2;
+        slots_.assign(room, Slot{});
+        for (const auto& [value, at] : places) {
+            const size_t h = NoCaseHash{}(value);
+            size_t s = h & (room - 1);
+            while (slots_[s].result) s = (s + 1) & (room - 1);
+            slots_[s] = {h, value,
+                         &texts_[static_cast<size_t>(end[static_cast<size_t>(at.front())])]};
         }
     }
+    PairTable(const PairTable&) = delete;
+    PairTable& operator=(const PairTable&) = delete;
+    PairTable(PairTable&&) = default;
+
     // The value's end result, or nullptr when no pair fires for it.
     const std::string* Apply(std::string_view value) const {
-        const auto first = places_.find(value);
-        if (first == places_.end()) return nullptr;
-        return &texts_[static_cast<size_t>(end_[static_cast<size_t>(first->second.front())])];
+        const size_t h = NoCaseHash{}(value);
+        const size_t mask = slots_.size() - 1;
+        for (size_t s = h & mask; slots_[s].result; s = (s + 1) & mask)
+            if (slots_[s].hash == h && SameTextAscii(slots_[s].from, value))
+                return slots_[s].result;
+        return nullptr;
     }
 
 private:
+    struct Slot {
+        size_t hash = 0;
+        std::string_view from;                // a from value (the caller's, alive while in use)
+        const std::string* result = nullptr;  // nullptr: free
+    };
     std::vector<std::string> texts_;  // the to values, trimmed
-    // Per from value (without regard to case): the pairs that carry it, ascending.
-    std::unordered_map<std::string, std::vector<int>, NoCaseHash, NoCaseEqual> places_;
-    std::vector<int> end_;  // per pair: the pair whose text a value ends with once it fired
+    std::vector<Slot> slots_;
 };
 }  // namespace
 
@@ -145,6 +168,30 @@ bool TUtilSystem::ReplaceFieldValues(TDataTable* records, const std::string& fie
         });
     }
     return false;
+}
+
+void TUtilSystem::ReplaceFieldsValues(TDataTable* records, const std::vector<FieldPairs>& fields) {
+    if (!records) return;
+    struct Field {
+        FieldsNamed column;
+        PairTable pairs;
+    };
+    std::vector<Field> used;
+    used.reserve(fields.size());
+    for (const FieldPairs& f : fields)
+        if (f.From.size() == f.To.size() && !f.From.empty())
+            used.push_back({FieldsNamed(f.FieldName), PairTable(f.From, f.To)});
+    if (used.empty()) return;
+    // Record by record, every field: a record's values are read while they
+    // are at hand. Fields of names equal without regard to case meet the
+    // same values in the order given, as one field after another would.
+    for (int r = 0; r < records->Count(); ++r) {
+        TDataRecord& record = *records->GetRecord(r);
+        for (Field& f : used)
+            f.column.ForEach(record, [&](TFieldValue& value) {
+                if (const std::string* text = f.pairs.Apply(value.Value)) value.Value = *text;
+            });
+    }
 }
 
 bool TUtilSystem::TranslateField(TDataTable* records, const std::string& fieldName,

@@ -39,6 +39,14 @@ public:
     static bool ReplaceFieldValues(TDataTable* records, const std::string& fieldName,
                                    const std::vector<std::string>& fromValues,
                                    const std::vector<std::string>& toValues);
+    // One field's pairs, for ReplaceFieldsValues.
+    struct FieldPairs {
+        std::string FieldName;
+        std::vector<std::string> From, To;
+    };
+    // ReplaceFieldValues for each field in the order given, in one pass over
+    // the records: a list's coded columns cost one look-up per value.
+    static void ReplaceFieldsValues(TDataTable* records, const std::vector<FieldPairs>& fields);
     // Code to text through a code table (STATUS_CODE, STATUS_DESC); false at
     // once without a table.
     static bool TranslateField(TDataTable* records, const std::string& fieldName,

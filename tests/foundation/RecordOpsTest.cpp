@@ -145,6 +145,39 @@ TEST(ReplaceFieldValues, AgreesWithThePairByPairRuleOnRandomPairs) {
     }
 }
 
+// Several fields in one pass against one field after another: random pairs
+// per field, two of the fields naming the same values in another case, so the
+// order of the fields counts as the order of pairs does.
+TEST(ReplaceFieldsValues, AgreesWithOneFieldAfterAnotherOnRandomPairs) {
+    const Strings alphabet = {"a", "A", "b", "B", "c", "", " a", "d "};
+    const Strings names = {"F", "G", "f", "H"};
+    std::mt19937 random(20240612);
+    const auto pick = [&] { return alphabet[random() % alphabet.size()]; };
+    for (int round = 0; round < 500; ++round) {
+        std::vector<TUtilSystem::FieldPairs> fields;
+        for (size_t n = 1 + random() % 4; n > 0; --n) {
+            TUtilSystem::FieldPairs f{names[random() % names.size()], {}, {}};
+            for (size_t k = random() % 6; k > 0; --k) {
+                f.From.push_back(pick());
+                f.To.push_back(pick());
+            }
+            if (random() % 10 == 0) f.To.push_back("unpaired");  // left out, as one field alone
+            fields.push_back(std::move(f));
+        }
+        std::vector<FieldList> rows;
+        for (const std::string& v : alphabet)
+            for (const std::string& w : alphabet) rows.push_back({{"F", v}, {"G", w}, {"H", v}});
+        rows.push_back({{"G", "a"}});
+        auto once = MakeTable(rows), byField = MakeTable(rows);
+        TUtilSystem::ReplaceFieldsValues(once.get(), fields);
+        for (const auto& f : fields)
+            TUtilSystem::ReplaceFieldValues(byField.get(), f.FieldName, f.From, f.To);
+        for (const char* name : {"F", "G", "H"})
+            ASSERT_EQ(Column(*once, name), Column(*byField, name))
+                << "round " << round << ", field " << name;
+    }
+}
+
 TEST(TranslateCodes, ShowsCodesAsTheirDictionaryTexts) {
     auto dictionary = MakeTable({{{"STATUS_CODE", "1"}, {"STATUS_DESC", "男"}},
                                  {{"STATUS_CODE", "2"}, {"STATUS_DESC", "女"}},
@@ -156,6 +189,15 @@ TEST(TranslateCodes, ShowsCodesAsTheirDictionaryTexts) {
     EXPECT_EQ(result, records.get());
     EXPECT_EQ(Column(*records, "AAC004"), (Strings{"女", "男", "字母", "7", ""}));
     EXPECT_EQ(records->GetRecord(4)->Count(), 0) << "a record without the field gains none";
+
+    // Several fields by their dictionaries at once; a missing dictionary leaves its field.
+    auto both = MakeTable({{{"AAC004", "2"}, {"X", "a"}, {"Y", "1"}}, {{"X", "1"}}});
+    TUtilFormCore::TranslateCodeFields(
+        {{dictionary.get(), "AAC004"}, {dictionary.get(), "X"}, {nullptr, "Y"}}, both.get(),
+        "STATUS_DESC", "STATUS_CODE");
+    EXPECT_EQ(Column(*both, "AAC004"), (Strings{"女", ""}));
+    EXPECT_EQ(Column(*both, "X"), (Strings{"字母", "男"}));
+    EXPECT_EQ(Column(*both, "Y"), (Strings{"1", ""}));
 }
 
 TEST(FormatDateField, RewritesDatesAndStopsAtTheFirstBadOne) {

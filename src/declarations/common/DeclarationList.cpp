@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "business/SignedUpload.h"
@@ -506,6 +507,53 @@ void AppendContributionYearColumns(std::vector<ListColumn>& columns, int firstYe
     const int from = std::clamp(firstYear - 1989, 0, 9);
     for (int i = from; i < 9; ++i) columns.push_back(HiddenColumn(kBases[i]));
     for (int i = from; i < 9; ++i) columns.push_back(HiddenColumn(kMonths[i]));
+}
+
+void AppendPersonDetailColumns(std::vector<ListColumn>& columns) {
+    static const ListColumn kColumns[] = {
+        HiddenColumn("个人初始顺序号"),
+        HiddenColumn("保险手册号"),
+        Hidden(CodeColumn("文化程度", "AAC011")),
+        Hidden(DateColumn("来单位时间", "BAEA78")),
+        HiddenColumn("连续工龄"),
+        Hidden(CodeColumn("职工岗位", "BAEAF7")),
+        Hidden(CodeColumn("用工形式", "AAC013")),
+        Hidden(CodeColumn("专业技术职称", "AAC014")),
+        Hidden(CodeColumn("工人技术等级", "AAC015")),
+        Hidden(CodeColumn("行政职务级别", "AAC020")),
+        HiddenColumn("社保机构代码"),
+        Hidden(CodeColumn("地区编号", "BIAA05")),
+        Hidden(CodeColumn("户口性质", "AAC009")),
+        HiddenColumn("户口所在地"),
+        HiddenColumn("街道编码"),
+        HiddenColumn("居委会编码"),
+        Hidden(CodeColumn("婚姻状态", "AAC017")),
+    };
+    columns.insert(columns.end(), std::begin(kColumns), std::end(kColumns));
+}
+
+void AppendInsuranceHistoryColumns(std::vector<ListColumn>& columns) {
+    static const ListColumn kColumns[] = {
+        Hidden(CodeColumn("失业参保标志", "BAEAP1")),
+        Hidden(CodeColumn("工伤参保标志", "BAEAP3")),
+        Hidden(CodeColumn("生育参保标志", "BAEAP5")),
+        Hidden(CodeColumn("医疗参保标志", "BAEAP7")),
+        Hidden(CodeColumn("工作状态", "AAC008")),
+        Hidden(CodeColumn("缴费方式", "AAB033")),
+        HiddenColumn("从事特殊工种累计月数"),
+        Hidden(CodeColumn("特殊工种", "BAEAI3")),
+        HiddenColumn("92年6月前特殊工种月数"),
+        HiddenColumn("92年6月前特殊工种"),
+        HiddenColumn("建立个人帐户年月"),
+        HiddenColumn("建帐前累计缴费月数"),
+        HiddenColumn("建帐前视同缴费月数"),
+        HiddenColumn("85-95年缴费月数"),
+        HiddenColumn("建帐前计算实际指数年限"),
+        HiddenColumn("建帐前个人缴费部分"),
+    };
+    columns.insert(columns.end(), std::begin(kColumns), std::end(kColumns));
+    AppendContributionYearColumns(columns, 1989);
+    columns.push_back(HiddenColumn("导入流水号"));
 }
 
 void AppendDeclarationFieldColumns(std::vector<ListColumn>& columns) {

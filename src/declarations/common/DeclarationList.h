@@ -36,6 +36,13 @@ class TDataTable;
 // The hidden contribution bases, then months, of the years from `firstYear`
 // (1989 or later) to 1997, titled as the person's entity titles them.
 void AppendContributionYearColumns(std::vector<ListColumn>& columns, int firstYear);
+// The person's details that the change list and the first-enrolment list
+// carry hidden, from 个人初始顺序号 to 婚姻状态.
+void AppendPersonDetailColumns(std::vector<ListColumn>& columns);
+// What both carry hidden at their end: the insurance flags and history from
+// 失业参保标志 to 建帐前个人缴费部分, the contribution years from 1989, and
+// 导入流水号.
+void AppendInsuranceHistoryColumns(std::vector<ListColumn>& columns);
 // The hidden AC6A fields that the person-declaration submit windows carry
 // after their shown columns, from AAC008 to AAB034, titled by field.
 void AppendDeclarationFieldColumns(std::vector<ListColumn>& columns);

@@ -66,45 +66,12 @@ const ListDescription& TForm_AddEmployeePsnlDetial::Columns() {
                         HiddenColumn("异常处理原因"),
                         HiddenColumn("传送日期"),
                         HiddenColumn("数据状态"),
-                        HiddenColumn("个人编号"),
-                        HiddenColumn("个人初始顺序号"),
-                        HiddenColumn("保险手册号"),
-                        Hidden(CodeColumn("文化程度", "AAC011")),
-                        Hidden(DateColumn("来单位时间", "BAEA78")),
-                        HiddenColumn("连续工龄"),
-                        Hidden(CodeColumn("职工岗位", "BAEAF7")),
-                        Hidden(CodeColumn("用工形式", "AAC013")),
-                        Hidden(CodeColumn("专业技术职称", "AAC014")),
-                        Hidden(CodeColumn("工人技术等级", "AAC015")),
-                        Hidden(CodeColumn("行政职务级别", "AAC020")),
-                        HiddenColumn("社保机构代码"),
-                        Hidden(CodeColumn("地区编号", "BIAA05")),
-                        Hidden(CodeColumn("户口性质", "AAC009")),
-                        HiddenColumn("户口所在地"),
-                        HiddenColumn("街道编码"),
-                        HiddenColumn("居委会编码"),
-                        Hidden(CodeColumn("婚姻状态", "AAC017")),
-                        Hidden(CodeColumn("养老参保标志", "BAEAF1")),
-                        HiddenColumn("养老缴费工资"),
-                        Hidden(CodeColumn("失业参保标志", "BAEAP1")),
-                        Hidden(CodeColumn("工伤参保标志", "BAEAP3")),
-                        Hidden(CodeColumn("生育参保标志", "BAEAP5")),
-                        Hidden(CodeColumn("医疗参保标志", "BAEAP7")),
-                        Hidden(CodeColumn("工作状态", "AAC008")),
-                        Hidden(CodeColumn("缴费方式", "AAB033")),
-                        HiddenColumn("从事特殊工种累计月数"),
-                        Hidden(CodeColumn("特殊工种", "BAEAI3")),
-                        HiddenColumn("92年6月前特殊工种月数"),
-                        HiddenColumn("92年6月前特殊工种"),
-                        HiddenColumn("建立个人帐户年月"),
-                        HiddenColumn("建帐前累计缴费月数"),
-                        HiddenColumn("建帐前视同缴费月数"),
-                        HiddenColumn("85-95年缴费月数"),
-                        HiddenColumn("建帐前计算实际指数年限"),
-                        HiddenColumn("建帐前个人缴费部分")},
+                        HiddenColumn("个人编号")},
             .ColourByStatus = true};
-        AppendContributionYearColumns(d.Columns, 1989);
-        d.Columns.insert(d.Columns.end(), {HiddenColumn("导入流水号")});
+        AppendPersonDetailColumns(d.Columns);
+        d.Columns.insert(d.Columns.end(), {Hidden(CodeColumn("养老参保标志", "BAEAF1")),
+                                           HiddenColumn("养老缴费工资")});
+        AppendInsuranceHistoryColumns(d.Columns);
         return d;
     }();
     return d;

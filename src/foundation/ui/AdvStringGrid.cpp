@@ -367,61 +367,7 @@ namespace {
 // Fixed columns look like the title row and never show as selected.
 class FixedColumnDelegate : public QStyledItemDelegate {
 public:
-    FixedColumnDelegate(AdvStringGrid* grid, const AdvStringGridModel* model)
-        : QStyledItemDelegate(grid), grid_(grid), model_(model) {}
-
-    // While the grid sizes its columns. A column is as wide as its widest
-    // cell, and a cell's width follows from its text's drawn width and
-    // whether it holds a check box, growing with the text. So a cell whose
-    // text cannot be drawn wider than a text already measured in its column
-    // (same box or none) cannot widen the column and is not laid out; a text
-    // that is laid out is laid out once.
-    void BeginSizing() {
-        widest_.assign(static_cast<size_t>(model_->columnCount()), {-1, -1});
-        measured_.clear();
-        boundsHold_ = true;
-        sizing_ = true;
-    }
-    void EndSizing() {
-        sizing_ = false;
-        measured_.clear();
-        widest_.clear();
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!sizing_ || static_cast<size_t>(index.column()) >= widest_.size())
-            return QStyledItemDelegate::sizeHint(option, index);
-        const int row = index.row(), col = index.column();
-        const bool box = model_->FindBox(row, col) != nullptr;
-        const std::string_view text = model_->Text(row, col);
-        int& widest = widest_[static_cast<size_t>(col)][box ? 1 : 0];
-        TextWidthBound& bounds = SharedBounds();
-        std::optional<double> bound;
-        if (boundsHold_) {
-            bounds.UseFont(option.font);
-            bound = bounds.Of(text);
-            // Smaller than the column's width will be: leaves it as it is.
-            if (bound && widest >= 0 && std::ceil(*bound) <= widest) return {0, 0};
-        }
-        std::string key(1, box ? '1' : '0');
-        key.append(text);
-        auto known = measured_.find(key);
-        if (known == measured_.end())
-            known =
-                measured_
-                    .emplace(std::move(key), Measured{QStyledItemDelegate::sizeHint(option, index)})
-                    .first;
-        Measured& m = known->second;
-        if (bound) {
-            if (m.drawn < 0) {
-                const double drawn = bounds.Drawn(text);
-                // A font that shapes wider than its characters: no bounds.
-                if (drawn > *bound) boundsHold_ = false;
-                m.drawn = static_cast<int>(std::ceil(drawn));
-            }
-            widest = std::max(widest, m.drawn);
-        }
-        return m.size;
-    }
+    FixedColumnDelegate(AdvStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -433,31 +379,23 @@ protected:
     }
 
 private:
-    // Every grid of the program shows one font: the characters' widths are
-    // measured once for all of them (on the GUI thread, as all sizing is).
-    // Owned by the application, so its fonts go before Qt's font data.
-    static TextWidthBound& SharedBounds() {
-        struct Holder : QObject {
-            TextWidthBound bounds;
-        };
-        static QPointer<Holder> holder;
-        if (!holder) {
-            holder = new Holder;
-            holder->setParent(QCoreApplication::instance());
-        }
-        return holder->bounds;
-    }
-    struct Measured {
-        QSize size;
-        int drawn = -1;  // the text's drawn width, once known
-    };
     AdvStringGrid* grid_;
-    const AdvStringGridModel* model_;
-    bool sizing_ = false;
-    mutable bool boundsHold_ = true;
-    mutable std::vector<std::array<int, 2>> widest_;  // per column, without and with a box
-    mutable std::unordered_map<std::string, Measured> measured_;
 };
+
+// Every grid of the program shows one font: the characters' widths are
+// measured once for all of them (on the GUI thread, as all sizing is).
+// Owned by the application, so its fonts go before Qt's font data.
+TextWidthBound& SharedBounds() {
+    struct Holder : QObject {
+        TextWidthBound bounds;
+    };
+    static QPointer<Holder> holder;
+    if (!holder) {
+        holder = new Holder;
+        holder->setParent(QCoreApplication::instance());
+    }
+    return holder->bounds;
+}
 }  // namespace
 
 AdvStringGrid::AdvStringGrid(QWidget* parent)
@@ -466,7 +404,9 @@ AdvStringGrid::AdvStringGrid(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setItemDelegate(new FixedColumnDelegate(this, model_));
+    setItemDelegate(new FixedColumnDelegate(this));
+    // Columns fit the texts of every row, not only of those near the view.
+    horizontalHeader()->setResizeContentsPrecision(-1);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
@@ -691,11 +631,73 @@ void AdvStringGrid::SortByColumn(int col, bool ascending) {
     model_->sort(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void AdvStringGrid::AutoSizeColumns() {
-    auto* delegate = dynamic_cast<FixedColumnDelegate*>(itemDelegate());
-    if (delegate) delegate->BeginSizing();
-    resizeColumnsToContents();
-    if (delegate) delegate->EndSizing();
+void AdvStringGrid::AutoSizeColumns() { resizeColumnsToContents(); }
+
+// The view's own width of a column (the widest size hint of its shown rows,
+// and the grid line), found without laying out every text. A column is as
+// wide as its widest cell, and a cell's width follows from its text's drawn
+// width and whether it holds a check box, growing with the text. So a cell
+// whose text cannot be drawn wider than a text already measured in the
+// column (same box or none) cannot widen it and is not laid out; each
+// distinct text is laid out once.
+int AdvStringGrid::sizeHintForColumn(int column) const {
+    if (column < 0 || column >= model_->columnCount()) return -1;
+    ensurePolished();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    TextWidthBound& bounds = SharedBounds();
+    bounds.UseFont(option.font);
+    const QHeaderView* rows = verticalHeader();
+    const bool someRowHidden = rows->hiddenSectionCount() > 0;
+    const int count = model_->rowCount();
+    struct Measured {
+        int width;
+        int drawn;  // the text's drawn width, rounded up; -1 without a bound
+    };
+    std::unordered_map<std::string, Measured> measured;
+    std::string key;
+    bool boundsHold = true;
+    int hint = 0;
+    std::array<int, 2> widest{-1, -1};  // drawn width of the widest text, without and with a box
+    for (int row = 0; row < count; ++row) {
+        if (someRowHidden && rows->isSectionHidden(row)) continue;
+        const bool box = model_->FindBox(row, column) != nullptr;
+        const std::string_view text = model_->Text(row, column);
+        int& wide = widest[box ? 1 : 0];
+        std::optional<double> bound;
+        if (boundsHold) {
+            bound = bounds.Of(text);
+            // No wider than a text already measured: leaves the column as it is.
+            if (bound && wide >= 0 && std::ceil(*bound) <= wide) continue;
+        }
+        key.assign(1, box ? '1' : '0');
+        key.append(text);
+        auto known = measured.find(key);
+        if (known == measured.end()) {
+            const QModelIndex index = model_->index(row, column);
+            const int width = itemDelegateForIndex(index)->sizeHint(option, index).width();
+            known = measured.emplace(key, Measured{width, -1}).first;
+        }
+        Measured& m = known->second;
+        hint = std::max(hint, m.width);
+        if (!bound) continue;
+        if (m.drawn < 0) {
+            const double drawn = bounds.Drawn(text);
+            if (drawn > *bound) {
+                // A font that shapes wider than its characters and pairs
+                // say: texts skipped so far may be wider, so start again
+                // laying out every text.
+                boundsHold = false;
+                row = -1;
+                hint = 0;
+                widest = {-1, -1};
+                continue;
+            }
+            m.drawn = static_cast<int>(std::ceil(drawn));
+        }
+        wide = std::max(wide, m.drawn);
+    }
+    return showGrid() ? hint + 1 : hint;
 }
 
 void AdvStringGrid::AutoSizeRows() { resizeRowsToContents(); }

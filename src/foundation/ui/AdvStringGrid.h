@@ -107,6 +107,10 @@ public:
     void PutNewCell(int col, int row, const QString& text);
     void PutNewCell(int col, int row, std::string_view utf8);
 
+    // Sizes from every row, as the view does with no limit on the rows it
+    // looks at, laying out only texts that can widen the column.
+    int sizeHintForColumn(int column) const override;
+
 signals:
     // A click on any cell, the title row included (row, column as in Cells).
     void ClickCell(int row, int col);

@@ -65,6 +65,8 @@ void TextWidthBound::UseFont(const QFont& font) {
     font_ = font;
     metrics_.emplace(font_);
     for (auto& page : pages_) page.reset();
+    pairs_.clear();
+    pairCount_ = 0;
 }
 
 const TextWidthBound::Glyph& TextWidthBound::Measure(char16_t c) {
@@ -84,15 +86,57 @@ const TextWidthBound::Glyph& TextWidthBound::Measure(char16_t c) {
     return glyph;
 }
 
+float TextWidthBound::Widening(char16_t left, char16_t right) {
+    const uint32_t key = ((static_cast<uint32_t>(left) << 16) | right) + 1;
+    if (!pairs_.empty()) {
+        const size_t mask = pairs_.size() - 1;
+        for (size_t s = ((key * 0x9E3779B1u) >> 8) & mask; pairs_[s].key != 0; s = (s + 1) & mask)
+            if (pairs_[s].key == key) return pairs_[s].widening;
+    }
+    // The pair as a text of its own against its characters apart: kerning and
+    // ligatures change the first glyph's advance, rounded as texts are.
+    const QChar both[2] = {QChar{left}, QChar{right}};
+    const double apart = static_cast<double>(Measure(left).advance) + Measure(right).advance;
+    const float widening =
+        static_cast<float>(std::max(0.0, metrics_->horizontalAdvance(QString(both, 2)) - apart));
+    // Half full at most; a table grown past its cap starts afresh, so memory
+    // stays bounded whatever the texts.
+    if ((pairCount_ + 1) * 2 > pairs_.size()) {
+        constexpr size_t kMaxSlots = size_t{1} << 21;
+        std::vector<PairSlot> old;
+        old.swap(pairs_);
+        const size_t room = old.empty() ? 1024 : old.size() * 2;
+        pairs_.assign(std::min(room, kMaxSlots), PairSlot{0, 0});
+        pairCount_ = 0;
+        if (room <= kMaxSlots)
+            for (const PairSlot& p : old)
+                if (p.key != 0) Insert(p);
+    }
+    Insert({key, widening});
+    return widening;
+}
+
+void TextWidthBound::Insert(PairSlot pair) {
+    const size_t mask = pairs_.size() - 1;
+    size_t s = ((pair.key * 0x9E3779B1u) >> 8) & mask;
+    while (pairs_[s].key != 0) s = (s + 1) & mask;
+    pairs_[s] = pair;
+    ++pairCount_;
+}
+
 std::optional<double> TextWidthBound::Of(std::string_view utf8) {
     if (!metrics_) UseFont(QFont());
     double sum = 0, overhang = 0;
+    char16_t previous = 0;
     for (size_t i = 0; i < utf8.size();) {
         const char32_t c = Next(utf8, i);
         if (!Bounded(c)) return std::nullopt;
-        const Glyph& glyph = Measure(static_cast<char16_t>(c));
+        const char16_t c16 = static_cast<char16_t>(c);
+        const Glyph& glyph = Measure(c16);
         sum += glyph.advance;
         overhang = std::max<double>(overhang, glyph.overhang);
+        if (previous != 0) sum += Widening(previous, c16);
+        previous = c16;
     }
     return sum + overhang;
 }

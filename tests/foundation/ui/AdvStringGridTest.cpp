@@ -331,22 +331,41 @@ TEST(AdvStringGrid, ClearingKeepsHiddenColumnsAndWidths) {
 }
 
 // Sizing lays out only texts that can widen their column, and each of those
-// once: the widths are those the view's own sizing gives, a cell with a check
-// box being wider than the same text without one, in any column and row
-// order, and again after the font changes.
-std::vector<int> OwnAndViewsWidths(AdvStringGrid& grid, std::vector<int>& views) {
+// once: the widths are those the view's own sizing gives when it lays out the
+// text of every row, a cell with a check box being wider than the same text
+// without one, in any column and row order, and again after the font changes.
+class RefereeGrid : public AdvStringGrid {
+public:
+    // The view's own widths: Qt's sizing with no limit on the rows it reads.
+    std::vector<int> QtWidths() {
+        horizontalHeader()->setResizeContentsPrecision(-1);
+        for (int c = 0; c < ColCount(); ++c) SetColWidth(c, 5);
+        qtOwn_ = true;
+        resizeColumnsToContents();
+        qtOwn_ = false;
+        std::vector<int> widths;
+        for (int c = 0; c < ColCount(); ++c) widths.push_back(ColWidth(c));
+        return widths;
+    }
+    int sizeHintForColumn(int column) const override {
+        return qtOwn_ ? QTableView::sizeHintForColumn(column)
+                      : AdvStringGrid::sizeHintForColumn(column);
+    }
+
+private:
+    bool qtOwn_ = false;
+};
+
+std::vector<int> OwnAndViewsWidths(RefereeGrid& grid, std::vector<int>& views) {
     grid.AutoSizeColumns();
     std::vector<int> sized;
     for (int c = 0; c < grid.ColCount(); ++c) sized.push_back(grid.ColWidth(c));
-    for (int c = 0; c < grid.ColCount(); ++c) grid.SetColWidth(c, 5);
-    grid.resizeColumnsToContents();  // the view's own, every cell laid out
-    views.clear();
-    for (int c = 0; c < grid.ColCount(); ++c) views.push_back(grid.ColWidth(c));
+    views = grid.QtWidths();
     return sized;
 }
 
 TEST(AdvStringGrid, AutoSizedWidthsAreTheViewsOwn) {
-    AdvStringGrid grid;
+    RefereeGrid grid;
     grid.SetColCount(4);
     grid.SetFixedCols(1);
     grid.SetRowCount(41);
@@ -377,7 +396,7 @@ TEST(AdvStringGrid, AutoSizedWidthsAreTheViewsOwnForTextsOfLikeWidth) {
          "สวัสดีครับ", "ab\u00ad", "张三\u3000\u3000", "全角\u3000空格", "x\u00a0"},
         {"3000.00", "12345.67", "800.5", "99999.99", "1.00", "", " ", "   "},
     };
-    AdvStringGrid grid;
+    RefereeGrid grid;
     grid.SetColCount(static_cast<int>(families.size()));
     grid.SetRowCount(241);
     uint32_t seed = 12345;
@@ -400,6 +419,50 @@ TEST(AdvStringGrid, AutoSizedWidthsAreTheViewsOwnForTextsOfLikeWidth) {
     const std::vector<int> before = views;
     EXPECT_EQ(OwnAndViewsWidths(grid, views), views) << "after the font changed";
     EXPECT_GT(views[2], before[2]);
+}
+
+// A long list: the widest text of a column may come after the first thousand
+// rows (the view alone looks at about a thousand), and a text may be drawn
+// wider than its characters apart where the font kerns a pair apart ("-J",
+// "f“") or joins it wider ("ff"). Each column below holds anagrams: the same
+// characters, so the same widths apart, the first thousand rows without a
+// widening pair and a row past them with one; the prefixes shift the
+// fractional part so that in some columns the pair crosses a whole pixel.
+TEST(AdvStringGrid, AutoSizedColumnsFitEveryRowAndWideningPairs) {
+    const std::vector<std::pair<std::string, std::string>> anagrams = {
+        {"J-", "-J"}, {"“f", "f“"},     {"j(", "(j"},      {"L(", "(L"},
+        {"’f", "f’"}, {"fTfT", "TTff"}, {"xxxx", "Staff"}, {"J-f“", "-Jf“"},
+    };
+    const std::vector<std::string> prefixes = {"", "i", "l.", "棠陵市青石区", "a,", "r", "Mixe"};
+    const int rows = 1100;
+    for (double points : {9.0, 13.5}) {
+        RefereeGrid grid;
+        QFont font = grid.font();
+        font.setPointSizeF(points);
+        grid.setFont(font);
+        const int cols = static_cast<int>(anagrams.size() * prefixes.size()) + 1;
+        grid.SetColCount(cols);
+        grid.SetRowCount(rows + 1);
+        int c = 0;
+        for (const auto& [plain, widening] : anagrams)
+            for (const std::string& prefix : prefixes) {
+                for (int r = 1; r <= rows; ++r)
+                    grid.SetCells(c, r, prefix + (r == 1050 ? widening : plain));
+                ++c;
+            }
+        // Plainly wider texts late in the list: "Mixed" at first, then longer.
+        for (int r = 1; r <= rows; ++r)
+            grid.SetCells(c, r, r < 1001 ? "Mixed" : r == 1001 ? "Mixed 混合文字" : "欧");
+        std::vector<int> views;
+        const std::vector<int> sized = OwnAndViewsWidths(grid, views);
+        EXPECT_EQ(sized, views) << points << " pt";
+        // Widths are the widest text's: a cell cut short would show an ellipsis.
+        const QFontMetrics metrics(font);
+        for (int col = 0; col < cols; ++col)
+            for (int r : {1, 1001, 1050})
+                EXPECT_GT(grid.ColWidth(col), metrics.horizontalAdvance(grid.CellText(col, r)))
+                    << col << " " << r;
+    }
 }
 
 TEST(AdvStringGrid, CheckBoxesAndSelectionFollowSorting) {

@@ -43,24 +43,35 @@ TEST(TextWidthBound, BoundsTheLaidOutWidthOfTextsItTakes) {
         "张三\u3000",
         "x\u00a0",
         "WAWA 7",
+        // Pairs many fonts draw wider than their characters apart.
+        "-J-J",
+        "f“f“",
+        "(j(L",
+        "TTff",
+        "f’",
+        "棠陵市青石区Staff",
+        "x-Jf“(jTT",
     };
-    for (double size : {9.0, 13.5}) {
-        QFont font;
-        font.setPointSizeF(size);
-        TextWidthBound bound;
-        bound.UseFont(font);
-        for (const std::string& text : texts) {
-            const std::optional<double> b = bound.Of(text);
-            if (text == "Ⅻ") {  // Roman numerals are not among the characters taken
-                EXPECT_FALSE(b);
-                continue;
+    // The default font, and fonts that kern other pairs apart.
+    for (const char* family : {"", "Noto Sans CJK SC", "DejaVu Serif"})
+        for (double size : {9.0, 13.5}) {
+            QFont font;
+            if (*family) font.setFamily(family);
+            font.setPointSizeF(size);
+            TextWidthBound bound;
+            bound.UseFont(font);
+            for (const std::string& text : texts) {
+                const std::optional<double> b = bound.Of(text);
+                if (text == "Ⅻ") {  // Roman numerals are not among the characters taken
+                    EXPECT_FALSE(b);
+                    continue;
+                }
+                ASSERT_TRUE(b) << text;
+                const double laidOut = LaidOut(text, font);
+                EXPECT_GE(*b, laidOut) << text << " in " << family << " " << size;
+                EXPECT_DOUBLE_EQ(bound.Drawn(text), laidOut) << text;
             }
-            ASSERT_TRUE(b) << text;
-            const double laidOut = LaidOut(text, font);
-            EXPECT_GE(*b, laidOut) << text;
-            EXPECT_DOUBLE_EQ(bound.Drawn(text), laidOut) << text;
         }
-    }
 }
 
 TEST(TextWidthBound, NoBoundForTextsShapingCanWiden) {
