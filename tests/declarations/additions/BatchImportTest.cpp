@@ -677,10 +677,6 @@ protected:
             return CreatePkcs11SigningControl(
                 [pin](const std::string&) { return std::optional<std::string>(pin); });
         });
-        const TransferLimits old = GetTransferLimits();
-        TransferLimits limits = old;
-        limits.StallTimeoutMs = 1000;
-        SetTransferLimits(limits);
         const FakeAgency::Handler store = agency.ActionHandler("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
         EXPECT_TRUE(store);
         auto requests = std::make_shared<std::atomic<int>>(0);
@@ -697,6 +693,12 @@ protected:
         Open();
         Query(Fixture("additions-45.xlsx"));
         EXPECT_EQ(Grid().RowCount(), 46);
+        // A short stall limit for the import only: the lost answer ends in
+        // seconds, while the check before it keeps the usual limits.
+        const TransferLimits old = GetTransferLimits();
+        TransferLimits limits = old;
+        limits.StallTimeoutMs = 3000;
+        SetTransferLimits(limits);
         user.ExpectMessage("结果未知");
         window->btnImportClick();
         SetTransferLimits(old);
