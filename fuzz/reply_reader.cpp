@@ -6,7 +6,11 @@
 //    none is declared) never reads as success: a cut reply would be shown as
 //    a whole one;
 //  - every failure other than the agency's own "FAILED" is reader error
-//    "0021", and every failure leaves a log entry of one line.
+//    "0021", and every failure leaves a log entry of one line;
+//  - what a success holds is in proportion to the reply's bytes: the names
+//    and values of all its fields come to at most a few times its size (GBK
+//    grows by half in UTF-8), whatever the reply declares, and no value is
+//    longer than a cell holds.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -85,6 +89,17 @@ Expect Decodability(std::string_view reply) {
     return decodes ? Expect::Decodable : Expect::Undecodable;
 }
 
+// The characters of a value (UTF-8 sequences, counted by their lead bytes).
+size_t Characters(std::string_view s) {
+    size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// A value no longer than a cell holds; the fields' text within this many times the reply's bytes.
+constexpr size_t kMaxFieldChars = 32767;
+constexpr size_t kMaxGrowth = 4;
+
 void CheckLogged() {
     if (fuzz::LogLines().empty()) std::abort();
     for (const std::string& line : fuzz::LogLines())
@@ -109,12 +124,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             auto list = nested ? reader.ParseXMLX(reply) : reader.ParseXML(reply);
             if (!list) std::abort();
+            size_t held = 0;
             for (int t = 0; t < list->Count(); ++t) {
                 const pwmt::TDataTable* table = list->GetTable(t);
                 if (!table) std::abort();
-                for (int r = 0; r < table->Count(); ++r)
-                    if (!table->GetRecord(r)) std::abort();
+                held += table->TableName.size();
+                for (int r = 0; r < table->Count(); ++r) {
+                    const pwmt::TDataRecord* record = table->GetRecord(r);
+                    if (!record) std::abort();
+                    for (int f = 0; f < record->Count(); ++f) {
+                        const std::string& value = record->GetObject(f)->Value;
+                        if (Characters(value) > kMaxFieldChars) __builtin_trap();
+                        held += record->GetName(f).size() + value.size();
+                    }
+                }
             }
+            // Far more than the reply's bytes: something expanded.
+            if (held > kMaxGrowth * size) __builtin_trap();
             // A success with bytes that do not decode: records were lost unseen.
             if (expect == Expect::Undecodable) std::abort();
             if (!fuzz::LogLines().empty()) std::abort();
