@@ -10,7 +10,9 @@
 //  - what a success holds is in proportion to the reply's bytes: the names
 //    and values of all its fields come to at most a few times its size (GBK
 //    grows by half in UTF-8), whatever the reply declares, and no value is
-//    longer than a cell holds.
+//    longer than a cell holds;
+//  - refused or read, the reply's reading never held much more heap than a
+//    small multiple of its bytes (counted by the sanitizer's hooks).
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "Decodes.h"
 #include "FuzzHome.h"
 #include "FuzzLog.h"
+#include "PeakHeap.h"
 #include "foundation/UnitCommonExp.h"
 #include "foundation/UnitParseXMLData.h"
 
@@ -99,6 +102,12 @@ size_t Characters(std::string_view s) {
 // A value no longer than a cell holds; the fields' text within this many times the reply's bytes.
 constexpr size_t kMaxFieldChars = 32767;
 constexpr size_t kMaxGrowth = 4;
+// The most heap the reader may hold at once while it reads: this many times
+// the reply's bytes (a record of a few bytes costs its objects, some ten times
+// them), beside a fixed part: the parser's own tens of KB and what the bounded
+// counts cost (a thousand tables, about 1 MB).
+constexpr size_t kMaxHeapGrowth = 16;
+constexpr size_t kHeapSlack = 1024 * 1024;
 
 void CheckLogged() {
     if (fuzz::LogLines().empty()) std::abort();
@@ -121,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool nested : {false, true}) {
         pwmt::TParseXMLData reader;
         fuzz::StartLog();
+        std::optional<fuzz::PeakHeap> heap(std::in_place);
         try {
             auto list = nested ? reader.ParseXMLX(reply) : reader.ParseXML(reply);
             if (!list) std::abort();
@@ -150,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (e.Code() != "0021") std::abort();
             CheckLogged();
         }
+        // Refused or read, the reply never held far more memory than its bytes.
+        if (heap->Peak() > kMaxHeapGrowth * size + kHeapSlack) __builtin_trap();
+        heap.reset();
         fuzz::EndLog();
     }
     return 0;
