@@ -104,10 +104,12 @@ constexpr size_t kMaxFieldChars = 32767;
 constexpr size_t kMaxGrowth = 4;
 // The most heap the reader may hold at once while it reads: this many times
 // the reply's bytes (a record of a few bytes costs its objects, some ten times
-// them), beside a fixed part: the parser's own tens of KB and what the bounded
-// counts cost (a thousand tables, about 1 MB).
+// them), beside a fixed part every small reply fits in: the bounded counts
+// cost their share whatever the bytes (a thousand tables, about 1 MB; tens of
+// thousands of distinct names, some 600 bytes each). Past it a 64 KB input
+// that costs tens or hundreds of MB on the way is found, refused or read.
 constexpr size_t kMaxHeapGrowth = 16;
-constexpr size_t kHeapSlack = 1024 * 1024;
+constexpr size_t kHeapSlack = 32u * 1024 * 1024;
 
 void CheckLogged() {
     if (fuzz::LogLines().empty()) std::abort();
