@@ -4,7 +4,8 @@
 // links do not nest and are closed, a link's address is an http or https URL
 // with nothing in it that could end the attribute, and every '&' starts an
 // entity. The HTML is in proportion to the notice: each byte becomes at most
-// an escape of six characters ("&quot;"), and the last link is closed.
+// nine characters (a byte that is no UTF-8 character, in a link's address, is
+// "%EF%BF%BD"), and the last link is closed.
 #include <QGuiApplication>
 #include <QUrl>
 #include <cstdint>
@@ -28,7 +29,7 @@ QString Unescape(QString s) {
 }
 
 void CheckHtml(const QString& html, size_t bytes) {
-    if (static_cast<size_t>(html.size()) > 6 * bytes + 4) __builtin_trap();
+    if (static_cast<size_t>(html.size()) > 9 * bytes + 4) __builtin_trap();
     bool inLink = false;
     for (qsizetype i = 0; i < html.size(); ++i) {
         const QChar c = html.at(i);

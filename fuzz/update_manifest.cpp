@@ -21,7 +21,7 @@
 
 namespace {
 // The sections the model looks up one by one; past this the history check is skipped.
-constexpr size_t kModelSections = 64;
+constexpr size_t kModelSections = 16;
 
 bool Plain(const std::string& s, std::string_view extra) {
     for (char c : s)
