@@ -3,7 +3,9 @@
 // mark-up: every '<' of the result opens "<br>", "<a href=\"...\">" or "</a>",
 // links do not nest and are closed, a link's address is an http or https URL
 // with nothing in it that could end the attribute, and every '&' starts an
-// entity.
+// entity. The HTML is in proportion to the notice: each byte becomes at most
+// nine characters (a byte that is no UTF-8 character, in a link's address, is
+// "%EF%BF%BD"), and the last link is closed.
 #include <QGuiApplication>
 #include <QUrl>
 #include <cstdint>
@@ -26,7 +28,8 @@ QString Unescape(QString s) {
         .replace("&amp;", "&");
 }
 
-void CheckHtml(const QString& html) {
+void CheckHtml(const QString& html, size_t bytes) {
+    if (static_cast<size_t>(html.size()) > 9 * bytes + 4) __builtin_trap();
     bool inLink = false;
     for (qsizetype i = 0; i < html.size(); ++i) {
         const QChar c = html.at(i);
@@ -80,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string rewritten = pwmt::RewriteNoticeMarkup(notice);
     if (rewritten.size() != notice.size() || rewritten.find_first_of("[]#") != std::string::npos)
         std::abort();
-    CheckHtml(pwmt::NoticeToHtml(rewritten));
+    CheckHtml(pwmt::NoticeToHtml(rewritten), size);
     // The text as the server wrote it may also reach the window unrewritten.
-    CheckHtml(pwmt::NoticeToHtml(notice));
+    CheckHtml(pwmt::NoticeToHtml(notice), size);
     return 0;
 }

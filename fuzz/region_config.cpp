@@ -2,7 +2,9 @@
 // request address trimmed, every portal key present once in its order, and
 // each value the one a lookup of that key alone gives (checked for the version,
 // the request address and one portal key per input, so that an input costs a
-// few reads of the file, not eighteen).
+// few reads of the file, not eighteen). The values come from lines of their
+// own, so together they are at most three times the file's bytes (GBK grows in
+// UTF-8, a byte that is no character by three).
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -26,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (config.Values.size() != 16 || config.Values.front().first != "InfoURL" ||
             config.Values.back().first != "URL1")
             std::abort();
+        size_t text = config.ProduceVersion.size() + config.HttpSvr.size();
+        for (const auto& [key, value] : config.Values) text += value.size();
+        if (text > 3 * size) __builtin_trap();
         const pwmt::IniFile ini(path);
         if (config.ProduceVersion != ini.ReadString("Download", "produceVersion", "") ||
             config.HttpSvr != pwmt::Trim(ini.ReadString("Download", "HttpSvr", "")))

@@ -6,7 +6,13 @@
 //    none is declared) never reads as success: a cut reply would be shown as
 //    a whole one;
 //  - every failure other than the agency's own "FAILED" is reader error
-//    "0021", and every failure leaves a log entry of one line.
+//    "0021", and every failure leaves a log entry of one line;
+//  - what a success holds is in proportion to the reply's bytes: the names
+//    and values of all its fields come to at most a few times its size (GBK
+//    grows by half in UTF-8), whatever the reply declares, and no value is
+//    longer than a cell holds;
+//  - refused or read, the reply's reading never held much more heap than a
+//    small multiple of its bytes (counted by the sanitizer's hooks).
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +23,7 @@
 #include "Decodes.h"
 #include "FuzzHome.h"
 #include "FuzzLog.h"
+#include "PeakHeap.h"
 #include "foundation/UnitCommonExp.h"
 #include "foundation/UnitParseXMLData.h"
 
@@ -85,6 +92,25 @@ Expect Decodability(std::string_view reply) {
     return decodes ? Expect::Decodable : Expect::Undecodable;
 }
 
+// The characters of a value (UTF-8 sequences, counted by their lead bytes).
+size_t Characters(std::string_view s) {
+    size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// A value no longer than a cell holds; the fields' text within this many times the reply's bytes.
+constexpr size_t kMaxFieldChars = 32767;
+constexpr size_t kMaxGrowth = 4;
+// The most heap the reader may hold at once while it reads: this many times
+// the reply's bytes (a record of a few bytes costs its objects, some ten times
+// them), beside a fixed part every small reply fits in: the bounded counts
+// cost their share whatever the bytes (a thousand tables, about 1 MB; tens of
+// thousands of distinct names, some 600 bytes each). Past it a 64 KB input
+// that costs tens or hundreds of MB on the way is found, refused or read.
+constexpr size_t kMaxHeapGrowth = 16;
+constexpr size_t kHeapSlack = 32u * 1024 * 1024;
+
 void CheckLogged() {
     if (fuzz::LogLines().empty()) std::abort();
     for (const std::string& line : fuzz::LogLines())
@@ -106,15 +132,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool nested : {false, true}) {
         pwmt::TParseXMLData reader;
         fuzz::StartLog();
+        std::optional<fuzz::PeakHeap> heap(std::in_place);
         try {
             auto list = nested ? reader.ParseXMLX(reply) : reader.ParseXML(reply);
             if (!list) std::abort();
+            size_t held = 0;
             for (int t = 0; t < list->Count(); ++t) {
                 const pwmt::TDataTable* table = list->GetTable(t);
                 if (!table) std::abort();
-                for (int r = 0; r < table->Count(); ++r)
-                    if (!table->GetRecord(r)) std::abort();
+                held += table->TableName.size();
+                for (int r = 0; r < table->Count(); ++r) {
+                    const pwmt::TDataRecord* record = table->GetRecord(r);
+                    if (!record) std::abort();
+                    for (int f = 0; f < record->Count(); ++f) {
+                        const std::string& value = record->GetObject(f)->Value;
+                        if (Characters(value) > kMaxFieldChars) __builtin_trap();
+                        held += record->GetName(f).size() + value.size();
+                    }
+                }
             }
+            // Far more than the reply's bytes: something expanded.
+            if (held > kMaxGrowth * size) __builtin_trap();
             // A success with bytes that do not decode: records were lost unseen.
             if (expect == Expect::Undecodable) std::abort();
             if (!fuzz::LogLines().empty()) std::abort();
@@ -124,6 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (e.Code() != "0021") std::abort();
             CheckLogged();
         }
+        // Refused or read, the reply never held far more memory than its bytes.
+        if (heap->Peak() > kMaxHeapGrowth * size + kHeapSlack) __builtin_trap();
+        heap.reset();
         fuzz::EndLog();
     }
     return 0;

@@ -2,12 +2,17 @@
 // against the program's history of installed modules: no crash, and a history
 // that records for every module of the manifest the newest date it names
 // finds nothing newer (for manifests whose names and dates are plain words,
-// which the history file can hold unchanged).
+// which the history file can hold unchanged, and of a few sections: the model
+// looks each one up, and an input's cost should be the reader's). A manifest
+// has no more sections than bytes, and the check reads it in time in
+// proportion to them: thousands of sections in 64 KB are a region server's
+// manifest, not an outlier.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzHome.h"
 #include "foundation/IniFile.h"
@@ -15,6 +20,9 @@
 #include "shell/UpdateManifest.h"
 
 namespace {
+// The sections the model looks up one by one; past this the history check is skipped.
+constexpr size_t kModelSections = 16;
+
 bool Plain(const std::string& s, std::string_view extra) {
     for (char c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -39,11 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const pwmt::IniFile manifest(path);
         const pwmt::IniFile history(historyPath);
         (void)pwmt::ManifestNamesNewer(manifest, history);
+        const std::vector<std::string> sections = manifest.ReadSections();
+        if (sections.size() > size) __builtin_trap();
+        if (sections.size() > kModelSections) return 0;
 
         // The newest date of each module, as the history would record it.
         std::map<std::string, std::string> newest;  // upper-cased name -> date
         bool plain = true;
-        for (const std::string& section : manifest.ReadSections()) {
+        for (const std::string& section : sections) {
             std::string name = manifest.ReadString(section, "Name", "");
             const std::string date = manifest.ReadString(section, "Date", "");
             if (pwmt::Trim(name).empty()) name = "null";
