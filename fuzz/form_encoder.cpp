@@ -44,6 +44,16 @@ std::optional<std::string> Unescape(std::string_view value) {
     }
     return bytes;
 }
+// Whether each character of valid UTF-8 has a GB18030 form on its own.
+bool EveryCharacterEncodes(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (!pwmt::Utf8ToGb18030(text.substr(i, n))) return false;
+        i += n;
+    }
+    return true;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         encoded = pwmt::EncodeFormLine(input);
     } catch (const std::exception&) {
-        if (utf8) std::abort();  // valid text must go out
+        // Valid text goes out, unless one of its characters has no GB18030 form
+        // in the system's converter (private-use points the current GB18030
+        // gives to standard characters): such a field is refused, never replaced.
+        if (utf8 && EveryCharacterEncodes(input)) std::abort();
         encoded.clear();
     }
     if (!encoded.empty()) {

@@ -33,6 +33,10 @@ constexpr int kMaxDepth = 256;
 // all before it, so a tag of 100,000 costs seconds; it is refused before
 // the parser sees it.
 constexpr int kMaxAttributes = 1024;
+// The bytes of one start tag, attribute values included. libxml2 looks for the
+// end of a tag from its start at every read, so a tag left open for megabytes
+// costs in the square of its length; real tags are a few hundred bytes.
+constexpr size_t kMaxTagBytes = 2u << 20;
 // The text of the shared strings, in bytes (each string counted up to the
 // length of a cell).
 constexpr size_t kMaxSharedText = kWorkbookMaxSheetText;
@@ -69,7 +73,7 @@ private:
     bool tooLong_ = false;
 };
 
-// Counts the attributes of each start tag in the bytes before the parser
+// Counts the attributes and bytes of each start tag in the bytes before the parser
 // sees them. Markup characters are ASCII in every encoding a part may use:
 // UTF-8 and the other ASCII-compatible ones (a byte of a multi-byte character
 // is never '<', '>', '=' or a quote), and UTF-16, read by units. Comments,
@@ -77,7 +81,7 @@ private:
 // never taken for a tag.
 class AttributeGuard {
 public:
-    // False when the part must be refused (too many attributes in a tag, or
+    // False when the part must be refused (a tag too long or of too many attributes, or
     // an encoding whose markup is not ASCII).
     bool Scan(const char* data, size_t size) {
         size_t i = 0;
@@ -103,6 +107,8 @@ public:
                     const void* hit = std::memchr(data + i, stop, size - i);
                     const size_t k =
                         hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : size;
+                    if (state_ == State::Quoted && (tagBytes_ += k - i) > kMaxTagBytes)
+                        return false;
                     // The characters before it may end a comment ("--").
                     for (size_t j = std::max(i, k >= 2 ? k - 2 : 0); j < k; ++j)
                         Remember(static_cast<unsigned char>(data[j]));
@@ -170,6 +176,7 @@ private:
                 break;
             case State::Open:
                 attributes_ = 0;
+                tagBytes_ = 0;
                 state_ = c == '!' ? State::Bang : c == '?' ? State::Instruction : State::Tag;
                 if (state_ == State::Tag && c == '>') state_ = State::Text;
                 break;
@@ -191,6 +198,7 @@ private:
                 if (Ends("]]>")) state_ = State::Text;
                 break;
             case State::Tag:
+                if (++tagBytes_ > kMaxTagBytes) return false;
                 if (c == '"' || c == '\'') {
                     quote_ = c;
                     state_ = State::Quoted;
@@ -201,6 +209,7 @@ private:
                 }
                 break;
             case State::Quoted:
+                if (++tagBytes_ > kMaxTagBytes) return false;
                 if (c == quote_) state_ = State::Tag;
                 break;
         }
@@ -247,6 +256,7 @@ private:
     unsigned first_ = 0;
     char quote_ = 0;
     int attributes_ = 0;
+    size_t tagBytes_ = 0;
 };
 
 // One part of the package, inflated in reads of kFeedBytes and parsed by
@@ -387,8 +397,8 @@ private:
         if (inflated_ > kMaxInflated) throw WorkbookError("workbook too large once inflated");
         if (!(n == 0 ? guard_.Finish() : guard_.Scan(buffer_.data(), static_cast<size_t>(n))))
             throw WorkbookError(
-                "workbook part with a tag of too many attributes or in an unknown "
-                "encoding");
+                "workbook part with a tag too long or of too many attributes, or in an "
+                "unknown encoding");
         const char* data = buffer_.data();
         int size = static_cast<int>(n);
         if (!ctxt_) {

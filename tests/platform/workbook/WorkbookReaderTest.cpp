@@ -639,7 +639,7 @@ TEST(WorkbookReader, ErrorValuesAndLongNumbersReadAlikeFromBothFormats) {
 // 100,000 attributes (libxml2 checks each against all before it). Each is
 // refused (a document type in any part, with or without entities; a text,
 // comment or attribute value over libxml2's 10 MB; more than the file's
-// inflated bytes; a tag of more than 1,024 attributes, in UTF-8 or UTF-16;
+// inflated bytes; a tag of more than 1,024 attributes or 2 MiB, in UTF-8 or UTF-16;
 // an encoding that hides its markup); the same constructs of an ordinary
 // size read.
 TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
@@ -727,6 +727,18 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
          {},
          false},
         {"300 MiB of blanks between two rows", {}, {{sheetPart, blanks(300 * mib)}}, false},
+        // libxml2 looks for the end of an open tag afresh at every read.
+        {"30 MiB of blanks inside a start tag",
+         {},
+         {{sheetPart,
+           test::RepeatedPart{"<worksheet " + ns + "><sheetData>" + firstRow + "<row r=\"2\"", ' ',
+                              30 * mib,
+                              ">" + InlineCell("A2", "乙") + "</row></sheetData></worksheet>"}}},
+         false},
+        {"a 20 MiB element name",
+         {{sheetPart, sheet("<" + std::string(big, 'x') + "/>")}},
+         {},
+         false},
         {"four parts of 70 MiB of blanks",
          {{"xl/_rels/workbook.xml.rels", rels}},
          {{"xl/workbook.xml",
