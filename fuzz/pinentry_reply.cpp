@@ -98,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string expectedPin;
     const Answer expected = model.AskPin(expectedPin);
-    // Nobody reads the dialog's side here: past a few hundred commands it
-    // would fill the socket's buffer and wait for a reader, as it should.
-    if (model.transactions > 200) return 0;
+    // Nobody reads the dialog's side here: past some dozens of commands it
+    // would fill the socket's buffer (each send costs a buffer of its own, about
+    // a kilobyte, whatever its length) and wait for a reader, as it should.
+    if (model.transactions > 50) return 0;
 
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
