@@ -369,7 +369,11 @@ int main(int argc, char** argv) {
     auto* model = new ListModel(Titles());
     model->setParent(view);
     view->setModel(model);
-    view->horizontalHeader()->setResizeContentsPrecision(-1);  // every row
+    // Every row, the same work as the grid; GRID_BENCH_PLAIN_SAMPLED=1 keeps Qt's
+    // default (about 1,000 rows), which cuts wider texts further down.
+    const char* sampled = std::getenv("GRID_BENCH_PLAIN_SAMPLED");
+    if (!sampled || std::string(sampled) != "1")
+        view->horizontalHeader()->setResizeContentsPrecision(-1);
     window.show();
     PaintWaiter painted(view->viewport());
     painted.Wait();

@@ -21,6 +21,8 @@
 // GRID_BENCH_FILL_SIZES those of the fill (default "10000 100000");
 // GRID_BENCH_A11Y=0 leaves out the accessibility figures;
 // GRID_BENCH_VERBOSE=1 shows what the measured programs print on stderr.
+// GRID_BENCH_PLAIN_SAMPLED=1 lets the plain road size its columns by Qt's default
+// sample of rows instead of every row (less work than the grid does).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
