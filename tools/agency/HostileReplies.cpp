@@ -1,11 +1,15 @@
 // A test switch of the local agency: started with AGENCY_HOSTILE_REPLY=entity
 // in its environment, it answers the staff-additions list query (增员) with
 // EntityExpansionReply() instead of the declarations it keeps
-// (AGENCY_HOSTILE_REPLY=entity scripts/run, then open 增员).
+// (AGENCY_HOSTILE_REPLY=entity scripts/run, then open 增员). With
+// AGENCY_HOSTILE_REPLY=lost every second upload of additions is stored but
+// answered with bytes that are no reply (批量增员 of more than 40 rows).
 #include "agency/HostileReplies.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "agency/AgencyRegistry.h"
 
@@ -25,12 +29,27 @@ namespace {
 
 void InstallHostileReplies(pwmt::test::FakeAgency& agency, const RegionServerOptions&) {
     const char* which = std::getenv("AGENCY_HOSTILE_REPLY");
-    if (!which || std::strcmp(which, "entity") != 0) return;
-    agency.OnAction("QUERY_AC6C", [](const pwmt::test::RecordedRequest&) {
-        pwmt::test::Reply reply;
-        reply.Body = EntityExpansionReply();
-        return reply;
-    });
+    if (!which) return;
+    if (std::strcmp(which, "entity") == 0) {
+        agency.OnAction("QUERY_AC6C", [](const pwmt::test::RecordedRequest&) {
+            pwmt::test::Reply reply;
+            reply.Body = EntityExpansionReply();
+            return reply;
+        });
+    } else if (std::strcmp(which, "lost") == 0) {
+        // Every second upload of additions is stored, but its answer arrives
+        // garbled, as from a proxy that broke down on the way back.
+        const pwmt::test::FakeAgency::Handler store =
+            agency.ActionHandler("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
+        if (!store) return;
+        auto uploads = std::make_shared<std::atomic<int>>(0);
+        agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW",
+                        [store, uploads](const pwmt::test::RecordedRequest& request) {
+                            pwmt::test::Reply reply = store(request);
+                            if (++*uploads % 2 == 0) reply.Body = "<html>Proxy Error";
+                            return reply;
+                        });
+    }
 }
 
 }  // namespace
