@@ -25,7 +25,6 @@
 #include "declarations/common/BatchImportEngine.h"
 #include "declarations/common/DeclarationChanges.h"
 #include "declarations/common/InsuranceRules.h"
-#include "foundation/IniFile.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitCommonExp.h"
 #include "foundation/UnitHttpClient.h"
@@ -502,12 +501,7 @@ TEST_F(BatchImport, TheTemplateLinkKeepsItsAddressInOneAttribute) {
 TEST_F(BatchImport, AnImportFromTheListRefreshesIt) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-    const std::string pin = token.Settings().UserPin;
-    SetSigningControlFactory([pin] {
-        return CreatePkcs11SigningControl(
-            [pin](const std::string&) { return std::optional<std::string>(pin); });
-    });
+    UseSoftHsmKey(token);
     MainWindowTestAccess::SkipFirstShow(*main);
     main->show();
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
@@ -552,12 +546,7 @@ TEST_F(BatchImport, FortyFiveAcceptedRowsGoOutAsFortyAndFive) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", XmlReply({}));
     SoftHsmToken token;
-    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-    const std::string pin = token.Settings().UserPin;
-    SetSigningControlFactory([pin] {
-        return CreatePkcs11SigningControl(
-            [pin](const std::string&) { return std::optional<std::string>(pin); });
-    });
+    UseSoftHsmKey(token);
 
     Open();
     Query(Fixture("additions-45.xlsx"));
@@ -594,12 +583,7 @@ TEST_F(BatchImport, APartialUploadIsToldAndTheSameWorkbookSendsOnlyTheRest) {
     // The local agency stores only what a real key signed.
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-    const std::string pin = token.Settings().UserPin;
-    SetSigningControlFactory([pin] {
-        return CreatePkcs11SigningControl(
-            [pin](const std::string&) { return std::optional<std::string>(pin); });
-    });
+    UseSoftHsmKey(token);
     const FakeAgency::Handler store = agency.ActionHandler("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
     ASSERT_TRUE(store);
     std::atomic<int> requests{0};
@@ -671,12 +655,7 @@ protected:
     std::string ImportLosing(int lostAt, bool garbled) {
         if (!SoftHsmToken::Available()) return {};
         SoftHsmToken token;
-        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-        const std::string pin = token.Settings().UserPin;
-        SetSigningControlFactory([pin] {
-            return CreatePkcs11SigningControl(
-                [pin](const std::string&) { return std::optional<std::string>(pin); });
-        });
+        UseSoftHsmKey(token);
         const FakeAgency::Handler store = agency.ActionHandler("RECEIVE_ADD_EMPLOYEE_INFO_NEW");
         EXPECT_TRUE(store);
         auto requests = std::make_shared<std::atomic<int>>(0);

@@ -25,7 +25,6 @@
 #include "declarations/common/DeclarationPrints.h"
 #include "declarations/common/DeclarationStatus.h"
 #include "declarations/common/InsuranceRules.h"
-#include "foundation/IniFile.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/ui/AdvStringGrid.h"
@@ -311,12 +310,7 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
 TEST_F(Windows, RoadOfOneRequest) {
     if (!SoftHsmToken::Available()) GTEST_SKIP() << "SoftHSM2 is not installed";
     SoftHsmToken token;
-    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", kSoftHsmModule);
-    const std::string pin = token.Settings().UserPin;
-    SetSigningControlFactory([pin] {
-        return CreatePkcs11SigningControl(
-            [pin](const std::string&) { return std::optional<std::string>(pin); });
-    });
+    UseSoftHsmKey(token);
 
     main->SetNavigationAction("增员", [] { OpenAddEmployeeDetial(); });
     main->NavigationItem("增员")->click();
