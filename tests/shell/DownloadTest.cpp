@@ -339,4 +339,32 @@ TEST_F(Download, ServerFileNamesAreEncodedIntoTheAddress) {
     EXPECT_FALSE(home.Read("zyb.xls").empty());
 }
 
+// The local agency's switch for showing a broken transfer on screen: every
+// file it builds breaks off half-way, its templates still come whole.
+TEST_F(Download, TheLocalAgencyCanBreakItsFilesOffHalfWay) {
+    FakeAgency cutting;
+    setenv("AGENCY_HOSTILE_REPLY", "cut", 1);
+    agency::InstallAll(cutting, {});
+    unsetenv("AGENCY_HOSTILE_REPLY");
+    const std::string excelUrl = cutting.BaseUrl() + "/sbsb/";
+    // A sealed file, and a query window's export (which comes without a kind).
+    for (const char* kind : {"edc", ""}) {
+        SCOPED_TRACE(kind);
+        agency::PublishDownload(kind, "cut.pdf", std::string(4096, 's'));
+        user.ExpectSave(Target("cut.pdf"));
+        user.ExpectMessage("下载出错！");
+        EXPECT_EQ(
+            TUnitTool::DownloadFile(DownloadServerAddress(excelUrl, kind, "cut.pdf"), "cut.pdf"),
+            "");
+        EXPECT_EQ(user.Prompts().back().Text,
+                  "下载出错！连接在传输途中中断，数据没有完整收到，请稍后再试。");
+        EXPECT_FALSE(fs::exists(home.File("cut.pdf")));
+    }
+
+    user.ExpectSave(Target("zyb.xls"));
+    user.ExpectMessage("下载成功！");
+    TUnitTool::DownloadFile(DownloadServerAddress(excelUrl, "pl", "zyb"), "zyb.xls");
+    EXPECT_FALSE(home.Read("zyb.xls").empty());
+}
+
 }  // namespace

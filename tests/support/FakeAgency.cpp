@@ -322,6 +322,12 @@ void FakeAgency::OnPath(const std::string& path, Handler handler) {
     paths_[path] = std::move(handler);
 }
 
+FakeAgency::Handler FakeAgency::PathHandler(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = paths_.find(path);
+    return it == paths_.end() ? Handler() : it->second;
+}
+
 Reply FakeAgency::Dispatch(const RecordedRequest& request) {
     Handler handler;
     {

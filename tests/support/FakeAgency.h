@@ -102,6 +102,8 @@ public:
     Handler ActionHandler(const std::string& action) const;
     // Answers any method at a path (downloads, region configuration...).
     void OnPath(const std::string& path, Handler handler);
+    // The handler of a path (empty when none).
+    Handler PathHandler(const std::string& path) const;
 
     std::vector<RecordedRequest> Requests() const;
     RecordedRequest LastRequest() const;

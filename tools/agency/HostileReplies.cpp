@@ -3,7 +3,9 @@
 // EntityExpansionReply() instead of the declarations it keeps
 // (AGENCY_HOSTILE_REPLY=entity scripts/run, then open 增员). With
 // AGENCY_HOSTILE_REPLY=lost every second upload of additions is stored but
-// answered with bytes that are no reply (批量增员 of more than 40 rows).
+// answered with bytes that are no reply (批量增员 of more than 40 rows). With
+// AGENCY_HOSTILE_REPLY=cut every exported or sealed file the program fetches
+// breaks off half-way (导出 or 盖章导出 of a query with records).
 #include "agency/HostileReplies.h"
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <memory>
 
 #include "agency/AgencyRegistry.h"
+#include "agency/SharedWindowActions.h"
 
 namespace pwmt::agency {
 
@@ -49,13 +52,26 @@ void InstallHostileReplies(pwmt::test::FakeAgency& agency, const RegionServerOpt
                             if (++*uploads % 2 == 0) reply.Body = "<html>Proxy Error";
                             return reply;
                         });
+    } else if (std::strcmp(which, "cut") == 0) {
+        // The headers announce the whole file; half of it arrives, then the
+        // connection closes. Templates still download whole.
+        const pwmt::test::FakeAgency::Handler serve = agency.PathHandler(kDownloadPath);
+        if (!serve) return;
+        agency.OnPath(kDownloadPath, [serve](const pwmt::test::RecordedRequest& request) {
+            pwmt::test::Reply reply = serve(request);
+            const auto query = request.QueryFields();
+            const auto kind = query.find("t");
+            const bool isTemplate = kind != query.end() && kind->second == "pl";
+            if (!isTemplate && reply.Status == 200) reply.BreakAfter = reply.Body.size() / 2;
+            return reply;
+        });
     }
 }
 
 }  // namespace
 
-// Installed after the additions part ("hostile" sorts after "additions"), so
-// its answer replaces theirs.
-static bool registered = RegisterInstaller("hostile-replies", &InstallHostileReplies);
+// '~' sorts after every part's name: installed last, its answers replace
+// the parts' own.
+static bool registered = RegisterInstaller("~hostile-replies", &InstallHostileReplies);
 
 }  // namespace pwmt::agency

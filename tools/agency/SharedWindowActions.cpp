@@ -97,7 +97,7 @@ void InstallSharedWindows(FakeAgency& agency, const RegionServerOptions&) {
                     [roster = StaffRosterOf(agency)](const RecordedRequest& r) {
                         return PersonLookup(roster, r);
                     });
-    agency.OnPath("/sbsb/yl_downfile.jsp", DownloadByName);
+    agency.OnPath(kDownloadPath, DownloadByName);
 }
 
 const bool registered = RegisterInstaller("shared-windows", &InstallSharedWindows);

@@ -10,6 +10,9 @@
 
 namespace pwmt::agency {
 
+// Where the download server answers.
+inline constexpr char kDownloadPath[] = "/sbsb/yl_downfile.jsp";
+
 void PublishDownload(const std::string& kind, const std::string& name, std::string bytes);
 
 // A one-sheet workbook (.xlsx bytes): the titles in row 1, the rows below,
