@@ -28,6 +28,21 @@ inline std::string Part(const std::string& file, const char* name) {
     return out;
 }
 
+// Every part of an .xlsx by name; empty when the file cannot be opened.
+inline std::map<std::string, std::string> AllParts(const std::string& file) {
+    std::map<std::string, std::string> parts;
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    if (!z) return parts;
+    const zip_int64_t entries = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+        if (name) parts[name] = Part(file, name);
+    }
+    zip_discard(z);
+    return parts;
+}
+
 // The parts of a minimal .xlsx of one sheet "S" holding `sheetData`; a test
 // replaces or adds parts by name.
 inline std::map<std::string, std::string> MinimalXlsxParts(const std::string& sheetData) {

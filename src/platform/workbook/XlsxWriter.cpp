@@ -167,7 +167,7 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
 
     Book book;
     lxw_workbook_options options = {};
-    options.constant_memory = LXW_FALSE;
+    options.constant_memory = LXW_TRUE;
     book.wb = workbook_new_opt(temp.path.c_str(), &options);
     if (!book.wb) throw WorkbookError(Failed(path, "无法创建工作簿"));
     lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
@@ -214,26 +214,30 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
                              formatFor(false, HorizontalAlign::General));
     }
 
-    std::set<std::pair<int, int>> written;
-    for (const auto& [rc, text] : sheet.Cells) {
-        auto a = sheet.Align.find(rc);
-        lxw_format* f = formatFor(sheet.TextColumns.count(rc.second) > 0,
-                                  a == sheet.Align.end() ? HorizontalAlign::General : a->second);
-        lxw_error e =
-            worksheet_write_string(ws, static_cast<lxw_row_t>(rc.first - 1),
-                                   static_cast<lxw_col_t>(rc.second - 1), text.c_str(), f);
+    // Rows go out in order and are not kept (the library's constant-memory
+    // mode, which writes strings inline): the cells and the aligned blanks
+    // are merged, both being in row order.
+    auto cell = sheet.Cells.begin();
+    auto aligned = sheet.Align.begin();
+    while (cell != sheet.Cells.end() || aligned != sheet.Align.end()) {
+        const bool takeCell = cell != sheet.Cells.end() &&
+                              (aligned == sheet.Align.end() || cell->first <= aligned->first);
+        const std::pair<int, int> rc = takeCell ? cell->first : aligned->first;
+        const bool alignedHere = aligned != sheet.Align.end() && aligned->first == rc;
+        const HorizontalAlign align = alignedHere ? aligned->second : HorizontalAlign::General;
+        lxw_format* f = formatFor(sheet.TextColumns.count(rc.second) > 0, align);
+        const auto row = static_cast<lxw_row_t>(rc.first - 1);
+        const auto column = static_cast<lxw_col_t>(rc.second - 1);
+        // Aligned cells that hold nothing keep their alignment for later typing.
+        const lxw_error e = takeCell
+                                ? worksheet_write_string(ws, row, column, cell->second.c_str(), f)
+                                : worksheet_write_blank(ws, row, column, f);
         if (e != LXW_NO_ERROR)
             throw WorkbookError(Failed(path, "第" + std::to_string(rc.first) + "行第" +
                                                  std::to_string(rc.second) + "列无法写入（" +
                                                  lxw_strerror(e) + "）"));
-        written.insert(rc);
-    }
-    // Aligned cells that hold nothing keep their alignment for later typing.
-    for (const auto& [rc, align] : sheet.Align) {
-        if (written.count(rc)) continue;
-        worksheet_write_blank(ws, static_cast<lxw_row_t>(rc.first - 1),
-                              static_cast<lxw_col_t>(rc.second - 1),
-                              formatFor(sheet.TextColumns.count(rc.second) > 0, align));
+        if (takeCell) ++cell;
+        if (alignedHere) ++aligned;
     }
 
     lxw_workbook* wb = book.wb;

@@ -76,7 +76,8 @@ TEST_F(WorkbookWriterTest, EveryValueReadsBackAsTheTextWritten) {
     w.SetColumnTextFormat(2);
     w.SetColumnWidth(2, 20);
     const char* values[] = {"身份证号码", "110101199003071234", "=1+1", "0012", "3.2E+17",
-                            "",           "2024-03-15",         "@x"};
+                            "",           "2024-03-15",         "@x",   " 前空格",
+                            "后空格 ",    "两行\n文字",          "<&>\"'"};
     int row = 1;
     for (const char* v : values) w.SetCell(row++, 2, v);
     w.Save();
@@ -188,12 +189,8 @@ TEST_F(WorkbookWriterTest, TheCheckOfTheSavedFileRefusesWhatIsNotWhole) {
     flipped[header + sheetName.size() + 200] ^= 0x55;
     EXPECT_FALSE(isWhole(variant("crc.xlsx", flipped)));
 
-    std::map<std::string, std::string> parts;
-    for (const char* name :
-         {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-          "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml"})
-        parts[name] = Part(file, name);
-    ASSERT_FALSE(parts["xl/worksheets/sheet1.xml"].empty());
+    const std::map<std::string, std::string> parts = test::AllParts(file);
+    ASSERT_FALSE(parts.at("xl/worksheets/sheet1.xml").empty());
     auto cutSheet = parts;
     std::string& sheet = cutSheet["xl/worksheets/sheet1.xml"];
     sheet.resize(sheet.size() - 40);
