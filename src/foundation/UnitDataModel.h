@@ -365,6 +365,27 @@ public:
         }
     }
 
+    // The place of the last field of the record with the name (the field
+    // GetValue reads), or -1 when it has none.
+    int LastIn(const TDataRecord& record) {
+        if (record.values_.empty()) return -1;
+        const detail::FieldNames* names = record.names_.get();
+        if (names != names_ || names->Size() != size_) Learn(*names);
+        if (ids_.empty()) return -1;
+        const int count = record.Count();
+        if (record.idBytes_ == 0) {
+            for (size_t k = ids_.size(); k-- > 0;)
+                if (ids_[k] < count) return ids_[k];
+            return -1;
+        }
+        for (int i = count; i-- > 0;) {
+            const int id = record.IdAt(i);
+            for (int wanted : ids_)
+                if (wanted == id) return i;
+        }
+        return -1;
+    }
+
 private:
     void Learn(const detail::FieldNames& names);
 

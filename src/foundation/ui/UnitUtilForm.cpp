@@ -14,16 +14,6 @@ namespace pwmt {
 namespace {
 const char kLogClass[] = "TASCUtilForm";
 
-// Index of the field a record's GetValue would read; hint is where the field
-// stood in the previous record (replies keep one field order).
-int FieldIndex(const TDataRecord& record, const std::string& field, int hint) {
-    if (hint >= 0 && hint < record.Count() && SameTextAscii(record.GetName(hint), field))
-        return hint;
-    for (int i = record.Count(); i-- > 0;)
-        if (SameTextAscii(record.GetName(i), field)) return i;
-    return -1;
-}
-
 void FillCombo(QComboBox* box, const TDataTable* table, const std::string& listName,
                const std::string& textTitle, const std::string& codeTitle) {
     if (!box) return;
@@ -96,19 +86,21 @@ bool TUtilForm::SetGridByTable(const std::string& listName, AdvStringGrid* grid,
     const int firstRow = grid->FixedRows();
     if (records > 0) {
         grid->SetRowCount(firstRow + records);
-        std::vector<int> hints(fields.size(), -1);
+        // The field a record's GetValue would read, found by the table's
+        // name ids: the names are compared once, not once per record.
+        std::vector<FieldsNamed> places;
+        places.reserve(fields.size());
+        for (const std::string& field : fields) places.emplace_back(field);
         AdvStringGrid::BulkUpdate bulk(grid);
         for (int r = 0; r < records; ++r) {
             const TDataRecord& record = *table->GetRecord(r);
             const int row = firstRow + r;
             if (grid->FixedCols() == 2) grid->PutNewCell(1, row, std::to_string(row));
             for (int c = firstCol; c < endCol; ++c) {
-                const std::string& field = fields[static_cast<size_t>(c)];
-                if (field.empty()) continue;
-                int& hint = hints[static_cast<size_t>(c)];
-                hint = FieldIndex(record, field, hint);
-                if (hint < 0) continue;
-                const std::string& value = record.GetObject(hint)->Value;
+                if (fields[static_cast<size_t>(c)].empty()) continue;
+                const int at = places[static_cast<size_t>(c)].LastIn(record);
+                if (at < 0) continue;
+                const std::string& value = record.GetObject(at)->Value;
                 if (value.empty() || SameTextAscii(value, "NULL")) continue;
                 grid->PutNewCell(c, row, value);
             }

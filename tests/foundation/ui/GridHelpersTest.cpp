@@ -8,6 +8,7 @@
 #include "foundation/Clock.h"
 #include "foundation/RecordFixtures.h"
 #include "foundation/UnitCommonExp.h"
+#include "foundation/UnitParseXMLData.h"
 #include "foundation/ui/UnitUtilForm.h"
 #include "support/TempProgramFolder.h"
 
@@ -77,6 +78,41 @@ TEST_F(GridFill, TenRowsBecomeThreeNumberedRowsFilledByTitle) {
     EXPECT_FALSE(grid.RowColor(1).isValid()) << "old row colours are gone";
     EXPECT_EQ(grid.Row(), 1);
     EXPECT_EQ(grid.Cells(2, 0), "姓名") << "titles stay";
+}
+
+// Records as a reply gives them (names shared by the table, some records in
+// an order of their own): every cell holds what the record's GetValue reads,
+// the last of two fields of one name included, whatever the letter case.
+TEST_F(GridFill, ReplyRecordsFillTheCellsTheirGetValueReads) {
+    const std::string reply =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><status>SUCCESS</status>"
+        "<AC1A_LIST><AAC003>张三</AAC003><AAC002>110105194912310021</AAC002>"
+        "<AAC012>01</AAC012><AAC004>1</AAC004></AC1A_LIST>"
+        "<AC1A_LIST><AAC003>李四</AAC003><AAC002>110105194912310048</AAC002>"
+        "<AAC012>02</AAC012><AAC004>2</AAC004></AC1A_LIST>"
+        // Its own order, a field twice (the last counts) and one missing.
+        "<AC1A_LIST><AAC004>1</AAC004><AAC003>王五</AAC003><AAC003>王五二</AAC003>"
+        "<AAC002>11010580010112X</AAC002></AC1A_LIST>"
+        // Lower-case names, a NULL, a field no other record has.
+        "<AC1A_LIST><aac003>赵六</aac003><aac002>NULL</aac002><AAC012>03</AAC012>"
+        "<AAC004>2</AAC004><EXTRA>x</EXTRA></AC1A_LIST>"
+        // Fewer fields than the table's names.
+        "<AC1A_LIST><AAC003>钱七</AAC003></AC1A_LIST>"
+        "</root>";
+    auto tables = TParseXMLData().ParseXMLX(reply);
+    const TDataTable* table = tables->FindTable("AC1A_LIST");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Count(), 5);
+    ASSERT_TRUE(TUtilForm::SetGridByTable("AC1A_LIST", &grid, table));
+    const std::pair<int, const char*> columns[] = {
+        {2, "AAC003"}, {3, "AAC002"}, {5, "AAC012"}, {6, "AAC004"}};
+    for (int r = 0; r < table->Count(); ++r)
+        for (const auto& [col, field] : columns)
+            EXPECT_EQ(grid.Cells(col, r + 1), table->GetRecord(r)->GetValue(field))
+                << "record " << r << " " << field;
+    EXPECT_EQ(ColumnOf(2), (Strings{"张三", "李四", "王五二", "赵六", "钱七"}));
+    EXPECT_EQ(ColumnOf(3), (Strings{"110105194912310021", "110105194912310048",
+                                    "11010580010112X", "", ""}));
 }
 
 TEST_F(GridFill, EmptyTableLeavesOneEmptyRowAndNoTableChangesNothing) {
