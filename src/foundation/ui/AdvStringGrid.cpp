@@ -631,17 +631,75 @@ void AdvStringGrid::SortByColumn(int col, bool ascending) {
     model_->sort(col, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void AdvStringGrid::AutoSizeColumns() { resizeColumnsToContents(); }
+void AdvStringGrid::AutoSizeColumns() {
+    hints_ = ColumnHints();
+    resizeColumnsToContents();
+    hints_.clear();
+}
 
-// The view's own width of a column (the widest size hint of its shown rows,
-// and the grid line), found without laying out every text. A column is as
-// wide as its widest cell, and a cell's width follows from its text's drawn
-// width and whether it holds a check box, growing with the text. So a cell
-// whose text cannot be drawn wider than a text already measured in the
-// column (same box or none) cannot widen it and is not laid out; each
-// distinct text is laid out once.
+namespace {
+// The view's own width of a column (the widest size hint of its shown rows),
+// found without laying out every text. A column is as wide as its widest
+// cell, and a cell's width follows from its text's drawn width and whether it
+// holds a check box, growing with the text. So a cell whose text cannot be
+// drawn wider than a text already measured in the column (same box or none)
+// cannot widen it and is not laid out; each distinct text is laid out once.
+class ColumnSizer {
+public:
+    ColumnSizer(int column, bool useBounds) : column_(column), useBounds_(useBounds) {}
+
+    // false when the font shapes a text wider than its characters and pairs
+    // say: texts skipped so far may be wider, so the column is to be sized
+    // again laying out every text.
+    template <class Hint>
+    bool Take(bool box, std::string_view text, TextWidthBound& bounds, const Hint& sizeHint) {
+        int& wide = widest_[box ? 1 : 0];
+        std::optional<double> bound;
+        if (useBounds_) {
+            bound = bounds.Of(text);
+            // No wider than a text already measured: leaves the column as it is.
+            if (bound && wide >= 0 && std::ceil(*bound) <= wide) return true;
+        }
+        key_.assign(1, box ? '1' : '0');
+        key_.append(text);
+        auto known = measured_.find(key_);
+        if (known == measured_.end())
+            known = measured_.emplace(key_, Measured{sizeHint(column_), -1}).first;
+        Measured& m = known->second;
+        hint_ = std::max(hint_, m.width);
+        if (!bound) return true;
+        if (m.drawn < 0) {
+            const double drawn = bounds.Drawn(text);
+            if (drawn > *bound) return false;
+            m.drawn = static_cast<int>(std::ceil(drawn));
+        }
+        wide = std::max(wide, m.drawn);
+        return true;
+    }
+    int Hint() const { return hint_; }
+
+private:
+    struct Measured {
+        int width;
+        int drawn;  // the text's drawn width, rounded up; -1 without a bound
+    };
+    int column_;
+    bool useBounds_;
+    std::unordered_map<std::string, Measured> measured_;
+    std::string key_;
+    int hint_ = 0;
+    std::array<int, 2> widest_{-1, -1};  // drawn width of the widest text, without and with a box
+};
+}  // namespace
+
 int AdvStringGrid::sizeHintForColumn(int column) const {
     if (column < 0 || column >= model_->columnCount()) return -1;
+    if (static_cast<size_t>(column) < hints_.size() && hints_[static_cast<size_t>(column)] >= 0)
+        return hints_[static_cast<size_t>(column)];
+    return ColumnHint(column, true);
+}
+
+int AdvStringGrid::ColumnHint(int column, bool useBounds) const {
     ensurePolished();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -650,54 +708,59 @@ int AdvStringGrid::sizeHintForColumn(int column) const {
     const QHeaderView* rows = verticalHeader();
     const bool someRowHidden = rows->hiddenSectionCount() > 0;
     const int count = model_->rowCount();
-    struct Measured {
-        int width;
-        int drawn;  // the text's drawn width, rounded up; -1 without a bound
-    };
-    std::unordered_map<std::string, Measured> measured;
-    std::string key;
-    bool boundsHold = true;
-    int hint = 0;
-    std::array<int, 2> widest{-1, -1};  // drawn width of the widest text, without and with a box
+    ColumnSizer sizer(column, useBounds);
     for (int row = 0; row < count; ++row) {
         if (someRowHidden && rows->isSectionHidden(row)) continue;
-        const bool box = model_->FindBox(row, column) != nullptr;
-        const std::string_view text = model_->Text(row, column);
-        int& wide = widest[box ? 1 : 0];
-        std::optional<double> bound;
-        if (boundsHold) {
-            bound = bounds.Of(text);
-            // No wider than a text already measured: leaves the column as it is.
-            if (bound && wide >= 0 && std::ceil(*bound) <= wide) continue;
-        }
-        key.assign(1, box ? '1' : '0');
-        key.append(text);
-        auto known = measured.find(key);
-        if (known == measured.end()) {
-            const QModelIndex index = model_->index(row, column);
-            const int width = itemDelegateForIndex(index)->sizeHint(option, index).width();
-            known = measured.emplace(key, Measured{width, -1}).first;
-        }
-        Measured& m = known->second;
-        hint = std::max(hint, m.width);
-        if (!bound) continue;
-        if (m.drawn < 0) {
-            const double drawn = bounds.Drawn(text);
-            if (drawn > *bound) {
-                // A font that shapes wider than its characters and pairs
-                // say: texts skipped so far may be wider, so start again
-                // laying out every text.
-                boundsHold = false;
-                row = -1;
-                hint = 0;
-                widest = {-1, -1};
-                continue;
-            }
-            m.drawn = static_cast<int>(std::ceil(drawn));
-        }
-        wide = std::max(wide, m.drawn);
+        const auto sizeHint = [&](int col) {
+            const QModelIndex index = model_->index(row, col);
+            return itemDelegateForIndex(index)->sizeHint(option, index).width();
+        };
+        if (!sizer.Take(model_->FindBox(row, column) != nullptr, model_->Text(row, column), bounds,
+                        sizeHint))
+            return ColumnHint(column, false);
     }
-    return showGrid() ? hint + 1 : hint;
+    return showGrid() ? sizer.Hint() + 1 : sizer.Hint();
+}
+
+std::vector<int> AdvStringGrid::ColumnHints() const {
+    const int columns = model_->columnCount();
+    ensurePolished();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    TextWidthBound& bounds = SharedBounds();
+    bounds.UseFont(option.font);
+    const QHeaderView* rows = verticalHeader();
+    const bool someRowHidden = rows->hiddenSectionCount() > 0;
+    const int count = model_->rowCount();
+    std::vector<ColumnSizer> sizers;
+    sizers.reserve(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) sizers.emplace_back(c, true);
+    // Hidden columns are left to the view, which sizes only what it shows.
+    std::vector<bool> skip(static_cast<size_t>(columns), false), again(skip);
+    for (int c = 0; c < columns; ++c) skip[static_cast<size_t>(c)] = isColumnHidden(c);
+    for (int row = 0; row < count; ++row) {
+        if (someRowHidden && rows->isSectionHidden(row)) continue;
+        const auto sizeHint = [&](int col) {
+            const QModelIndex index = model_->index(row, col);
+            return itemDelegateForIndex(index)->sizeHint(option, index).width();
+        };
+        for (int c = 0; c < columns; ++c) {
+            const auto at = static_cast<size_t>(c);
+            if (skip[at] || again[at]) continue;
+            if (!sizers[at].Take(model_->FindBox(row, c) != nullptr, model_->Text(row, c), bounds,
+                                 sizeHint))
+                again[at] = true;
+        }
+    }
+    std::vector<int> hints(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        const auto at = static_cast<size_t>(c);
+        hints[at] = skip[at]     ? -1
+                    : again[at]  ? ColumnHint(c, false)
+                    : showGrid() ? sizers[at].Hint() + 1
+                                 : sizers[at].Hint();
+    }
+    return hints;
 }
 
 void AdvStringGrid::AutoSizeRows() { resizeRowsToContents(); }

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pwmt {
 
@@ -122,6 +123,13 @@ signals:
 private:
     int QtRow(int row) const { return row - fixedRows_; }
     bool IsDataCell(int col, int row) const;
+    // Every column's size hint from one walk over the rows (a row's texts lie
+    // together; a walk per column would fetch every row again).
+    std::vector<int> ColumnHints() const;
+    // One column's, laying out every text when useBounds is false.
+    int ColumnHint(int column, bool useBounds) const;
+    // Set while AutoSizeColumns hands the view the hints found in one walk.
+    std::vector<int> hints_;
 
     AdvStringGridModel* model_;
     int fixedRows_ = 1;
