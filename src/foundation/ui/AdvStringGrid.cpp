@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -632,7 +633,13 @@ void AdvStringGrid::SortByColumn(int col, bool ascending) {
 }
 
 void AdvStringGrid::AutoSizeColumns() {
-    hints_ = ColumnHints();
+    // Hidden columns are left to the view, which sizes only what it shows.
+    std::vector<int> shown;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!isColumnHidden(c)) shown.push_back(c);
+    const std::vector<int> hints = ColumnHints(shown, true);
+    hints_.assign(static_cast<size_t>(model_->columnCount()), -1);
+    for (size_t k = 0; k < shown.size(); ++k) hints_[static_cast<size_t>(shown[k])] = hints[k];
     resizeColumnsToContents();
     hints_.clear();
 }
@@ -696,34 +703,10 @@ int AdvStringGrid::sizeHintForColumn(int column) const {
     if (column < 0 || column >= model_->columnCount()) return -1;
     if (static_cast<size_t>(column) < hints_.size() && hints_[static_cast<size_t>(column)] >= 0)
         return hints_[static_cast<size_t>(column)];
-    return ColumnHint(column, true);
+    return ColumnHints({column}, true).front();
 }
 
-int AdvStringGrid::ColumnHint(int column, bool useBounds) const {
-    ensurePolished();
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    TextWidthBound& bounds = SharedBounds();
-    bounds.UseFont(option.font);
-    const QHeaderView* rows = verticalHeader();
-    const bool someRowHidden = rows->hiddenSectionCount() > 0;
-    const int count = model_->rowCount();
-    ColumnSizer sizer(column, useBounds);
-    for (int row = 0; row < count; ++row) {
-        if (someRowHidden && rows->isSectionHidden(row)) continue;
-        const auto sizeHint = [&](int col) {
-            const QModelIndex index = model_->index(row, col);
-            return itemDelegateForIndex(index)->sizeHint(option, index).width();
-        };
-        if (!sizer.Take(model_->FindBox(row, column) != nullptr, model_->Text(row, column), bounds,
-                        sizeHint))
-            return ColumnHint(column, false);
-    }
-    return showGrid() ? sizer.Hint() + 1 : sizer.Hint();
-}
-
-std::vector<int> AdvStringGrid::ColumnHints() const {
-    const int columns = model_->columnCount();
+std::vector<int> AdvStringGrid::ColumnHints(const std::vector<int>& columns, bool useBounds) const {
     ensurePolished();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -733,33 +716,39 @@ std::vector<int> AdvStringGrid::ColumnHints() const {
     const bool someRowHidden = rows->hiddenSectionCount() > 0;
     const int count = model_->rowCount();
     std::vector<ColumnSizer> sizers;
-    sizers.reserve(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) sizers.emplace_back(c, true);
-    // Hidden columns are left to the view, which sizes only what it shows.
-    std::vector<bool> skip(static_cast<size_t>(columns), false), again(skip);
-    for (int c = 0; c < columns; ++c) skip[static_cast<size_t>(c)] = isColumnHidden(c);
-    for (int row = 0; row < count; ++row) {
-        if (someRowHidden && rows->isSectionHidden(row)) continue;
-        const auto sizeHint = [&](int col) {
-            const QModelIndex index = model_->index(row, col);
-            return itemDelegateForIndex(index)->sizeHint(option, index).width();
-        };
-        for (int c = 0; c < columns; ++c) {
-            const auto at = static_cast<size_t>(c);
-            if (skip[at] || again[at]) continue;
-            if (!sizers[at].Take(model_->FindBox(row, c) != nullptr, model_->Text(row, c), bounds,
-                                 sizeHint))
-                again[at] = true;
+    sizers.reserve(columns.size());
+    for (int c : columns) sizers.emplace_back(c, useBounds);
+    // One walk for all columns; a column whose bounds did not hold is walked
+    // again laying out every text.
+    std::vector<size_t> walk(columns.size());
+    std::iota(walk.begin(), walk.end(), size_t{0});
+    while (!walk.empty()) {
+        std::vector<bool> failed(columns.size(), false);
+        for (int row = 0; row < count; ++row) {
+            if (someRowHidden && rows->isSectionHidden(row)) continue;
+            const auto sizeHint = [&](int col) {
+                const QModelIndex index = model_->index(row, col);
+                return itemDelegateForIndex(index)->sizeHint(option, index).width();
+            };
+            for (size_t k : walk) {
+                if (failed[k]) continue;
+                const int c = columns[k];
+                failed[k] = !sizers[k].Take(model_->FindBox(row, c) != nullptr,
+                                            model_->Text(row, c), bounds, sizeHint);
+            }
         }
+        std::vector<size_t> again;
+        for (size_t k : walk)
+            if (failed[k]) {
+                sizers[k] = ColumnSizer(columns[k], false);
+                again.push_back(k);
+            }
+        walk.swap(again);
     }
-    std::vector<int> hints(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-        const auto at = static_cast<size_t>(c);
-        hints[at] = skip[at]     ? -1
-                    : again[at]  ? ColumnHint(c, false)
-                    : showGrid() ? sizers[at].Hint() + 1
-                                 : sizers[at].Hint();
-    }
+    std::vector<int> hints;
+    hints.reserve(columns.size());
+    for (const ColumnSizer& sizer : sizers)
+        hints.push_back(showGrid() ? sizer.Hint() + 1 : sizer.Hint());
     return hints;
 }
 

@@ -123,11 +123,10 @@ signals:
 private:
     int QtRow(int row) const { return row - fixedRows_; }
     bool IsDataCell(int col, int row) const;
-    // Every column's size hint from one walk over the rows (a row's texts lie
-    // together; a walk per column would fetch every row again).
-    std::vector<int> ColumnHints() const;
-    // One column's, laying out every text when useBounds is false.
-    int ColumnHint(int column, bool useBounds) const;
+    // The size hints of the columns from one walk over the rows (a row's
+    // texts lie together; a walk per column would fetch every row again),
+    // laying out every text when useBounds is false.
+    std::vector<int> ColumnHints(const std::vector<int>& columns, bool useBounds) const;
     // Set while AutoSizeColumns hands the view the hints found in one walk.
     std::vector<int> hints_;
 

@@ -111,8 +111,8 @@ TEST_F(GridFill, ReplyRecordsFillTheCellsTheirGetValueReads) {
             EXPECT_EQ(grid.Cells(col, r + 1), table->GetRecord(r)->GetValue(field))
                 << "record " << r << " " << field;
     EXPECT_EQ(ColumnOf(2), (Strings{"张三", "李四", "王五二", "赵六", "钱七"}));
-    EXPECT_EQ(ColumnOf(3), (Strings{"110105194912310021", "110105194912310048",
-                                    "11010580010112X", "", ""}));
+    EXPECT_EQ(ColumnOf(3),
+              (Strings{"110105194912310021", "110105194912310048", "11010580010112X", "", ""}));
 }
 
 TEST_F(GridFill, EmptyTableLeavesOneEmptyRowAndNoTableChangesNothing) {

@@ -75,9 +75,12 @@ TEST_F(WorkbookWriterTest, EveryValueReadsBackAsTheTextWritten) {
     w.SetHorizontalAlignment("A1:E1", HorizontalAlign::Center);
     w.SetColumnTextFormat(2);
     w.SetColumnWidth(2, 20);
-    const char* values[] = {"身份证号码", "110101199003071234", "=1+1", "0012", "3.2E+17",
-                            "",           "2024-03-15",         "@x",   " 前空格",
-                            "后空格 ",    "两行\n文字",          "<&>\"'"};
+    const char* values[] = {"身份证号码", "110101199003071234",
+                            "=1+1",       "0012",
+                            "3.2E+17",    "",
+                            "2024-03-15", "@x",
+                            " 前空格",    "后空格 ",
+                            "两行\n文字", "<&>\"'"};
     int row = 1;
     for (const char* v : values) w.SetCell(row++, 2, v);
     w.Save();
