@@ -1,13 +1,11 @@
-#include <sys/resource.h>
-
 #include <QFile>
 #include <QThread>
 #include <atomic>
-#include <csignal>
 #include <functional>
 
 #include "foundation/ProgramFolder.h"
 #include "shell/ShellFixture.h"
+#include "support/FileSizeLimit.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -428,19 +426,11 @@ TEST_F(RegionLogin, AFailedWriteIsToldOnceAndTheLoginGoesOn) {
 TEST_F(RegionLogin, AFullDiskIsToldOnceAFileAndTheLoginGoesOn) {
     // Every write past the first byte fails (EFBIG), as on a full disk.
     {
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit full = old;
-        full.rlim_cur = 1;
-        ::setrlimit(RLIMIT_FSIZE, &full);
+        ScopedFileSizeLimit full(1);
         user.ExpectMessage("无法保存所选地区");
         user.ExpectMessage("无法保存更新清单");
         user.ExpectMessage("无法保存服务器地址");
-        const DownFileResult result = Run();
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_EQ(result, DownFileResult::Success);
+        EXPECT_EQ(Run(), DownFileResult::Success);
     }
     const auto prompts = user.Prompts();
     ASSERT_EQ(prompts.size(), 3u);

@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstring>
@@ -254,11 +255,20 @@ std::string ReplaceFileQuestion(const std::string& path) {
 void ReportEngine::RenderPdf(const std::string& path) const {
     if (!hasReport_) throw ReportError("no report selected");
     PageCount();  // checks the table before a file is made
-    QPdfWriter writer(QString::fromStdString(path));
-    writer.setTitle(QString::fromStdString(DocumentTitle()));
-    writer.setCreator(QStringLiteral("PWMT"));
-    writer.setPageLayout(Layout());
-    Paint(writer);
+    // Written beside the target and renamed over it once whole: a failure
+    // half-way (a full disk) leaves the file that was there.
+    QSaveFile out(QString::fromStdString(path));
+    if (!out.open(QIODevice::WriteOnly))
+        throw ReportError("cannot write " + path + ": " + out.errorString().toStdString());
+    {
+        QPdfWriter writer(&out);
+        writer.setTitle(QString::fromStdString(DocumentTitle()));
+        writer.setCreator(QStringLiteral("PWMT"));
+        writer.setPageLayout(Layout());
+        Paint(writer);
+    }
+    if (!out.commit())
+        throw ReportError("cannot write " + path + ": " + out.errorString().toStdString());
 }
 
 QPageLayout ReportEngine::Layout() const {

@@ -2,7 +2,6 @@
 // made by LibreOffice, the local agency's row check, the scripted or the
 // SoftHSM2 key, and the error workbook read back with the reader.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -11,7 +10,6 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -35,6 +33,7 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_ErrorMessage.h"
+#include "support/FileSizeLimit.h"
 #include "support/qt/BatchImportFixture.h"
 #include "support/qt/MainWindowTestAccess.h"
 
@@ -417,15 +416,8 @@ TEST_F(BatchImport, TheErrorWorkbookHoldsOnlyTheRejectedRows) {
     user.ExpectSave(file);
     user.ExpectMessage("错误信息导出失败！");
     {
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit full = old;
-        full.rlim_cur = 1024;
-        ::setrlimit(RLIMIT_FSIZE, &full);
+        ScopedFileSizeLimit full(1024);
         window->btnErrorExportClick();
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
     }
     EXPECT_NE(user.Prompts().back().Text.find(file), std::string::npos)
         << user.Prompts().back().Text;

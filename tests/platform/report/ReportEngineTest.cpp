@@ -19,6 +19,7 @@
 #include "foundation/ui/DownloadFolder.h"
 #include "platform/report/PdfText.h"
 #include "platform/report/ReportEngine.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempProgramFolder.h"
 #include "support/qt/ModalHelpers.h"
@@ -75,6 +76,34 @@ TEST_F(ReportEngineTest, AListReportPagesItsRowsAndPrintsParameters) {
                           "第2页 共2页", "企业职工基本养老保险参保人员增加申报表"})
         EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
     EXPECT_EQ(text.find("{"), std::string::npos);  // no placeholder left
+}
+
+// A PDF over an earlier file replaces it only when written whole: on a disk
+// that fills half-way the print fails and the earlier file stays as it was,
+// with nothing left beside it.
+TEST_F(ReportEngineTest, APdfReplacesAnEarlierFileOnlyWhenWrittenWhole) {
+    FillList(9);
+    engine_.SelectReport("ZengYuanReport0");
+    const std::string file = Pdf("list.pdf");
+    std::ofstream(file, std::ios::binary) << "earlier list";
+    const auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(fs::path(file).parent_path()))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = files();
+    {
+        test::ScopedFileSizeLimit full(1024);
+        EXPECT_THROW(engine_.RenderPdf(file), ReportError);
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier list");
+    EXPECT_EQ(files(), before);
+
+    engine_.RenderPdf(file);
+    EXPECT_EQ(test::PdfPageCount(file), 2);
+    EXPECT_EQ(files(), before);
 }
 
 TEST_F(ReportEngineTest, AFormReportMakesOnePagePerRecord) {

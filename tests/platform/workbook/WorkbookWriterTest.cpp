@@ -1,21 +1,21 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/WorkbookModule.h"
+#include "support/FileSizeLimit.h"
 #include "support/WorkbookParts.h"
 
 namespace pwmt {
 namespace {
 
 using test::Part;
+using test::ScopedFileSizeLimit;
 
 std::string Bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -23,27 +23,6 @@ std::string Bytes(const std::filesystem::path& file) {
     out << in.rdbuf();
     return out.str();
 }
-
-// Files a process may write are cut at `bytes` while it lives: every write past
-// that fails (EFBIG) as on a full disk, also for root.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 // A workbook of many distinct cells (a compressed size far above 8 KB).
 void FillLarge(WorkbookWriter& w) {
