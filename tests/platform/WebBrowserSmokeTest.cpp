@@ -43,6 +43,20 @@ Reply Page(const std::string& html) {
     return r;
 }
 
+// A browser filling a shown host of 600 x 400, the page at url loaded; null
+// when the page did not load.
+WebBrowser* LoadedBrowser(QWidget& host, const std::string& url) {
+    host.resize(600, 400);
+    WebBrowser* browser = CreateEngineBrowser(&host);
+    browser->resize(600, 400);
+    host.show();
+    bool loaded = false;
+    QObject listening;
+    QObject::connect(browser, &WebBrowser::DocumentComplete, &listening, [&] { loaded = true; });
+    browser->Navigate(QString::fromStdString(url));
+    return WaitFor([&] { return loaded; }) ? browser : nullptr;
+}
+
 TEST(EngineBrowser, LoadsSteersOpensWindowsAndCloses) {
     FakeAgency server;
     server.OnPath("/a.html", [](const RecordedRequest&) {
@@ -208,14 +222,8 @@ TEST_P(EnginePrint, PdfHoldsThePagesWords) {
             "<button id=p onclick='window.print()'>打印</button></body></html>");
     });
     QWidget host;
-    host.resize(600, 400);
-    WebBrowser* browser = CreateEngineBrowser(&host);
-    browser->resize(600, 400);
-    host.show();
-    bool loaded = false;
-    QObject::connect(browser, &WebBrowser::DocumentComplete, [&] { loaded = true; });
-    browser->Navigate(QString::fromStdString(server.BaseUrl()) + "/detail.html");
-    ASSERT_TRUE(WaitFor([&] { return loaded; }));
+    WebBrowser* browser = LoadedBrowser(host, server.BaseUrl() + "/detail.html");
+    ASSERT_NE(browser, nullptr);
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath("明细.pdf");
@@ -262,14 +270,8 @@ TEST(EngineBrowser, ThePreviewShowsEveryButtonOfItsToolbar) {
         return Page("<html><head><title>盖章文件查询</title></head><body>列表</body></html>");
     });
     QWidget host;
-    host.resize(600, 400);
-    WebBrowser* browser = CreateEngineBrowser(&host);
-    browser->resize(600, 400);
-    host.show();
-    bool loaded = false;
-    QObject::connect(browser, &WebBrowser::DocumentComplete, [&] { loaded = true; });
-    browser->Navigate(QString::fromStdString(server.BaseUrl()) + "/p.html");
-    ASSERT_TRUE(WaitFor([&] { return loaded; }));
+    WebBrowser* browser = LoadedBrowser(host, server.BaseUrl() + "/p.html");
+    ASSERT_NE(browser, nullptr);
 
     QSize shown, needed;
     std::vector<std::string> hidden;

@@ -139,15 +139,7 @@ TEST_F(WageStatistics, PrintNumbersRowsAndPicksTheReportPerPage) {
 TEST_F(WageStatistics, EachPageProposesAFileOfItsOwn) {
     fs::copy(PWMT_REPORTS_SOURCE_DIR, home.File("Reports"));
     QueryYear(y0);
-    auto proposal = [&] {
-        std::string proposed;
-        onNextModal([&](QWidget* d) {
-            proposed = Child<QLineEdit>(d, "edtFileName")->text().toStdString();
-            d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
-        });
-        w->BitBtn_Detail()->click();
-        return fs::path(proposed).filename().string();
-    };
+    auto proposal = [&] { return ProposedPrintFile([&] { w->BitBtn_Detail()->click(); }); };
     const std::string first = proposal();
     Child<QPushButton>(w, "BtnNext")->click();
     Child<QPushButton>(w, "BtnNext")->click();

@@ -17,6 +17,7 @@
 #include "agency/HostileReplies.h"
 #include "business/SealedExport.h"
 #include "declarations/additions/AdditionsFixture.h"
+#include "declarations/additions/NewEntryFixture.h"
 #include "declarations/additions/Unit_AddEmployeeDetial.h"
 #include "declarations/additions/Unit_EditAddEmpleyeeInfo.h"
 #include "declarations/additions/Unit_SendAddEmployeeInfo.h"
@@ -246,13 +247,7 @@ TEST_F(AdditionListWindow, AReplyDeclaringADocumentTypeIsRefusedAndNothingIsLost
     OneDeclaration();
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
     QApplication::processEvents();
-    auto* entry = new TForm_EditAddEmpleyeeInfo();
-    AdditionRecord seed;
-    seed.UnitNo = kUnit;
-    seed.AddDate = seed.PensionDate = "2026-03-05";
-    seed.AgencyCode = "857100";
-    entry->SetUpNew(seed);
-    entry->show();
+    TForm_EditAddEmpleyeeInfo* entry = ShowNewEntry();
     Child<QLineEdit>(entry, "edtIDD")->setText("110101199003074514");
 
     agency.OnAction("QUERY_AC6C", [](const RecordedRequest&) {

@@ -281,13 +281,7 @@ TEST_F(Windows, PrintButtonsRenderTheListRows) {
     ListRows({"0", "2", "0"});
     list->BitBtn_QueryClick();
     // The first-enrolment list prints the same form: the file named by this list.
-    std::string proposed;
-    onNextModal([&](QWidget* d) {
-        proposed = Child<QLineEdit>(d, "edtFileName")->text().toStdString();
-        d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
-    });
-    Child<QPushButton>(list, "btnPrint")->click();
-    EXPECT_EQ(std::filesystem::path(proposed).filename().string(),
+    EXPECT_EQ(ProposedPrintFile([&] { Child<QPushButton>(list, "btnPrint")->click(); }),
               "企业职工基本养老保险参保人员增加申报表（新增参保员工信息）.pdf");
     const std::string listPdf = home.File("list.pdf").string();
     onNextPrintToFile(listPdf);

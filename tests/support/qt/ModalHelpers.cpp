@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 
 namespace pwmt::test {
@@ -41,6 +42,16 @@ void onNextPrintToFile(const std::string& file) {
         w->findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(file));
         w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
+}
+
+std::string ProposedPrintFile(const std::function<void()>& print) {
+    std::string proposed;
+    onNextModal([&](QWidget* w) {
+        proposed = w->findChild<QLineEdit*>("edtFileName")->text().toStdString();
+        w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    print();
+    return std::filesystem::path(proposed).filename().string();
 }
 
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs) {

@@ -15,6 +15,10 @@ void onNextModal(std::function<void(QWidget*)> fn, int timeoutMs = 5000);
 // Answers the next output-options dialog of a print: to the PDF file `file`.
 void onNextPrintToFile(const std::string& file);
 
+// The file name the output-options dialog proposes when print() opens it;
+// the dialog is cancelled.
+std::string ProposedPrintFile(const std::function<void()>& print);
+
 // Processes events until cond() holds; false on time-out.
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
 
