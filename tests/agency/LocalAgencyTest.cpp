@@ -18,7 +18,9 @@
 #include <set>
 
 #include "agency/Ac6aStore.h"
+#include "agency/AgencyRegistry.h"
 #include "agency/Dictionary.h"
+#include "agency/HostileReplies.h"
 #include "agency/Persons.h"
 #include "agency/QueryData.h"
 #include "agency/StaffRoster.h"
@@ -702,3 +704,39 @@ TEST_F(LocalAgency, ServerPagesShowWhatTheirWindowsAreFor) {
 }
 
 }  // namespace
+
+// The switch that shows a long list: 100,000 invented additions after the
+// stored ones, each a person of its own with a valid ID.
+TEST(LocalAgencySwitches, ManyServesAHundredThousandValidAdditions) {
+    const auto rows = agency::ManyAdditionRows(kUnit, 100000);
+    ASSERT_EQ(rows.size(), 100000u);
+    std::set<std::string> ids;
+    for (const auto& [table, record] : rows) {
+        ASSERT_EQ(table, "AC6C_LIST");
+        std::map<std::string, std::string> fields(record.begin(), record.end());
+        const std::string& id = fields["AAC002"];
+        ASSERT_TRUE(TUtilFormCore::CheckIdCardFormat(id) &&
+                    TUtilFormCore::CheckIdCardCheckDigit(id))
+            << id;
+        ids.insert(id);
+        ASSERT_EQ(fields["AAB001"], kUnit);
+    }
+    EXPECT_EQ(ids.size(), rows.size());
+
+    FakeAgency many;
+    setenv("AGENCY_HOSTILE_REPLY", "many", 1);
+    agency::InstallAll(many, {});
+    unsetenv("AGENCY_HOSTILE_REPLY");
+    httplib::Client client("127.0.0.1", many.Port());
+    client.set_read_timeout(std::chrono::minutes(2));
+    const auto answer = client.Post(FakeAgency::EndpointPath(),
+                                    std::string("action=QUERY_AC6C&CHECK=9&UNIT_NO=") + kUnit,
+                                    "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer && answer->status == 200);
+    const std::string& reply = answer->body;
+    size_t records = 0;
+    for (size_t at = reply.find("<AC6C_LIST>"); at != std::string::npos;
+         at = reply.find("<AC6C_LIST>", at + 1))
+        ++records;
+    EXPECT_EQ(records, 100000u);
+}

@@ -5,13 +5,16 @@
 // AGENCY_HOSTILE_REPLY=lost every second upload of additions is stored but
 // answered with bytes that are no reply (批量增员 of more than 40 rows). With
 // AGENCY_HOSTILE_REPLY=cut every exported or sealed file the program fetches
-// breaks off half-way (导出 or 盖章导出 of a query with records).
+// breaks off half-way (导出 or 盖章导出 of a query with records). With
+// AGENCY_HOSTILE_REPLY=many the additions list (增员) holds 100,000 invented
+// declarations besides the stored ones, to see a long list painted and sized.
 #include "agency/HostileReplies.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "agency/AgencyRegistry.h"
 #include "agency/SharedWindowActions.h"
@@ -26,6 +29,55 @@ std::string EntityExpansionReply() {
         "<AAC003>";
     for (int i = 0; i < 3000; ++i) xml += "&x;";
     return xml + "</AAC003><BAEBA7>S1</BAEBA7></AC6C_LIST></root>";
+}
+
+std::vector<pwmt::test::XmlElement> ManyAdditionRows(const std::string& unit, int count) {
+    // Names of every width the list meets, a widening pair among them.
+    static const char* const kNames[] = {"张三",       "李四",    "欧阳明月", "王五",
+                                         "司马相如文", "Staff李", "Cliff王",  "阿依古丽·买买提",
+                                         "赵六"};
+    static const char kCheck[] = "10X98765432";
+    static const int kWeight[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    std::vector<pwmt::test::XmlElement> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        char body[18];
+        // Birth dates by the thousand, sequence numbers within: one ID a row.
+        const int thousand = i / 1000;
+        std::snprintf(body, sizeof body, "3701%02d%04d%02d%02d%03d", thousand % 90 + 1,
+                      1960 + thousand % 40, thousand / 40 % 12 + 1, i % 28 + 1, i % 1000);
+        int sum = 0;
+        for (int k = 0; k < 17; ++k) sum += (body[k] - '0') * kWeight[k];
+        std::string id(body, 17);
+        id += kCheck[sum % 11];
+        char personal[16], serial[16];
+        std::snprintf(personal, sizeof personal, "8%09d", i);
+        std::snprintf(serial, sizeof serial, "M%08d", i);
+        pwmt::test::XmlRecord row = {{"AAB001", unit},
+                                     {"AAC001", personal},
+                                     {"AAC002", id},
+                                     {"AAC003", kNames[i % std::size(kNames)]},
+                                     {"BAEAF2", "2020-01-01"},
+                                     {"BAEAF1", "参保缴费"},
+                                     {"BAEAP2", ""},
+                                     {"BAEAP1", ""},
+                                     {"BAEAP4", ""},
+                                     {"BAEAP3", ""},
+                                     {"BAEAP6", ""},
+                                     {"BAEAP5", ""},
+                                     {"BAEAP8", ""},
+                                     {"BAEAP7", ""},
+                                     {"BAEAD0", "2026-12-01"},
+                                     {"AAB034", "370100"},
+                                     {"BAEAQ6", "0"},
+                                     {"BAEA87", ""},
+                                     {"BAEA89", ""},
+                                     {"BAEBA7", serial},
+                                     {"BAEA88", i % 3 == 0 ? "3" : "2"},
+                                     {"AAE037", ""}};
+        rows.emplace_back("AC6C_LIST", std::move(row));
+    }
+    return rows;
 }
 
 namespace {
@@ -52,6 +104,38 @@ void InstallHostileReplies(pwmt::test::FakeAgency& agency, const RegionServerOpt
                             if (++*uploads % 2 == 0) reply.Body = "<html>Proxy Error";
                             return reply;
                         });
+    } else if (std::strcmp(which, "many") == 0) {
+        // The invented rows follow the stored ones; the reply is built once
+        // per unit (about 100 MB of GBK), then served from memory.
+        const pwmt::test::FakeAgency::Handler query = agency.ActionHandler("QUERY_AC6C");
+        if (!query) return;
+        struct Cache {
+            std::mutex Lock;
+            std::string Unit;
+            std::vector<pwmt::test::XmlElement> Rows;
+        };
+        auto cache = std::make_shared<Cache>();
+        agency.OnAction("QUERY_AC6C", [query, cache](const pwmt::test::RecordedRequest& request) {
+            pwmt::test::Reply stored = query(request);
+            const auto fields = request.Fields();
+            const auto unit = fields.find("UNIT_NO");
+            const std::string unitNo = unit == fields.end() ? "" : unit->second;
+            std::lock_guard lock(cache->Lock);
+            if (cache->Rows.empty() || cache->Unit != unitNo) {
+                cache->Rows = ManyAdditionRows(unitNo, 100000);
+                cache->Unit = unitNo;
+            }
+            // The stored declarations are few; the invented ones go after them.
+            pwmt::test::Reply reply = pwmt::test::XmlReply(cache->Rows);
+            if (stored.Status == 200 && stored.Body.find("AC6C_LIST") != std::string::npos) {
+                const size_t from = stored.Body.find("<AC6C_LIST>");
+                const size_t to = stored.Body.rfind("</AC6C_LIST>");
+                const size_t at = reply.Body.find("<AC6C_LIST>");
+                if (from != std::string::npos && to != std::string::npos && at != std::string::npos)
+                    reply.Body.insert(at, stored.Body.substr(from, to + 12 - from));
+            }
+            return reply;
+        });
     } else if (std::strcmp(which, "cut") == 0) {
         // The headers announce the whole file; half of it arrives, then the
         // connection closes. Templates still download whole.

@@ -2,6 +2,9 @@
 // Replies no agency sends, for showing how the program meets them. Test
 // tooling of the local agency.
 #include <string>
+#include <vector>
+
+#include "support/FakeAgency.h"
 
 namespace pwmt::agency {
 
@@ -10,5 +13,10 @@ namespace pwmt::agency {
 // field of one record: about 112 KB that would expand to 300 million
 // characters.
 std::string EntityExpansionReply();
+
+// count invented staff-additions declarations of the unit (records of the
+// additions list, AC6C_LIST), each with a valid ID of its own and names of
+// varying width.
+std::vector<pwmt::test::XmlElement> ManyAdditionRows(const std::string& unit, int count);
 
 }  // namespace pwmt::agency
