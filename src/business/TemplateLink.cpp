@@ -1,6 +1,7 @@
 #include "business/TemplateLink.h"
 
 #include "foundation/UnitUtilIni.h"
+#include "foundation/ui/ModalWindows.h"
 #include "shell/Unit_ErrorMessage.h"
 
 namespace pwmt {
@@ -40,6 +41,7 @@ std::string BatchTemplateLinkMarkup(const std::string& word, const std::string& 
 }
 
 void ShowNoticeMarkup(const std::string& markup, QWidget* parent) {
+    if (FrontIfRunning(Form_ErrorMessage)) return;
     if (!Form_ErrorMessage) Form_ErrorMessage = new TForm_ErrorMessage(parent);
     Form_ErrorMessage->NoticeText = markup;
     Form_ErrorMessage->exec();

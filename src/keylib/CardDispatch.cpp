@@ -206,11 +206,19 @@ bool CardDispatch::ReadCertificate(std::string& base64) {
             break;
         case Family::None: break;
     }
+    if (!ok) {
+        error_.Set(text::kReadCertFailed);
+        return false;
+    }
+    // No length is trusted beyond the buffer the driver was given.
+    if (length <= 0 || length > kCertBufferSize) {
+        WrongLength("DrvReadCert", length, kCertBufferSize);
+        return false;
+    }
     // The text with its terminating zero must fit the caller's 5120 bytes: at most 3741
     // DER bytes.
-    if (!ok || length < 0 || length > kCertBufferSize ||
-        EncodedSize(static_cast<std::size_t>(length)) + 1 >
-            static_cast<std::size_t>(kCertBufferSize)) {
+    if (EncodedSize(static_cast<std::size_t>(length)) + 1 >
+        static_cast<std::size_t>(kCertBufferSize)) {
         error_.Set(text::kReadCertFailed);
         return false;
     }
@@ -247,7 +255,12 @@ bool CardDispatch::SignWithKey(const std::uint8_t* data, int length, std::uint8_
             break;
         case Family::None: break;
     }
-    return ok != 0 && *signatureLength >= 0 && *signatureLength <= capacity;
+    if (!ok) return false;  // the caller says what failed
+    if (*signatureLength <= 0 || *signatureLength > capacity) {
+        WrongLength("DrvSignDigest", *signatureLength, capacity);
+        return false;
+    }
+    return true;
 }
 
 bool CardDispatch::DecryptKey(const std::uint8_t* input, int length, std::uint8_t* output,
@@ -276,11 +289,22 @@ bool CardDispatch::DecryptKey(const std::uint8_t* input, int length, std::uint8_
             break;
         case Family::None: break;
     }
-    if (!ok || *outputLength < 0 || *outputLength > capacity) {
+    if (!ok) {
         error_.Set(text::kPrivateDecryptFailed);
         return false;
     }
+    if (*outputLength < 0 || *outputLength > capacity) {
+        WrongLength("DrvRSADecrypt", *outputLength, capacity);
+        return false;
+    }
     return true;
+}
+
+void CardDispatch::WrongLength(const char* operation, int length, int capacity) {
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "%s %s %d 字节，缓冲区为 %d 字节", FamilyTag(family_),
+                  operation, length, capacity);
+    error_.Set(std::string(text::kDriverAnsweredWrongly) + detail);
 }
 
 std::string CardDispatch::TextForStatus(unsigned status) {

@@ -55,6 +55,8 @@ private:
 
     template <typename Fn>
     Fn Get(Op op) const;
+    // Sets the text for a driver that reported `length` bytes for a buffer of `capacity`.
+    void WrongLength(const char* operation, int length, int capacity);
     void Unload();
 
     std::string folder_;

@@ -224,7 +224,8 @@ int SealEnvelope(const EnvelopeContext& ctx, const char* sourceFile, const char*
     std::uint8_t signature[CardDispatch::kSignatureBufferSize] = {};
     int signatureLength = sizeof signature;
     if (!ctx.card.SignWithKey(plain.get() + 4, static_cast<int>(n), signature, &signatureLength))
-        return fail(text::kSignFailed);
+        // A driver's wrong answer has been told already; any other failure is the step's.
+        return ctx.error.empty() ? fail(text::kSignFailed) : 1;
     std::string field3;
     try {
         field3 = Base64EncodeToString(signature, static_cast<std::size_t>(signatureLength));
@@ -289,9 +290,11 @@ int OpenEnvelopeText(char* envelope, std::size_t length, std::string_view certTe
     // The card writes at most 17 bytes; the first 16 are the session key.
     SessionKey key;
     int keyLength = CardDispatch::kDecryptBufferSize;
-    if (decoded[0].size > INT_MAX ||
-        !unwrap(decoded[0].data.get(), static_cast<int>(decoded[0].size), key.bytes, &keyLength))
-        return 1;  // the card step has set its text (none without a session)
+    if (decoded[0].size > INT_MAX) return fail(text::kPrivateDecryptFailed);
+    if (!unwrap(decoded[0].data.get(), static_cast<int>(decoded[0].size), key.bytes, &keyLength))
+        return 1;  // the card step has set its text
+    // Fewer than 16 bytes leave part of the key unwritten: no key of ours.
+    if (keyLength < static_cast<int>(kSessionKeySize)) return fail(text::kPrivateDecryptFailed);
 
     if (payloadSize < 4) return fail(text::kDecryptFailed);
     // CFB deciphers each block from the cipher text alone, so the pieces can be deciphered in
@@ -387,6 +390,11 @@ int OpenEnvelope(const EnvelopeContext& ctx, const char* envelopeFile, const cha
     std::string_view plain;
     const KeyUnwrap unwrap = [&](const std::uint8_t* in, int inLength, std::uint8_t* out,
                                  int* outLength) {
+        // Without a key session the card step would fail without a word.
+        if (!ctx.card.IsOpen()) {
+            ctx.error.Set(text::kPrivateDecryptFailed);
+            return false;
+        }
         return ctx.card.DecryptKey(in, inLength, out, outLength);
     };
     if (OpenEnvelopeText(envelope.get(), length, certText, ctx.iv, unwrap, ctx.error, plain) != 0)

@@ -29,6 +29,9 @@ inline constexpr char kPrivateDecryptFailed[] = "用私钥解密错误!";
 inline constexpr char kCannotWriteCertFile[] = "无法生成数字证书文件";
 // Our own: a card driver library could not be loaded (there is no load-time failure here).
 inline constexpr char kDriverLoadFailed[] = "无法加载数字证书驱动程序库: ";
+// Our own: a card driver answered what cannot be right (a length beyond the buffer it was
+// given, or none at all); what it answered follows.
+inline constexpr char kDriverAnsweredWrongly[] = "数字证书驱动程序的应答有误: ";
 
 // Envelope.
 inline constexpr char kCannotOpenServerCert[] = "无法打开服务器证书文件";

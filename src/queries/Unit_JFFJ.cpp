@@ -14,6 +14,7 @@
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilIni.h"
 #include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/ModalWindows.h"
 #include "foundation/ui/UnitUtilForm.h"
 #include "platform/report/ReportEngine.h"
 #include "queries/ContributionList.h"
@@ -239,6 +240,8 @@ void TForm_JFFJ::OpenDetail(int row, bool quiet) {
         if (!quiet) TUtilSystem::ShowInfo(kPickRow);
         return;
     }
+    // A detail still running is neither set up again nor freed.
+    if (FrontIfRunning(Form_JFFJDetail)) return;
     if (!Form_JFFJDetail) Form_JFFJDetail = new TForm_JFFJDetail(this);
     TForm_JFFJDetail* detail = Form_JFFJDetail;
     detail->SetUp(idd, Trim(grid->Cells(3, row)), DateTimePicker1->date().year());

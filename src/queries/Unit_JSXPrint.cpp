@@ -9,6 +9,7 @@
 #include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/AdvStringGrid.h"
 #include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/ModalWindows.h"
 #include "foundation/ui/UnitUtilForm.h"
 #include "queries/ContributionList.h"
 #include "queries/QueryPrint.h"
@@ -134,6 +135,8 @@ void TForm_JSXPrint::BitBtn4Click() {
 }
 
 void ShowJSXPrint(QWidget* parent) {
+    // A window still running is neither set up again nor freed.
+    if (FrontIfRunning(Form_JSXPrint)) return;
     if (!Form_JSXPrint) Form_JSXPrint = new TForm_JSXPrint(parent);
     TForm_JSXPrint* window = Form_JSXPrint;
     try {

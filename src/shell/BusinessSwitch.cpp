@@ -13,6 +13,7 @@
 #include "foundation/UnitLog.h"
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilSystem.h"
+#include "foundation/ui/ModalWindows.h"
 #include "platform/web/WebBrowser.h"
 #include "shell/DesktopOpen.h"
 #include "shell/MainUnitPWMT.h"
@@ -73,6 +74,7 @@ void TForm_MainPWMT::CloseNotice() {
 }
 
 void TForm_MainPWMT::ShowLoginNotice(const std::string& text, bool markup) {
+    if (FrontIfRunning(Form_ErrorMessage)) return;
     if (!Form_ErrorMessage) Form_ErrorMessage = new TForm_ErrorMessage(this);
     if (markup)
         Form_ErrorMessage->NoticeText = text;

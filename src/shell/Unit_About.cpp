@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "foundation/ui/ModalWindows.h"
 #include "shell/AppControl.h"
 #include "shell/DesktopOpen.h"
 #include "shell/MainUnitPWMT.h"
@@ -45,6 +46,7 @@ bool TForm_About::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ShowAbout() {
+    if (FrontIfRunning(Form_About)) return;
     if (!Form_About) Form_About = new TForm_About(Form_MainPWMT);
     Form_About->exec();
 }

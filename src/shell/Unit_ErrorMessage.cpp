@@ -62,10 +62,12 @@ TForm_ErrorMessage::TForm_ErrorMessage(QWidget* parent)
     setFixedSize(362, 206);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->WebBrowser1, &QTextBrowser::anchorClicked, this, &TForm_ErrorMessage::OpenLink);
-    // Freed when closed; the global instance is forgotten.
+    // Forgotten when closed and freed by Qt's close handling, which waits for
+    // exec() to return: freed from a loop nested in the notice's own (a box
+    // opened over it), it would take that box from under its loop.
+    setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QDialog::finished, this, [this] {
         if (Form_ErrorMessage == this) Form_ErrorMessage = nullptr;
-        deleteLater();
     });
     FormCreate();
 }

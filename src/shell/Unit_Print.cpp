@@ -54,9 +54,11 @@ TForm_Print::TForm_Print(QWidget* parent) : QDialog(parent), ui(new Ui::TForm_Pr
     // A page that closes its own window closes this window; the desktop's
     // tabs keep their own handling.
     connect(browser_, &WebBrowser::WindowClosing, this, &QDialog::reject);
+    // Freed by Qt's close handling, after exec() has returned (never from a
+    // loop nested in it, where a box over the window would go with it).
+    setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QDialog::finished, this, [this] {
         if (Form_Print == this) Form_Print = nullptr;
-        deleteLater();
     });
 }
 

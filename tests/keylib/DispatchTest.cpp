@@ -168,6 +168,76 @@ TEST_F(DispatchTest, NothingWorksWithoutASession) {
     EXPECT_TRUE(DriverLog().empty());
 }
 
+// A driver that reports more bytes than the buffer it was given, a negative number or none
+// at all is never believed: the operation fails with a text that says the driver answered
+// wrongly and what it answered, in every family's calling form.
+TEST_F(DispatchTest, LengthsBeyondTheBufferAreNeverTrusted) {
+    struct Case {
+        char family;
+        std::string wrong;  // the stand-in's wrong answer
+        std::string detail;
+    };
+    const Case cases[] = {
+        {'A', "cert-length", "Watch DrvReadCert 100000 字节，缓冲区为 5120 字节"},
+        {'B', "cert-negative", "ZS DrvReadCert -5 字节，缓冲区为 5120 字节"},
+        {'C', "cert-empty", "HB DrvReadCert 0 字节，缓冲区为 5120 字节"},
+        {'F', "cert-length", "MW DrvReadCert 100000 字节，缓冲区为 5120 字节"},
+        {'D', "signature-length", "HT DrvSignDigest 100000 字节，缓冲区为 512 字节"},
+        {'F', "signature-empty", "MW DrvSignDigest 0 字节，缓冲区为 512 字节"},
+        {'E', "decrypt-length", "FT DrvRSADecrypt 100000 字节，缓冲区为 17 字节"},
+        {'F', "decrypt-length", "MW DrvRSADecrypt 100000 字节，缓冲区为 17 字节"},
+    };
+    const std::uint8_t data[20] = {1, 2, 3};
+    // A session key under the holder's key, as a server sends it.
+    unsigned char wrapped[512];
+    std::size_t wrappedLength = sizeof wrapped;
+    {
+        EVP_PKEY_CTX* ctx =
+            EVP_PKEY_CTX_new(X509_get0_pubkey(TestPki::Get().holderCert.get()), nullptr);
+        ASSERT_EQ(EVP_PKEY_encrypt_init(ctx), 1);
+        ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING), 1);
+        ASSERT_EQ(EVP_PKEY_encrypt(ctx, wrapped, &wrappedLength, data, 16), 1);
+        EVP_PKEY_CTX_free(ctx);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.family) + " " + c.wrong);
+        for (char f = 'A'; f <= 'F'; ++f) ::unsetenv((std::string("QORN_TOKEN_") + f).c_str());
+        const std::string folder = MakeToken(c.family);
+        ASSERT_TRUE(card.DetectKey());
+        ASSERT_TRUE(card.VerifyPin("1234", 4));
+        WriteFile(folder + "/wrong", c.wrong);
+        error.Clear();
+        bool ok = true;
+        if (c.wrong.starts_with("cert")) {
+            std::string text;
+            ok = card.ReadCertificate(text);
+            EXPECT_EQ(text, "");
+        } else if (c.wrong.starts_with("signature")) {
+            std::uint8_t signature[CardDispatch::kSignatureBufferSize];
+            int length = sizeof signature;
+            ok = card.SignWithKey(data, sizeof data, signature, &length);
+        } else {
+            std::uint8_t out[CardDispatch::kDecryptBufferSize];
+            int length = sizeof out;
+            ok = card.DecryptKey(wrapped, static_cast<int>(wrappedLength), out, &length);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error.c_str(), std::string(text::kDriverAnsweredWrongly) + c.detail);
+        std::filesystem::remove(folder + "/wrong");
+        card.CloseSession();
+    }
+}
+
+// The reader driver's response length is never read beyond the response buffer.
+TEST_F(DispatchTest, AReaderResponseLongerThanItsBufferReadsAsUnknown) {
+    const std::string folder = MakeToken('F');
+    ASSERT_TRUE(card.DetectKey());
+    WriteFile(folder + "/wrong", "response-length");
+    EXPECT_FALSE(card.VerifyPin("1234", 4));
+    EXPECT_EQ(card.PinFailureText(), text::kPinWrongUnknown);
+    card.CloseSession();
+}
+
 TEST_F(DispatchTest, PinFailureTextsFollowTheCardsStatus) {
     char buffer[200];
     std::snprintf(buffer, sizeof buffer, text::kPinWrongTriesLeft, 2);

@@ -196,6 +196,7 @@ void EnvelopeFailureTest::RunRow(const Row& row, bool olderOutput) {
         ASSERT_EQ(api.OpenKey(0), 0);
     }
     std::filesystem::remove_all(Path("work"));
+    std::filesystem::remove(Path("token-A/wrong"));
 }
 
 std::string PatchedRsaOid(const std::string& der) {
@@ -230,6 +231,14 @@ TEST_F(EnvelopeFailureTest, EveryStepFailsWithItsTextAndNoOutput) {
          [](T& t, Files& f) { t.Write(f.cert, "bm8gY2VydGlmaWNhdGU="); }, text::kServerCertParse},
         {"certificate with an EC key", true, [&](T& t, Files& f) { t.Write(f.cert, ecCert(t)); },
          text::kServerCertParse},
+        {"driver reports a signature longer than its buffer", true,
+         [](T& t, Files&) { t.Write(t.At("token-A/wrong"), "signature-length"); },
+         std::string(text::kDriverAnsweredWrongly) +
+             "Watch DrvSignDigest 100000 字节，缓冲区为 512 字节"},
+        {"driver reports an empty signature", true,
+         [](T& t, Files&) { t.Write(t.At("token-A/wrong"), "signature-empty"); },
+         std::string(text::kDriverAnsweredWrongly) +
+             "Watch DrvSignDigest 0 字节，缓冲区为 512 字节"},
         {"RSA key too small for the session key", true,
          [](T& t, Files& f) {
              const auto tiny = MakeTinyRsaPublicKey(200);
@@ -299,7 +308,16 @@ TEST_F(EnvelopeFailureTest, EveryStepFailsWithItsTextAndNoOutput) {
          text::kNoPublicKey},
         {"certificate with an EC key", false, [&](T& t, Files& f) { t.Write(f.cert, ecCert(t)); },
          text::kNotRsaKey},
-        {"no session", false, [](T&, Files& f) { f.closeSession = true; }, ""},
+        {"no session", false, [](T&, Files& f) { f.closeSession = true; },
+         text::kPrivateDecryptFailed},
+        // The card driver answers what cannot be right.
+        {"driver reports a key longer than its buffer", false,
+         [](T& t, Files&) { t.Write(t.At("token-A/wrong"), "decrypt-length"); },
+         std::string(text::kDriverAnsweredWrongly) +
+             "Watch DrvRSADecrypt 100000 字节，缓冲区为 17 字节"},
+        {"driver reports a key of 5 bytes", false,
+         [](T& t, Files&) { t.Write(t.At("token-A/wrong"), "decrypt-short"); },
+         text::kPrivateDecryptFailed},
         {"output folder missing", false, [](T& t, Files& f) { f.output = t.At("work/none/out"); },
          text::kCannotWriteOutput},
     };

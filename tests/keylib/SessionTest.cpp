@@ -63,8 +63,8 @@ TEST_F(KeylibTest, SessionStateMachine) {
     InstallLibrary();
     char buffer[1024] = "junk";
 
-    // Closed at load: closing does nothing, the key operations fail without a text, the
-    // envelope fails at its signing step.
+    // Closed at load: closing does nothing, the certificate read fails without a text, the
+    // envelopes fail at their key steps with the library's texts.
     EXPECT_EQ(api.CloseKey(), 0);
     EXPECT_EQ(Error(), "");
     EXPECT_EQ(api.GetUserCert(Path("cert.txt").c_str()), 1);
@@ -79,10 +79,10 @@ TEST_F(KeylibTest, SessionStateMachine) {
     EXPECT_EQ(
         api.Decrypt(Path("from-server").c_str(), Path("out").c_str(), Path("server.cer").c_str()),
         1);
-    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(Error(), text::kPrivateDecryptFailed);
     EXPECT_FALSE(Exists(Path("cert.txt")) || Exists(Path("env")) || Exists(Path("out")));
     EXPECT_EQ(api.GetErrorInfo(buffer), 0);
-    EXPECT_STREQ(buffer, "");
+    EXPECT_STREQ(buffer, text::kPrivateDecryptFailed);
 
     // Open, then a second open fails and leaves the first session usable.
     Script({"pin 1234"});

@@ -1,13 +1,17 @@
 // The signing control against SoftHSM2 tokens made by the test.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <p11-kit/pkcs11.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/IniFile.h"
+#include "foundation/UnitLog.h"
 #include "platform/signing/SigningControl.h"
 #include "shell/SoftHsmToken.h"
 #include "support/ScriptedPrompter.h"
@@ -313,6 +317,95 @@ TEST_F(SigningControl, AFailedSigningAsksAgain) {
     SignOnce(*control, token, "after the failure");
     EXPECT_EQ(askedLabels.size(), 2u);
     EXPECT_TRUE(user.Prompts().empty());
+}
+
+// A module that answers wrongly never takes the program down, never loops
+// without end and never makes it allocate what the module claims: the clerk
+// is told the key's driver answered wrongly, the log says what it answered.
+class WrongModule : public ::testing::Test {
+protected:
+    using Calls = unsigned long (*)(const char*);
+    using Reset = void (*)();
+    void SetUp() override {
+        IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", PWMT_WRONG_PKCS11);
+        module = ::dlopen(PWMT_WRONG_PKCS11, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr);
+        calls = reinterpret_cast<Calls>(::dlsym(module, "StubCalls"));
+        reset = reinterpret_cast<Reset>(::dlsym(module, "StubResetCalls"));
+        ASSERT_TRUE(calls && reset);
+    }
+    void TearDown() override {
+        ::unsetenv("PWMT_WRONG_P11");
+        if (module) ::dlclose(module);
+    }
+    std::string Log() const {
+        std::error_code ec;
+        return std::filesystem::exists(TUtilLog::LogFile(), ec) ? ReadFileBytes(TUtilLog::LogFile())
+                                                                : std::string();
+    }
+    TempProgramFolder home;
+    ScriptedPrompter user;
+    void* module = nullptr;
+    Calls calls = nullptr;
+    Reset reset = nullptr;
+};
+
+TEST_F(WrongModule, EveryWrongAnswerEndsInTheDriverMessage) {
+    struct Case {
+        const char* mode;
+        bool opens;           // the wrong answer comes only with the signature
+        std::string logged;   // what the log says of it
+        const char* counted;  // a call whose number stays small
+    };
+    const Case cases[] = {
+        {"slots-huge", false, "C_GetSlotList reported 1099511627776", "C_GetSlotList"},
+        {"slots-overflow", false, "C_GetSlotList reported 261 slots", "C_GetSlotList"},
+        {"objects-overflow", false, "C_FindObjects reported 100000 handles", "C_FindObjects"},
+        {"objects-endless", false, "C_FindObjects found more than", "C_FindObjects"},
+        {"attribute-huge", false, "C_GetAttributeValue length 1099511627776",
+         "C_GetAttributeValue"},
+        {"attribute-grows", false, "C_GetAttributeValue wrote", "C_GetAttributeValue"},
+        {"signature-huge", true, "C_Sign length 1099511627776", "C_Sign"},
+        {"signature-grows", true, "C_Sign wrote", "C_Sign"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ::setenv("PWMT_WRONG_P11", c.mode, 1);
+        reset();
+        const std::size_t prompts = user.Prompts().size();
+        user.ExpectMessage(signing_text::kDriverAnsweredWrongly);
+        auto control = CreatePkcs11SigningControl(nullptr);
+        bool opened = false;
+        EXPECT_NO_THROW(opened = control->OpenKeyForLogin());
+        EXPECT_EQ(opened, c.opens);
+        if (opened) {
+            EXPECT_TRUE(control->ReadCert());
+            EXPECT_FALSE(control->SignData("challenge"));
+            EXPECT_EQ(control->GetSignedData(), "");
+        } else {
+            EXPECT_FALSE(control->ReadCert());
+        }
+        EXPECT_TRUE(control->CloseKey());
+        ASSERT_EQ(user.Prompts().size(), prompts + 1);
+        EXPECT_EQ(user.Prompts().back().Text, signing_text::kDriverAnsweredWrongly);
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        EXPECT_LE(calls(c.counted), 1000u);
+    }
+    // Sound answers from the same module open and sign: the refusals above
+    // came from the wrong answers alone.
+    ::unsetenv("PWMT_WRONG_P11");
+    auto control = CreatePkcs11SigningControl(nullptr);
+    ASSERT_TRUE(control->OpenCert());
+    ASSERT_TRUE(control->ReadCert());
+    ASSERT_TRUE(control->SignData("challenge"));
+    const std::string text = control->GetSignedData();
+    std::string decoded(text.size(), '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    ASSERT_GE(n, 256);
+    EXPECT_EQ(decoded.substr(0, 256), std::string(256, '\x5A'));
+    control->CloseKey();
 }
 
 // The PIN travels in one buffer: a plain answer is copied there and wiped.

@@ -1,10 +1,16 @@
 // Business switching: the questions with their exact texts, the toolbar
 // highlight, the pension entry and the pages of the navigation bar.
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTimer>
 
+#include "foundation/ui/QtPrompter.h"
 #include "shell/DesktopOpen.h"
 #include "shell/LoginFixture.h"
 #include "shell/Unit_Desktop.h"
@@ -185,6 +191,59 @@ TEST_F(BusinessSwitch, TheLoginNoticeShowsWhenEnteringThePensionService) {
     EXPECT_EQ(text, "请于月底前申报\n详见通知");
     EXPECT_TRUE(html.contains("href=\"http://127.0.0.1/n\""));
     EXPECT_EQ(main->CurrentButton, "ToolButton1");
+}
+
+// A screen reader's press reaches a window behind a modal one: with the
+// notice still open, 增员 opens a box in a loop nested in the notice's, and
+// the notice's 确定 is pressed while the box is up. The notice goes only
+// once every loop over it has ended, and the box with it is never freed
+// from under its own loop.
+TEST_F(BusinessSwitch, TheNoticeClosedUnderANestedBoxGoesOnlyAfterTheBox) {
+    agency.OnAction("LOGIN_BY_CA_KEY",
+                    LoginReply("SUCCESS", "100200300", "棠陵测试单位", "1", "请于月底前申报"));
+    ASSERT_TRUE(main->SwitchBusiness("HttpShouye", "ToolButton15", "首页", false));
+    QtPrompter boxes;
+    main->SetNavigationAction(
+        "增员", [&] { boxes.Message(PromptIcon::Information, "提示", "增员窗口的提示"); });
+    const auto press = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    QPointer<TForm_ErrorMessage> notice;
+    QPointer<QMessageBox> box;
+    bool aliveUnderBox = false;
+    bool boxClosed = false;
+    onNextModal([&](QWidget* w) {
+        notice = qobject_cast<TForm_ErrorMessage*>(w);
+        ASSERT_NE(notice, nullptr);
+        // The notice is the window in front: the box is made over it.
+        notice->activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == notice; }));
+        onNextModal([&](QWidget* b) {
+            box = qobject_cast<QMessageBox*>(b);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->parentWidget(), notice);
+            EXPECT_EQ(box->text(), "增员窗口的提示");
+            press(notice->BitBtn1());
+            // The press lands a moment later; the box's loop then runs on a
+            // while (posted deletions included) before the box is answered.
+            EXPECT_TRUE(waitUntil([&] { return !notice || !notice->isVisible(); }));
+            waitUntil([] { return false; }, 50);
+            aliveUnderBox = notice && box;
+            if (box) box->button(QMessageBox::Ok)->click();
+            boxClosed = true;
+        });
+        press(main->NavigationItem("增员"));
+    });
+    main->ToolButton1Click();
+    EXPECT_TRUE(boxClosed);
+    EXPECT_TRUE(aliveUnderBox);
+    EXPECT_EQ(main->CurrentButton, "ToolButton1");
+    Settle();
+    EXPECT_EQ(notice, nullptr);  // freed once its loop ended
+    EXPECT_EQ(Form_ErrorMessage, nullptr);
 }
 
 TEST_F(BusinessSwitch, ServerPagesOpenOnceAndAreRefreshedAfterwards) {

@@ -1,8 +1,10 @@
 // The certificate login: its stop paths, the login state, the follow-ups.
 #include <QLabel>
 #include <QTextBrowser>
+#include <cstdlib>
 
 #include "foundation/IniFile.h"
+#include "platform/signing/SigningControl.h"
 #include "shell/LoginFixture.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_Desktop.h"
@@ -286,6 +288,30 @@ TEST_F(CertificateLogin, AFailedLoginKeepsThePensionServiceClosed) {
     EXPECT_EQ(main->CurrentButton, "");
     EXPECT_EQ(main->NavigationWidth(), 0);
     EXPECT_EQ(Form_Desktop, nullptr);
+}
+
+// A key's module that answers wrongly, at the 养老服务 click: the clerk is
+// told its driver answered wrongly (not that the client is missing), the
+// program goes on and the pension service stays closed.
+TEST_F(CertificateLogin, AKeysModuleAnsweringWronglyIsToldAtThePensionEntry) {
+    MainWindowTestAccess::SkipFirstShow(*main);
+    main->show();
+    FakeBrowsers browsers;
+    IniFile(home.File("Sys/Setting.ini")).WriteString("KEY", "Pkcs11Module", PWMT_WRONG_PKCS11);
+    for (const char* mode : {"objects-overflow", "slots-huge", "objects-endless"}) {
+        SCOPED_TRACE(mode);
+        ::setenv("PWMT_WRONG_P11", mode, 1);
+        main->SBQoRNEnAndSign1 = CreatePkcs11SigningControl(nullptr);
+        const std::size_t before = user.Prompts().size();
+        user.ExpectMessage(signing_text::kDriverAnsweredWrongly);
+        main->ToolButton1Click();
+        ASSERT_EQ(user.Prompts().size(), before + 1);
+        EXPECT_EQ(user.Prompts().back().Text, signing_text::kDriverAnsweredWrongly);
+        EXPECT_EQ(main->Login().CaLoggedIn, "0");
+        EXPECT_EQ(main->CurrentButton, "");
+        EXPECT_EQ(Form_Desktop, nullptr);
+    }
+    ::unsetenv("PWMT_WRONG_P11");
 }
 
 // The whole road: a SoftHSM2 key, the real control, the local agency checking

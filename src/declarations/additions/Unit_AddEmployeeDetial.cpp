@@ -19,6 +19,7 @@
 #include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/DateEdits.h"
 #include "foundation/ui/GridHelpers.h"
+#include "foundation/ui/ModalWindows.h"
 #include "foundation/ui/UnitUtilForm.h"
 #include "shell/LoginState.h"
 #include "ui_Unit_AddEmployeeDetial.h"
@@ -179,6 +180,8 @@ void TForm_AddEmployeeDetial::FormActivate() {
 void TForm_AddEmployeeDetial::BitBtn_QueryClick() { StandardQueryClick(); }
 
 void TForm_AddEmployeeDetial::btnAddClick() {
+    // The entry window is freed after its exec(): never while it still runs.
+    if (FrontIfRunning(Form_EditAddEmpleyeeInfo)) return;
     const TLoginState& login = LoginState();
     AdditionRecord seed;
     seed.UnitNo = Trim(login.UnitNo);
@@ -191,6 +194,7 @@ void TForm_AddEmployeeDetial::btnAddClick() {
 }
 
 void TForm_AddEmployeeDetial::btnModifyClick() {
+    if (FrontIfRunning(Form_EditAddEmpleyeeInfo)) return;
     if (!HasDataRow(Grid())) return;
     const std::string status = Trim(CurrentCell("社保处理状态"));
     if (status == declaration_status::kApprovedText ||
@@ -242,6 +246,7 @@ void TForm_AddEmployeeDetial::btnDeleteClick() {
 void TForm_AddEmployeeDetial::btnSubmitClick() { OpenSendAddEmployeeInfo(); }
 
 void TForm_AddEmployeeDetial::btnBatchAddClick() {
+    if (FrontIfRunning(Form_BatchImportAddEmData)) return;
     if (!Form_BatchImportAddEmData)
         Form_BatchImportAddEmData = new TForm_BatchImportAddEmData(this);
     Form_BatchImportAddEmData->exec();

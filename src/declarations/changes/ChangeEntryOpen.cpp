@@ -1,6 +1,7 @@
 #include "declarations/changes/ChangeEntryOpen.h"
 
 #include "declarations/changes/Unit_UpdateZzygXx.h"
+#include "foundation/ui/ModalWindows.h"
 
 namespace pwmt {
 
@@ -19,6 +20,11 @@ TChangeEntryWindow* NewWindow(PersonDeclarationKind kind) {
 }  // namespace
 
 int OpenChangeEntry(PersonDeclarationKind kind, const ChangeEntryOpening& opening) {
+    // Reached again while one of the kind runs: that one stays as it is.
+    QWidget* running = kind == PersonDeclarationKind::ChangeRetiree
+                           ? static_cast<QWidget*>(Form_UpdateTxygXx.data())
+                           : static_cast<QWidget*>(Form_UpdateZzygXx.data());
+    if (FrontIfRunning(running)) return QDialog::Rejected;
     TChangeEntryWindow* window = NewWindow(kind);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (opening.Loaded) window->FillByName(*opening.Loaded);

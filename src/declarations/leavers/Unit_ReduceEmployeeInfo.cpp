@@ -22,6 +22,7 @@
 #include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/DateEdits.h"
 #include "foundation/ui/InputNames.h"
+#include "foundation/ui/ModalWindows.h"
 #include "foundation/ui/UnitUtilForm.h"
 #include "shell/LoginState.h"
 #include "shell/Unit_QueryEmployeeInfo.h"
@@ -200,6 +201,8 @@ void TForm_ReduceEmployeeInfo::edtIddExit() {
 }
 
 void TForm_ReduceEmployeeInfo::btnAddClick() {
+    // The picker is freed after its exec(): never while it still runs.
+    if (FrontIfRunning(Form_QueryEmployeeInfo)) return;
     if (!Form_QueryEmployeeInfo) Form_QueryEmployeeInfo = new TForm_QueryEmployeeInfo(this);
     Form_QueryEmployeeInfo->EdtIdd()->clear();
     TUtilForm::ResetGrid(Form_QueryEmployeeInfo->Adv_Employee());

@@ -5,6 +5,10 @@
 // Token folder (named by the environment variable QORN_DRV_TOKEN_ENV; present when it exists):
 //   cert.der  the DER certificate        key.pem  the RSA private key (PEM)
 //   pin       the PIN as text            tries    remaining tries, decimal, written back
+//   wrong     (optional) one word: the driver answers a length that cannot be right, to show
+//             the library trusts none: cert-length, cert-negative, cert-empty,
+//             signature-length, signature-empty, decrypt-length, decrypt-short,
+//             response-length. Nothing is ever written beyond a buffer given.
 // QORN_DRIVER_LOG, when set, names a file that gets one line per driver call (never a PIN).
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -73,6 +77,12 @@ std::string_view TrimLineEnd(std::string_view s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
         s.remove_suffix(1);
     return s;
+}
+
+// The wrong answer the token folder asks for, if any.
+bool Wrong(const char* answer) {
+    std::string word;
+    return ReadFile(Folder() + "/wrong", word) && TrimLineEnd(word) == answer;
 }
 
 // Reads the remaining tries; -1 when the token's counter cannot be read.
@@ -201,6 +211,9 @@ int DoReadCert(unsigned char* cert, int* length, bool handleOk) {
         return 0;
     std::memcpy(cert, der.data(), der.size());
     *length = static_cast<int>(der.size());
+    if (Wrong("cert-length")) *length = 100000;
+    if (Wrong("cert-negative")) *length = -5;
+    if (Wrong("cert-empty")) *length = 0;
     return 1;
 }
 
@@ -223,6 +236,8 @@ int DoSign(const unsigned char* data, int length, int algorithm, unsigned char* 
     if (EVP_DigestSign(md.get(), signature, &size, data, static_cast<std::size_t>(length)) != 1)
         return 0;
     *signatureLength = static_cast<int>(size);
+    if (Wrong("signature-length")) *signatureLength = 100000;
+    if (Wrong("signature-empty")) *signatureLength = 0;
     return 1;
 }
 
@@ -246,6 +261,8 @@ int DoDecrypt(const unsigned char* input, int length, unsigned char* output, int
         return 0;
     std::memcpy(output, plain.data(), size);
     *outputLength = static_cast<int>(size);
+    if (Wrong("decrypt-length")) *outputLength = 100000;
+    if (Wrong("decrypt-short")) *outputLength = 5;
     std::fill(plain.begin(), plain.end(), 0);
     return 1;
 }
@@ -379,8 +396,9 @@ QORN_DRV_EXPORT int DrvVerifyUserPin(long context, const char* pin, int length) 
     int responseLength = sizeof response;
     const int ok = mw_protocol(g_token.reader, 5 + length, command, &responseLength, response);
     std::memset(command, 0, sizeof command);
-    g_token.verified = ok && responseLength >= 2 && response[responseLength - 2] == 0x90 &&
-                       response[responseLength - 1] == 0x00;
+    g_token.verified = ok && responseLength >= 2 &&
+                       responseLength <= static_cast<int>(sizeof response) &&
+                       response[responseLength - 2] == 0x90 && response[responseLength - 1] == 0x00;
     return g_token.verified ? 1 : 0;
 }
 QORN_DRV_EXPORT int DrvSetCertNo(long context, int number) {
@@ -459,6 +477,7 @@ QORN_DRV_EXPORT int mw_protocol(long reader, int commandLength, const unsigned c
         sw = kSwWrongLength;
     }
     PutStatus(sw, response, responseLength);
+    if (Wrong("response-length")) *responseLength = 100000;
     return 1;
 }
 

@@ -12,10 +12,13 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "foundation/Prompter.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitLog.h"
 #include "platform/signing/Pkcs11Module.h"
 #include "platform/signing/SigningControl.h"
 
@@ -30,6 +33,42 @@ std::string Base64(const std::vector<unsigned char>& bytes) {
                                   static_cast<int>(bytes.size()));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
+}
+
+// A module's answer that cannot be right (a count beyond the buffer it was
+// given, a length no key has, a list without end). What it said goes to the
+// log; the clerk is told the key's driver answered wrongly.
+class WrongModuleAnswer : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a key's module may answer: far beyond any real token, well within
+// memory. Every loop over its answers ends by these.
+constexpr CK_ULONG kMaxSlots = 256;
+constexpr std::size_t kMaxObjects = 4096;
+constexpr CK_ULONG kMaxAttributeBytes = 1 << 20;
+constexpr CK_ULONG kMaxAttributeTotal = 32 << 20;  // all attributes read by one open
+constexpr CK_ULONG kMaxSignatureBytes = 64 * 1024;
+
+[[noreturn]] void Wrong(const std::string& what) { throw WrongModuleAnswer(what); }
+
+void ReportWrongAnswer(const std::string& detail, const std::string& operation) {
+    try {
+        TUtilLog::LogError("TSBQoRNEnAndSign", "Pkcs11Module", detail, operation);
+    } catch (...) {
+        // A log that cannot be written does not keep the clerk's message back.
+    }
+    CurrentPrompter().Message(PromptIcon::Warning, signing_text::kCaption,
+                              signing_text::kDriverAnsweredWrongly);
+}
+
+// The functions the control calls; a list missing one is no usable module.
+bool ListComplete(const CK_FUNCTION_LIST* f) {
+    return f->C_Initialize && f->C_Finalize && f->C_GetSlotList && f->C_GetTokenInfo &&
+           f->C_OpenSession && f->C_CloseSession && f->C_GetSessionInfo && f->C_Login &&
+           f->C_Logout && f->C_FindObjectsInit && f->C_FindObjects && f->C_FindObjectsFinal &&
+           f->C_GetAttributeValue && f->C_SignInit && f->C_Sign;
 }
 
 // A loaded module stays loaded for the run (unloading crypto libraries is
@@ -58,7 +97,7 @@ LoadedModule* LoadModule(const std::string& path) {
     if (!handle) return nullptr;
     auto getList = reinterpret_cast<CK_C_GetFunctionList>(::dlsym(handle, "C_GetFunctionList"));
     CK_FUNCTION_LIST_PTR list = nullptr;
-    if (!getList || getList(&list) != CKR_OK || !list) {
+    if (!getList || getList(&list) != CKR_OK || !list || !ListComplete(list)) {
         ::dlclose(handle);
         return nullptr;
     }
@@ -176,22 +215,21 @@ public:
         const std::optional<std::string> wire = Utf8ToGb18030(text);
         if (!wire) return false;
         const std::string& bytes = *wire;
-        CK_MECHANISM mech{CKM_SHA256_RSA_PKCS, nullptr, 0};
         auto* f = module_->functions;
         auto* data = reinterpret_cast<CK_BYTE_PTR>(const_cast<char*>(bytes.data()));
-        CK_ULONG len = 0;
         std::vector<unsigned char> sig;
-        const bool signedOk =
-            f->C_SignInit(session_, &mech, key_) == CKR_OK &&
-            f->C_Sign(session_, data, bytes.size(), nullptr, &len) == CKR_OK && len > 0 &&
-            (sig.resize(len), f->C_Sign(session_, data, bytes.size(), sig.data(), &len) == CKR_OK);
+        bool signedOk = false;
+        try {
+            signedOk = Sign(data, bytes.size(), sig);
+        } catch (const WrongModuleAnswer& e) {
+            ReportWrongAnswer(e.what(), "C_Sign");
+        }
         if (!signedOk) {
             // Whatever went wrong, the next operation starts with the PIN again.
             ForgetLogin(module_, slot_, true, session_);
             f->C_Logout(session_);
             return false;
         }
-        sig.resize(len);
         signature_ = Base64(sig);
         return true;
     }
@@ -203,6 +241,7 @@ private:
         certDer_.clear();
         certText_.clear();
         signature_.clear();
+        attributeBytes_ = 0;
         LoadedModule* m = LoadModule(ConfiguredPkcs11ModulePath());
         if (!m) {
             if (forLogin) throw ESigningControlMissing("PKCS#11 module cannot be loaded");
@@ -213,22 +252,64 @@ private:
             return false;
         }
         module_ = m;
-        if (!OpenToken()) {
+        bool opened = false;
+        try {
+            opened = OpenToken();
+        } catch (const WrongModuleAnswer& e) {
+            ReportWrongAnswer(e.what(), "OpenToken");
+        } catch (const std::bad_alloc&) {
+            ReportWrongAnswer("out of memory on the module's answers", "OpenToken");
+        }
+        if (!opened) {
             CloseKey();
             return false;
         }
         return true;
     }
 
+    // The signature of the data, its length asked first and bounded.
+    bool Sign(CK_BYTE_PTR data, CK_ULONG size, std::vector<unsigned char>& sig) {
+        auto* f = module_->functions;
+        CK_MECHANISM mech{CKM_SHA256_RSA_PKCS, nullptr, 0};
+        CK_ULONG len = 0;
+        if (f->C_SignInit(session_, &mech, key_) != CKR_OK ||
+            f->C_Sign(session_, data, size, nullptr, &len) != CKR_OK || len == 0)
+            return false;
+        if (len > kMaxSignatureBytes) Wrong(SizeText("C_Sign length", len));
+        sig.resize(len);
+        if (f->C_Sign(session_, data, size, sig.data(), &len) != CKR_OK) return false;
+        if (len > sig.size())
+            Wrong(SizeText("C_Sign wrote", len) + " bytes into " + std::to_string(sig.size()));
+        sig.resize(len);
+        return true;
+    }
+
+    static std::string SizeText(const char* what, CK_ULONG value) {
+        return std::string(what) + " " + std::to_string(value);
+    }
+
     std::vector<CK_OBJECT_HANDLE> Find(CK_ATTRIBUTE* tmpl, CK_ULONG count) {
         std::vector<CK_OBJECT_HANDLE> found;
         auto* f = module_->functions;
         if (f->C_FindObjectsInit(session_, tmpl, count) != CKR_OK) return found;
-        CK_OBJECT_HANDLE h[16];
+        constexpr CK_ULONG kBatch = 16;
+        CK_OBJECT_HANDLE h[kBatch];
         CK_ULONG n = 0;
-        while (f->C_FindObjects(session_, h, 16, &n) == CKR_OK && n > 0)
+        std::string wrong;
+        while (f->C_FindObjects(session_, h, kBatch, &n) == CKR_OK && n > 0) {
+            if (n > kBatch) {
+                wrong = SizeText("C_FindObjects reported", n) + " handles for a buffer of " +
+                        std::to_string(kBatch);
+                break;
+            }
+            if (found.size() + n > kMaxObjects) {
+                wrong = "C_FindObjects found more than " + std::to_string(kMaxObjects) + " objects";
+                break;
+            }
             found.insert(found.end(), h, h + n);
+        }
         f->C_FindObjectsFinal(session_);
+        if (!wrong.empty()) Wrong(wrong);
         return found;
     }
 
@@ -238,9 +319,18 @@ private:
         if (f->C_GetAttributeValue(session_, object, &a, 1) != CKR_OK ||
             a.ulValueLen == CK_UNAVAILABLE_INFORMATION)
             return {};
+        if (a.ulValueLen > kMaxAttributeBytes ||
+            a.ulValueLen > kMaxAttributeTotal - attributeBytes_)
+            Wrong(SizeText("C_GetAttributeValue length", a.ulValueLen) + " of attribute " +
+                  std::to_string(type) + " after " + std::to_string(attributeBytes_) +
+                  " bytes of attributes");
+        attributeBytes_ += a.ulValueLen;
         std::vector<unsigned char> value(a.ulValueLen);
         a.pValue = value.data();
         if (f->C_GetAttributeValue(session_, object, &a, 1) != CKR_OK) return {};
+        if (a.ulValueLen > value.size())
+            Wrong(SizeText("C_GetAttributeValue wrote", a.ulValueLen) + " bytes of attribute " +
+                  std::to_string(type) + " into " + std::to_string(value.size()));
         value.resize(a.ulValueLen);
         return value;
     }
@@ -264,10 +354,17 @@ private:
     // this skips trust stores that only list CA certificates.
     bool OpenToken() {
         auto* f = module_->functions;
-        CK_ULONG count = 0;
-        if (f->C_GetSlotList(CK_TRUE, nullptr, &count) != CKR_OK) return false;
-        std::vector<CK_SLOT_ID> slots(count);
-        if (count && f->C_GetSlotList(CK_TRUE, slots.data(), &count) != CKR_OK) return false;
+        // One call with a buffer of the most slots taken: the count is never
+        // trusted for an allocation, nor beyond the buffer.
+        std::vector<CK_SLOT_ID> slots(kMaxSlots);
+        CK_ULONG count = kMaxSlots;
+        const CK_RV listed = f->C_GetSlotList(CK_TRUE, slots.data(), &count);
+        if (listed == CKR_BUFFER_TOO_SMALL)
+            Wrong("C_GetSlotList: more than " + std::to_string(kMaxSlots) + " slots");
+        if (listed != CKR_OK) return false;
+        if (count > kMaxSlots)
+            Wrong(SizeText("C_GetSlotList reported", count) + " slots for a buffer of " +
+                  std::to_string(kMaxSlots));
         slots.resize(count);
         for (CK_SLOT_ID slot : slots) {
             CK_TOKEN_INFO info{};
@@ -316,17 +413,25 @@ private:
             KeepLogin(info);
         }
         const auto certs = Certificates();
-        const auto keys = PrivateKeys();
+        // Each key's attributes are asked once: the pairing costs in proportion
+        // to the objects, not to their product.
+        struct KeyIds {
+            CK_OBJECT_HANDLE handle;
+            std::vector<unsigned char> id, modulus;
+        };
+        std::vector<KeyIds> keys;
+        for (CK_OBJECT_HANDLE key : PrivateKeys())
+            keys.push_back({key, Attribute(key, CKA_ID), Attribute(key, CKA_MODULUS)});
         for (CK_OBJECT_HANDLE cert : certs) {
             const auto der = Attribute(cert, CKA_VALUE);
             if (der.empty()) continue;
             const auto id = Attribute(cert, CKA_ID);
             const auto modulus = CertificateModulus(der);
-            for (CK_OBJECT_HANDLE key : keys) {
-                const bool sameId = !id.empty() && Attribute(key, CKA_ID) == id;
-                if (sameId || (!modulus.empty() && Attribute(key, CKA_MODULUS) == modulus)) {
+            for (const KeyIds& key : keys) {
+                const bool sameId = !id.empty() && key.id == id;
+                if (sameId || (!modulus.empty() && key.modulus == modulus)) {
                     certDer_ = der;
-                    key_ = key;
+                    key_ = key.handle;
                     return true;
                 }
             }
@@ -388,6 +493,7 @@ private:
     CK_SESSION_HANDLE session_ = CK_INVALID_HANDLE;
     CK_SLOT_ID slot_ = 0;
     CK_OBJECT_HANDLE key_ = CK_INVALID_HANDLE;
+    CK_ULONG attributeBytes_ = 0;
     std::vector<unsigned char> certDer_;
     std::string certText_;
     std::string signature_;

@@ -120,6 +120,8 @@ inline constexpr char kNoToken[] = "未找到数字证书，请插入USB Key！"
 inline constexpr char kWrongPin[] = "USB Key口令错误！";
 inline constexpr char kPinLocked[] = "USB Key口令已锁定！";
 inline constexpr char kNoPrivateKey[] = "USB Key中没有与证书对应的私钥！";
+inline constexpr char kDriverAnsweredWrongly[] =
+    "USB Key驱动程序的应答有误，无法使用USB Key！请重新插入USB Key后再试。";
 }  // namespace signing_text
 
 }  // namespace pwmt

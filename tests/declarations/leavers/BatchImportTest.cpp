@@ -5,9 +5,12 @@
 #include <httplib.h>
 #include <zip.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,7 @@
 #include "foundation/TextUtil.h"
 #include "foundation/UnitUtilBasicData.h"
 #include "foundation/ui/AdvStringGrid.h"
+#include "foundation/ui/QtPrompter.h"
 #include "platform/workbook/Workbook.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_ErrorMessage.h"
@@ -661,6 +665,37 @@ TEST_F(LeaverBatch, TheOpeningCallShowsTheWindowModally) {
     OpenLeaverBatchImport();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(Form_BatchImportReduceEmData.isNull());
+}
+
+// The opening call reached again while the window runs with a box over it
+// (a screen reader presses 批量减员 behind it): the window stays, neither
+// freed nor set up again, and the box keeps its loop.
+TEST_F(LeaverBatch, ReachedAgainWhileItRunsTheWindowStays) {
+    QPointer<TForm_BatchImportReduceEmData> batch;
+    bool boxSeen = false;
+    onNextModal([&](QWidget* w) {
+        batch = qobject_cast<TForm_BatchImportReduceEmData*>(w);
+        ASSERT_NE(batch, nullptr);
+        batch->activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == batch; }));
+        onNextModal([&](QWidget* b) {
+            auto* box = qobject_cast<QMessageBox*>(b);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->parentWidget(), batch);
+            OpenLeaverBatchImport();
+            waitUntil([] { return false; }, 20);
+            EXPECT_EQ(Form_BatchImportReduceEmData, batch);
+            boxSeen = batch && box->isVisible();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QtPrompter().Message(PromptIcon::Information, "提示", "文件读取中");
+        if (batch) Child<QPushButton>(batch, "btnQuit")->click();
+    });
+    OpenLeaverBatchImport();
+    EXPECT_TRUE(boxSeen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Form_BatchImportReduceEmData.isNull());
+    EXPECT_TRUE(batch.isNull());
 }
 
 }  // namespace
