@@ -20,6 +20,7 @@
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilIni.h"
 #include "foundation/UnitUtilSystem.h"
+#include "foundation/WaitHook.h"
 #include "foundation/ui/AdvStringGrid.h"
 #include "foundation/ui/GridHelpers.h"
 #include "foundation/ui/UnitUtilForm.h"
@@ -221,11 +222,21 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
     bool current = false;
     std::unique_ptr<WorkbookReader> book;
     try {
-        current =
-            HeaderOk(WorkbookReader(path, WorkbookBounds{d_.FirstDataRow - 1, d_.LastColumn}));
-        if (current)
-            book = std::make_unique<WorkbookReader>(
-                path, WorkbookBounds{kWorkbookMaxRows, d_.LastColumn});
+        // A large sheet takes a while: the reads wait in a worker while the
+        // windows keep painting; the header is judged here.
+        auto read = [&](int rows) {
+            std::unique_ptr<WorkbookReader> opened;
+            RunWaited(
+                "表格读取中，请稍候...",
+                [&] {
+                    opened =
+                        std::make_unique<WorkbookReader>(path, WorkbookBounds{rows, d_.LastColumn});
+                },
+                false);
+            return opened;
+        };
+        current = HeaderOk(*read(d_.FirstDataRow - 1));
+        if (current) book = read(kWorkbookMaxRows);
     } catch (const WorkbookError& e) {
         // The reader's own words are for the log; the clerk gets the known sentence.
         TUtilLog::LogError(d_.WindowClass, "Import", path + ": " + e.what(), "Open");
