@@ -175,7 +175,21 @@ void TBatchImportWindow::SetCell(int column, int row, const std::string& text) {
 }
 
 void TBatchImportWindow::Append(int row, const std::string& text) {
-    if (!text.empty()) SetCell(d_.ResultColumn, row, Cell(d_.ResultColumn, row) + text);
+    if (!text.empty())
+        SetCell(d_.ResultColumn, row, JoinRowMessages(Cell(d_.ResultColumn, row), text));
+}
+
+std::string JoinRowMessages(const std::string& shown, const std::string& more) {
+    if (more.empty()) return shown;
+    const std::string trimmed = TrimRight(shown);
+    if (trimmed.empty()) return more;
+    for (const char* end : {"！", "。", "；", "？", "!", ".", ";", "?"}) {
+        const std::string_view e(end);
+        if (trimmed.size() >= e.size() &&
+            trimmed.compare(trimmed.size() - e.size(), e.size(), e) == 0)
+            return shown + more;
+    }
+    return trimmed + "；" + more;
 }
 
 int TBatchImportWindow::DataRows() const { return DataRowCount(form_.Grid); }
