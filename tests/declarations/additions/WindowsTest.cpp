@@ -26,12 +26,14 @@
 #include "declarations/common/DeclarationStatus.h"
 #include "declarations/common/InsuranceRules.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/ui/AdvStringGrid.h"
 #include "foundation/ui/DateEdits.h"
 #include "foundation/ui/GridHelpers.h"
 #include "platform/report/PdfText.h"
 #include "shell/SoftHsmToken.h"
+#include "support/LostAnswer.h"
 #include "support/RequestBodies.h"
 #include "support/qt/MainWindowTestAccess.h"
 
@@ -111,6 +113,28 @@ TEST_F(Windows, RowsTakeTheirStatusColoursAndOnlyUnsubmittedMayChange) {
     ASSERT_EQ(deletes.size(), 1u);
     EXPECT_EQ(deletes[0].Fields().at("BAEBA7"), "S2");
     EXPECT_EQ(deletes[0].Fields().at("XGBZ"), "1");
+    list->close();
+}
+
+// A deletion whose answer was lost may have been done: the clerk is told
+// so, and the list does not claim it.
+TEST_F(Windows, ADeletionWhoseAnswerIsLostIsToldAsUnknown) {
+    ListRows({"2"});  // unsubmitted
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    QApplication::processEvents();
+    Child<AdvStringGrid>(list, "AdvStringGrid_Main")->SetRow(1);
+    agency.OnAction("DELETE_NEW_EMPLOYEE_INFO", LostAnswer());
+    user.ExpectQuestion(true, "是否删除当前选择的记录！");
+    try {
+        list->btnDeleteClick();
+        ADD_FAILURE() << "a lost answer taken as deleted";
+    } catch (const EReplyLostException& e) {
+        EXPECT_EQ(e.Message(),
+                  "删除结果未知：请求已发出，但没有收到服务器的回答，删除可能已经完成。\n"
+                  "原因：连接在传输途中中断，数据没有完整收到，请稍后再试。\n"
+                  "请先“查询”，确认删除是否已经完成，再决定是否重做，以免重复申报。");
+    }
+    EXPECT_EQ(RequestsOf("DELETE_NEW_EMPLOYEE_INFO").size(), 1u);
     list->close();
 }
 
