@@ -29,7 +29,6 @@ void TForm_Progress::SetStopAction(std::function<void()> stop) {
     stopAction_ = std::move(stop);
     ui->btnStop->setEnabled(true);
     ui->btnStop->setVisible(static_cast<bool>(stopAction_));
-    adjustSize();
 }
 
 void TForm_Progress::reject() {

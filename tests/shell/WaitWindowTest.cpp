@@ -137,18 +137,25 @@ TEST_F(WaitWindow, AHeldRequestShowsTheProgressWindowAndCanBeStopped) {
     }
 }
 
-// Escape is the clerk's stop as well; the window that called still gets the
-// failure with the unknown outcome (here through a window's logged request).
-TEST_F(WaitWindow, EscapeStopsTheWaitToo) {
+// Escape is the clerk's stop as well, and Return on the button; the window
+// that called still gets the failure with the unknown outcome (here through
+// a window's logged request).
+TEST_F(WaitWindow, EscapeOrReturnStopsTheWaitToo) {
     HoldAction("QUERY_AC6C");
-    onNextModal(
-        [](QWidget* w) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(w, &escape);
-        },
-        10000);
-    EXPECT_THROW(SendLogged("TForm_Test", "QUERY_AC6C", {}, rtNested), EReplyLostException);
-    EXPECT_FALSE(Form_Progress->isVisible());
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Return");
+        onNextModal(
+            [escape](QWidget* w) {
+                auto* box = qobject_cast<TForm_Progress*>(w);
+                ASSERT_NE(box, nullptr);
+                QKeyEvent key(QEvent::KeyPress, escape ? Qt::Key_Escape : Qt::Key_Return,
+                              Qt::NoModifier);
+                QApplication::sendEvent(escape ? static_cast<QWidget*>(box) : box->btnStop(), &key);
+            },
+            10000);
+        EXPECT_THROW(SendLogged("TForm_Test", "QUERY_AC6C", {}, rtNested), EReplyLostException);
+        EXPECT_FALSE(Form_Progress->isVisible());
+    }
 }
 
 // A quick request shows no progress window, and its reply comes back whole.

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -33,6 +35,7 @@
 #include "foundation/ui/GridHelpers.h"
 #include "platform/report/PdfText.h"
 #include "shell/SoftHsmToken.h"
+#include "shell/Unit_Progress.h"
 #include "support/LostAnswer.h"
 #include "support/RequestBodies.h"
 #include "support/qt/MainWindowTestAccess.h"
@@ -290,6 +293,51 @@ TEST_F(Windows, ASubmissionWhoseAnswerIsLostIsToldAsUnknown) {
     // All 45 went: the list is empty.
     EXPECT_EQ(RequestsOf("SUBMIT_AC6C_LS").size(), 2u);
     EXPECT_FALSE(HasDataRow(grid));
+    send->close();
+}
+
+// A submission whose second request the agency keeps but holds its answer:
+// the progress window says what is waited for, the clerk stops the wait, and
+// the five rows of that request are told as unknown, the 40 before as done.
+TEST_F(Windows, AHeldSubmissionCanBeStoppedAndIsToldAsUnknown) {
+    auto submits = std::make_shared<std::atomic<int>>(0);
+    agency.OnAction("QUERY_AC6C_LS", [](const RecordedRequest&) {
+        std::vector<XmlElement> rows;
+        for (int i = 0; i < 45; ++i)
+            rows.push_back({"AC6C_LIST",
+                            {{"AAB001", kUnit},
+                             {"AAC002", "ID" + std::to_string(i)},
+                             {"BAEA88", "2"},
+                             {"BAEBA7", "S" + std::to_string(i)}}});
+        return XmlReply(rows);
+    });
+    agency.OnAction("SUBMIT_AC6C_LS", [submits](const RecordedRequest&) {
+        Reply reply = XmlReply({});
+        if (++*submits == 2) reply.Delay = std::chrono::minutes(2);
+        return reply;
+    });
+    TForm_SendAddEmployeeInfo* send = OpenSendAddEmployeeInfo();
+    QApplication::processEvents();
+    ASSERT_EQ(Child<AdvStringGrid>(send, "AdvStringGrid_Main")->RowCount(), 46);
+    std::string label;
+    onNextModal(
+        [&](QWidget* w) {
+            auto* box = qobject_cast<TForm_Progress*>(w);
+            ASSERT_NE(box, nullptr);
+            label = box->lbl1()->text().toStdString();
+            box->btnStop()->click();
+        },
+        10000);
+    user.ExpectQuestion(true, "请认真核对");
+    user.ExpectMessage("结果未知");
+    send->btnSubmitClick();
+    EXPECT_EQ(label, "数据提交中，请稍候...");
+    const std::string text = user.Prompts().back().Text;
+    EXPECT_EQ(text.rfind("提交可能没有全部完成：已提交40条，第2批的5条结果未知：", 0), 0u) << text;
+    EXPECT_NE(text.find("原因：已停止等待：请求已经发出，服务器可能已经处理了它，结果未知。"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(RequestsOf("SUBMIT_AC6C_LS").size(), 2u);
     send->close();
 }
 
