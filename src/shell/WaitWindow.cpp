@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "shell/Unit_Progress.h"
@@ -38,15 +40,15 @@ void QtWaitHook::Wait(const std::string& label, const std::function<void()>& wor
         return;
     }
 
+    std::mutex mutex;
+    std::condition_variable doneCv;
     std::atomic<bool> done{false};
     std::exception_ptr error;
     // Queued calls of the worker go to this object: once the wait is over
     // it is gone, and a late call is dropped with it.
     QObject context;
-    QEventLoop firstSecond;
     QPointer<TForm_Progress> box;
     auto finished = [&] {
-        firstSecond.quit();
         if (box) box->RequestStop();
     };
     std::thread worker([&] {
@@ -55,13 +57,20 @@ void QtWaitHook::Wait(const std::string& label, const std::function<void()>& wor
         } catch (...) {
             error = std::current_exception();
         }
-        done = true;
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        doneCv.notify_all();
         QMetaObject::invokeMethod(&context, finished, Qt::QueuedConnection);
     });
 
-    // A short wait shows nothing; the windows still paint meanwhile.
-    QTimer::singleShot(kShowAfterMs, &firstSecond, &QEventLoop::quit);
-    if (!done) firstSecond.exec(QEventLoop::ExcludeUserInputEvents);
+    // A short wait is waited out as before, with no event handled meanwhile:
+    // nothing else of the program runs in the middle of a quick request.
+    {
+        std::unique_lock lock(mutex);
+        doneCv.wait_for(lock, std::chrono::milliseconds(kShowAfterMs), [&] { return done.load(); });
+    }
 
     if (!done) {
         // The one progress window, unless a wait already shows it.

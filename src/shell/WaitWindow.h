@@ -1,9 +1,9 @@
 #pragma once
 // The user-interface side of long waits: a request or workbook read started
-// on the user-interface thread runs in a worker; after about a second the
-// progress window comes up modally with what is waited for and, where the
-// wait can be stopped, a button 停止. The windows keep painting and take no
-// other input meanwhile.
+// on the user-interface thread runs in a worker. A quick one is waited out
+// as before; past about a second the progress window comes up modally with
+// what is waited for and, where the wait can be stopped, a button 停止. The
+// windows then keep painting and take no other input.
 #include <atomic>
 #include <functional>
 #include <string>

@@ -84,7 +84,7 @@ struct Seen {
     bool Modal = false;
     std::string Label;
     bool StopShown = false;
-    int PaintsBefore = 0;
+    bool Painted = false;
 };
 
 // The clerk presses 停止 once the progress window is up.
@@ -96,7 +96,10 @@ void StopWhenShown(Seen& seen, const Watch& paints) {
             if (!box) return;
             seen.Label = box->lbl1()->text().toStdString();
             seen.StopShown = box->btnStop()->isVisible();
-            seen.PaintsBefore = paints.paints;
+            // The other window asks for paints all the time: they come while
+            // the request is held.
+            const int shownAt = paints.paints;
+            seen.Painted = waitUntil([&] { return paints.paints > shownAt + 2; });
             box->btnStop()->click();
         },
         10000);
@@ -118,7 +121,6 @@ TEST_F(WaitWindow, AHeldRequestShowsTheProgressWindowAndCanBeStopped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Action);
         HoldAction(c.Action);
-        const int paintsAtStart = otherWatch.paints;
         Seen seen;
         StopWhenShown(seen, otherWatch);
         try {
@@ -130,7 +132,7 @@ TEST_F(WaitWindow, AHeldRequestShowsTheProgressWindowAndCanBeStopped) {
         EXPECT_TRUE(seen.Modal);
         EXPECT_EQ(seen.Label, c.Label);
         EXPECT_TRUE(seen.StopShown);
-        EXPECT_GT(seen.PaintsBefore, paintsAtStart);
+        EXPECT_TRUE(seen.Painted);
         EXPECT_FALSE(Form_Progress->isVisible());
         // The request reached the agency whole.
         EXPECT_EQ(agency.LastRequest().Action, c.Action);
