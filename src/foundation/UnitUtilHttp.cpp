@@ -163,7 +163,7 @@ std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseTxt(const std::vector<std
         LogQuietly(e, code);
         throw ESendAndParseXMLException(kTooLargeText, code);
     } catch (const EHttpClientError& e) {
-        // TLS refused, a reply past the cap, a failed transfer: the user gets
+        // TLS refused, a failed transfer: the user gets
         // the connection message and its code, the log keeps libcurl's detail.
         const std::string code = SocketErrorToCode(0);
         LogQuietly(e, code);

@@ -141,6 +141,45 @@ TEST_F(Windows, ADeletionWhoseAnswerIsLostIsToldAsUnknown) {
     list->close();
 }
 
+// A list cut off mid-way says so, not that the server could not be reached;
+// one past the reply cap says it is too large and to narrow the query.
+TEST_F(Windows, AListCutOffOrTooLargeSaysWhatHappened) {
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    QApplication::processEvents();
+    std::vector<XmlElement> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({"AC6C_LIST", {{"AAB001", kUnit}, {"AAC002", "ID" + std::to_string(i)}}});
+    Reply cut = XmlReply(rows);
+    cut.BreakAfter = cut.Body.size() / 2;
+    const Reply whole = XmlReply(rows);
+    const TransferLimits before = GetTransferLimits();
+    struct Case {
+        const char* What;
+        Reply Answer;
+        std::uint64_t Cap;  // the reply cap of the case (0: the program's)
+        const char* Told;
+    } cases[] = {
+        {"cut", cut, 0, "连接在传输途中中断，数据没有完整收到，请稍后再试。"},
+        {"too large", whole, whole.Body.size() - 1,
+         "服务器的应答太大，无法显示：请缩小查询范围（如按单位、身份证号码或日期）后再查询。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TransferLimits limits = before;
+        if (c.Cap) limits.MaxReplyBytes = c.Cap;
+        SetTransferLimits(limits);
+        agency.OnAction("QUERY_AC6C", c.Answer);
+        try {
+            list->BitBtn_QueryClick();
+            ADD_FAILURE() << "no failure";
+        } catch (const EASCException& e) {
+            EXPECT_EQ(e.Message(), c.Told);
+        }
+    }
+    SetTransferLimits(before);
+    list->close();
+}
+
 TEST_F(Windows, AQueryWithoutListSaysSoAndSendsNoDates) {
     agency.OnAction("QUERY_AC6C", XmlReply({}));
     TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
