@@ -1,6 +1,7 @@
 #pragma once
 // The small window a business window shows modally while its worker fetches a
-// sealed file or an export; the worker's last step closes it.
+// sealed file or an export, and the wait hook while a long request or
+// workbook read runs; the worker's last step closes it.
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
