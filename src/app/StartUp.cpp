@@ -22,6 +22,7 @@
 #include "shell/ProxyState.h"
 #include "shell/Unit_PWMTLogin.h"
 #include "shell/Unit_Progress.h"
+#include "shell/WaitWindow.h"
 #include "shell/WindowLook.h"
 
 namespace pwmt {
@@ -86,11 +87,14 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     // Browser tabs go through the request layer's proxy from the first page on.
     ShareProxyWithBrowsers(DMHttp().Proxy());
     Form_Progress = new TForm_Progress(main);
+    // Requests and workbook reads wait in a worker from here on.
+    InstallWaitWindow();
 
     if (hooks.LoginShown) app.installEventFilter(new LoginPaintWatch(hooks.LoginShown, &app));
 
     main->showMaximized();
     const int code = app.exec();
+    RemoveWaitWindow();
     delete Form_MainPWMT.data();
     DestroyDMHttp();
     SetSecretStore(nullptr);

@@ -162,4 +162,9 @@ void SendUpload(const std::string& windowClass, const std::string& action,
     SendListLogged(windowClass, action, payload, rtPlain);
 }
 
+void SaveUpload(const std::string& windowClass, const std::string& action,
+                const TDataTableList& payload) {
+    SendListStoringLogged(windowClass, action, "保存", payload, rtPlain);
+}
+
 }  // namespace pwmt

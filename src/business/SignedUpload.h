@@ -159,5 +159,9 @@ private:
 // A failure is logged under the window class and the action and raised again.
 void SendUpload(const std::string& windowClass, const std::string& action,
                 const TDataTableList& payload);
+// The same for one entry's save: a save whose answer was lost may be on the
+// server, and is raised as EReplyLostException with the unknown-outcome text.
+void SaveUpload(const std::string& windowClass, const std::string& action,
+                const TDataTableList& payload);
 
 }  // namespace pwmt

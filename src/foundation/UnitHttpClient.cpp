@@ -15,6 +15,7 @@
 #include "foundation/TextUtil.h"
 #include "foundation/UnitLog.h"
 #include "foundation/UnitUtilIni.h"
+#include "foundation/WaitHook.h"
 
 namespace pwmt {
 
@@ -49,6 +50,10 @@ struct TransferState {
     curl_off_t windowFrom = 0;
     bool tooSlow = false;
     bool tooLarge = false;
+    // The clerk's stop of the wait this transfer runs in (null: none).
+    const std::atomic<bool>* stop = nullptr;
+    bool stopped = false;
+    bool bodySent = false;
     std::exception_ptr error;
 };
 
@@ -67,8 +72,14 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
             curl_off_t length = -1;
             Curl().easy_getinfo(s->curl, CURLINFO_RESPONSE_CODE, &status);
             Curl().easy_getinfo(s->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-            if (length < 0 || (s->maxBytes && static_cast<std::uint64_t>(length) > s->maxBytes))
-                length = -1;
+            // A reply that announces more than the cap is refused before
+            // any of it is read.
+            if (s->maxBytes && length > 0 && static_cast<std::uint64_t>(length) > s->maxBytes &&
+                status >= 200 && status < 300) {
+                s->tooLarge = true;
+                return 0;
+            }
+            if (length < 0) length = -1;
             s->sink->Head(status, static_cast<std::int64_t>(length));
         }
         s->sink->Append(data, n);
@@ -80,9 +91,16 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
     return n;
 }
 
-int WatchProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) noexcept {
+int WatchProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal,
+                  curl_off_t ulnow) noexcept {
     auto* s = static_cast<TransferState*>(user);
     const auto now = std::chrono::steady_clock::now();
+    if (s->stop && s->stop->load()) {
+        // Half a body is no request to the server; a whole one may be done.
+        s->stopped = true;
+        s->bodySent = (ultotal > 0 && ulnow >= ultotal) || dlnow > 0 || s->headTold;
+        return 1;  // aborts the transfer
+    }
     if (s->deadline && now >= *s->deadline) {
         s->pastDeadline = true;
         return 1;  // aborts the transfer
@@ -205,6 +223,16 @@ EHttpClientError::EHttpClientError(const std::string& detail, std::string clerkT
                               ? std::move(clerkText)
                               : std::string("与服务器通信失败，请检查网络设置后再试。")) {}
 
+ETransferStopped::ETransferStopped(bool bodySent)
+    : ENamedError(bodySent ? "transfer stopped by the user after the request was sent"
+                           : "transfer stopped by the user before the request was sent",
+                  bodySent ? "已停止等待：请求已经发出，服务器可能已经处理了它，结果未知。"
+                           : "已停止等待，请求没有发出。"),
+      BodySent(bodySent) {}
+
+EReplyTooLarge::EReplyTooLarge(std::uint64_t maxBytes)
+    : EHttpClientError(ReplyTooLargeMessage(maxBytes)), MaxBytes(maxBytes) {}
+
 std::string UnencodableFieldMessage(const std::string& field) {
     // The name itself may be what is broken: show it with '?' for its bad bytes.
     return "字段“" + GbkToUtf8(Utf8ToGbk(field)) + "”中有无法编码的文字，未发送。";
@@ -312,6 +340,7 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     state.minRateBytes = request.MinRateBytes;
     state.rateWindowMs = request.MinRateWindowMs;
     state.deadlineMs = request.DeadlineMs;
+    state.stop = CurrentWaitStop();
     if (request.DeadlineMs > 0)
         state.deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(request.DeadlineMs);
@@ -393,6 +422,7 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
     Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
     Curl().slist_free_all(headers);
 
+    if (state.stopped) throw ETransferStopped(state.bodySent);
     if (state.error) {
         try {
             std::rethrow_exception(state.error);
@@ -400,7 +430,7 @@ void PerformTransfer(void* handle, curl_slist* headers, const TransferRequest& r
             throw EHttpClientError("内存不足，无法接收服务器的应答。");
         }
     }
-    if (state.tooLarge) throw EHttpClientError(ReplyTooLargeMessage(state.maxBytes));
+    if (state.tooLarge) throw EReplyTooLarge(state.maxBytes);
     if (state.stalled) {
         throw ESocketError(10060, "Socket Error # 10060\r\nConnection timed out (no data for " +
                                       std::to_string(state.stallMs) + " ms).");

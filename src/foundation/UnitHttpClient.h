@@ -50,6 +50,24 @@ public:
     const char* ClassName() const override { return "EHttpClientError"; }
 };
 
+// The clerk stopped the wait for a transfer. BodySent: the request had gone
+// out whole, so the server may have done what it asked.
+class ETransferStopped : public ENamedError {
+public:
+    explicit ETransferStopped(bool bodySent);
+    const char* ClassName() const override { return "ETransferStopped"; }
+    bool BodySent;
+};
+
+// A reply past the transfer's cap: refused as soon as its announced length
+// shows it, else once that many bytes have come.
+class EReplyTooLarge : public EHttpClientError {
+public:
+    explicit EReplyTooLarge(std::uint64_t maxBytes);
+    const char* ClassName() const override { return "EReplyTooLarge"; }
+    std::uint64_t MaxBytes;
+};
+
 struct ProxySettings {
     std::string Host;
     int Port = 0;
@@ -196,8 +214,9 @@ struct TransferRequest {
 // and headers set by the caller), sends the body to sink, frees the header
 // list and raises the transport's exception for a failure or an error status:
 // a stall, a reply below the minimum rate, the deadline or a connect
-// time-out as ESocketError 10060, a body past the cap as
-// EHttpClientError. No C++ exception crosses libcurl.
+// time-out as ESocketError 10060, a body past the cap (or announced past it)
+// as EReplyTooLarge, a stop of the clerk's wait (CurrentWaitStop) as
+// ETransferStopped. No C++ exception crosses libcurl.
 void PerformTransfer(void* curl, curl_slist* headers, const TransferRequest& request,
                      TransferSink& sink);
 

@@ -6,6 +6,8 @@
 #include "foundation/UnitHttpClient.h"
 #include "foundation/UnitLog.h"
 #include "foundation/UnitParseXMLData.h"
+#include "foundation/UnitUtilIni.h"
+#include "foundation/WaitHook.h"
 
 namespace pwmt {
 
@@ -14,6 +16,8 @@ const char kConnectError[] = "连接服务器错误！";
 const char kUnknownText[] = "未知错误";
 const char kLogClass[] = "TASCUtilHttp";
 const char kLogOperation[] = "UnitCommonFunc.SendAndParseTxt";
+const char kTooLargeText[] =
+    "服务器的应答太大，无法显示：请缩小查询范围（如按单位、身份证号码或日期）后再查询。";
 
 // Whether a request whose connection failed this way may still have reached
 // the server: only a connection that was never made (refused, unreachable,
@@ -123,23 +127,43 @@ std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseAction(const std::string&
 std::unique_ptr<TDataTableList> TUtilHttp::SendAndParseTxt(const std::vector<std::string>& lines,
                                                            const std::string& action,
                                                            int replyType) {
-    (void)action;
     TParseXMLData reader;
     const int addressKind = replyType == rtLogin ? 2 : 0;
     try {
         ReplySink sink(reader, replyType == rtNested);
-        DMHttp().PostRequest(lines, addressKind, sink);
-        return sink.End();
+        // Taken here: nothing on the worker's road may ask the user.
+        TDMHttp& http = DMHttp();
+        const std::string url = TInfoSystem::Instance().GetServerUrl(addressKind);
+        std::unique_ptr<TDataTableList> reply;
+        RunWaited(
+            RequestWaitLabel(action),
+            [&] {
+                http.PostTo(url, lines, sink);
+                reply = sink.End();
+            },
+            true);
+        return reply;
+    } catch (const ETransferStopped& e) {
+        LogQuietly(e, SocketErrorToCode(0));
+        if (e.BodySent) throw EReplyLostException(e.ClerkText(), "");
+        throw ESendAndParseXMLException(e.ClerkText(), "");
     } catch (const ESocketError& e) {
         LogQuietly(e, SocketErrorToCode(e.Number));
-        if (RequestMayHaveArrived(e.Number)) throw EReplyLostException(kConnectError, "");
-        throw ESendAndParseXMLException(kConnectError, "");
+        // A reply broken off mid-way is told as such, not as no connection.
+        const std::string text =
+            e.ClerkText() == BrokenTransferClerkText() ? e.ClerkText() : kConnectError;
+        if (RequestMayHaveArrived(e.Number)) throw EReplyLostException(text, "");
+        throw ESendAndParseXMLException(text, "");
     } catch (const EHTTPProtocolError& e) {
         const std::string code = SocketErrorToCode(e.Status);
         LogQuietly(e, code);
         throw ESendAndParseXMLException(kConnectError, code);
+    } catch (const EReplyTooLarge& e) {
+        const std::string code = SocketErrorToCode(0);
+        LogQuietly(e, code);
+        throw ESendAndParseXMLException(kTooLargeText, code);
     } catch (const EHttpClientError& e) {
-        // TLS refused, a reply past the cap, a failed transfer: the user gets
+        // TLS refused, a failed transfer: the user gets
         // the connection message and its code, the log keeps libcurl's detail.
         const std::string code = SocketErrorToCode(0);
         LogQuietly(e, code);
@@ -165,6 +189,23 @@ std::string TUtilHttp::SocketErrorToCode(int number) {
         case 505: return "0004";
         default: return "1001";
     }
+}
+
+std::string RequestWaitLabel(const std::string& action) {
+    auto starts = [&](const char* prefix) { return action.rfind(prefix, 0) == 0; };
+    if (starts("SUBMIT_")) return "数据提交中，请稍候...";
+    if (starts("RECEIVE_") || starts("UPDATE_")) return "数据保存中，请稍候...";
+    if (starts("DELETE_")) return "数据删除中，请稍候...";
+    if (starts("CHECK_")) return "数据校验中，请稍候...";
+    if (starts("LOGIN")) return "登录中，请稍候...";
+    if (starts("CREATE_") || starts("EXP_")) return "数据导出中，请稍候...";
+    return "数据查询中，请稍候...";
+}
+
+std::string UnknownOutcomeText(const std::string& deed, const std::string& reason) {
+    return deed + "结果未知：请求已发出，但没有收到服务器的回答，" + deed +
+           "可能已经完成。\n原因：" + reason + "\n请先“查询”，确认" + deed +
+           "是否已经完成，再决定是否重做，以免重复申报。";
 }
 
 std::string TUtilHttp::GetErrorMessage(const std::string& code) { return LookupErrorText(code); }
@@ -206,6 +247,24 @@ std::unique_ptr<TDataTableList> SendListLogged(const std::string& windowClass,
                                                const TDataTableList& payload, int replyType) {
     return RequestLogged(windowClass, action,
                          [&] { return TUtilHttp::SendAndParseList(action, payload, replyType); });
+}
+
+std::unique_ptr<TDataTableList> SendStoringLogged(const std::string& windowClass,
+                                                  const std::string& action,
+                                                  const std::string& deed,
+                                                  const std::vector<std::string>& pairs,
+                                                  int replyType) {
+    return RequestStoring(windowClass, action, deed,
+                          [&] { return TUtilHttp::SendAndParse(action, pairs, replyType); });
+}
+
+std::unique_ptr<TDataTableList> SendListStoringLogged(const std::string& windowClass,
+                                                      const std::string& action,
+                                                      const std::string& deed,
+                                                      const TDataTableList& payload,
+                                                      int replyType) {
+    return RequestStoring(windowClass, action, deed,
+                          [&] { return TUtilHttp::SendAndParseList(action, payload, replyType); });
 }
 
 }  // namespace pwmt

@@ -41,6 +41,13 @@ public:
 
 class TASCUtilHttp : public TUtilHttp {};
 
+// What the progress window says while the action's request is waited for.
+std::string RequestWaitLabel(const std::string& action);
+
+// What a clerk is told when a request that stores something (deed: 保存,
+// 删除...) went out and its answer was lost: it may have been done.
+std::string UnknownOutcomeText(const std::string& deed, const std::string& reason);
+
 // A payload of one table: the record, or copies of the records of a table.
 TDataTableList OneTablePayload(const std::string& tableName, std::unique_ptr<TDataRecord> record);
 TDataTableList OneTablePayload(const std::string& tableName, const TDataTable& records);
@@ -67,11 +74,32 @@ auto RequestLogged(const std::string& windowClass, const std::string& action, Re
         throw EASCException(e.Message(), e.Code());
     }
 }
+// The same for a request that stores something: a lost answer is raised as
+// EReplyLostException with the unknown-outcome text of the deed.
+template <class Request>
+auto RequestStoring(const std::string& windowClass, const std::string& action,
+                    const std::string& deed, Request&& request) -> decltype(request()) {
+    try {
+        return RequestLogged(windowClass, action, std::forward<Request>(request));
+    } catch (const EReplyLostException& e) {
+        throw EReplyLostException(UnknownOutcomeText(deed, e.Message()), e.Code());
+    }
+}
 std::unique_ptr<TDataTableList> SendLogged(const std::string& windowClass,
                                            const std::string& action,
                                            const std::vector<std::string>& pairs, int replyType);
 std::unique_ptr<TDataTableList> SendListLogged(const std::string& windowClass,
                                                const std::string& action,
                                                const TDataTableList& payload, int replyType);
+
+std::unique_ptr<TDataTableList> SendStoringLogged(const std::string& windowClass,
+                                                  const std::string& action,
+                                                  const std::string& deed,
+                                                  const std::vector<std::string>& pairs,
+                                                  int replyType);
+std::unique_ptr<TDataTableList> SendListStoringLogged(const std::string& windowClass,
+                                                      const std::string& action,
+                                                      const std::string& deed,
+                                                      const TDataTableList& payload, int replyType);
 
 }  // namespace pwmt

@@ -161,7 +161,7 @@ void TForm_JFFJ_JSX::BitBtn1Click() {
         key.Sign(xxlx::kBreakdownConfirmation, text, ServerDate());
     if (!signature) return;
     try {
-        RequestLogged(kWindowClass, "RECEIVE_JFFJ_INFO_NEW", [&] {
+        RequestStoring(kWindowClass, "RECEIVE_JFFJ_INFO_NEW", "确认", [&] {
             return TUtilHttp::SendAndParse(
                 "RECEIVE_JFFJ_INFO_NEW",
                 {"SBCODE", login.UnitNo, "YEAR", year, "STATUS", sent, "UNITNAME", login.UnitName,

@@ -127,6 +127,19 @@ void Log(const std::string& text, const std::string& detail = {}) {
     }
 }
 
+// The reason of a failed write when it is the folder's rather than the
+// file's (a read-only or full disk, no right to write there): every file
+// there then fails alike. what names the file, then "：" and the reason.
+std::optional<std::string> FolderWideReason(const std::string& what, const fs::path& file) {
+    const std::string marker = file.string() + "：";
+    const size_t at = what.rfind(marker);
+    if (at == std::string::npos) return std::nullopt;
+    const std::string reason = what.substr(at + marker.size());
+    for (int errnum : {EROFS, ENOSPC, EACCES})
+        if (reason == SystemErrorText(errnum)) return reason;
+    return std::nullopt;
+}
+
 // Tells the user and leaves a log line.
 void Tell(PromptIcon icon, const std::string& text, const std::string& detail = {}) {
     Log(text, detail);
@@ -165,12 +178,28 @@ public:
         ini.HoldForThisRun(section, key, value);
     }
     // A failure of a file written otherwise; false when it was told before.
+    // A cause all files of the folder share is told once, naming the
+    // folder; the files it stops are named in the log.
     bool Report(const fs::path& file, const std::string& what, const std::string& goesOn) {
-        if (!failed_.insert(Key(file)).second) {
+        const bool firstOfFile = failed_.insert(Key(file)).second;
+        const std::optional<std::string> reason = FolderWideReason(what, file);
+        if (!firstOfFile || (reason && !folderCauses_.insert(*reason).second)) {
             Log(what);
             return false;
         }
-        Tell(PromptIcon::Warning, what + "\r\n" + goesOn);
+        if (!reason) {
+            Tell(PromptIcon::Warning, what + "\r\n" + goesOn);
+            return true;
+        }
+        // No right to write: the folder of the file; a read-only or full
+        // disk: the program folder as a whole.
+        const fs::path folder =
+            *reason == SystemErrorText(EACCES) ? file.parent_path() : ProgramFolder();
+        Tell(PromptIcon::Warning,
+             "无法写入文件夹 " + folder.string() + "（" + *reason +
+                 "），本次登录的所选地区、服务器地址和更新清单都不能保存。\r\n" + kGoesOn +
+                 "本次使用新取得的设置和已安装的版本登录。",
+             what);
         return true;
     }
     bool Failed(const fs::path& file) const { return failed_.count(Key(file)) != 0; }
@@ -181,6 +210,7 @@ private:
         return LowerAscii(file.lexically_normal().string());
     }
     std::set<std::string> failed_;
+    std::set<std::string> folderCauses_;
 };
 
 std::optional<fs::path> FindUpdater() {

@@ -139,11 +139,24 @@ TEST_F(Transport, AReplyPastTheCapFailsWithItsMessage) {
 
     const Reply big = Rows(17000);
     ASSERT_GT(big.Body.size(), 1u << 20);
-    agency.OnAction("BIG", big);
-    auto e = Failure([] { TUtilHttp::SendAndParseAction("BIG", rtNested); });
-    EXPECT_EQ(e.Message(), "连接服务器错误！");
-    EXPECT_EQ(e.Code(), "1001");
-    EXPECT_NE(Log().find("EHttpClientError Msg:服务器的应答超过 1 MB"), std::string::npos) << Log();
+    const std::string tooLarge =
+        "服务器的应答太大，无法显示：请缩小查询范围（如按单位、身份证号码或日期）后再查询。";
+    // Announced past the cap: refused on its first byte. The agency sends
+    // one byte and holds the rest, so a client that kept reading would end
+    // in the stall time-out instead.
+    Reply announced = big;
+    announced.StallAfter = 1;
+    // Past the cap without an announced length: refused once the cap is read.
+    Reply unannounced = big;
+    unannounced.Endless = true;
+    for (const Reply& reply : {big, announced, unannounced}) {
+        agency.OnAction("BIG", reply);
+        auto e = Failure([] { TUtilHttp::SendAndParseAction("BIG", rtNested); });
+        EXPECT_EQ(e.Message(), tooLarge);
+        EXPECT_EQ(e.Code(), "1001");
+        EXPECT_NE(Log().find("EReplyTooLarge Msg:服务器的应答超过 1 MB"), std::string::npos)
+            << Log();
+    }
 
     // Just under the cap is read whole.
     const Reply fits = Rows(12000);
@@ -192,11 +205,13 @@ TEST_F(Transport, ATransferBrokenOffMidWayHasASentenceOfItsOwn) {
     EXPECT_FALSE(std::filesystem::exists(home.File("out.xls")));
     EXPECT_TRUE(PartFilesOf(home.File(""), "out.xls").empty());
 
-    // A request broken off: the connection message of the windows, the detail in the log.
+    // A request broken off: the same sentence in the windows, the detail in
+    // the log; the request went out, so whether it was done is not known.
     agency.OnAction("QUERY", half);
     auto e = Failure([] { TUtilHttp::SendAndParseAction("QUERY", rtNested); });
-    EXPECT_EQ(e.Message(), "连接服务器错误！");
+    EXPECT_EQ(e.Message(), broken);
     EXPECT_EQ(e.Code(), "");
+    EXPECT_THROW(TUtilHttp::SendAndParseAction("QUERY", rtNested), EReplyLostException);
     EXPECT_NE(
         Log().find("Exception:ESocketError Msg:Socket Error # 10054\\r\\ntransfer closed with"),
         std::string::npos)

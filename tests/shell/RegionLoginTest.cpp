@@ -423,24 +423,22 @@ TEST_F(RegionLogin, AFailedWriteIsToldOnceAndTheLoginGoesOn) {
     EXPECT_EQ(Setting("SPOT", "DOWN_DATE"), "<none>");
 }
 
-TEST_F(RegionLogin, AFullDiskIsToldOnceAFileAndTheLoginGoesOn) {
-    // Every write past the first byte fails (EFBIG), as on a full disk.
+TEST_F(RegionLogin, AFullDiskIsToldOnceForTheFolderAndTheLoginGoesOn) {
+    // Every write past the first byte fails (EFBIG), as on a full disk: one
+    // cause, told once, naming the folder (the log cannot take a line either).
     {
         ScopedFileSizeLimit full(1);
-        user.ExpectMessage("无法保存所选地区");
-        user.ExpectMessage("无法保存更新清单");
-        user.ExpectMessage("无法保存服务器地址");
+        user.ExpectMessage("无法写入文件夹");
         EXPECT_EQ(Run(), DownFileResult::Success);
     }
     const auto prompts = user.Prompts();
-    ASSERT_EQ(prompts.size(), 3u);
-    const char* files[] = {"sys/update.ini", "tmp.ini", "Sys/Setting.ini"};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(prompts[i].Icon, PromptIcon::Warning);
-        EXPECT_NE(prompts[i].Text.find(ProgramPath(files[i]).string()), std::string::npos)
-            << prompts[i].Text;
-        EXPECT_NE(prompts[i].Text.find("磁盘空间不足"), std::string::npos) << prompts[i].Text;
-    }
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].Icon, PromptIcon::Warning);
+    for (const std::string& part :
+         {"无法写入文件夹 " + ProgramFolder().string() + "（磁盘空间不足）",
+          std::string("登录将继续进行"), std::string("已安装的版本")})
+        EXPECT_NE(prompts[0].Text.find(part), std::string::npos)
+            << part << " in " << prompts[0].Text;
     EXPECT_EQ(timerStops, 0);
     // The fetched values are used for this run, not written.
     EXPECT_EQ(Setting("BASIC", "HttpSvr"), agency.EndpointUrl());

@@ -8,9 +8,15 @@
 // breaks off half-way (导出 or 盖章导出 of a query with records). With
 // AGENCY_HOSTILE_REPLY=many the additions list (增员) holds 100,000 invented
 // declarations besides the stored ones, to see a long list painted and sized.
+// With AGENCY_HOSTILE_REPLY=held the 增员 list query, the additions' saves and
+// their submission are carried out at once but answered only after 20 s
+// (the program's progress window and its 停止). With
+// AGENCY_HOSTILE_REPLY=lostsave a leaver's save (减员操作) is stored but
+// its answer breaks off before it starts.
 #include "agency/HostileReplies.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -149,6 +155,27 @@ void InstallHostileReplies(pwmt::test::FakeAgency& agency, const RegionServerOpt
             if (!isTemplate && reply.Status == 200) reply.BreakAfter = reply.Body.size() / 2;
             return reply;
         });
+    } else if (std::strcmp(which, "held") == 0) {
+        for (const char* action :
+             {"QUERY_AC6C", "RECEIVE_ADD_EMPLOYEE_INFO_NEW", "SUBMIT_AC6C_LS"}) {
+            const pwmt::test::FakeAgency::Handler handle = agency.ActionHandler(action);
+            if (!handle) continue;
+            agency.OnAction(action, [handle](const pwmt::test::RecordedRequest& request) {
+                pwmt::test::Reply reply = handle(request);
+                reply.Delay = std::chrono::seconds(20);
+                return reply;
+            });
+        }
+    } else if (std::strcmp(which, "lostsave") == 0) {
+        const pwmt::test::FakeAgency::Handler store =
+            agency.ActionHandler("RECEIVE_REDUCE_EMPLOYEE_INFO_NEW");
+        if (!store) return;
+        agency.OnAction("RECEIVE_REDUCE_EMPLOYEE_INFO_NEW",
+                        [store](const pwmt::test::RecordedRequest& request) {
+                            pwmt::test::Reply reply = store(request);
+                            reply.BreakAfter = 0;
+                            return reply;
+                        });
     }
 }
 

@@ -234,11 +234,11 @@ void TForm_AddEmployeeDetial::btnDeleteClick() {
         return;
     }
     if (TUtilSystem::ShowQuestion("是否删除当前选择的记录！") != mrYes) return;
-    SendLogged(kClass, kDelete,
-               {"BAEBA7", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"), "AAC002",
-                CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001",
-                CurrentCell("单位编号"), "XGBZ", InsuranceChangeMark()},
-               rtNested);
+    SendStoringLogged(kClass, kDelete, "删除",
+                      {"BAEBA7", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"),
+                       "AAC002", CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001",
+                       CurrentCell("单位编号"), "XGBZ", InsuranceChangeMark()},
+                      rtNested);
     QueryDeclarations(FilterText(ui->edtUnit_Code), "", "", FilterStatus(), DatesChecked());
     TUtilSystem::ShowInfo("删除数据成功！");
 }

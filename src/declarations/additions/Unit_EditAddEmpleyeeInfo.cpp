@@ -368,7 +368,7 @@ bool TForm_EditAddEmpleyeeInfo::SignAndSend(AdditionRecord record) {
     std::optional<SignatureRecord> signature = key.Sign(xxlx::kAddition, text, today);
     if (!signature) return false;
     signature->AppendTo(*wire);
-    SendUpload(kClass, modify ? kSaveModify : kSaveNew, OneTablePayload("AC6C", std::move(wire)));
+    SaveUpload(kClass, modify ? kSaveModify : kSaveNew, OneTablePayload("AC6C", std::move(wire)));
     return true;
 }
 

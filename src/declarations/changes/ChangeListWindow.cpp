@@ -419,11 +419,11 @@ void TChangeListWindow::DeleteClick() {
     }
     const std::string mark = LoginInsuranceChangeMark();
     if (TUtilSystem::ShowQuestion("是否要删除选择的记录！") != mrYes) return;
-    SendLogged(kind_.ClassName, kDelete,
-               {"BAEBA6", Trim(RowCell("流水号")), "AAB001", Trim(RowCell("单位编号")), "AAC001",
-                Trim(RowCell("个人编号")), "AAC002", Trim(RowCell("公民身份号码")), "AAC003",
-                Trim(RowCell("姓名")), "XGBZ", mark},
-               rtNested);
+    SendStoringLogged(kind_.ClassName, kDelete, "删除",
+                      {"BAEBA6", Trim(RowCell("流水号")), "AAB001", Trim(RowCell("单位编号")),
+                       "AAC001", Trim(RowCell("个人编号")), "AAC002", Trim(RowCell("公民身份号码")),
+                       "AAC003", Trim(RowCell("姓名")), "XGBZ", mark},
+                      rtNested);
     // Page 1 of the declarations with the filters shown, labels and buttons
     // describing it; the deletion stands whatever the refresh does.
     RefreshQuietly([this] {

@@ -244,7 +244,7 @@ bool TChangeEntryWindow::SignAndSend(const PersonDeclarationRecord& record) {
             }
         }
     }
-    SendUpload(d_.ClassName, modify ? d_.SaveModifyAction : d_.SaveNewAction, payload);
+    SaveUpload(d_.ClassName, modify ? d_.SaveModifyAction : d_.SaveNewAction, payload);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/UnitUtilIni.h"
 #include "foundation/UnitUtilSystem.h"
+#include "foundation/WaitHook.h"
 #include "foundation/ui/AdvStringGrid.h"
 #include "foundation/ui/GridHelpers.h"
 #include "foundation/ui/UnitUtilForm.h"
@@ -174,7 +175,21 @@ void TBatchImportWindow::SetCell(int column, int row, const std::string& text) {
 }
 
 void TBatchImportWindow::Append(int row, const std::string& text) {
-    if (!text.empty()) SetCell(d_.ResultColumn, row, Cell(d_.ResultColumn, row) + text);
+    if (!text.empty())
+        SetCell(d_.ResultColumn, row, JoinRowMessages(Cell(d_.ResultColumn, row), text));
+}
+
+std::string JoinRowMessages(const std::string& shown, const std::string& more) {
+    if (more.empty()) return shown;
+    const std::string trimmed = TrimRight(shown);
+    if (trimmed.empty()) return more;
+    for (const char* end : {"！", "。", "；", "？", "!", ".", ";", "?"}) {
+        const std::string_view e(end);
+        if (trimmed.size() >= e.size() &&
+            trimmed.compare(trimmed.size() - e.size(), e.size(), e) == 0)
+            return shown + more;
+    }
+    return trimmed + "；" + more;
 }
 
 int TBatchImportWindow::DataRows() const { return DataRowCount(form_.Grid); }
@@ -221,11 +236,21 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
     bool current = false;
     std::unique_ptr<WorkbookReader> book;
     try {
-        current =
-            HeaderOk(WorkbookReader(path, WorkbookBounds{d_.FirstDataRow - 1, d_.LastColumn}));
-        if (current)
-            book = std::make_unique<WorkbookReader>(
-                path, WorkbookBounds{kWorkbookMaxRows, d_.LastColumn});
+        // A large sheet takes a while: the reads wait in a worker while the
+        // windows keep painting; the header is judged here.
+        auto read = [&](int rows) {
+            std::unique_ptr<WorkbookReader> opened;
+            RunWaited(
+                "表格读取中，请稍候...",
+                [&] {
+                    opened =
+                        std::make_unique<WorkbookReader>(path, WorkbookBounds{rows, d_.LastColumn});
+                },
+                false);
+            return opened;
+        };
+        current = HeaderOk(*read(d_.FirstDataRow - 1));
+        if (current) book = read(kWorkbookMaxRows);
     } catch (const WorkbookError& e) {
         // The reader's own words are for the log; the clerk gets the known sentence.
         TUtilLog::LogError(d_.WindowClass, "Import", path + ": " + e.what(), "Open");

@@ -34,6 +34,11 @@ inline constexpr char kBatchCheckFailedText[] = "后台服务器数据校验出�
 inline constexpr char kBatchCheckFailedRowText[] = "后台服务器数据校验出错，请检查网络是否断开！";
 inline constexpr char kBatchBoxesChangedText[] = "查询条件已改变，请重新查询后再导入！";
 
+// A row's result cell with one more message: the server's verdict, the
+// program's own checks and the lost digits each keep their own sentence
+// ("；" after a text that does not end one).
+std::string JoinRowMessages(const std::string& shown, const std::string& more);
+
 // What the clerk is told when an upload stopped after some of its requests
 // were stored: how many rows are on the server, how many are not, why, and
 // that the same workbook checked again leaves only the rest to import.

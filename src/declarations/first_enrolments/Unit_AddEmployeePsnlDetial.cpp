@@ -195,11 +195,12 @@ void TForm_AddEmployeePsnlDetial::btnDeleteClick() {
         return;
     }
     if (TUtilSystem::ShowQuestion("是否要删除选择的记录！") != mrYes) return;
-    SendLogged(kClass, kDelete,
-               {"BAEBA6", Trim(CurrentCell("流水号")), "AAB001", Trim(CurrentCell("单位编号")),
-                "AAC001", Trim(CurrentCell("个人编号")), "AAC002", Trim(CurrentCell("身份证号码")),
-                "AAC003", Trim(CurrentCell("姓名")), "XGBZ", InsuranceChangeMark()},
-               rtNested);
+    SendStoringLogged(
+        kClass, kDelete, "删除",
+        {"BAEBA6", Trim(CurrentCell("流水号")), "AAB001", Trim(CurrentCell("单位编号")), "AAC001",
+         Trim(CurrentCell("个人编号")), "AAC002", Trim(CurrentCell("身份证号码")), "AAC003",
+         Trim(CurrentCell("姓名")), "XGBZ", InsuranceChangeMark()},
+        rtNested);
     QueryStored();
     TUtilSystem::ShowInfo("删除数据成功！");
 }

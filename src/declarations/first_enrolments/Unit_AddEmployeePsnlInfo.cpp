@@ -523,7 +523,7 @@ bool TForm_AddEmployeePsnlInfo::SignAndSend(const PersonDeclarationRecord& recor
                 }
             }
         }
-        SendUpload(kClass, modify ? kSaveModify : kSaveNew, payload);
+        SaveUpload(kClass, modify ? kSaveModify : kSaveNew, payload);
     }
     RefreshList();
     TUtilSystem::ShowInfo(kSaved);

@@ -289,11 +289,11 @@ void TForm_ReduceEmployeeDetial::btnDeleteClick() {
         return;
     }
     if (TUtilSystem::ShowQuestion("确定要删除所选择的记录！") != mrYes) return;
-    SendLogged(kClass, kDelete,
-               {"BAEBA8", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"), "AAC002",
-                CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001",
-                CurrentCell("单位编号"), "XGBZ", InsuranceChangeMark()},
-               rtNested);
+    SendStoringLogged(kClass, kDelete, "删除",
+                      {"BAEBA8", Trim(CurrentCell("流水号")), "AAC001", CurrentCell("个人编号"),
+                       "AAC002", CurrentCell("身份证号码"), "AAC003", CurrentCell("姓名"), "AAB001",
+                       CurrentCell("单位编号"), "XGBZ", InsuranceChangeMark()},
+                      rtNested);
     QueryDeclarations(FilterText(ui->EdtUnit_Code), "", "", FilterStatus(), DatesChecked());
     TUtilSystem::ShowInfo("删除数据成功！");
 }

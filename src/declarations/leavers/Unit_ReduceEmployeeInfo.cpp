@@ -290,7 +290,7 @@ bool TForm_ReduceEmployeeInfo::SignAndSend(std::unique_ptr<TDataRecord> record) 
     std::optional<SignatureRecord> signature = key.Sign(xxlx::kLeaver, text, today);
     if (!signature) return false;
     signature->AppendTo(*record);
-    SendUpload(kClass, mode_ == leaver_mode::kModify ? kSaveModify : kSaveNew,
+    SaveUpload(kClass, mode_ == leaver_mode::kModify ? kSaveModify : kSaveNew,
                OneTablePayload("AC6D", std::move(record)));
     return true;
 }

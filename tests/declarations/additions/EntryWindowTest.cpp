@@ -9,6 +9,7 @@
 #include "declarations/additions/NewEntryFixture.h"
 #include "declarations/common/DeclarationChanges.h"
 #include "foundation/UnitCommonExp.h"
+#include "support/LostAnswer.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -99,6 +100,27 @@ TEST_F(Entry, AFailedRefreshAfterAnAcceptedUploadStillSaysSaved) {
     entry->btnOKClick();
     EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), 1u);
     EXPECT_TRUE(Child<QLineEdit>(entry, "edtIDD")->text().isEmpty());
+}
+
+// An addition the agency read whole but whose answer was lost may be
+// stored: the clerk is told the outcome is unknown, not "连接服务器错误！"
+// (which invites a second save the agency refuses as a duplicate); nothing
+// says it was saved and the typed person stays.
+TEST_F(Entry, ASaveWhoseAnswerIsLostIsToldAsUnknown) {
+    agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", LostAnswer());
+    LookUp("110101199003074514");
+    Child<QLineEdit>(entry, "edtGsjs")->setText("3000");
+    Child<QLineEdit>(entry, "edtSyjs")->setText("3000");
+    const size_t shown = user.Prompts().size();
+    try {
+        entry->btnOKClick();
+        ADD_FAILURE() << "a lost answer taken as saved";
+    } catch (const EReplyLostException& e) {
+        EXPECT_EQ(e.Message(), kLostSaveText);
+    }
+    EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), 1u);
+    EXPECT_EQ(user.Prompts().size(), shown);
+    EXPECT_EQ(Child<QLineEdit>(entry, "edtIDD")->text(), "110101199003074514");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -26,12 +28,15 @@
 #include "declarations/common/DeclarationStatus.h"
 #include "declarations/common/InsuranceRules.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/ui/AdvStringGrid.h"
 #include "foundation/ui/DateEdits.h"
 #include "foundation/ui/GridHelpers.h"
 #include "platform/report/PdfText.h"
 #include "shell/SoftHsmToken.h"
+#include "shell/Unit_Progress.h"
+#include "support/LostAnswer.h"
 #include "support/RequestBodies.h"
 #include "support/qt/MainWindowTestAccess.h"
 
@@ -111,6 +116,67 @@ TEST_F(Windows, RowsTakeTheirStatusColoursAndOnlyUnsubmittedMayChange) {
     ASSERT_EQ(deletes.size(), 1u);
     EXPECT_EQ(deletes[0].Fields().at("BAEBA7"), "S2");
     EXPECT_EQ(deletes[0].Fields().at("XGBZ"), "1");
+    list->close();
+}
+
+// A deletion whose answer was lost may have been done: the clerk is told
+// so, and the list does not claim it.
+TEST_F(Windows, ADeletionWhoseAnswerIsLostIsToldAsUnknown) {
+    ListRows({"2"});  // unsubmitted
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    QApplication::processEvents();
+    Child<AdvStringGrid>(list, "AdvStringGrid_Main")->SetRow(1);
+    agency.OnAction("DELETE_NEW_EMPLOYEE_INFO", LostAnswer());
+    user.ExpectQuestion(true, "是否删除当前选择的记录！");
+    try {
+        list->btnDeleteClick();
+        ADD_FAILURE() << "a lost answer taken as deleted";
+    } catch (const EReplyLostException& e) {
+        EXPECT_EQ(e.Message(),
+                  "删除结果未知：请求已发出，但没有收到服务器的回答，删除可能已经完成。\n"
+                  "原因：连接在传输途中中断，数据没有完整收到，请稍后再试。\n"
+                  "请先“查询”，确认删除是否已经完成，再决定是否重做，以免重复申报。");
+    }
+    EXPECT_EQ(RequestsOf("DELETE_NEW_EMPLOYEE_INFO").size(), 1u);
+    list->close();
+}
+
+// A list cut off mid-way says so, not that the server could not be reached;
+// one past the reply cap says it is too large and to narrow the query.
+TEST_F(Windows, AListCutOffOrTooLargeSaysWhatHappened) {
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    QApplication::processEvents();
+    std::vector<XmlElement> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({"AC6C_LIST", {{"AAB001", kUnit}, {"AAC002", "ID" + std::to_string(i)}}});
+    Reply cut = XmlReply(rows);
+    cut.BreakAfter = cut.Body.size() / 2;
+    const Reply whole = XmlReply(rows);
+    const TransferLimits before = GetTransferLimits();
+    struct Case {
+        const char* What;
+        Reply Answer;
+        std::uint64_t Cap;  // the reply cap of the case (0: the program's)
+        const char* Told;
+    } cases[] = {
+        {"cut", cut, 0, "连接在传输途中中断，数据没有完整收到，请稍后再试。"},
+        {"too large", whole, whole.Body.size() - 1,
+         "服务器的应答太大，无法显示：请缩小查询范围（如按单位、身份证号码或日期）后再查询。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TransferLimits limits = before;
+        if (c.Cap) limits.MaxReplyBytes = c.Cap;
+        SetTransferLimits(limits);
+        agency.OnAction("QUERY_AC6C", c.Answer);
+        try {
+            list->BitBtn_QueryClick();
+            ADD_FAILURE() << "no failure";
+        } catch (const EASCException& e) {
+            EXPECT_EQ(e.Message(), c.Told);
+        }
+    }
+    SetTransferLimits(before);
     list->close();
 }
 
@@ -266,6 +332,51 @@ TEST_F(Windows, ASubmissionWhoseAnswerIsLostIsToldAsUnknown) {
     // All 45 went: the list is empty.
     EXPECT_EQ(RequestsOf("SUBMIT_AC6C_LS").size(), 2u);
     EXPECT_FALSE(HasDataRow(grid));
+    send->close();
+}
+
+// A submission whose second request the agency keeps but holds its answer:
+// the progress window says what is waited for, the clerk stops the wait, and
+// the five rows of that request are told as unknown, the 40 before as done.
+TEST_F(Windows, AHeldSubmissionCanBeStoppedAndIsToldAsUnknown) {
+    auto submits = std::make_shared<std::atomic<int>>(0);
+    agency.OnAction("QUERY_AC6C_LS", [](const RecordedRequest&) {
+        std::vector<XmlElement> rows;
+        for (int i = 0; i < 45; ++i)
+            rows.push_back({"AC6C_LIST",
+                            {{"AAB001", kUnit},
+                             {"AAC002", "ID" + std::to_string(i)},
+                             {"BAEA88", "2"},
+                             {"BAEBA7", "S" + std::to_string(i)}}});
+        return XmlReply(rows);
+    });
+    agency.OnAction("SUBMIT_AC6C_LS", [submits](const RecordedRequest&) {
+        Reply reply = XmlReply({});
+        if (++*submits == 2) reply.Delay = std::chrono::minutes(2);
+        return reply;
+    });
+    TForm_SendAddEmployeeInfo* send = OpenSendAddEmployeeInfo();
+    QApplication::processEvents();
+    ASSERT_EQ(Child<AdvStringGrid>(send, "AdvStringGrid_Main")->RowCount(), 46);
+    std::string label;
+    onNextModal(
+        [&](QWidget* w) {
+            auto* box = qobject_cast<TForm_Progress*>(w);
+            ASSERT_NE(box, nullptr);
+            label = box->lbl1()->text().toStdString();
+            box->btnStop()->click();
+        },
+        10000);
+    user.ExpectQuestion(true, "请认真核对");
+    user.ExpectMessage("结果未知");
+    send->btnSubmitClick();
+    EXPECT_EQ(label, "数据提交中，请稍候...");
+    const std::string text = user.Prompts().back().Text;
+    EXPECT_EQ(text.rfind("提交可能没有全部完成：已提交40条，第2批的5条结果未知：", 0), 0u) << text;
+    EXPECT_NE(text.find("原因：已停止等待：请求已经发出，服务器可能已经处理了它，结果未知。"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(RequestsOf("SUBMIT_AC6C_LS").size(), 2u);
     send->close();
 }
 

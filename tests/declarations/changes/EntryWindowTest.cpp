@@ -21,6 +21,7 @@
 #include "foundation/UnitHttpClient.h"
 #include "foundation/UnitUtilBasicData.h"
 #include "shell/SoftHsmToken.h"
+#include "support/LostAnswer.h"
 #include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 #include "support/qt/ModalHelpers.h"
@@ -466,6 +467,39 @@ TEST_F(ChangeEntry, NewAfterModifySendsAnEmptySerial) {
         EXPECT_EQ(ActionsSent(), (std::vector<std::string>{k.CheckAction, k.SaveNewAction}));
         const std::string body = RequestsOf(k.SaveNewAction).at(0).Body;
         EXPECT_NE(body.find("&BAEBA6=&XXLX="), std::string::npos) << body;
+    }
+}
+
+// A change the agency read whole but whose answer was lost may be stored:
+// for both kinds and both modes the clerk is told the outcome is unknown,
+// nothing says it was saved and the window stays open with what was typed.
+TEST_F(ChangeEntry, ASaveWhoseAnswerIsLostIsToldAsUnknown) {
+    for (const KindCase& k : kKinds) {
+        for (const bool modify : {false, true}) {
+            SCOPED_TRACE(std::string(k.ClassName) + (modify ? " modify" : " new"));
+            const char* action = modify ? k.SaveModifyAction : k.SaveNewAction;
+            agency.OnAction(action, LostAnswer());
+            agency.ClearRequests();
+            auto loaded = Loaded(k, kId18);
+            const ChangeEntryOpening o =
+                modify ? Opening(loaded.get(), kChangeModeModify, "6026000007")
+                       : Opening(loaded.get(), kChangeModeNew);
+            Open(k, o, [&](TChangeEntryWindow* w) {
+                Type(w, "edtAAE005", "13911112222");
+                const size_t shown = user.Prompts().size();
+                try {
+                    w->btn_UpdateClick();
+                    ADD_FAILURE() << "a lost answer taken as saved";
+                } catch (const EReplyLostException& e) {
+                    EXPECT_EQ(e.Message(), kLostSaveText);
+                }
+                EXPECT_EQ(user.Prompts().size(), shown);
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_EQ(Child<QLineEdit>(w, "edtAAE005")->text(), "13911112222");
+            });
+            EXPECT_EQ(RequestsOf(action).size(), 1u);
+            agency.OnAction(action, XmlReply({}));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "business/AgencyCode.h"
 #include "declarations/additions/AdditionRecord.h"
+#include "declarations/common/BatchImportEngine.h"
 #include "declarations/common/InsuranceRules.h"
 #include "foundation/DateText.h"
 #include "foundation/TextUtil.h"
@@ -10,6 +11,26 @@
 using namespace pwmt;
 
 namespace {
+
+// A batch row's messages: each stays a sentence of its own.
+TEST(BatchRowMessages, EachTextKeepsItsOwnSentence) {
+    struct Case {
+        const char* shown;
+        const char* more;
+        const char* joined;
+    } cases[] = {
+        {"", "姓名不能为空！", "姓名不能为空！"},
+        {"不是本单位职工", "", "不是本单位职工"},
+        {"不是本单位职工", "联系电话超过15位数字", "不是本单位职工；联系电话超过15位数字"},
+        {"不是本单位职工  ", "姓名不能为空！", "不是本单位职工；姓名不能为空！"},
+        {"姓名不能为空！", "民族为空或填写不合法！", "姓名不能为空！民族为空或填写不合法！"},
+        {"该人员已参保。", "X", "该人员已参保。X"},
+        {"已有记录；", "X", "已有记录；X"},
+        {"not staff.", "X", "not staff.X"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinRowMessages(c.shown, c.more), c.joined) << c.shown << " + " << c.more;
+}
 
 TEST(ContributionBase, BlankNotANumberAndBoundsWithTheirTolerance) {
     struct Case {

@@ -30,6 +30,7 @@
 #include "foundation/UnitLog.h"
 #include "foundation/UnitUtilBasicData.h"
 #include "shell/SoftHsmToken.h"
+#include "support/LostAnswer.h"
 #include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 #include "support/qt/ModalHelpers.h"
@@ -786,6 +787,41 @@ TEST_F(PersonEntry, ARefusedUploadIsRaisedAndKeepsTheFields) {
     text << log.rdbuf();
     EXPECT_NE(text.str().find("RECEIVE_UPDATE_EMPLOYEE_INFO_NEW"), std::string::npos);
     EXPECT_TRUE(agency::Ac6aStoreOf(agency)->Select("1").empty());
+}
+
+// A save the agency read whole but whose answer was lost may be stored: the
+// clerk is told the outcome is unknown (not that the server could not be
+// reached), nothing says it was saved, and the fields stay for a look at the list.
+TEST_F(PersonEntry, ASaveWhoseAnswerIsLostIsToldAsUnknown) {
+    struct Case {
+        const char* Mode;
+        const char* Action;
+        std::function<void()> Open;
+    } cases[] = {
+        {"new", "RECEIVE_UPDATE_EMPLOYEE_INFO_NEW",
+         [&] {
+             OpenNew();
+             FillPerson();
+         }},
+        {"modify", "UPDATE_NEW_ADD_EMPLOYEE_INFO", [&] { OpenModify(*Row("1", "1")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        agency.OnAction(c.Action, LostAnswer());
+        c.Open();
+        const size_t sent = RequestsOf(c.Action).size();
+        const size_t shown = user.Prompts().size();
+        try {
+            window->BitBtn1Click();
+            ADD_FAILURE() << "a lost answer taken as saved";
+        } catch (const EReplyLostException& e) {
+            EXPECT_EQ(e.Message(), kLostSaveText);
+        }
+        EXPECT_EQ(RequestsOf(c.Action).size(), sent + 1);
+        EXPECT_EQ(user.Prompts().size(), shown);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(Edit("edtAAC002")->text().toStdString(), kId);
+    }
 }
 
 // What the number edits let through.

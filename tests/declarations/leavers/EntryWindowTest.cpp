@@ -32,6 +32,7 @@
 #include "foundation/UnitUtilBasicData.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_QueryEmployeeInfo.h"
+#include "support/LostAnswer.h"
 #include "support/RequestBodies.h"
 #include "support/qt/LoggedInWindowTest.h"
 #include "support/qt/ModalHelpers.h"
@@ -588,6 +589,44 @@ TEST_F(LeaverEntry, FailedRefreshIsLoggedAndTheSaveSucceeds) {
     log << in.rdbuf();
     EXPECT_NE(log.str().find("列表刷新失败"), std::string::npos);
     EXPECT_EQ(Person(), (std::vector<std::string>{"", "", ""}));
+}
+
+// A save the agency read whole but whose answer was lost may be stored: the
+// clerk is told the outcome is unknown (not "连接服务器错误！", which invites
+// a second save the agency refuses as a duplicate), nothing says it was
+// saved, and the leaver stays in the window for a look at the list.
+TEST_F(LeaverEntry, ASaveWhoseAnswerIsLostIsToldAsUnknown) {
+    struct Case {
+        const char* Mode;
+        const char* Action;
+        std::function<void()> Open;
+    } cases[] = {
+        {"new", kSaveNew,
+         [&] {
+             OpenNew();
+             EnterId(kStaffId);
+         }},
+        {"modify", kSaveModify, [&] { OpenModify(*Row("0", "2026-03-02")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        agency.OnAction(c.Action, LostAnswer());
+        c.Open();
+        const std::vector<std::string> typed = Person();
+        ASSERT_FALSE(typed[0].empty());
+        const size_t sent = RequestsOf(c.Action).size();
+        const size_t shown = user.Prompts().size();
+        try {
+            window->Button1Click();
+            ADD_FAILURE() << "a lost answer taken as saved";
+        } catch (const EReplyLostException& e) {
+            EXPECT_EQ(e.Message(), kLostSaveText);
+        }
+        EXPECT_EQ(RequestsOf(c.Action).size(), sent + 1);
+        EXPECT_EQ(user.Prompts().size(), shown);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(Person(), typed);
+    }
 }
 
 // The list's opening call: new mode for the logged-in unit, modal.

@@ -27,6 +27,7 @@
 #include "shell/ShellDoubles.h"
 #include "shell/SoftHsmToken.h"
 #include "shell/Unit_Progress.h"
+#include "shell/WaitWindow.h"
 #include "support/DictionaryTexts.h"
 #include "support/FakeAgency.h"
 #include "support/ScriptedPrompter.h"
@@ -73,6 +74,8 @@ protected:
         login.InjuryBaseMax = login.MaternityBaseMax = 9000;
         login.HaveSelected = true;
         if (!Form_Progress) Form_Progress = new TForm_Progress();
+        // Requests wait in a worker, as in the program.
+        InstallWaitWindow();
         SetSigningControlFactory([this] {
             auto control = std::make_unique<ScriptedSigningControl>();
             keys.push_back(control.get());
@@ -82,6 +85,7 @@ protected:
         user.Notes = &keyCalls;
     }
     void TearDown() override {
+        RemoveWaitWindow();
         SetSigningControlFactory({});
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != Form_Progress.data() && w != main) w->deleteLater();
