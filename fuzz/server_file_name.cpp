@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.size() <= pwmt::kMaxFileNameBytes && local != whole) std::abort();
     const size_t dot = whole.rfind('.');
     if (whole.size() > pwmt::kMaxFileNameBytes && dot != std::string::npos &&
-        whole.size() - dot <= 16 && local.compare(local.size() - (whole.size() - dot),
-                                                  whole.size() - dot, whole, dot) != 0)
+        whole.size() - dot <= 16 &&
+        local.compare(local.size() - (whole.size() - dot), whole.size() - dot, whole, dot) != 0)
         std::abort();
     return 0;
 }

@@ -222,9 +222,8 @@ void Tcounter::Body() {
         DownloadServerAddress(job_.ExcelUrl, job_.Sealed ? "edc" : "xls", fileName);
     // The progress box goes once the transfer is over, before its outcome
     // and the questions after it are shown.
-    const std::string saved =
-        TUnitTool::DownloadFile(address, LocalNameForServerFile(job_.FilePrefix, fileName),
-                                [] { CloseProgressBox(); });
+    const std::string saved = TUnitTool::DownloadFile(
+        address, LocalNameForServerFile(job_.FilePrefix, fileName), [] { CloseProgressBox(); });
     if (!job_.Sealed || !job_.OfferOpen || saved.empty() || saved == "false") return;
 
     if (TUtilSystem::ShowQuestion(OpenQuestionFor(saved)) != mrYes) return;

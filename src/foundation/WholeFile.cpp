@@ -65,8 +65,8 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
         for (int i = 0; i < 6; ++i) name += letters[pick(random)];
         name += ".part";
         const std::string candidate = (folder / name).string();
-        side.fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600);
+        side.fd =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (side.fd >= 0) {
             side.path = candidate;
         } else {

@@ -46,7 +46,7 @@ TEST(SealedReaderDesktop, AnswersFromThePreparedDesktop) {
         {"增员信息表_zy.pdf", "application/pdf", false},
         {"证明.txt", "text/plain", true},
         {"roster.pwsd", "application/x-pwmt-sealed", false},  // a type nobody opens
-        {"noname", "application/octet-stream", true},  // PDF bytes without a name's help
+        {"noname", "application/octet-stream", true},         // PDF bytes without a name's help
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,7 +48,9 @@ TEST(ServerFileName, ControlAndFormatCharactersAndPathsAreRemoved) {
         {"a/\u200B..", ""},
         {"x\u202A/\u202C..\u202C/y.html", "y.html"},
         // Bytes that are no UTF-8 are dropped.
-        {"\xff\xfe" "ab\xc3.pdf", "ab.pdf"},
+        {"\xff\xfe"
+         "ab\xc3.pdf",
+         "ab.pdf"},
         {"run.AppImage", "run.AppImage"},
     };
     for (const Case& c : cases) {
@@ -139,9 +141,9 @@ TEST(ServerFileDesktop, OpensOnlyWhatItsBytesShowToBeADocument) {
     test::ScriptedPrompter user;
     const fs::path files = fs::path(root) / "files";
     const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    const std::string names[] = {
-        "x.desktop", "run.sh", "setup.exe", "app.jar", "tool.py", "app.AppImage", "page.html",
-        "GZFJ" + kRlo + "fdp.sh", "real.pdf"};
+    const std::string names[] = {"x.desktop", "run.sh",       "setup.exe", "app.jar",
+                                 "tool.py",   "app.AppImage", "page.html", "GZFJ" + kRlo + "fdp.sh",
+                                 "real.pdf"};
     const std::string others[] = {"[Desktop Entry]\nType=Application\nExec=sh\n", "#!/bin/sh\n",
                                   "MZ\x90", "<html></html>"};
     for (const std::string& server : names) {
@@ -212,7 +214,8 @@ TEST(ServerFileDesktop, HandlersAreRegistered) {
     test::TestDesktop desktop(home.Path() / "desktop");
     for (const Handler& h : kHandlers) desktop.AddHandler(h.id, h.type, h.glob);
     std::string out;
-    EXPECT_TRUE(desktop.RunChild("ServerFileDesktop.TheHandlersAreTheDesktopsDefaults", out)) << out;
+    EXPECT_TRUE(desktop.RunChild("ServerFileDesktop.TheHandlersAreTheDesktopsDefaults", out))
+        << out;
 }
 
 }  // namespace

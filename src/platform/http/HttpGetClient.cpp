@@ -63,7 +63,8 @@ public:
             throw EHttpClientError("Download to \"" + path_.string() + "\" stopped past " +
                                        std::to_string(maxBytes_) + " bytes",
                                    DownloadTooLargeMessage(maxBytes_));
-        if (std::fwrite(data, 1, size, f_) != size) ThrowWriteFailure(path_, target_, errno, earlier_);
+        if (std::fwrite(data, 1, size, f_) != size)
+            ThrowWriteFailure(path_, target_, errno, earlier_);
         written_ += size;
     }
     void Restart() override {

@@ -1,5 +1,6 @@
 #include "platform/report/ReportEngine.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,7 +13,6 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QBuffer>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstring>
@@ -272,7 +272,8 @@ void ReportEngine::RenderPdf(const std::string& path) const {
         Paint(writer);
     }
     try {
-        WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        WriteWholeFile(path,
+                       std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const EFileWriteError& e) {
         TUtilLog::LogError("ReportEngine", "RenderPdf", e.what(), path);
         throw ReportError(e.ClerkText());

@@ -1,5 +1,9 @@
 // The browser over QtWebEngine, built as a module the program loads on its
 // first browser (see CreateEngineBrowser).
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -20,10 +24,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-#include <fcntl.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -70,8 +70,8 @@ QString PdfSideFile(const QString& target) {
         side += ".part";
         const std::string full = (folder / side).string();
         // Made new here, never through a link planted under its name.
-        const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0666);
+        const int fd =
+            ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             return QString::fromStdString(full);
@@ -124,14 +124,14 @@ void PrintPageToPdf(QWebEnginePage* page, const QString& target, const QPageLayo
     }
     // Tied to the page, which outlives a browser closed meanwhile.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(
-        page, &QWebEnginePage::pdfPrintingFinished, page,
-        [connection, side, target, earlier, done](const QString& file, bool ok) {
-            if (file != side) return;
-            QObject::disconnect(*connection);
-            FinishPagePdf(side, target, ok, earlier);
-            if (done) done();
-        });
+    *connection =
+        QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, page,
+                         [connection, side, target, earlier, done](const QString& file, bool ok) {
+                             if (file != side) return;
+                             QObject::disconnect(*connection);
+                             FinishPagePdf(side, target, ok, earlier);
+                             if (done) done();
+                         });
     page->printToPdf(side, layout, ranges);
 }
 

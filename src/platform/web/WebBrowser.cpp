@@ -197,17 +197,17 @@ BrowserProxy CurrentBrowserProxy() {
 QString PageFileName(const QString& pageTitle) {
     // A title is the server's text: no control or format characters, and
     // room left for the extension.
-    QString name = QString::fromStdString(
-                       FitFileName(WithoutControlAndFormat(pageTitle.toStdString()),
-                                   kMaxFileNameBytes - 8))
-                       .trimmed();
+    QString name =
+        QString::fromStdString(
+            FitFileName(WithoutControlAndFormat(pageTitle.toStdString()), kMaxFileNameBytes - 8))
+            .trimmed();
     name.replace(QRegularExpression(R"([\\/:*?"<>|])"), "_");
     return name.isEmpty() ? QStringLiteral("page") : name;
 }
 
 QString DownloadFileName(const QString& serverName) {
-    QString name = QString::fromStdString(
-        FitFileName(WithoutControlAndFormat(serverName.toStdString())));
+    QString name =
+        QString::fromStdString(FitFileName(WithoutControlAndFormat(serverName.toStdString())));
     name.replace(QRegularExpression(R"([\\/])"), "_");
     return name;
 }

@@ -253,8 +253,8 @@ TEST_F(Export, AServersFileNameNeverChoosesWhatRuns) {
         const fs::path folder = home.Path() / ("case" + std::to_string(&c - cases));
         fs::create_directories(folder);
         const std::string target =
-            (folder / (c.proposed.empty() ? LocalNameForServerFile("增员信息表_", c.server)
-                                          : c.proposed))
+            (folder /
+             (c.proposed.empty() ? LocalNameForServerFile("增员信息表_", c.server) : c.proposed))
                 .string();
         user.ExpectQuestion(true, "申明");
         user.ExpectSave(target);

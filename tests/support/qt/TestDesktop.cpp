@@ -67,8 +67,8 @@ TestDesktop::TestDesktop(fs::path root) : root_(std::move(root)) {
 void TestDesktop::AddHandler(const std::string& id, const std::string& mimeType,
                              const std::string& glob) {
     WriteApplication(root_, id, "%f", mimeType + ";");
-    std::ofstream(root_ / "data/mime/globs2", std::ios::app) << "50:" << mimeType << ":" << glob
-                                                             << "\n";
+    std::ofstream(root_ / "data/mime/globs2", std::ios::app)
+        << "50:" << mimeType << ":" << glob << "\n";
     std::ofstream(root_ / "data/applications/mimeapps.list", std::ios::app)
         << mimeType << "=" << id << ".desktop\n";
 }
