@@ -273,20 +273,21 @@ public:
             // The preview paints into pictures; its print button onto the printer.
             const bool preview =
                 p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture;
-            auto finished = std::make_shared<bool>(false);
             if (!preview && PrintsToPdfFile(*p)) {
                 QPointer<QEventLoop> waiting(&loop);
                 PrintPageToPdf(page_, p->outputFileName(), p->pageLayout(), p->pageRanges(),
-                               [waiting, finished] {
-                                   *finished = true;
-                                   if (waiting) waiting->quit();
+                               [waiting] {
+                                   if (!waiting) return;
+                                   // Finished before the wait began: no wait.
+                                   waiting->setProperty("pwmtFinished", true);
+                                   waiting->quit();
                                });
             } else {
                 p->setResolution(preview ? kPreviewDpi : SheetResolution(*p));
                 connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
                 view_->print(p);
             }
-            if (!*finished) loop.exec();
+            if (!loop.property("pwmtFinished").toBool()) loop.exec();
         });
         ShowWholeToolbar(dialog);
         dialog.exec();
