@@ -15,9 +15,13 @@ namespace pwmt {
 
 namespace fs = std::filesystem;
 
-std::string WriteFailureText(const std::string& path, int errnum, bool earlierKept) {
-    return "文件“" + ShownFileName(path) + "”没有保存：" + SystemErrorText(errnum) +
+std::string FileNotSavedText(const std::string& path, const std::string& reason, bool earlierKept) {
+    return "文件“" + ShownFileName(path) + "”没有保存：" + reason +
            (earlierKept ? "，原来的文件保持不变。" : "。");
+}
+
+std::string WriteFailureText(const std::string& path, int errnum, bool earlierKept) {
+    return FileNotSavedText(path, SystemErrorText(errnum), earlierKept);
 }
 
 EFileWriteError::EFileWriteError(const std::string& path, int errnum, bool earlierKept)

@@ -14,6 +14,8 @@ namespace pwmt {
 // names the file, says why (errnum, in Chinese) and, when there was a file
 // of that name before, that it was kept.
 std::string WriteFailureText(const std::string& path, int errnum, bool earlierKept);
+// The same sentence with the reason in words.
+std::string FileNotSavedText(const std::string& path, const std::string& reason, bool earlierKept);
 
 // A file that could not be written: what() the technical detail, ClerkText()
 // the sentence above.

@@ -274,8 +274,10 @@ public:
     }
     bool Question(const std::string&, const std::string&) override { return false; }
     std::optional<std::string> SaveFileName(const std::string&, const std::string&,
-                                            const std::string&, const std::string&) override {
-        return std::nullopt;
+                                            const std::string& proposed,
+                                            const std::string&) override {
+        Proposed.push_back(proposed);
+        return SaveAnswer;
     }
     std::optional<std::string> OpenFileName(const std::string&, const std::string&,
                                             const std::string&) override {
@@ -286,6 +288,8 @@ public:
     }
     void SetBusyCursor(bool) override {}
     std::vector<std::string> Messages;
+    std::vector<std::string> Proposed;
+    std::optional<std::string> SaveAnswer;
 };
 
 // A page printed to a PDF file over an earlier one on a disk that fills up:
@@ -338,6 +342,45 @@ TEST(EngineBrowser, APagePrintedToAFullDiskKeepsTheEarlierFile) {
     EXPECT_NE(PdfReadingText(pdf.toStdString()).find("张三"), std::string::npos);
     EXPECT_EQ(user.Messages.size(), 1u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"明细.pdf"});
+    SetPrompter(nullptr);
+}
+
+// A template fetched from a page: the name the server gives (here with a
+// right-to-left override that would show "模板hs.xls") is proposed without
+// its format characters, and the file is saved where the clerk says.
+TEST(EngineBrowser, ADownloadFromAPageIsProposedUnderACleanName) {
+    FakeAgency server;
+    const std::string body(64 * 1024, 'x');
+    server.OnPath("/page.html", [](const RecordedRequest&) {
+        return Page(
+            "<html><head><title>模板</title></head><body>"
+            "<a id=t href='/yl_downfile.jsp?t=pl&n=zy'>模板</a></body></html>");
+    });
+    server.OnPath("/yl_downfile.jsp", [&](const RecordedRequest&) {
+        Reply r;
+        r.Body = body;
+        r.ContentType = "application/vnd.ms-excel";
+        r.Headers.push_back({"Content-Disposition",
+                             "attachment; filename*=UTF-8''%E6%A8%A1%E6%9D%BF%E2%80%AEslx.sh"});
+        return r;
+    });
+    QWidget host;
+    WebBrowser* browser = LoadedBrowser(host, server.BaseUrl() + "/page.html");
+    ASSERT_NE(browser, nullptr);
+    MessageRecorder user;
+    SetPrompter(&user);
+    QTemporaryDir dir;
+    const std::string target = dir.filePath("模板.xls").toStdString();
+    user.SaveAnswer = target;
+    int completed = 0;
+    QObject::connect(browser, &WebBrowser::DownloadComplete, [&] { ++completed; });
+    browser->findChild<QWebEngineView*>()->page()->runJavaScript(
+        "document.getElementById('t').click()");
+    EXPECT_TRUE(WaitFor([&] { return completed > 0; }));
+    ASSERT_EQ(user.Proposed.size(), 1u);
+    EXPECT_EQ(user.Proposed[0], "模板slx.sh");
+    EXPECT_TRUE(user.Messages.empty());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(target)).size(), static_cast<qint64>(body.size()));
     SetPrompter(nullptr);
 }
 

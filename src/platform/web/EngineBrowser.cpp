@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
@@ -133,6 +134,35 @@ void PrintPageToPdf(QWebEnginePage* page, const QString& target, const QPageLayo
                              if (done) done();
                          });
     page->printToPdf(side, layout, ranges);
+}
+
+// A download or a saved page the engine could not finish is told by the
+// file's name; the engine writes beside the file and renames it when done,
+// so an earlier file of the name is still there.
+void TellWhenInterrupted(QWebEngineDownloadRequest* d, const std::string& path, bool earlier) {
+    QObject::connect(d, &QWebEngineDownloadRequest::isFinishedChanged, d, [d, path, earlier] {
+        if (!d->isFinished() || d->state() != QWebEngineDownloadRequest::DownloadInterrupted)
+            return;
+        std::error_code exists;
+        const bool kept = earlier && std::filesystem::exists(path, exists);
+        std::string reason;
+        switch (d->interruptReason()) {
+            case QWebEngineDownloadRequest::FileNoSpace:
+            case QWebEngineDownloadRequest::FileTooLarge: reason = "磁盘空间不足"; break;
+            case QWebEngineDownloadRequest::FileAccessDenied: reason = "没有权限"; break;
+            case QWebEngineDownloadRequest::FileNameTooLong: reason = "文件名太长"; break;
+            case QWebEngineDownloadRequest::FileFailed:
+            case QWebEngineDownloadRequest::FileTransientError:
+            case QWebEngineDownloadRequest::FileVirusInfected:
+            case QWebEngineDownloadRequest::FileBlocked:
+            case QWebEngineDownloadRequest::FileSecurityCheckFailed:
+            case QWebEngineDownloadRequest::FileTooShort:
+            case QWebEngineDownloadRequest::FileHashMismatch: reason = "磁盘读写出错"; break;
+            default: reason = "下载中断"; break;
+        }
+        CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                                  PageFileNotSavedText(path, reason, kept));
+    });
 }
 
 // The resolution Qt reports for the printer chosen (its own when it names
@@ -307,6 +337,8 @@ public:
                                     file.endsWith(".htm", Qt::CaseInsensitive)
                                 ? QWebEngineDownloadRequest::SingleHtmlSaveFormat
                                 : QWebEngineDownloadRequest::MimeHtmlSaveFormat;
+        std::error_code exists;
+        saveEarlier_ = std::filesystem::exists(*path, exists);
         page_->save(file, format);
     }
 
@@ -316,9 +348,15 @@ private:
         connect(profile, &QWebEngineProfile::downloadRequested, this,
                 [this](QWebEngineDownloadRequest* d) {
                     if (d->page() != page_ || d->isSavePageDownload()) {
-                        if (d->isSavePageDownload() && d->page() == page_)
+                        if (d->isSavePageDownload() && d->page() == page_) {
+                            TellWhenInterrupted(d,
+                                                QDir(d->downloadDirectory())
+                                                    .filePath(d->downloadFileName())
+                                                    .toStdString(),
+                                                saveEarlier_);
                             connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this,
                                     [this] { emit DownloadComplete(); });
+                        }
                         return;
                     }
                     // Proposed in the download folder the user set, not the
@@ -334,6 +372,8 @@ private:
                     const std::filesystem::path chosen(*path);
                     d->setDownloadDirectory(QString::fromStdString(chosen.parent_path().string()));
                     d->setDownloadFileName(QString::fromStdString(chosen.filename().string()));
+                    std::error_code exists;
+                    TellWhenInterrupted(d, *path, std::filesystem::exists(chosen, exists));
                     connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this,
                             [this] { emit DownloadComplete(); });
                     d->accept();
@@ -347,6 +387,7 @@ private:
     QPrinter printer_;
     bool printing_ = false;
     bool pdfPending_ = false;
+    bool saveEarlier_ = false;
 };
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {

@@ -216,6 +216,11 @@ std::string PageFileNotSavedText(const std::string& path, int errnum, bool earli
     return WriteFailureText(path, errnum, earlierKept);
 }
 
+std::string PageFileNotSavedText(const std::string& path, const std::string& reason,
+                                 bool earlierKept) {
+    return FileNotSavedText(path, reason, earlierKept);
+}
+
 void ProposePagePrintFile(QWidget* printDialog, const QString& pageTitle) {
     ProposePrintFileInDownloadFolder(printDialog, PageFileName(pageTitle).toStdString());
 }
