@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "foundation/FileNames.h"
@@ -42,10 +43,20 @@ struct SideFile {
     }
 };
 
+// The mode a new file gets: 0666 less the process's umask, read without
+// changing it (umask() would, for a moment, for every thread).
 mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        try {
+            return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    return 0644;
 }
 
 }  // namespace
