@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "business/SignedUpload.h"
+#include "foundation/FileNames.h"
 #include "foundation/Registry.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitCommonExp.h"
@@ -162,7 +163,7 @@ std::vector<std::string> WithPairsAfterStatus(std::vector<std::string> filterPai
 }
 
 std::string ReaderMissingMessage(const std::string& readerText, const std::string& savedPath) {
-    return readerText + "\n文件位置：" + savedPath;
+    return readerText + "\n文件位置：" + ShownFileName(savedPath);
 }
 
 void SetSealedReaderProbe(ReaderProbe probe) {
@@ -179,11 +180,15 @@ bool SealedReaderPresent(const std::string& path) {
     if (probe) return probe(path);
     Registry machine(RegistryRoot::LocalMachine);
     if (machine.OpenKeyReadOnly(export_text::kSealedReaderKey)) return true;
-    // The document's type is what its name says: the server names it by its
-    // type, and the bytes of a document are no business of this check.
-    const std::string type = MimeTypeOfName(path);
-    if (IsGenericMimeType(type)) return false;
+    // The document's type is what its bytes say, never its name: a name
+    // from the server must not choose the application.
+    const std::string type = DocumentTypeOfFile(path);
+    if (type.empty()) return false;
     return !DesktopDefaultApplication(type).empty();
+}
+
+std::string OpenQuestionFor(const std::string& savedPath) {
+    return std::string(export_text::kOpenQuestion) + "\n\r文件：" + ShownFileName(savedPath);
 }
 
 void Tcounter::run() {
@@ -218,10 +223,17 @@ void Tcounter::Body() {
     // The progress box goes once the transfer is over, before its outcome
     // and the questions after it are shown.
     const std::string saved = TUnitTool::DownloadFile(
-        address, job_.FilePrefix + ServerFileBaseName(fileName), [] { CloseProgressBox(); });
+        address, LocalNameForServerFile(job_.FilePrefix, fileName), [] { CloseProgressBox(); });
     if (!job_.Sealed || !job_.OfferOpen || saved.empty() || saved == "false") return;
 
-    if (TUtilSystem::ShowQuestion(export_text::kOpenQuestion) != mrYes) return;
+    if (TUtilSystem::ShowQuestion(OpenQuestionFor(saved)) != mrYes) return;
+    // Whatever it is called, a file that is no document is never opened: the
+    // clerk is told where it is.
+    if (DocumentTypeOfFile(saved).empty()) {
+        TUtilLog::LogError(kWorkerClass, "Execute", "not a document the program opens", saved);
+        TUtilSystem::ShowInfo(kNotADocument + ShownFileName(saved));
+        return;
+    }
     if (SealedReaderPresent(saved)) {
         // When nothing starts, the user is told where the file was saved.
         OnUiThread([&] { OpenFileOnDesktop(saved); });

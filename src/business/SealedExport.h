@@ -146,13 +146,16 @@ void SealCertificate(TSBQoRNEnAndSign& control, ExportSigning& stored, const Cer
 
 // Whether a reader for the downloaded sealed file is present: an
 // installation left the reader's registry key, or the desktop has a default
-// application for the type the file's name gives (a generic type does not
-// count). Tests put their own answer in (nullptr restores the desktop's).
+// application for the document type the file's bytes give (its name does
+// not count). Tests put their own answer in (nullptr restores the desktop's).
 // What the clerk is told when no reader is there: the window's reader text
 // and where the file was saved, so it can be opened once a reader is.
 std::string ReaderMissingMessage(const std::string& readerText, const std::string& savedPath);
 using ReaderProbe = std::function<bool(const std::string& path)>;
 void SetSealedReaderProbe(ReaderProbe probe);
 bool SealedReaderPresent(const std::string& path);
+// The open question after a sealed download, naming the saved file on a
+// line of its own after the question's text.
+std::string OpenQuestionFor(const std::string& savedPath);
 
 }  // namespace pwmt

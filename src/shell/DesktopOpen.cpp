@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <mutex>
 
+#include "foundation/FileNames.h"
 #include "foundation/UnitLog.h"
 #include "foundation/UnitUtilSystem.h"
 #include "platform/desktop/DesktopApplications.h"
@@ -31,10 +32,15 @@ void SetDesktopLauncher(DesktopLauncher launcher) {
 }
 
 bool OpenFileOnDesktop(const std::string& path) {
+    if (DocumentTypeOfFile(path).empty()) {
+        TUtilLog::LogError("TDesktopOpen", "OpenFile", "not a document the program opens", path);
+        TUtilSystem::ShowInfo(kNotADocument + ShownFileName(path));
+        return false;
+    }
     std::string why;
     if (Launch(true, path, why)) return true;
     TUtilLog::LogError("TDesktopOpen", "OpenFile", why, path);
-    TUtilSystem::ShowInfo(kNoFileApplication + path);
+    TUtilSystem::ShowInfo(kNoFileApplication + ShownFileName(path));
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 
+#include "foundation/FileNames.h"
 #include "foundation/Prompter.h"
 #include "foundation/UnitCommonExp.h"
 #include "foundation/UnitHttpClient.h"
@@ -58,8 +59,12 @@ int TUnitTool::LastPos(const std::string& sub, const std::string& text) {
     return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-std::string TUnitTool::DownloadFile(const std::string& url, const std::string& fileName,
+std::string TUnitTool::DownloadFile(const std::string& url, const std::string& suggested,
                                     const std::function<void()>& transferEnded) {
+    // A name that may come from a server: no control or format characters,
+    // and short enough for the file system (the save dialog refuses a longer
+    // one without a word).
+    const std::string fileName = FitFileName(WithoutControlAndFormat(suggested));
     const int dot = LastPos(".", fileName);
     const std::string filter = "*" + (dot > 0 ? fileName.substr(dot - 1) : fileName);
     const std::optional<std::string> chosen =

@@ -1,7 +1,8 @@
 // The sealed-document reader is found the way a fresh desktop knows it: the
-// type the document's name gives, and the default application the desktop's
-// MIME database (mimeapps.list, .desktop files) has for that type; files and
-// addresses are handed to the applications that desktop names.
+// document type the file's bytes give (never its name), and the default
+// application the desktop's MIME database (mimeapps.list, .desktop files)
+// has for that type; files and addresses are handed to the applications that
+// desktop names.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,9 +32,9 @@ TEST(SealedReaderDesktop, AnswersFromThePreparedDesktop) {
     const std::string root = test::TestDesktop::ChildRoot();
     if (root.empty()) GTEST_SKIP() << "started by SealedReaderDesktop.IsFoundByTheDocumentsType";
     const fs::path files = fs::path(root) / "files";
-    // Plain text named .pdf: the name decides, so the PDF reader counts.
+    // Plain text named .pdf: the bytes decide, so no reader counts.
     WriteFile(files / "增员信息表_zy.pdf", "SEALED\n");
-    // PDF bytes named .txt: a text file, which any viewer opens.
+    // PDF bytes named .txt: a PDF, which the PDF reader opens.
     WriteFile(files / "证明.txt", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     WriteFile(files / "roster.pwsd", "x");
     WriteFile(files / "noname", "%PDF-1.4\n");
@@ -42,10 +43,10 @@ TEST(SealedReaderDesktop, AnswersFromThePreparedDesktop) {
         const char* type;
         bool present;
     } cases[] = {
-        {"增员信息表_zy.pdf", "application/pdf", true},
-        {"证明.txt", "text/plain", false},
+        {"增员信息表_zy.pdf", "application/pdf", false},
+        {"证明.txt", "text/plain", true},
         {"roster.pwsd", "application/x-pwmt-sealed", false},  // a type nobody opens
-        {"noname", "application/octet-stream", false},
+        {"noname", "application/octet-stream", true},         // PDF bytes without a name's help
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +67,8 @@ TEST(SealedReaderDesktop, IsFoundByTheDocumentsType) {
 }
 
 // In the child: the registered reader gets the file, the registered browser
-// the address; a type nobody opens starts nothing and says where the file is.
+// the address; a file that is no document, or a document nobody opens,
+// starts nothing and says where the file is.
 TEST(DesktopLaunch, StartsWhatThePreparedDesktopRegistered) {
     const std::string root = test::TestDesktop::ChildRoot();
     if (root.empty())
@@ -88,13 +90,19 @@ TEST(DesktopLaunch, StartsWhatThePreparedDesktopRegistered) {
     std::string why;
     EXPECT_FALSE(LaunchFileWithDefaultApplication(sealed.string(), why));
     EXPECT_FALSE(why.empty());
-    user.ExpectMessage(std::string(kNoFileApplication) + sealed.string());
+    user.ExpectMessage(std::string(kNotADocument) + sealed.string());
     EXPECT_FALSE(OpenFileOnDesktop(sealed.string()));
     ASSERT_EQ(user.Prompts().size(), 1u);
-    EXPECT_EQ(user.Prompts()[0].Text, std::string(kNoFileApplication) + sealed.string());
+    EXPECT_EQ(user.Prompts()[0].Text, std::string(kNotADocument) + sealed.string());
+    // A document whose type nobody opens: the clerk learns where it is.
+    const fs::path sheet = fs::path(root) / "files" / "表.xls";
+    WriteFile(sheet, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    user.ExpectMessage(std::string(kNoFileApplication) + sheet.string());
+    EXPECT_FALSE(OpenFileOnDesktop(sheet.string()));
+    ASSERT_EQ(user.Prompts().size(), 2u);
     // Only web addresses go to the browser.
     EXPECT_FALSE(OpenAddressOnDesktop("file:///etc/passwd"));
-    EXPECT_EQ(user.Prompts().size(), 1u);
+    EXPECT_EQ(user.Prompts().size(), 2u);
 }
 
 TEST(DesktopLaunch, FilesAndAddressesReachTheirApplications) {

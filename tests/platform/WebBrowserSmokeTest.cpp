@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,10 +21,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "foundation/Prompter.h"
 #include "foundation/ui/DownloadFolder.h"
 #include "platform/report/PdfText.h"
 #include "platform/web/WebBrowser.h"
 #include "support/FakeAgency.h"
+#include "support/FileSizeLimit.h"
 
 using namespace pwmt;
 using namespace pwmt::test;
@@ -261,6 +265,124 @@ INSTANTIATE_TEST_SUITE_P(Commands, EnginePrint,
                          [](const ::testing::TestParamInfo<PrintCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Keeps the messages the program shows; answers nothing else.
+class MessageRecorder : public Prompter {
+public:
+    void Message(PromptIcon, const std::string&, const std::string& text) override {
+        Messages.push_back(text);
+    }
+    bool Question(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> SaveFileName(const std::string&, const std::string&,
+                                            const std::string& proposed,
+                                            const std::string&) override {
+        Proposed.push_back(proposed);
+        return SaveAnswer;
+    }
+    std::optional<std::string> OpenFileName(const std::string&, const std::string&,
+                                            const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> FolderName(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    void SetBusyCursor(bool) override {}
+    std::vector<std::string> Messages;
+    std::vector<std::string> Proposed;
+    std::optional<std::string> SaveAnswer;
+};
+
+// A page printed to a PDF file over an earlier one on a disk that fills up:
+// the earlier file stays, nothing is left beside it, and the clerk is told
+// by the file's name; with room again the page replaces it whole.
+TEST(EngineBrowser, APagePrintedToAFullDiskKeepsTheEarlierFile) {
+    FakeAgency server;
+    server.OnPath("/detail.html", [](const RecordedRequest&) {
+        return Page(
+            "<html><head><title>缴费明细</title></head><body><h1>缴费明细</h1>"
+            "<p>姓名 张三 缴费基数 3000.00</p></body></html>");
+    });
+    QWidget host;
+    WebBrowser* browser = LoadedBrowser(host, server.BaseUrl() + "/detail.html");
+    ASSERT_NE(browser, nullptr);
+    MessageRecorder user;
+    SetPrompter(&user);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("明细.pdf");
+    const std::string earlier = "the earlier statement";
+    {
+        QFile out(pdf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(earlier.data(), static_cast<qint64>(earlier.size()));
+    }
+    {
+        PrintToFile answer(pdf);
+        test::ScopedFileSizeLimit full(1024);
+        browser->Print();
+        ASSERT_TRUE(answer.answered);
+        EXPECT_TRUE(WaitFor([&] { return !user.Messages.empty(); }));
+    }
+    ASSERT_EQ(user.Messages.size(), 1u);
+    EXPECT_NE(user.Messages[0].find("文件“" + pdf.toStdString() + "”没有保存："), std::string::npos)
+        << user.Messages[0];
+    EXPECT_NE(user.Messages[0].find("原来的文件保持不变。"), std::string::npos) << user.Messages[0];
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().toStdString(), earlier);
+    kept.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"明细.pdf"});
+
+    {
+        PrintToFile answer(pdf);
+        browser->Print();
+        ASSERT_TRUE(answer.answered);
+        ASSERT_TRUE(
+            WaitFor([&] { return QFileInfo(pdf).size() > static_cast<qint64>(earlier.size()); }));
+    }
+    EXPECT_NE(PdfReadingText(pdf.toStdString()).find("张三"), std::string::npos);
+    EXPECT_EQ(user.Messages.size(), 1u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"明细.pdf"});
+    SetPrompter(nullptr);
+}
+
+// A template fetched from a page: the name the server gives (here with a
+// right-to-left override that would show "模板hs.xls") is proposed without
+// its format characters, and the file is saved where the clerk says.
+TEST(EngineBrowser, ADownloadFromAPageIsProposedUnderACleanName) {
+    FakeAgency server;
+    const std::string body(64 * 1024, 'x');
+    server.OnPath("/page.html", [](const RecordedRequest&) {
+        return Page(
+            "<html><head><title>模板</title></head><body>"
+            "<a id=t href='/yl_downfile.jsp?t=pl&n=zy'>模板</a></body></html>");
+    });
+    server.OnPath("/yl_downfile.jsp", [&](const RecordedRequest&) {
+        Reply r;
+        r.Body = body;
+        r.ContentType = "application/vnd.ms-excel";
+        r.Headers.push_back({"Content-Disposition",
+                             "attachment; filename*=UTF-8''%E6%A8%A1%E6%9D%BF%E2%80%AEslx.sh"});
+        return r;
+    });
+    QWidget host;
+    WebBrowser* browser = LoadedBrowser(host, server.BaseUrl() + "/page.html");
+    ASSERT_NE(browser, nullptr);
+    MessageRecorder user;
+    SetPrompter(&user);
+    QTemporaryDir dir;
+    const std::string target = dir.filePath("模板.xls").toStdString();
+    user.SaveAnswer = target;
+    int completed = 0;
+    QObject::connect(browser, &WebBrowser::DownloadComplete, [&] { ++completed; });
+    browser->findChild<QWebEngineView*>()->page()->runJavaScript(
+        "document.getElementById('t').click()");
+    EXPECT_TRUE(WaitFor([&] { return completed > 0; }));
+    ASSERT_EQ(user.Proposed.size(), 1u);
+    EXPECT_EQ(user.Proposed[0], "模板slx.sh");
+    EXPECT_TRUE(user.Messages.empty());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(target)).size(), static_cast<qint64>(body.size()));
+    SetPrompter(nullptr);
+}
 
 // The page's print preview opens with its whole toolbar in view: no button
 // (the print button is the last) hidden behind the toolbar's "»".

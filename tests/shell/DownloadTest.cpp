@@ -148,8 +148,9 @@ TEST_F(Download, FailureReportsTheErrorAndLeavesNoPartialFile) {
     user.ExpectSave(Target("no/such/folder/a.xls"));
     user.ExpectMessage("下载出错！");
     EXPECT_EQ(TUnitTool::DownloadFile(Url("/files/a.xls"), "a.xls"), "");
-    EXPECT_EQ(user.Prompts().back().Text,
-              "下载出错！无法在所选的文件夹中创建文件，请检查文件夹是否存在、是否可写。");
+    // One sentence naming the file and why; no earlier file to keep.
+    EXPECT_EQ(user.Prompts().back().Text, "下载出错！文件“" + Target("no/such/folder/a.xls") +
+                                              "”没有保存：文件或文件夹不存在。");
     EXPECT_NE(Log().find("No such file or directory"), std::string::npos) << Log();
     EXPECT_FALSE(fs::exists(home.File("no")));
 }

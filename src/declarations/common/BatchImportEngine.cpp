@@ -485,6 +485,8 @@ void TBatchImportWindow::btnErrorExportClick() {
         CurrentPrompter().SaveFileName("", "", d_.ErrorWorkbookName, "*.xlsx");
     if (!chosen) return;
     std::string failure;
+    std::error_code exists;
+    const bool earlier = std::filesystem::exists(*chosen, exists);
     {
         BusyCursor busy;
         try {
@@ -520,7 +522,10 @@ void TBatchImportWindow::btnErrorExportClick() {
             failure = e.what();
         }
     }
-    if (!failure.empty()) TUtilSystem::ShowInfo("错误信息导出失败！\n" + failure);
+    // The writer leaves the earlier workbook as it was when it fails.
+    if (!failure.empty())
+        TUtilSystem::ShowInfo("错误信息导出失败！" + failure +
+                              (earlier ? "，原来的文件保持不变。" : "。"));
 }
 
 }  // namespace pwmt

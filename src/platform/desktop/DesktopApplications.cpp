@@ -2,8 +2,11 @@
 #include "platform/desktop/DesktopApplications.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace pwmt {
@@ -111,14 +114,40 @@ std::string DesktopDefaultApplication(const std::string& mimeType) {
     return out;
 }
 
+std::string DocumentTypeOfFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    unsigned char head[8] = {};
+    ssize_t got = 0;
+    while (got < static_cast<ssize_t>(sizeof head)) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - static_cast<size_t>(got));
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    const auto starts = [&](const char* magic, size_t size) {
+        return static_cast<size_t>(got) >= size && std::memcmp(head, magic, size) == 0;
+    };
+    if (starts("%PDF-", 5)) return "application/pdf";
+    if (starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return "application/vnd.ms-excel";
+    if (starts("PK\x03\x04", 4))
+        return "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    if (starts("ITSF", 4)) return "application/vnd.ms-htmlhelp";
+    return {};
+}
+
 bool LaunchFileWithDefaultApplication(const std::string& path, std::string& why) {
     const Gio* gio = OpenGio();
     if (!gio) {
         why = kNoGio;
         return false;
     }
-    // By the type the name gives, as the presence of a reader was judged.
-    const std::string type = MimeTypeOfName(path);
+    // By the type the bytes give: a name never chooses what runs.
+    const std::string type = DocumentTypeOfFile(path);
+    if (type.empty()) {
+        why = "not a document the program opens";
+        return false;
+    }
     GAppInfo* app = DefaultApplication(*gio, type);
     if (!app) {
         why = "no application for " + type;

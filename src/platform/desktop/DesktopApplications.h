@@ -17,9 +17,17 @@ bool IsGenericMimeType(const std::string& mimeType);
 // e.g. "org.gnome.Evince.desktop"), "" when none.
 std::string DesktopDefaultApplication(const std::string& mimeType);
 
-// Starts the desktop's default application for the type the local file's
-// name gives, with the file. False, with the reason in `why`, when no
-// application could be started.
+// The document type of a local file judged from its first bytes, never its
+// name: "application/pdf" for "%PDF-", the spreadsheet types for the .xls and
+// .xlsx signatures, the help file type for a compiled help file; "" for
+// anything else (a desktop entry, a script, a program, a page), which the
+// program never opens.
+std::string DocumentTypeOfFile(const std::string& path);
+
+// Starts the desktop's default application for the document type the local
+// file's bytes give (DocumentTypeOfFile), with the file. False, with the
+// reason in `why`, when the file is no document or no application could be
+// started.
 bool LaunchFileWithDefaultApplication(const std::string& path, std::string& why);
 // Starts the application the desktop opens the address's scheme with (the
 // browser for http and https). False, with the reason in `why`, when none

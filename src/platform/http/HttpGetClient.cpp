@@ -19,16 +19,24 @@
 
 #include "foundation/CurlLibrary.h"
 #include "foundation/UnitHttpClient.h"
+#include "foundation/WholeFile.h"
 
 namespace pwmt {
 
 namespace fs = std::filesystem;
 
 namespace {
-const char kCannotWrite[] = "无法写入所选的文件，请检查文件夹是否可写、磁盘空间是否足够。";
-
 std::string WriteFailure(const fs::path& file, const std::string& reason) {
     return "Cannot write \"" + file.string() + "\": " + reason;
+}
+
+// A write to the file beside target failed: the detail for the log, and for
+// the clerk one sentence naming the target (and that an earlier file of
+// that name was kept).
+[[noreturn]] void ThrowWriteFailure(const fs::path& written, const fs::path& target, int error,
+                                    bool earlier) {
+    throw EHttpClientError(WriteFailure(written, std::strerror(error)),
+                           WriteFailureText(target.string(), error, earlier));
 }
 
 std::atomic<std::uint64_t> g_downloadCap{kMaxDownloadBytes};
@@ -44,27 +52,33 @@ std::uint64_t SmallerCap(std::uint64_t a, std::uint64_t b) {
 // the bytes that go past: a server that never ends cannot fill the disk.
 class FileSink : public TransferSink {
 public:
-    FileSink(FILE* f, fs::path path, std::uint64_t maxBytes)
-        : f_(f), path_(std::move(path)), maxBytes_(maxBytes) {}
+    FileSink(FILE* f, fs::path path, fs::path target, bool earlier, std::uint64_t maxBytes)
+        : f_(f),
+          path_(std::move(path)),
+          target_(std::move(target)),
+          earlier_(earlier),
+          maxBytes_(maxBytes) {}
     void Append(const char* data, size_t size) override {
         if (maxBytes_ && size > maxBytes_ - written_)
             throw EHttpClientError("Download to \"" + path_.string() + "\" stopped past " +
                                        std::to_string(maxBytes_) + " bytes",
                                    DownloadTooLargeMessage(maxBytes_));
         if (std::fwrite(data, 1, size, f_) != size)
-            throw EHttpClientError(WriteFailure(path_, std::strerror(errno)), kCannotWrite);
+            ThrowWriteFailure(path_, target_, errno, earlier_);
         written_ += size;
     }
     void Restart() override {
         std::fflush(f_);
         if (::ftruncate(::fileno(f_), 0) != 0 || std::fseek(f_, 0, SEEK_SET) != 0)
-            throw EHttpClientError(WriteFailure(path_, std::strerror(errno)), kCannotWrite);
+            ThrowWriteFailure(path_, target_, errno, earlier_);
         written_ = 0;
     }
 
 private:
     FILE* f_;
     fs::path path_;
+    fs::path target_;
+    bool earlier_;
     std::uint64_t maxBytes_;
     std::uint64_t written_ = 0;
 };
@@ -128,6 +142,8 @@ void RemoveLeftoverParts(const fs::path& target) {
 class PartFile {
 public:
     explicit PartFile(fs::path target) : target_(std::move(target)) {
+        std::error_code exists;
+        earlier_ = fs::exists(target_, exists);
         static const char letters[] =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         std::random_device random;
@@ -146,16 +162,18 @@ public:
                 break;
             }
         }
-        if (fd < 0)
+        if (fd < 0) {
+            const int error = errno;
             throw EHttpClientError(
-                "Cannot create a file beside \"" + target_.string() + "\": " + std::strerror(errno),
-                "无法在所选的文件夹中创建文件，请检查文件夹是否存在、是否可写。");
+                "Cannot create a file beside \"" + target_.string() + "\": " + std::strerror(error),
+                WriteFailureText(target_.string(), error, earlier_));
+        }
         file_ = ::fdopen(fd, "wb");
         if (!file_) {
             const int error = errno;
             ::close(fd);
             ::unlink(path_.c_str());
-            throw EHttpClientError(WriteFailure(path_, std::strerror(error)), kCannotWrite);
+            ThrowWriteFailure(path_, target_, error, earlier_);
         }
     }
     ~PartFile() { Discard(); }
@@ -165,23 +183,24 @@ public:
     FILE* Stream() const { return file_; }
     const fs::path& Path() const { return path_; }
 
-    // Closes the file and puts it in the target's place.
+    // Writes out what is buffered, puts it on the disk (some file systems
+    // tell a full disk only then), closes the file and puts it in the
+    // target's place.
     void Commit() {
         FILE* f = std::exchange(file_, nullptr);
-        if (std::fclose(f) != 0) {
-            const int error = errno;
+        int error = 0;
+        if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0) error = errno;
+        if (std::fclose(f) != 0 && error == 0) error = errno;
+        if (error == 0 && ::rename(path_.c_str(), target_.c_str()) != 0) error = errno;
+        if (error != 0) {
             ::unlink(path_.c_str());
             path_.clear();
-            throw EHttpClientError(WriteFailure(target_, std::strerror(error)), kCannotWrite);
-        }
-        if (::rename(path_.c_str(), target_.c_str()) != 0) {
-            const int error = errno;
-            ::unlink(path_.c_str());
-            path_.clear();
-            throw EHttpClientError(WriteFailure(target_, std::strerror(error)), kCannotWrite);
+            ThrowWriteFailure(target_, target_, error, earlier_);
         }
         path_.clear();
     }
+    bool Earlier() const { return earlier_; }
+    const fs::path& Target() const { return target_; }
     // Closes and removes the file, when it is still there.
     void Discard() noexcept {
         if (file_) std::fclose(std::exchange(file_, nullptr));
@@ -193,6 +212,7 @@ private:
     fs::path target_;
     fs::path path_;
     FILE* file_ = nullptr;
+    bool earlier_ = false;
 };
 
 // The tighter of the caller's time-out and the program's limit.
@@ -284,7 +304,7 @@ void HttpGetClient::GetToFile(const std::string& url, const fs::path& target,
     PartFile part(target);
     try {
         const std::uint64_t cap = SmallerCap(options.MaxBodyBytes, DownloadCapBytes());
-        FileSink sink(part.Stream(), part.Path(), cap);
+        FileSink sink(part.Stream(), part.Path(), part.Target(), part.Earlier(), cap);
         // The sink stops the body itself, with the clerk's words for a file.
         impl_->Perform(url, options, sink, 0);
         part.Commit();

@@ -1,5 +1,6 @@
 #include "platform/report/ReportEngine.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,14 +13,16 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "foundation/FileNames.h"
 #include "foundation/ProgramFolder.h"
 #include "foundation/Prompter.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitLog.h"
+#include "foundation/WholeFile.h"
 #include "foundation/ui/DownloadFolder.h"
 #include "platform/report/ReportPrinting.h"
 
@@ -249,26 +252,32 @@ std::string ReportEngine::ProposedFileName(const QWidget* from) const {
 }
 
 std::string ReplaceFileQuestion(const std::string& path) {
-    return path + " 已存在。\n您想要覆盖它吗？";
+    return ShownFileName(path) + " 已存在。\n您想要覆盖它吗？";
 }
 
 void ReportEngine::RenderPdf(const std::string& path) const {
     if (!hasReport_) throw ReportError("no report selected");
     PageCount();  // checks the table before a file is made
-    // Written beside the target and renamed over it once whole: a failure
-    // half-way (a full disk) leaves the file that was there.
-    QSaveFile out(QString::fromStdString(path));
-    if (!out.open(QIODevice::WriteOnly))
-        throw ReportError("cannot write " + path + ": " + out.errorString().toStdString());
+    // Made in memory and written whole beside the target, then renamed over
+    // it: a failure at any write (a full disk, also for a PDF small enough
+    // to sit in a write buffer) is told and leaves the file that was there.
+    QByteArray bytes;
     {
-        QPdfWriter writer(&out);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setTitle(QString::fromStdString(DocumentTitle()));
         writer.setCreator(QStringLiteral("PWMT"));
         writer.setPageLayout(Layout());
         Paint(writer);
     }
-    if (!out.commit())
-        throw ReportError("cannot write " + path + ": " + out.errorString().toStdString());
+    try {
+        WriteWholeFile(path,
+                       std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const EFileWriteError& e) {
+        TUtilLog::LogError("ReportEngine", "RenderPdf", e.what(), path);
+        throw ReportError(e.ClerkText());
+    }
 }
 
 QPageLayout ReportEngine::Layout() const {
@@ -368,6 +377,7 @@ bool ReportEngine::Execute(const QWidget* from) {
     job.Name = DocumentTitle();
     job.Copies = copies_;
     job.Render = [this](QPrinter& p) { Render(p); };
+    job.RenderPdfFile = [this](const std::string& path) { RenderPdf(path); };
     if (printer->isChecked()) {
         // Qt's print dialog asks itself before it prints over a file.
         job.PrepareDialog = [proposed](QWidget* ask) {

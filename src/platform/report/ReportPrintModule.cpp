@@ -47,6 +47,13 @@ bool Print(const ReportPrintJob& job) {
     QPrintDialog ask(&output, job.Parent);
     if (job.PrepareDialog) job.PrepareDialog(&ask);
     if (ask.exec() != QDialog::Accepted) return false;
+    // A file chosen in the dialog is written whole by the engine, so that a
+    // full disk is told and leaves the earlier file.
+    if (job.RenderPdfFile && output.outputFormat() == QPrinter::PdfFormat &&
+        !output.outputFileName().isEmpty()) {
+        job.RenderPdfFile(output.outputFileName().toStdString());
+        return true;
+    }
     job.Render(output);
     return true;
 }

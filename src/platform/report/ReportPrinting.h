@@ -22,6 +22,9 @@ struct ReportPrintJob {
     std::function<void(QWidget* printDialog)> PrepareDialog;
     // Draws the report on the printer.
     std::function<void(QPrinter& printer)> Render;
+    // Writes the report to a PDF file whole, when the print dialog chose a
+    // file rather than a printer; throws as the file output does.
+    std::function<void(const std::string& path)> RenderPdfFile;
 };
 
 struct ReportPrintCalls {

@@ -1,6 +1,11 @@
 // The browser over QtWebEngine, built as a module the program loads on its
 // first browser (see CreateEngineBrowser).
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,7 +26,11 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
 
 #include "foundation/Prompter.h"
 #include "platform/web/WebBrowser.h"
@@ -39,6 +48,121 @@ constexpr int kPreviewDpi = 150;
 
 bool PrintsToPdfFile(const QPrinter& printer) {
     return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+// A page printed to a PDF file is written by the engine to a file of its own
+// beside the target and renamed over the target once whole: a failure (a
+// full disk) leaves the earlier file, or nothing, and is told by name.
+QString PdfSideFile(const QString& target) {
+    const std::filesystem::path path(target.toStdString());
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    std::string name = path.filename().string();
+    if (name.size() > 200) {
+        size_t end = 200;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        name.resize(end);
+    }
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string side = "." + name + ".";
+        for (int i = 0; i < 6; ++i) side += letters[pick(random)];
+        side += ".part";
+        const std::string full = (folder / side).string();
+        // Made new here, never through a link planted under its name.
+        const int fd =
+            ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return QString::fromStdString(full);
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// The side file is done: renamed over the target when whole, else removed
+// and the clerk told.
+void FinishPagePdf(const QString& side, const QString& target, bool written, bool earlier) {
+    const std::string sidePath = side.toStdString();
+    const std::string targetPath = target.toStdString();
+    int error = 0;
+    if (written) {
+        const int fd = ::open(sidePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 || ::fsync(fd) != 0) error = errno;
+        if (fd >= 0) ::close(fd);
+        if (error == 0 && ::rename(sidePath.c_str(), targetPath.c_str()) != 0) error = errno;
+        if (error == 0) return;
+    } else {
+        // The engine does not say why: a disk with little room left is the
+        // likely cause.
+        struct statvfs room {};
+        const std::filesystem::path folder = std::filesystem::path(targetPath).parent_path();
+        error = ::statvfs(folder.c_str(), &room) == 0 &&
+                        static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < (1u << 20)
+                    ? ENOSPC
+                    : EIO;
+    }
+    ::unlink(sidePath.c_str());
+    CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                              PageFileNotSavedText(targetPath, error, earlier));
+}
+
+// Prints the page to the PDF file target through a side file (above); done,
+// when given, runs once the file is finished, whatever happened.
+void PrintPageToPdf(QWebEnginePage* page, const QString& target, const QPageLayout& layout,
+                    const QPageRanges& ranges, const std::function<void()>& done = {}) {
+    std::error_code exists;
+    const bool earlier = std::filesystem::exists(target.toStdString(), exists);
+    const QString side = PdfSideFile(target);
+    if (side.isEmpty()) {
+        const int error = errno;
+        CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                                  PageFileNotSavedText(target.toStdString(), error, earlier));
+        if (done) done();
+        return;
+    }
+    // Tied to the page, which outlives a browser closed meanwhile.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, page,
+                         [connection, side, target, earlier, done](const QString& file, bool ok) {
+                             if (file != side) return;
+                             QObject::disconnect(*connection);
+                             FinishPagePdf(side, target, ok, earlier);
+                             if (done) done();
+                         });
+    page->printToPdf(side, layout, ranges);
+}
+
+// A download or a saved page the engine could not finish is told by the
+// file's name; the engine writes beside the file and renames it when done,
+// so an earlier file of the name is still there.
+void TellWhenInterrupted(QWebEngineDownloadRequest* d, const std::string& path, bool earlier) {
+    QObject::connect(d, &QWebEngineDownloadRequest::isFinishedChanged, d, [d, path, earlier] {
+        if (!d->isFinished() || d->state() != QWebEngineDownloadRequest::DownloadInterrupted)
+            return;
+        std::error_code exists;
+        const bool kept = earlier && std::filesystem::exists(path, exists);
+        std::string reason;
+        switch (d->interruptReason()) {
+            case QWebEngineDownloadRequest::FileNoSpace:
+            case QWebEngineDownloadRequest::FileTooLarge: reason = "磁盘空间不足"; break;
+            case QWebEngineDownloadRequest::FileAccessDenied: reason = "没有权限"; break;
+            case QWebEngineDownloadRequest::FileNameTooLong: reason = "文件名太长"; break;
+            case QWebEngineDownloadRequest::FileFailed:
+            case QWebEngineDownloadRequest::FileTransientError:
+            case QWebEngineDownloadRequest::FileVirusInfected:
+            case QWebEngineDownloadRequest::FileBlocked:
+            case QWebEngineDownloadRequest::FileSecurityCheckFailed:
+            case QWebEngineDownloadRequest::FileTooShort:
+            case QWebEngineDownloadRequest::FileHashMismatch: reason = "磁盘读写出错"; break;
+            default: reason = "下载中断"; break;
+        }
+        CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
+                                  PageFileNotSavedText(path, reason, kept));
+    });
 }
 
 // The resolution Qt reports for the printer chosen (its own when it names
@@ -118,14 +242,11 @@ public:
             page_, &QWebEnginePage::windowCloseRequested, this, [this] { emit WindowClosing(); },
             Qt::QueuedConnection);
         connect(view_, &QWebEngineView::printFinished, this, [this](bool) { printing_ = false; });
-        connect(page_, &QWebEnginePage::pdfPrintingFinished, this,
-                [this](const QString& file, bool ok) {
-                    printing_ = false;
-                    pdfPending_ = false;
-                    if (!ok)
-                        CurrentPrompter().Message(PromptIcon::Error, "捷申宝",
-                                                  "无法保存打印文件：" + file.toStdString());
-                });
+        // A failed file is told by PrintPageToPdf.
+        connect(page_, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString&, bool) {
+            printing_ = false;
+            pdfPending_ = false;
+        });
         // A page's own print button (window.print()) prints as the menu does.
         connect(view_, &QWebEngineView::printRequested, this, &EngineBrowser::Print,
                 Qt::QueuedConnection);
@@ -161,8 +282,13 @@ public:
         // A PDF file comes from the engine's own PDF: its text stays text.
         if (PrintsToPdfFile(printer_)) {
             pdfPending_ = true;
-            page_->printToPdf(printer_.outputFileName(), printer_.pageLayout(),
-                              printer_.pageRanges());
+            QPointer<EngineBrowser> self(this);
+            PrintPageToPdf(page_, printer_.outputFileName(), printer_.pageLayout(),
+                           printer_.pageRanges(), [self] {
+                               if (!self) return;
+                               self->printing_ = false;
+                               self->pdfPending_ = false;
+                           });
             return;
         }
         printer_.setResolution(SheetResolution(printer_));
@@ -178,14 +304,20 @@ public:
             const bool preview =
                 p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture;
             if (!preview && PrintsToPdfFile(*p)) {
-                connect(page_, &QWebEnginePage::pdfPrintingFinished, &loop, &QEventLoop::quit);
-                page_->printToPdf(p->outputFileName(), p->pageLayout(), p->pageRanges());
+                QPointer<QEventLoop> waiting(&loop);
+                PrintPageToPdf(page_, p->outputFileName(), p->pageLayout(), p->pageRanges(),
+                               [waiting] {
+                                   if (!waiting) return;
+                                   // Finished before the wait began: no wait.
+                                   waiting->setProperty("pwmtFinished", true);
+                                   waiting->quit();
+                               });
             } else {
                 p->setResolution(preview ? kPreviewDpi : SheetResolution(*p));
                 connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
                 view_->print(p);
             }
-            loop.exec();
+            if (!loop.property("pwmtFinished").toBool()) loop.exec();
         });
         ShowWholeToolbar(dialog);
         dialog.exec();
@@ -205,6 +337,8 @@ public:
                                     file.endsWith(".htm", Qt::CaseInsensitive)
                                 ? QWebEngineDownloadRequest::SingleHtmlSaveFormat
                                 : QWebEngineDownloadRequest::MimeHtmlSaveFormat;
+        std::error_code exists;
+        saveEarlier_ = std::filesystem::exists(*path, exists);
         page_->save(file, format);
     }
 
@@ -214,15 +348,22 @@ private:
         connect(profile, &QWebEngineProfile::downloadRequested, this,
                 [this](QWebEngineDownloadRequest* d) {
                     if (d->page() != page_ || d->isSavePageDownload()) {
-                        if (d->isSavePageDownload() && d->page() == page_)
+                        if (d->isSavePageDownload() && d->page() == page_) {
+                            TellWhenInterrupted(d,
+                                                QDir(d->downloadDirectory())
+                                                    .filePath(d->downloadFileName())
+                                                    .toStdString(),
+                                                saveEarlier_);
                             connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this,
                                     [this] { emit DownloadComplete(); });
+                        }
                         return;
                     }
                     // Proposed in the download folder the user set, not the
                     // engine's own.
+                    // The name is the server's: cleaned before it is proposed.
                     auto path = CurrentPrompter().SaveFileName(
-                        "另存为", "", d->downloadFileName().toStdString(), "");
+                        "另存为", "", DownloadFileName(d->downloadFileName()).toStdString(), "");
                     if (!path) {
                         d->cancel();
                         emit DownloadComplete();
@@ -231,6 +372,8 @@ private:
                     const std::filesystem::path chosen(*path);
                     d->setDownloadDirectory(QString::fromStdString(chosen.parent_path().string()));
                     d->setDownloadFileName(QString::fromStdString(chosen.filename().string()));
+                    std::error_code exists;
+                    TellWhenInterrupted(d, *path, std::filesystem::exists(chosen, exists));
                     connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this,
                             [this] { emit DownloadComplete(); });
                     d->accept();
@@ -244,6 +387,7 @@ private:
     QPrinter printer_;
     bool printing_ = false;
     bool pdfPending_ = false;
+    bool saveEarlier_ = false;
 };
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {

@@ -15,6 +15,8 @@
 #include <QtGlobal>
 #include <mutex>
 
+#include "foundation/FileNames.h"
+#include "foundation/WholeFile.h"
 #include "foundation/ui/DownloadFolder.h"
 
 // Qt's context that every OpenGL context made later shares with (exported by
@@ -193,9 +195,30 @@ BrowserProxy CurrentBrowserProxy() {
 }
 
 QString PageFileName(const QString& pageTitle) {
-    QString name = pageTitle.trimmed();
+    // A title is the server's text: no control or format characters, and
+    // room left for the extension.
+    QString name =
+        QString::fromStdString(
+            FitFileName(WithoutControlAndFormat(pageTitle.toStdString()), kMaxFileNameBytes - 8))
+            .trimmed();
     name.replace(QRegularExpression(R"([\\/:*?"<>|])"), "_");
     return name.isEmpty() ? QStringLiteral("page") : name;
+}
+
+QString DownloadFileName(const QString& serverName) {
+    QString name =
+        QString::fromStdString(FitFileName(WithoutControlAndFormat(serverName.toStdString())));
+    name.replace(QRegularExpression(R"([\\/])"), "_");
+    return name;
+}
+
+std::string PageFileNotSavedText(const std::string& path, int errnum, bool earlierKept) {
+    return WriteFailureText(path, errnum, earlierKept);
+}
+
+std::string PageFileNotSavedText(const std::string& path, const std::string& reason,
+                                 bool earlierKept) {
+    return FileNotSavedText(path, reason, earlierKept);
 }
 
 void ProposePagePrintFile(QWidget* printDialog, const QString& pageTitle) {

@@ -73,6 +73,14 @@ QString PageFileName(const QString& pageTitle);
 // (.pdf) in the download folder, like the program's other prints. The engine
 // module calls both from the program.
 void ProposePagePrintFile(QWidget* printDialog, const QString& pageTitle);
+// The name a download from a web page is proposed under: the server's name
+// without control and format characters, short enough for the file system.
+QString DownloadFileName(const QString& serverName);
+// What the clerk is told when a page's PDF file, a saved page or a download
+// could not be written: by errno, or with the reason in words.
+std::string PageFileNotSavedText(const std::string& path, int errnum, bool earlierKept);
+std::string PageFileNotSavedText(const std::string& path, const std::string& reason,
+                                 bool earlierKept);
 
 // The QtWebEngine browser (used by the default factory), from the engine
 // module loaded on first use. Should the module not load, a browser that

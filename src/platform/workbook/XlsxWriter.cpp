@@ -65,7 +65,21 @@ struct TempFile {
 };
 
 std::string Failed(const std::string& target, const std::string& reason) {
-    return "无法写入文件“" + target + "”：" + reason;
+    return "文件“" + target + "”没有保存：" + reason;
+}
+
+// The reason of a failed write, in the clerk's words where it is the disk's.
+std::string ReasonOf(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT: return "磁盘空间不足";
+        case EACCES:
+        case EPERM: return "没有权限";
+        case EROFS: return "磁盘是只读的";
+        case ENOENT: return "文件夹不存在";
+        default: return std::strerror(error);
+    }
 }
 
 // Whether one part of the archive reads to its end with its CRC right and,
@@ -161,7 +175,7 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw WorkbookError(Failed(path, std::strerror(errno)));
+    if (fd < 0) throw WorkbookError(Failed(path, ReasonOf(errno)));
     ::close(fd);
     TempFile temp{pattern};
 
@@ -242,8 +256,10 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
 
     lxw_workbook* wb = book.wb;
     book.wb = nullptr;
+    errno = 0;  // a failed write in the library leaves its reason here
     lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR) throw WorkbookError(Failed(path, lxw_strerror(e)));
+    if (e != LXW_NO_ERROR)
+        throw WorkbookError(Failed(path, errno != 0 ? ReasonOf(errno) : lxw_strerror(e)));
     if (!IsWholeXlsxFile(temp.path))
         throw WorkbookError(Failed(path, "写入的文件不完整，磁盘可能已满"));
 
@@ -251,13 +267,13 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
     struct stat st {};
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
     const int out = ::open(temp.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (out < 0) throw WorkbookError(Failed(path, std::strerror(errno)));
+    if (out < 0) throw WorkbookError(Failed(path, ReasonOf(errno)));
     const bool synced = ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
     const int syncError = errno;
     ::close(out);
-    if (!synced) throw WorkbookError(Failed(path, std::strerror(syncError)));
+    if (!synced) throw WorkbookError(Failed(path, ReasonOf(syncError)));
     if (::rename(temp.path.c_str(), path.c_str()) != 0)
-        throw WorkbookError(Failed(path, std::strerror(errno)));
+        throw WorkbookError(Failed(path, ReasonOf(errno)));
     temp.path.clear();
 }
 

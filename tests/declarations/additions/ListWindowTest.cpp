@@ -289,7 +289,7 @@ TEST_F(AdditionListWindow, TheSealedFileOpensOnlyWithAReader) {
     agency.OnAction("CREATE_ZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", "zy.edc"}}}}));
     agency.OnPath("/sbsb/yl_downfile.jsp", [](const RecordedRequest&) {
         Reply reply;
-        reply.Body = "SEALED";
+        reply.Body = "%PDF-1.4 SEALED";
         return reply;
     });
     agency.OnAction("QUERY_AC6C", XmlReply({{"AC6C_LIST", {{"AAB001", kUnit}, {"BAEA88", "0"}}}}));

@@ -5,8 +5,11 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <filesystem>
 
 #include "business/SealedExport.h"
+#include "business/ServerFileName.h"
 #include "declarations/additions/AdditionsFixture.h"
 #include "declarations/additions/Unit_AddEmployeeDetial.h"
 #include "foundation/Registry.h"
@@ -19,6 +22,8 @@ using namespace pwmt;
 using namespace pwmt::test;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char kBuiltInCity[] =
     "申明\n\r    参保企业通过网上申报系统所获取的社保证明文件，仅在办理棠陵市相关政务活动\n\r"
@@ -110,7 +115,9 @@ TEST_F(Export, SealedFileIsRequestedDownloadedAndOpened) {
     agency.OnAction("CREATE_ZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", serverName}}}}));
     agency.OnPath("/sbsb/yl_downfile.jsp", [](const RecordedRequest& r) {
         Reply reply;
-        reply.Body = r.QueryFields().count("n") ? "SEALED:" + r.QueryFields().at("n") : "none";
+        // A PDF, as the server's sealed documents are: only a document is opened.
+        reply.Body =
+            r.QueryFields().count("n") ? "%PDF-1.4 SEALED:" + r.QueryFields().at("n") : "none";
         return reply;
     });
     Registry(RegistryRoot::LocalMachine).OpenKey(export_text::kSealedReaderKey, true);
@@ -157,7 +164,7 @@ TEST_F(Export, SealedFileIsRequestedDownloadedAndOpened) {
                              [](const auto& p) { return p.Kind == "save"; });
     ASSERT_NE(save, prompts.end());
     EXPECT_EQ(save->Text, "增员信息表_ZY 1&t=x.edc");
-    EXPECT_EQ(ReadFileBytes(target), "SEALED:" + serverName);
+    EXPECT_EQ(ReadFileBytes(target), "%PDF-1.4 SEALED:" + serverName);
     EXPECT_EQ(opened, std::vector<std::string>{target});
     EXPECT_FALSE(Form_Progress->isVisible());
     // The signing values stay for a plain export.
@@ -194,6 +201,94 @@ TEST_F(Export, WhenTheReaderDoesNotStartTheClerkIsToldWhereTheFileIs) {
     EXPECT_EQ(ReadFileBytes(target), "%PDF-1.4");
     EXPECT_EQ(user.Prompts().back().Text, std::string(kNoFileApplication) + target);
     EXPECT_FALSE(Form_Progress->isVisible());
+}
+
+// A server's name never chooses what runs: it is proposed without control
+// and format characters and short enough for the file system, the open
+// question names the saved file, and only a file whose bytes are a document
+// reaches the desktop; any other is not opened and the clerk learns where
+// it is. The reader is installed throughout.
+TEST_F(Export, AServersFileNameNeverChoosesWhatRuns) {
+    Rows(1, "0");
+    Registry(RegistryRoot::LocalMachine).OpenKey(export_text::kSealedReaderKey, true);
+    std::string longName;
+    for (int i = 0; i < 300; ++i) longName += "证";
+    longName += ".pdf";
+    const std::string pdf = "%PDF-1.4\n";
+    struct Case {
+        std::string server;
+        std::string body;
+        std::string proposed;  // "" for the long name, checked by its shape
+        bool opened;
+    } cases[] = {
+        {"x.desktop", "[Desktop Entry]\nType=Application\nExec=sh\n", "增员信息表_x.desktop",
+         false},
+        {"GZFJ\u202Efdp.sh", "#!/bin/sh\n", "增员信息表_GZFJfdp.sh", false},
+        {"a\u200Bpp.\u2066exe", "MZ\x90", "增员信息表_app.exe", false},
+        {"page.html", "<html></html>", "增员信息表_page.html", false},
+        {"x.desktop", pdf, "增员信息表_x.desktop", true},
+        {"run\t\u0085.jar", pdf, "增员信息表_run.jar", true},  // tab and C1 NEL
+        {longName, pdf, "", true},
+    };
+    std::string body;
+    agency.OnPath("/sbsb/yl_downfile.jsp", [&](const RecordedRequest&) {
+        Reply reply;
+        reply.Body = body;
+        return reply;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server.substr(0, 24));
+        agency.OnAction("CREATE_ZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", c.server}}}}));
+        body = c.body;
+        std::vector<std::string> opened;
+        SetDesktopLauncher([&](bool, const std::string& path, std::string&) {
+            opened.push_back(path);
+            return true;
+        });
+        // The clerk keeps the proposed name: the prompter answers with it.
+        std::string proposed;
+        user.WhenPrompted([&](const PromptRecord& p) {
+            if (p.Kind == "save") proposed = p.Text;
+        });
+        const fs::path folder = home.Path() / ("case" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const std::string target =
+            (folder /
+             (c.proposed.empty() ? LocalNameForServerFile("增员信息表_", c.server) : c.proposed))
+                .string();
+        user.ExpectQuestion(true, "申明");
+        user.ExpectSave(target);
+        user.ExpectMessage("下载成功！");
+        user.ExpectQuestion(true, "是否打开该文件？");
+        if (!c.opened) user.ExpectMessage(kNotADocument);
+        list->btnSealClick();
+        SetDesktopLauncher(nullptr);
+        user.WhenPrompted(nullptr);
+
+        if (c.proposed.empty()) {
+            EXPECT_LE(proposed.size(), 255u);
+            EXPECT_GT(proposed.size(), 250u);
+            EXPECT_EQ(proposed.substr(proposed.size() - 4), ".pdf");
+            EXPECT_EQ(proposed.rfind("增员信息表_证证", 0), 0u);
+        } else {
+            EXPECT_EQ(proposed, c.proposed);
+        }
+        EXPECT_EQ(ReadFileBytes(target), c.body);
+        const auto prompts = user.Prompts();
+        auto question = std::find_if(prompts.rbegin(), prompts.rend(), [](const PromptRecord& p) {
+            return p.Text.rfind("是否打开该文件？", 0) == 0;
+        });
+        ASSERT_NE(question, prompts.rend());
+        EXPECT_EQ(question->Text, OpenQuestionFor(target));
+        EXPECT_NE(question->Text.find("\n\r文件：" + target), std::string::npos);
+        if (c.opened) {
+            EXPECT_EQ(opened, std::vector<std::string>{target});
+        } else {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(prompts.back().Text, kNotADocument + target);
+        }
+        EXPECT_FALSE(Form_Progress->isVisible());
+    }
 }
 
 // In a child process on a desktop with a PDF reader registered (below): the

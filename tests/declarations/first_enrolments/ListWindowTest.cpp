@@ -319,7 +319,7 @@ TEST_F(FirstEnrolmentListWindow, TheSealedFileWithoutReaderNamesIt) {
     agency.OnAction("CREATE_SCCBZY_FILE", XmlReply({{"FILENAME", {{"FILENAME", "sc.edc"}}}}));
     agency.OnPath("/sbsb/yl_downfile.jsp", [](const RecordedRequest&) {
         Reply reply;
-        reply.Body = "FILE";
+        reply.Body = "%PDF-1.4";
         return reply;
     });
     ListRows({"0"});

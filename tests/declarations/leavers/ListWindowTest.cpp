@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 
 #include "agency/Ac6dStore.h"
 #include "business/SealedExport.h"
@@ -26,12 +27,14 @@
 #include "declarations/leavers/Unit_SendReduceEmployeeInfo.h"
 #include "foundation/IniFile.h"
 #include "foundation/TextUtil.h"
+#include "foundation/UnitCommonExp.h"
 #include "foundation/UnitUtilHttp.h"
 #include "foundation/ui/GridHelpers.h"
 #include "platform/report/PdfText.h"
 #include "platform/report/ReportEngine.h"
 #include "shell/MainWindowServices.h"
 #include "shell/SoftHsmToken.h"
+#include "support/FileSizeLimit.h"
 #include "support/qt/ModalHelpers.h"
 
 using namespace pwmt;
@@ -445,6 +448,46 @@ TEST_F(LeaverListWindow, BothPrintsRenderFromTheGrid) {
     onNextPrintToFile(formsPdf);
     Child<QPushButton>(list, "BitBtn3")->click();
     EXPECT_EQ(PdfPageCount(formsPdf), 3);
+}
+
+// 打印 → 文件 onto a folder with 4 KB left: the list is not written, an
+// earlier file of the name stays as it was, nothing is left beside it, and
+// the clerk is told by the file's name; with room again the same print
+// replaces it whole.
+TEST_F(LeaverListWindow, APrintToAFullDiskIsToldAndKeepsTheEarlierFile) {
+    std::filesystem::copy(PWMT_REPORTS_SOURCE_DIR, home.File("Reports"));
+    ListRows({"0", "2", "0"});
+    Open();
+    std::filesystem::create_directories(home.File("out"));
+    const std::string listPdf = home.File("out/list.pdf").string();
+    const std::string earlier = "an earlier list";
+    {
+        std::ofstream out(listPdf, std::ios::binary);
+        out << earlier;
+    }
+    std::string told;
+    {
+        test::ScopedFileSizeLimit full(4096);
+        onNextPrintToFile(listPdf);
+        // The replace question of the output dialog is answered yes.
+        user.ExpectQuestion(true, "已存在");
+        try {
+            list->BitBtn2Click();  // the handler of 打印
+        } catch (const std::exception& e) {
+            told = ClerkMessage(e);  // what the application's handler shows
+        }
+    }
+    EXPECT_EQ(told, "文件“" + listPdf + "”没有保存：磁盘空间不足，原来的文件保持不变。");
+    EXPECT_EQ(ReadFileBytes(listPdf), earlier);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(home.File("out")))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"list.pdf"});
+
+    onNextPrintToFile(listPdf);
+    user.ExpectQuestion(true, "已存在");
+    Child<QPushButton>(list, "BitBtn2")->click();
+    EXPECT_NE(PdfText(listPdf).find("减少申报表"), std::string::npos);
 }
 
 // Against the local agency's store with a SoftHSM2 key: the leave-date

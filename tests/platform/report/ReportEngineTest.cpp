@@ -106,6 +106,50 @@ TEST_F(ReportEngineTest, APdfReplacesAnEarlierFileOnlyWhenWrittenWhole) {
     EXPECT_EQ(files(), before);
 }
 
+// The print dialog's print to a PDF file goes the same way as 文件: on a
+// disk that fills half-way the earlier file stays, nothing is left beside
+// it, and the failure says so by the file's name; with room the file is
+// the report.
+TEST_F(ReportEngineTest, APrintDialogsFileIsWrittenWholeOrNotAtAll) {
+    FillList(3);
+    engine_.SelectReport("ZengYuanReport0");
+    const std::string file = Pdf("打印.pdf");
+    std::ofstream(file, std::ios::binary) << "earlier list";
+    const auto printToFile = [&] {
+        test::onNextModal([&](QWidget* w) {
+            w->findChild<QRadioButton*>("rbPrinter")->setChecked(true);
+            test::onNextModal([&](QWidget* dialog) {
+                auto* name = dialog->findChild<QLineEdit*>("filename");
+                ASSERT_NE(name, nullptr);
+                name->setText(QString::fromStdString(file));
+                qobject_cast<QDialog*>(dialog)->accept();
+            });
+            w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        return engine_.Execute();
+    };
+    std::string told;
+    {
+        test::ScopedFileSizeLimit full(4096);
+        try {
+            printToFile();
+            ADD_FAILURE() << "the print did not fail";
+        } catch (const ReportError& e) {
+            told = e.what();
+        }
+    }
+    EXPECT_EQ(told, "文件“" + file + "”没有保存：磁盘空间不足，原来的文件保持不变。");
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier list");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(file).parent_path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"打印.pdf"});
+
+    EXPECT_TRUE(printToFile());
+    EXPECT_NE(test::PdfText(file).find("职工3"), std::string::npos);
+}
+
 TEST_F(ReportEngineTest, AFormReportMakesOnePagePerRecord) {
     auto& t = engine_.Table("ClientDataSet5");
     t.Close();

@@ -64,6 +64,20 @@ TestDesktop::TestDesktop(fs::path root) : root_(std::move(root)) {
     fs::create_directories(root_ / "config");
 }
 
+void TestDesktop::AddHandler(const std::string& id, const std::string& mimeType,
+                             const std::string& glob) {
+    WriteApplication(root_, id, "%f", mimeType + ";");
+    std::ofstream(root_ / "data/mime/globs2", std::ios::app)
+        << "50:" << mimeType << ":" << glob << "\n";
+    std::ofstream(root_ / "data/applications/mimeapps.list", std::ios::app)
+        << mimeType << "=" << id << ".desktop\n";
+}
+
+std::string TestDesktop::HandlerGot(const std::string& id) const {
+    std::ifstream in(root_ / (id + ".got"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string TestDesktop::ReaderGot() const { return WaitForMarker(root_ / "pwmt-test-reader.got"); }
 std::string TestDesktop::BrowserGot() const {
     return WaitForMarker(root_ / "pwmt-test-browser.got");

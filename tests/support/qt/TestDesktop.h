@@ -20,6 +20,13 @@ public:
     std::string ReaderGot() const;
     std::string BrowserGot() const;
 
+    // Registers one more application, the default for mimeType, and the
+    // file names (a glob such as "*.sh") that have that type.
+    void AddHandler(const std::string& id, const std::string& mimeType, const std::string& glob);
+    // What the application of that id was given, "" when it has not run:
+    // does not wait.
+    std::string HandlerGot(const std::string& id) const;
+
     // Runs this test program again with only `test` (a gtest filter) and
     // the desktop's XDG folders and PWMT_TEST_DESKTOP set to root; true when
     // that run passed. `output` gets what it printed.
