@@ -66,6 +66,9 @@ struct XlsCell {
     std::string Text;  // UTF-8; Text only (ASCII and CJK of the BMP)
     double Value = 0;  // NumberCell only
     uint8_t Code = 0;  // ErrorCell only: 0x07 #DIV/0!, 0x2A #N/A, ...
+    // The cell's format: 0 General, 1 the built-in date format 14, 2 the
+    // workbook's own format "yyyy-mm-dd" (a FORMAT record).
+    uint16_t Xf = 0;
 };
 
 // A BIFF8 record.
@@ -108,19 +111,24 @@ inline std::string Utf16(const std::string& text, uint16_t& units) {
 }
 }  // namespace detail
 
-// An .xls file of one sheet "S" holding the cells (each with the one cell
-// format, General).
+// An .xls file of one sheet "S" holding the cells, each in its format.
 inline std::string XlsWithCells(const std::vector<XlsCell>& cells) {
     using detail::Packed;
     auto bof = [](uint16_t kind) {
         return BiffRecord(0x0809, Packed(uint16_t{0x0600}, kind, uint16_t{0x0DBB}, uint16_t{0x07CC},
                                          uint32_t{0}, uint32_t{0x0206}));
     };
+    auto xf = [](uint16_t format) {
+        return BiffRecord(
+            0x00E0, Packed(uint16_t{0}, format, uint16_t{1}, uint8_t{0x20}, uint8_t{0}, uint8_t{0},
+                           uint8_t{0}, uint32_t{0}, uint32_t{0}, uint16_t{0x20C0}));
+    };
+    const std::string code = "yyyy-mm-dd";
     const std::string globals =
         bof(0x0005) + BiffRecord(0x0042, Packed(uint16_t{1200})) +
-        BiffRecord(0x00E0,
-                   Packed(uint16_t{0}, uint16_t{0}, uint16_t{1}, uint8_t{0x20}, uint8_t{0},
-                          uint8_t{0}, uint8_t{0}, uint32_t{0}, uint32_t{0}, uint16_t{0x20C0}));
+        BiffRecord(0x041E,
+                   Packed(uint16_t{164}, static_cast<uint16_t>(code.size()), uint8_t{0}) + code) +
+        xf(0) + xf(14) + xf(164);
     std::string sheet =
         bof(0x0010) + BiffRecord(0x0200, Packed(uint32_t{0}, uint32_t{65535}, uint16_t{0},
                                                 uint16_t{256}, uint16_t{0}));
@@ -129,16 +137,15 @@ inline std::string XlsWithCells(const std::vector<XlsCell>& cells) {
             case XlsCell::TextCell: {
                 uint16_t units = 0;
                 const std::string chars = detail::Utf16(c.Text, units);
-                sheet += BiffRecord(
-                    0x0204, Packed(c.Row, c.Column, uint16_t{0}, units, uint8_t{1}) + chars);
+                sheet +=
+                    BiffRecord(0x0204, Packed(c.Row, c.Column, c.Xf, units, uint8_t{1}) + chars);
                 break;
             }
             case XlsCell::NumberCell:
-                sheet += BiffRecord(0x0203, Packed(c.Row, c.Column, uint16_t{0}, c.Value));
+                sheet += BiffRecord(0x0203, Packed(c.Row, c.Column, c.Xf, c.Value));
                 break;
             case XlsCell::ErrorCell:
-                sheet +=
-                    BiffRecord(0x0205, Packed(c.Row, c.Column, uint16_t{0}, c.Code, uint8_t{1}));
+                sheet += BiffRecord(0x0205, Packed(c.Row, c.Column, c.Xf, c.Code, uint8_t{1}));
                 break;
         }
     }

@@ -72,9 +72,10 @@ public:
     // value has a time), booleans "TRUE"/"FALSE"; a blank cell is "".
     std::string Cell(int row, int column) const;
     // The digits a number cell shows in plain decimal, from its first
-    // non-zero digit (18 for 110101199003071000); 0 when the cell holds no
-    // number (text, a date, a boolean, an error value, blank). More than
-    // kWorkbookExactDigits: the digits after the 15th were lost.
+    // non-zero digit (18 for 110101199003071000), whatever the cell's format
+    // (a date format included); 0 when the cell holds no number (text, a
+    // boolean, an error value, blank). More than kWorkbookExactDigits: the
+    // digits after the 15th were lost.
     int NumberDigits(int row, int column) const;
     // Last used row and column of the selected sheet within the bounds (0 when empty).
     int RowCount() const;

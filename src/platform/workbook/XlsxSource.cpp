@@ -699,10 +699,12 @@ private:
         if (*begin == '+') ++begin;
         auto res = std::from_chars(begin, value.data() + value.size(), number);
         if (res.ec != std::errc{}) return value;
+        // Whatever its format: a date format does not bring lost digits back
+        // (and a number past the last date shows as a number anyway).
+        if (std::isfinite(number)) digits = workbook_detail::NumberDigits(number);
         if (style >= 0 && style < static_cast<int>(dateStyles_.size()) &&
             dateStyles_[static_cast<size_t>(style)])
             return workbook_detail::SerialDateText(number, date1904_);
-        if (std::isfinite(number)) digits = workbook_detail::NumberDigits(number);
         return workbook_detail::NumberText(number);
     }
 

@@ -117,15 +117,15 @@ INSTANTIATE_TEST_SUITE_P(Workbook, ReaderFormats, ::testing::Values("xls", "xlsx
                          });
 
 // Each number cell carries the digits it shows: more than 15 and the digits
-// after the 15th were lost (an 18-digit ID typed as a number). Text, dates
-// and blanks are no numbers.
+// after the 15th were lost (an 18-digit ID typed as a number). A date is a
+// number too (its serial); text and blanks are no numbers.
 TEST_P(ReaderFormats, NumberCellsCarryTheirDigits) {
     WorkbookReader book(Fixture(std::string("cells.") + GetParam()));
     const std::tuple<int, int, int> cases[] = {
         {2, 2, 15},  // 110101900307123: exact
         {2, 3, 18},  // 320123199001011000: three digits lost
         {1, 4, 2},  {1, 5, 5}, {2, 5, 1},     {4, 2, 1}, {2, 1, 0},  // 18 digits as text
-        {2, 4, 0},                                                   // a date
+        {2, 4, 5},  // a date is its serial number: 45366 for 2024-03-15
         {1, 1, 0},  {1, 3, 0}, {100, 100, 0},
     };
     for (const auto& [row, column, digits] : cases)
@@ -629,6 +629,63 @@ TEST(WorkbookReader, ErrorValuesAndLongNumbersReadAlikeFromBothFormats) {
             EXPECT_EQ(book.NumberDigits(static_cast<int>(i) + 2, 1), 0);
         }
         EXPECT_EQ(book.RowCount(), 1 + static_cast<int>(std::size(errors)));
+    }
+}
+
+// A date format never hides lost digits: an 18-digit ID in a cell formatted
+// as a date (the built-in format 14, a "yyyy" code of the workbook's own) is
+// far past the last date, shows as a number and counts its digits; an honest
+// date in the same formats shows as a date.
+TEST(WorkbookReader, NumbersInDateFormatsCountTheirDigits) {
+    ScratchFolder dir;
+    using test::XlsCell;
+    const double id = 110101199003010238.0;
+    struct Case {
+        uint16_t Xf;        // .xls: General, format 14, the workbook's "yyyy-mm-dd"
+        const char* Style;  // .xlsx: the cell's s attribute, the same formats
+        double Value;
+        const char* Text;
+        int Digits;
+    };
+    const Case cases[] = {
+        {0, "0", id, "110101199003010000", 18},
+        {1, "1", id, "110101199003010000", 18},
+        {2, "2", id, "110101199003010000", 18},
+        {1, "1", 45366, "2024-03-15", 5},
+        {2, "2", 45366, "2024-03-15", 5},
+        {1, "1", 110101900307123.0, "110101900307123", 15},
+        {2, "2", 45366.5, "2024-03-15 12:00:00", 6},
+    };
+    std::vector<XlsCell> xls;
+    std::string sheet;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        xls.push_back({XlsCell::NumberCell, static_cast<uint16_t>(i), 0, "", c.Value, 0, c.Xf});
+        char v[40];
+        std::snprintf(v, sizeof v, "%.15G", c.Value);
+        const std::string r = std::to_string(i + 1);
+        sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"" + c.Style + "\"><v>" + v +
+                 "</v></c></row>";
+    }
+    auto parts = MinimalXlsxParts(sheet);
+    parts["xl/styles.xml"] =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月"
+        "&quot;d&quot;日&quot;\"/></numFmts><cellXfs count=\"3\"><xf numFmtId=\"0\"/>"
+        "<xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"164\" "
+        "applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+    const std::string xlsFile = dir.File("dates.xls"), xlsxFile = dir.File("dates.xlsx");
+    std::ofstream(xlsFile, std::ios::binary) << test::XlsWithCells(xls);
+    ASSERT_TRUE(WriteXlsxParts(xlsxFile, parts));
+    for (const std::string& file : {xlsFile, xlsxFile}) {
+        SCOPED_TRACE(file);
+        WorkbookReader book(file);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(i);
+            const int row = static_cast<int>(i) + 1;
+            EXPECT_EQ(book.Cell(row, 1), cases[i].Text);
+            EXPECT_EQ(book.NumberDigits(row, 1), cases[i].Digits);
+        }
     }
 }
 
