@@ -115,6 +115,9 @@ public:
     // Cells(row, column) := text, 1-based; always a string, never a formula.
     // A text longer than a cell holds (kWorkbookMaxCellChars) is cut to it.
     void SetCell(int row, int column, const std::string& text);
+    // Cells(row, column) := a number (never text): what must read back as
+    // the number it is, digits lost included.
+    void SetNumberCell(int row, int column, double value);
     // The cells whose text was cut, in the order they were set.
     const std::vector<std::pair<int, int>>& CutCells() const { return cut_; }
 
@@ -128,6 +131,8 @@ public:
         std::set<int> TextColumns;
         std::map<int, double> Widths;
         std::map<std::pair<int, int>, std::string> Cells;
+        // The cells among them written as numbers (their text is the number's).
+        std::set<std::pair<int, int>> Numbers;
     };
 
 private:

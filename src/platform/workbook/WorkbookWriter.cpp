@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/WorkbookModule.h"
@@ -26,9 +27,23 @@ void WorkbookWriter::SetColumnTextFormat(int column) { sheet_.TextColumns.insert
 
 void WorkbookWriter::SetColumnWidth(int column, double width) { sheet_.Widths[column] = width; }
 
-void WorkbookWriter::SetCell(int row, int column, const std::string& text) {
-    if (row < 1 || column < 1 || row > 1048576 || column > 16384)
+namespace {
+void CheckPlace(int row, int column) {
+    if (row < 1 || column < 1 || row > kWorkbookMaxRows || column > kWorkbookMaxColumns)
         throw WorkbookError("cell outside the sheet");
+}
+}  // namespace
+
+void WorkbookWriter::SetNumberCell(int row, int column, double value) {
+    CheckPlace(row, column);
+    if (!std::isfinite(value)) throw WorkbookError("not a number a cell can hold");
+    sheet_.Cells[{row, column}] = workbook_detail::NumberText(value);
+    sheet_.Numbers.insert({row, column});
+}
+
+void WorkbookWriter::SetCell(int row, int column, const std::string& text) {
+    CheckPlace(row, column);
+    sheet_.Numbers.erase({row, column});
     // Excel refuses a longer cell (and the library the whole workbook):
     // the start is written and the caller told.
     if (text.size() > static_cast<size_t>(kWorkbookMaxCellChars) &&

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,13 @@ bool IsWholePart(zip_t* z, zip_int64_t index, bool xml) {
     if (ctxt) xmlFreeParserCtxt(ctxt);
     zip_fclose(f);
     return whole;
+}
+
+// A number cell's value from the text it was given as (plain decimal).
+double NumberOf(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 }  // namespace
@@ -229,9 +237,13 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
         const auto row = static_cast<lxw_row_t>(rc.first - 1);
         const auto column = static_cast<lxw_col_t>(rc.second - 1);
         // Aligned cells that hold nothing keep their alignment for later typing.
-        const lxw_error e = takeCell
-                                ? worksheet_write_string(ws, row, column, cell->second.c_str(), f)
-                                : worksheet_write_blank(ws, row, column, f);
+        lxw_error e;
+        if (!takeCell)
+            e = worksheet_write_blank(ws, row, column, f);
+        else if (sheet.Numbers.count(rc))
+            e = worksheet_write_number(ws, row, column, NumberOf(cell->second), f);
+        else
+            e = worksheet_write_string(ws, row, column, cell->second.c_str(), f);
         if (e != LXW_NO_ERROR)
             throw WorkbookError(Failed(path, "第" + std::to_string(rc.first) + "行第" +
                                                  std::to_string(rc.second) + "列无法写入（" +

@@ -1,16 +1,21 @@
 // The change batch import over number cells (an .xls as a spreadsheet
 // program saves it): an ID or a phone number typed into a General cell that
-// kept only 15 of its digits rejects its row, naming the column; numbers of
-// up to 15 digits (a postcode, a mobile number) are exact and accepted.
+// kept only 15 of its digits rejects its row, naming the column, and so does
+// one in a date-formatted cell; numbers of up to 15 digits (a postcode, a
+// mobile number) are exact and accepted. The error workbook keeps such a
+// number a number: imported again as it is (its 检测结果 is not read),
+// the same rows are refused for the same reasons.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <fstream>
+#include <map>
 
 #include "business/LostDigits.h"
 #include "declarations/changes/Unit_BatchImportUpdateEmData.h"
 #include "foundation/ui/AdvStringGrid.h"
+#include "platform/workbook/Workbook.h"
 #include "support/XlsParts.h"
 #include "support/qt/BatchImportFixture.h"
 #include "support/qt/LoggedInWindowTest.h"
@@ -49,14 +54,33 @@ TEST_F(ChangeBatchNumberCells, NumbersThatLostDigitsRejectTheirRowNamingTheColum
         const char* Name;
         double Phone;
         std::string Result;
+        const char* IdText;  // as the grid and the error workbook show it
     };
+    const std::string lostId = LostDigitsText("身份证号码");
     const Row rows[] = {
-        {{C::TextCell, 0, 1, IdNo(1)}, "甲", 13800138000.0, ""},
-        {{C::TextCell, 0, 1, IdNo(2)}, "乙", 138001380001234567.0, LostDigitsText("联系电话")},
+        {{C::TextCell, 0, 1, IdNo(1)}, "甲", 13800138000.0, "", nullptr},
+        {{C::TextCell, 0, 1, IdNo(2)},
+         "乙",
+         13800000005123456.0,
+         LostDigitsText("联系电话"),
+         nullptr},
         {{C::NumberCell, 0, 1, "", 110101199003071234.0},
          "丙",
          13900139000.0,
-         LostDigitsText("身份证号码")},
+         lostId,
+         "110101199003071000"},
+        // The same in cells formatted as dates: the built-in format, the
+        // workbook's own "yyyy-mm-dd".
+        {{C::NumberCell, 0, 1, "", 110101199003010238.0, 0, 1},
+         "丁",
+         13900139001.0,
+         lostId,
+         "110101199003010000"},
+        {{C::NumberCell, 0, 1, "", 110101199003010238.0, 0, 2},
+         "戊",
+         13900139002.0,
+         lostId,
+         "110101199003010000"},
     };
     for (uint16_t i = 0; i < std::size(rows); ++i) {
         const uint16_t r = static_cast<uint16_t>(i + 1);
@@ -73,18 +97,56 @@ TEST_F(ChangeBatchNumberCells, NumbersThatLostDigitsRejectTheirRowNamingTheColum
     OpenBatchImportUpdateEmData();
     window = Form_BatchImportUpdateEmData.data();
     ASSERT_NE(window, nullptr);
-    Child<QLineEdit>(window, "EdtOpenFilePath")->setText(QString::fromStdString(path));
-    Child<QPushButton>(window, "btnQuery")->click();
     auto& grid = *Child<AdvStringGrid>(window, "Adv_AddEmployee");
-    ASSERT_EQ(grid.RowCount(), 1 + static_cast<int>(std::size(rows)));
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.Name);
-        int at = -1;
-        for (int r = 1; r < grid.RowCount(); ++r)
-            if (grid.Cells(col::Name, r) == row.Name) at = r;
-        ASSERT_GT(at, 0);
-        EXPECT_EQ(grid.Cells(col::Result, at), row.Result);
-        EXPECT_EQ(grid.Cells(col::Postcode, at), "350001");
+    // The clerk's workbook gives every row, the error workbook the refused ones.
+    auto query = [&](const std::string& file, bool refusedOnly) {
+        Child<QLineEdit>(window, "EdtOpenFilePath")->setText(QString::fromStdString(file));
+        Child<QPushButton>(window, "btnQuery")->click();
+        int expected = 0;
+        for (const Row& row : rows) expected += refusedOnly && row.Result.empty() ? 0 : 1;
+        ASSERT_EQ(grid.RowCount(), 1 + expected);
+        for (const Row& row : rows) {
+            if (refusedOnly && row.Result.empty()) continue;
+            SCOPED_TRACE(row.Name);
+            int at = -1;
+            for (int r = 1; r < grid.RowCount(); ++r)
+                if (grid.Cells(col::Name, r) == row.Name) at = r;
+            ASSERT_GT(at, 0);
+            EXPECT_EQ(grid.Cells(col::Result, at), row.Result);
+            EXPECT_EQ(grid.Cells(col::Postcode, at), "350001");
+            if (row.IdText) {
+                EXPECT_EQ(grid.Cells(col::IdNumber, at), row.IdText);
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("the clerk's workbook");
+        query(path, false);
+    }
+
+    // The error workbook: the refused rows, the numbers that lost digits
+    // still numbers of more than 15 digits, the rest text.
+    const std::string errors = home.File("错误.xlsx").string();
+    user.ExpectSave(errors);
+    Child<QPushButton>(window, "btnOut")->click();
+    {
+        WorkbookReader book(errors);
+        ASSERT_EQ(book.RowCount(), 5);
+        std::map<std::string, int> rowOf;
+        for (int r = 2; r <= 5; ++r) rowOf[book.Cell(r, 3)] = r;
+        ASSERT_EQ(rowOf.size(), 4u);
+        EXPECT_EQ(book.NumberDigits(rowOf.at("乙"), 2), 0);  // its ID was text
+        EXPECT_EQ(book.Cell(rowOf.at("乙"), 7), "13800000005123500");
+        EXPECT_EQ(book.NumberDigits(rowOf.at("乙"), 7), 17);
+        for (const char* name : {"丙", "丁", "戊"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(book.NumberDigits(rowOf.at(name), 2), 18);
+            EXPECT_EQ(book.NumberDigits(rowOf.at(name), 7), 0);  // a phone that kept its digits
+        }
+    }
+    {
+        SCOPED_TRACE("the error workbook imported again");
+        query(errors, true);
     }
 }
 
