@@ -152,6 +152,16 @@ int NumberDigits(double value);
 std::string SerialDateText(double serial, bool date1904);
 // Whether a number format (built-in id or format code) shows a date or time.
 bool IsDateFormat(int numFmtId, const std::string& formatCode);
+// Excel's escapes in the text of an .xlsx cell: "_xHHHH_" is the UTF-16 unit
+// HHHH (two for a character past the BMP), so "_x000D_" is a carriage return
+// and "_x005F_" a "_"; one that names no character (a lone surrogate, NUL)
+// stays as written.
+std::string DecodeEscapes(std::string_view text);
+// A text as an .xlsx cell holds it, to read back as it was: what XML cannot
+// hold (control characters but tab and line feed, U+FFFE, U+FFFF) as escapes,
+// a "_" that would start an escape as "_x005F_"; a NUL is dropped and a byte
+// that is no UTF-8 becomes U+FFFD.
+std::string EscapeForCell(std::string_view text);
 // "B12" -> row 12, column 2; false when it is not a cell reference.
 bool ParseCellRef(const std::string& ref, int& row, int& column);
 // The length of UTF-8 text in UTF-16 units, as Excel counts characters.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/workbook/WorkbookSources.h"
@@ -450,6 +451,7 @@ int ToInt(const std::string& s, int fallback = -1) {
 class XlsxSource : public WorkbookReader::Source {
 public:
     XlsxSource(zip_t* zip, const WorkbookBounds& bounds) : zip_(zip), bounds_(bounds) {
+        RefuseTwinEntries();
         ReadWorkbook();
         ReadSharedStrings();
         ReadStyles();
@@ -558,6 +560,24 @@ private:
         return zip_name_locate(zip_, PartName(name).c_str(), ZIP_FL_NOCASE) >= 0;
     }
 
+    // Parts are found without regard to case: two entries of one name (or
+    // of names differing only in case) leave it open which one a program
+    // reads, so such a file is taken as damaged.
+    void RefuseTwinEntries() const {
+        const zip_int64_t entries = zip_get_num_entries(zip_, 0);
+        std::unordered_set<std::string> names;
+        names.reserve(static_cast<size_t>(std::max<zip_int64_t>(entries, 0)));
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            const char* n = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            if (!n) throw WorkbookError("unreadable workbook entry name");
+            std::string name = PartName(n);
+            for (char& c : name)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (!names.insert(std::move(name)).second)
+                throw WorkbookError("workbook with two entries of one name");
+        }
+    }
+
     void ReadWorkbook() {
         if (!HasPart("xl/workbook.xml")) throw WorkbookError("no workbook part");
         std::map<std::string, std::string> targets;
@@ -604,7 +624,7 @@ private:
             // A string longer than a cell is kept as a mark: only a cell
             // read that names it makes the sheet unreadable.
             if (current.TooLong()) tooLong_.insert(strings_.size());
-            strings_.push_back(current.Take());
+            strings_.push_back(workbook_detail::DecodeEscapes(current.Text()));
             current.Clear();
         };
         while (rd.Next()) {
@@ -670,7 +690,7 @@ private:
                          const BoundedText& inlineText, int style, int& digits) const {
         if (type == "inlineStr") {
             if (inlineText.TooLong()) throw WorkbookError("cell longer than a cell holds");
-            return inlineText.Text();
+            return workbook_detail::DecodeEscapes(inlineText.Text());
         }
         if (raw.TooLong()) throw WorkbookError("cell longer than a cell holds");
         const std::string& value = raw.Text();

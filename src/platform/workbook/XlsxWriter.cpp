@@ -243,7 +243,8 @@ void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
         else if (sheet.Numbers.count(rc))
             e = worksheet_write_number(ws, row, column, NumberOf(cell->second), f);
         else
-            e = worksheet_write_string(ws, row, column, cell->second.c_str(), f);
+            e = worksheet_write_string(ws, row, column,
+                                       workbook_detail::EscapeForCell(cell->second).c_str(), f);
         if (e != LXW_NO_ERROR)
             throw WorkbookError(Failed(path, "第" + std::to_string(rc.first) + "行第" +
                                                  std::to_string(rc.second) + "列无法写入（" +

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/XlsHelper.h"
@@ -20,6 +22,13 @@ namespace {
 using test::CompoundFile;
 using test::MinimalXlsxParts;
 using test::WriteXlsxParts;
+
+std::string ReadAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 std::string Fixture(const std::string& name) {
     return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name;
@@ -686,6 +695,91 @@ TEST(WorkbookReader, NumbersInDateFormatsCountTheirDigits) {
             EXPECT_EQ(book.Cell(row, 1), cases[i].Text);
             EXPECT_EQ(book.NumberDigits(row, 1), cases[i].Digits);
         }
+    }
+}
+
+// Excel's escapes in cell text decode as Excel reads them, in shared and in
+// inline strings; what is no escape, or names no character, stays as written.
+TEST(WorkbookReader, EscapesInCellTextDecode) {
+    ScratchFolder dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"棠陵市人民路_x000D_\n2号_x000B_楼", "棠陵市人民路\r\n2号\x0B楼"},
+        {"_x005F_x000D_", "_x000D_"},
+        {"_x005f_ lower _x000d_", "_ lower \r"},
+        {"_xD83D__xDE00_", "😀"},
+        {"_xFFFF_", "\xEF\xBF\xBF"},
+        {"_x4E2D__x6587_", "中文"},
+        {"_xD800_ lone", "_xD800_ lone"},
+        {"_xDE00_", "_xDE00_"},
+        {"_x0000_", "_x0000_"},
+        {"_x00_ _x12G4_ _x1234", "_x00_ _x12G4_ _x1234"},
+        {"__x0041__", "_A_"},
+    };
+    std::string shared, sheet;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        shared += std::string("<si><t xml:space=\"preserve\">") + cases[i].first + "</t></si>";
+        const std::string r = std::to_string(i + 1);
+        sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(i) +
+                 "</v></c><c r=\"B" + r + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+                 cases[i].first + "</t></is></c></row>";
+    }
+    auto parts = MinimalXlsxParts(sheet);
+    parts["xl/sharedStrings.xml"] =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + shared +
+        "</sst>";
+    const std::string file = dir.File("escapes.xlsx");
+    ASSERT_TRUE(WriteXlsxParts(file, parts));
+    WorkbookReader book(file);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(book.Cell(static_cast<int>(i) + 1, 1), cases[i].second);
+        EXPECT_EQ(book.Cell(static_cast<int>(i) + 1, 2), cases[i].second);
+    }
+}
+
+// Two entries of one name, or of names that differ only in case, leave it
+// open which one is the part: the file is refused as damaged. Each entry
+// counts, whatever it is (a sheet, the workbook, a part never read).
+TEST(WorkbookReader, TwinEntriesAreRefused) {
+    ScratchFolder dir;
+    const std::string honest = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    struct Case {
+        const char* Name;
+        std::map<std::string, std::string> Extra;  // added to the minimal parts
+        bool Exact;  // the extra entry is renamed over its twin's exact name
+    };
+    const Case cases[] = {
+        {"case twin of the sheet", {{"xl/worksheets/SHEET1.xml", "<worksheet/>"}}, false},
+        {"case twin of the workbook", {{"XL/Workbook.xml", "<workbook/>"}}, false},
+        {"exact twin of the sheet", {{"xl/worksheets/sheet9.xml", "<worksheet/>"}}, true},
+        {"exact twin of an unread part",
+         {{"docProps/app.xml", "<a/>"}, {"docProps/apq.xml", "<b/>"}},
+         true},
+    };
+    {
+        const std::string file = dir.File("honest.xlsx");
+        ASSERT_TRUE(WriteXlsxParts(file, MinimalXlsxParts(honest)));
+        EXPECT_EQ(WorkbookReader(file).Cell(1, 1), "1");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto parts = MinimalXlsxParts(honest);
+        for (const auto& [name, text] : c.Extra) parts[name] = text;
+        const std::string file = dir.File("twins.xlsx");
+        ASSERT_TRUE(WriteXlsxParts(file, parts));
+        if (c.Exact) {
+            // Same-length renames in the local and central headers.
+            std::string bytes = ReadAll(file);
+            const std::pair<std::string, std::string> renames[] = {
+                {"xl/worksheets/sheet9.xml", "xl/worksheets/sheet1.xml"},
+                {"docProps/apq.xml", "docProps/app.xml"}};
+            for (const auto& [from, to] : renames)
+                for (size_t at = bytes.find(from); at != std::string::npos;
+                     at = bytes.find(from, at + 1))
+                    bytes.replace(at, from.size(), to);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        EXPECT_THROW(WorkbookReader{file}, WorkbookError);
     }
 }
 

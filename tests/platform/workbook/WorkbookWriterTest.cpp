@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,59 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::filesystem::path dir_;
 };
+
+// Texts XML cannot hold as they are (control characters, U+FFFE, U+FFFF) and
+// texts that read like Excel's escapes are written so that they read back as
+// they were; a NUL is dropped and bytes that are no UTF-8 become U+FFFD. A
+// refused row holding them once failed the whole workbook as "disk full".
+TEST_F(WorkbookWriterTest, TextsXmlCannotHoldReadBackAsWritten) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"棠陵市人民路\r\n2号\x0B楼", "棠陵市人民路\r\n2号\x0B楼"},
+        {"a\tb\x01"
+         "c\x1F",
+         "a\tb\x01"
+         "c\x1F"},
+        {"甲\xEF\xBF\xBE乙\xEF\xBF\xBF丙", "甲\xEF\xBF\xBE乙\xEF\xBF\xBF丙"},  // U+FFFE, U+FFFF
+        {"_x000D_ and _x005F_ as typed", "_x000D_ and _x005F_ as typed"},
+        {"__x0041__x", "__x0041__x"},
+        {"😀 _xD83D__xDE00_", "😀 _xD83D__xDE00_"},
+        {std::string("a\0b", 3), "ab"},
+        {"bad \xFF\xC0\x80 bytes", "bad \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD bytes"},
+    };
+    const auto file = (dir_ / "texts.xlsx").string();
+    WorkbookWriter w(file);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        w.SetCell(static_cast<int>(i) + 1, 1, cases[i].first);
+    ASSERT_NO_THROW(w.Save());
+    WorkbookReader book(file);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(book.Cell(static_cast<int>(i) + 1, 1), cases[i].second) << i;
+}
+
+// A number cell reads back as the number it is, its lost digits included; a
+// text set over it is text again.
+TEST_F(WorkbookWriterTest, NumberCellsReadBackAsNumbers) {
+    const auto file = (dir_ / "numbers.xlsx").string();
+    WorkbookWriter w(file);
+    w.SetColumnTextFormat(1);
+    w.SetNumberCell(1, 1, 110101199003071234.0);
+    w.SetNumberCell(2, 1, 13800000005123456.0);
+    w.SetNumberCell(3, 1, 42);
+    w.SetNumberCell(4, 1, 7);
+    w.SetCell(4, 1, "110101199003071000");
+    EXPECT_THROW(w.SetNumberCell(5, 1, std::nan("")), WorkbookError);
+    ASSERT_NO_THROW(w.Save());
+    WorkbookReader book(file);
+    const std::tuple<int, const char*, int> cases[] = {{1, "110101199003071000", 18},
+                                                       {2, "13800000005123500", 17},
+                                                       {3, "42", 2},
+                                                       {4, "110101199003071000", 0},
+                                                       {5, "", 0}};
+    for (const auto& [row, text, digits] : cases) {
+        EXPECT_EQ(book.Cell(row, 1), text) << row;
+        EXPECT_EQ(book.NumberDigits(row, 1), digits) << row;
+    }
+}
 
 TEST_F(WorkbookWriterTest, EveryValueReadsBackAsTheTextWritten) {
     const auto file = (dir_ / "错误信息表.xlsx").string();
