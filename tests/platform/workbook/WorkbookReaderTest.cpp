@@ -13,6 +13,7 @@
 
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/XlsHelper.h"
+#include "support/CostlyWorkbooks.h"
 #include "support/WorkbookParts.h"
 #include "support/XlsParts.h"
 
@@ -801,8 +802,9 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
     const std::string firstRow = "<row r=\"1\">" + InlineCell("A1", "甲") + "</row>";
     const std::string secondRow = "<row r=\"2\">" + InlineCell("A2", "乙") + "</row>";
     const std::string sheetPart = "xl/worksheets/sheet1.xml";
-    auto sheet = [&](const std::string& between) {
-        return MinimalXlsxParts(firstRow + between + secondRow)[sheetPart];
+    // Rows come in order: what is tried goes after the second.
+    auto sheet = [&](const std::string& after) {
+        return MinimalXlsxParts(firstRow + secondRow + after)[sheetPart];
     };
     // Ten entities, each naming the one before ten times: 10^10 characters.
     std::string entities = "<!DOCTYPE workbook [<!ENTITY e0 \"xxxxxxxxxx\">";
@@ -910,8 +912,10 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
          {{sheetPart, "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + sheet("")}},
          {},
          false},
+        {"1,000 attributes on a cell", {{sheetPart, sheet(attributes(1000))}}, {}, false},
+        {"65 attributes on a cell", {{sheetPart, sheet(attributes(64))}}, {}, false},
         // Within the limits the same constructs read.
-        {"1,000 attributes on a cell", {{sheetPart, sheet(attributes(1000))}}, {}, true},
+        {"64 attributes on a cell", {{sheetPart, sheet(attributes(63))}}, {}, true},
         {"a part in UTF-16",
          {{sheetPart, Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + sheet(""))}},
          {},
@@ -955,6 +959,99 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
             ADD_FAILURE() << "refused: " << e.what();
         }
     }
+}
+
+// Markup that costs many times its bytes, each tag within the old per-tag
+// bounds: tags of a thousand attributes in the styles, tens of millions of
+// empty elements or of one row named again, and a CDATA section whose end a
+// scan of bytes misplaces in an encoding whose second bytes can be ASCII. Each
+// is refused by what a spreadsheet program writes into such a part; the same
+// markup in honest amounts reads, and so does a sheet of 65,536 rows.
+TEST(WorkbookReader, DenseMarkupCostsNoMoreThanAnHonestPart) {
+    ScratchFolder dir;
+    struct Case {
+        const char* Name;
+        test::CostlyWorkbook Book;
+        bool Readable;
+    };
+    const Case cases[] = {
+        {"tags of 1,020 attributes in the styles", test::StylesOfManyAttributes(1020, 2000), false},
+        {"tags of 64 attributes past the styles' markup", test::StylesOfManyAttributes(64, 40000),
+         false},
+        {"65 million empty elements in the sheet", test::SheetFlood("<x/>", 65000000), false},
+        {"21 million rows numbered 1", test::SheetFlood("<row r=\"1\"/>", 21000000), false},
+        {"a row named again", test::SheetFlood("<row r=\"2\"/>", 1), false},
+        {"GBK CDATA out of step", test::CdataOutOfStep("GBK", 150000), false},
+        {"GB18030 CDATA out of step", test::CdataOutOfStep("GB18030", 100), false},
+        {"Big5 CDATA out of step", test::CdataOutOfStep("Big5", 100), false},
+        {"Shift_JIS CDATA out of step", test::CdataOutOfStep("Shift_JIS", 100), false},
+        {"cp936 CDATA out of step", test::CdataOutOfStep("cp936", 100), false},
+        // Honest amounts of the same markup.
+        {"styles of 1,000 tags of 64 attributes", test::StylesOfManyAttributes(64, 1000), true},
+        {"a million empty elements in the sheet", test::SheetFlood("<x/>", 1000000), false},
+        {"200,000 empty elements in the sheet", test::SheetFlood("<x/>", 200000), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = dir.File("dense.xlsx");
+        ASSERT_TRUE(test::WriteXlsxParts(file, c.Book.Parts, c.Book.Repeated));
+        EXPECT_LT(std::filesystem::file_size(file), 2u << 20);
+        if (!c.Readable) {
+            EXPECT_THROW(WorkbookReader book(file), WorkbookError);
+            continue;
+        }
+        try {
+            WorkbookReader book(file);
+            EXPECT_EQ(book.Cell(1, 1), "甲");
+            EXPECT_EQ(book.Cell(3, 1), "丙");
+        } catch (const WorkbookError& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+        }
+    }
+
+    // 65,536 rows of eleven columns, as a batch template holds them.
+    std::string rows;
+    for (int r = 1; r <= 65536; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\">";
+        rows += "<c r=\"A" + n + "\"><v>" + n + "</v></c>";
+        rows += "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>1101011990" +
+                std::to_string(10000000 + r) + "</t></is></c>";
+        for (char col = 'C'; col <= 'K'; ++col)
+            rows += std::string("<c r=\"") + col + n + "\" s=\"0\"><v>3000</v></c>";
+        rows += "</row>";
+    }
+    const std::string file = dir.File("honest.xlsx");
+    ASSERT_TRUE(WriteXlsxParts(file, MinimalXlsxParts(rows)));
+    WorkbookReader book(file);
+    EXPECT_EQ(book.RowCount(), 65536);
+    EXPECT_EQ(book.ColumnCount(), 11);
+    EXPECT_EQ(book.Cell(65536, 2), "110101199010065536");
+}
+
+// An .xls of 65,536 rows of 256 numbers (about 100 MB): a read of its first
+// rows reads them without the helper parsing the rest, and a whole read is
+// refused once past the cells a sheet may have, as an .xlsx of as many.
+TEST(WorkbookReader, AnXlsFarLargerThanTheRowsReadCostsItsRows) {
+    ScratchFolder dir;
+    const std::string file = dir.File("numbers.xls");
+    std::ofstream(file, std::ios::binary) << test::XlsOfNumbers(256, 65536);
+    ASSERT_GT(std::filesystem::file_size(file), 96u << 20);
+    {
+        WorkbookReader header(file, WorkbookBounds{4, 11});
+        EXPECT_EQ(header.RowCount(), 4);
+        EXPECT_EQ(header.ColumnCount(), 11);
+        EXPECT_EQ(header.Cell(1, 1), "1");
+        EXPECT_EQ(header.Cell(4, 11), "11");
+        EXPECT_EQ(header.Cell(5, 1), "");
+    }
+    EXPECT_THROW(WorkbookReader(file, WorkbookBounds{kWorkbookMaxRows, 11}), WorkbookError);
+    // As many cells as a sheet may have read whole.
+    const std::string fits = dir.File("fits.xls");
+    std::ofstream(fits, std::ios::binary) << test::XlsOfNumbers(11, 65536);
+    WorkbookReader book(fits, WorkbookBounds{kWorkbookMaxRows, 11});
+    EXPECT_EQ(book.RowCount(), 65536);
+    EXPECT_EQ(book.Cell(65536, 11), "11");
 }
 
 // An empty element opens nothing: text after <t/>, <v/> or <rPh/> (the

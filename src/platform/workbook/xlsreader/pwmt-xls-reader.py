@@ -53,6 +53,45 @@ def name_bytes(name):
     return data
 
 
+# Cell records (BIFF2 to BIFF8) and how many cells each names: the first
+# two bytes of each are the cell's row.
+XL_MULRK, XL_MULBLANK = 0x00BD, 0x00BE
+CELL_RECORDS = {0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0201, 0x0203, 0x0204,
+                0x0205, 0x0206, 0x027E, 0x0406, 0x00D6, 0x00FD, XL_MULRK, XL_MULBLANK}
+XL_EOF = 0x000A
+
+
+class TooManyCells(Exception):
+    pass
+
+
+def read_only_what_is_asked(book, last_row, most_cells):
+    """Has xlrd read a sheet only up to its first cell past the last row
+    wanted (rows come in order), and counts every cell the sheet names up to
+    there, wanted or not, as the .xlsx reader does: a file of millions of
+    cells costs a header read its first rows, and a whole read is refused
+    once past the cells a sheet may have, rather than parsed whole."""
+    parts = book.get_record_parts
+    seen = [0]
+
+    def limited():
+        code, length, data = parts()
+        if code in CELL_RECORDS and length >= 2:
+            if data[0] | data[1] << 8 >= last_row:
+                return XL_EOF, 0, b''
+            if code == XL_MULRK:
+                seen[0] += max(0, (length - 6) // 6)
+            elif code == XL_MULBLANK:
+                seen[0] += max(0, (length - 6) // 2)
+            else:
+                seen[0] += 1
+            if seen[0] > most_cells:
+                raise TooManyCells()
+        return code, length, data
+
+    book.get_record_parts = limited
+
+
 def read(path, sheet, last_row, last_column, most_cells):
     import xlrd  # after the caps: the reader runs under them
 
@@ -68,7 +107,11 @@ def read(path, sheet, last_row, last_column, most_cells):
     out += [field(name_bytes(n)) for n in names]
     cells = []
     if sheet < len(names):
-        values = book.sheet_by_index(sheet)
+        read_only_what_is_asked(book, last_row, most_cells)
+        try:
+            values = book.sheet_by_index(sheet)
+        except TooManyCells:
+            return TOO_MANY_CELLS, None
         for r in range(min(values.nrows, last_row)):
             types = values.row_types(r)
             row = values.row_values(r)
