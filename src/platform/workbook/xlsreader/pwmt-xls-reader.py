@@ -112,31 +112,36 @@ def read(path, sheet, last_row, last_column, most_cells):
             values = book.sheet_by_index(sheet)
         except TooManyCells:
             return TOO_MANY_CELLS, None
+        # A number or date is one packing: most cells of a large sheet are numbers.
+        number = struct.Struct('<IIIId').pack
+        head = struct.Struct('<III').pack
+        text_kind, number_kind, date_kind = xlrd.XL_CELL_TEXT, xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE
         for r in range(min(values.nrows, last_row)):
             types = values.row_types(r)
             row = values.row_values(r)
             for c in range(min(len(types), last_column)):
                 kind, value = types[c], row[c]
-                if kind == xlrd.XL_CELL_TEXT:
+                if kind == number_kind:
+                    cell = number(r + 1, c + 1, NUMBER, 8, value)
+                elif kind == date_kind:
+                    cell = number(r + 1, c + 1, DATE, 8, value)
+                elif kind == text_kind:
                     if not value:
                         continue
-                    cell = (TEXT, utf8(value))
-                    if len(cell[1]) > MAX_TEXT_BYTES:
+                    data = utf8(value)
+                    if len(data) > MAX_TEXT_BYTES:
                         return UNREADABLE, None
-                elif kind == xlrd.XL_CELL_NUMBER:
-                    cell = (NUMBER, struct.pack('<d', value))
-                elif kind == xlrd.XL_CELL_DATE:
-                    cell = (DATE, struct.pack('<d', value))
+                    cell = head(r + 1, c + 1, TEXT) + field(data)
                 elif kind == xlrd.XL_CELL_BOOLEAN:
-                    cell = (BOOLEAN, b'\x01' if value else b'\x00')
+                    cell = head(r + 1, c + 1, BOOLEAN) + field(b'\x01' if value else b'\x00')
                 elif kind == xlrd.XL_CELL_ERROR and value in xlrd.error_text_from_code:
                     # As Excel shows it, as an .xlsx gives it: "#DIV/0!".
-                    cell = (TEXT, utf8(xlrd.error_text_from_code[value]))
+                    cell = head(r + 1, c + 1, TEXT) + field(utf8(xlrd.error_text_from_code[value]))
                 else:  # empty or blank
                     continue
                 if len(cells) >= most_cells:
                     return TOO_MANY_CELLS, None
-                cells.append(u32(r + 1) + u32(c + 1) + u32(cell[0]) + field(cell[1]))
+                cells.append(cell)
     out.append(u32(len(cells)))
     out += cells
     out.append(b'DONE')
