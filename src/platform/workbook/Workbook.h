@@ -100,10 +100,17 @@ private:
 
 enum class HorizontalAlign { General, Left, Center, Right };
 
-// Builds one worksheet in memory and writes it as .xlsx on Save.
+// Writes one worksheet as .xlsx, row by row as its cells are set: what a
+// row holds is written once a later row is begun, so the workbook costs a
+// row's memory whatever its length. Rows are set in order (a cell of a row
+// already written is refused); the formatting is set before the rows it is
+// to apply to. The file replaces the target only when Save finds it whole.
 class WorkbookWriter {
 public:
     explicit WorkbookWriter(std::string path);
+    ~WorkbookWriter();
+    WorkbookWriter(const WorkbookWriter&) = delete;
+    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
 
     // Cells.Font.ColorIndex for every cell (Excel's default palette; 5 is blue).
     void SetFontColorIndex(int index);
@@ -114,6 +121,7 @@ public:
     void SetColumnWidth(int column, double width);
     // Cells(row, column) := text, 1-based; always a string, never a formula.
     // A text longer than a cell holds (kWorkbookMaxCellChars) is cut to it.
+    // Throws WorkbookError for a row already written, or when writing fails.
     void SetCell(int row, int column, const std::string& text);
     // Cells(row, column) := a number (never text): what must read back as
     // the number it is, digits lost included.
@@ -121,23 +129,44 @@ public:
     // The cells whose text was cut, in the order they were set.
     const std::vector<std::pair<int, int>>& CutCells() const { return cut_; }
 
-    // Writes the file; throws WorkbookError when it cannot be written.
+    // Writes the rest and puts the file in place; throws WorkbookError when it
+    // cannot be written (the target is then as it was). Once only: the rows
+    // are not kept.
     void Save();
 
-    // Internal: the worksheet as Save writes it.
-    struct Sheet {
+    // Internal: the formatting the module writes with.
+    struct Formats {
         int FontColorIndex = 0;
         std::map<std::pair<int, int>, HorizontalAlign> Align;
         std::set<int> TextColumns;
         std::map<int, double> Widths;
-        std::map<std::pair<int, int>, std::string> Cells;
-        // The cells among them written as numbers (their text is the number's).
-        std::set<std::pair<int, int>> Numbers;
     };
+    // Internal: one cell of a row as the module writes it; no text is a
+    // blank that keeps its alignment.
+    struct RowCell {
+        int Column;
+        const std::string* Text;
+        bool Number;
+        HorizontalAlign Align;
+    };
+    class Stream;  // the module's writing
 
 private:
+    struct Pending {
+        std::string Text;
+        bool Number = false;
+    };
+    void Place(int row, int column);
+    // Writes the pending row and the aligned blanks of rows before `next`.
+    void WriteUpTo(int next);
+    void WriteRow(int row, const std::map<int, Pending>* cells);
+
     std::string path_;
-    Sheet sheet_;
+    Formats formats_;
+    Stream* stream_ = nullptr;
+    bool saved_ = false;
+    int row_ = 0;                   // the row being set, not yet written
+    std::map<int, Pending> cells_;  // its cells by column
     std::vector<std::pair<int, int>> cut_;
 };
 

@@ -101,6 +101,41 @@ TEST_F(WorkbookWriterTest, NumberCellsReadBackAsNumbers) {
     }
 }
 
+// Rows are written as they are set: a cell of a row already written is
+// refused, cells of the row being set come in any order, aligned blanks in
+// rows without cells keep their alignment, and the formatting set before the
+// rows applies to them.
+TEST_F(WorkbookWriterTest, RowsAreWrittenInOrderAsTheyAreSet) {
+    const auto file = (dir_ / "rows.xlsx").string();
+    WorkbookWriter w(file);
+    w.SetHorizontalAlignment("A1:C1", HorizontalAlign::Center);
+    w.SetHorizontalAlignment("B3", HorizontalAlign::Right);
+    w.SetColumnTextFormat(2);
+    w.SetCell(2, 3, "c2");
+    w.SetCell(2, 1, "a2");
+    w.SetNumberCell(2, 2, 110101199003071234.0);
+    w.SetCell(5, 2, "b5");
+    EXPECT_THROW(w.SetCell(2, 4, "late"), WorkbookError);
+    EXPECT_THROW(w.SetCell(4, 1, "late"), WorkbookError);
+    w.SetCell(5, 1, "a5");
+    ASSERT_NO_THROW(w.Save());
+    WorkbookReader book(file);
+    EXPECT_EQ(book.Cell(2, 1), "a2");
+    EXPECT_EQ(book.Cell(2, 2), "110101199003071000");
+    EXPECT_EQ(book.NumberDigits(2, 2), 18);
+    EXPECT_EQ(book.Cell(2, 3), "c2");
+    EXPECT_EQ(book.Cell(2, 4), "");
+    EXPECT_EQ(book.Cell(4, 1), "");
+    EXPECT_EQ(book.Cell(5, 1), "a5");
+    EXPECT_EQ(book.Cell(5, 2), "b5");
+    const std::string sheet = Part(file, "xl/worksheets/sheet1.xml");
+    // Row 1 and row 3 hold only their aligned blanks.
+    for (const char* ref : {"A1", "B1", "C1", "B3"})
+        EXPECT_NE(sheet.find(std::string("<c r=\"") + ref + "\" s="), std::string::npos) << ref;
+    EXPECT_LT(sheet.find("r=\"1\""), sheet.find("r=\"2\""));
+    EXPECT_LT(sheet.find("r=\"3\""), sheet.find("r=\"5\""));
+}
+
 TEST_F(WorkbookWriterTest, EveryValueReadsBackAsTheTextWritten) {
     const auto file = (dir_ / "错误信息表.xlsx").string();
     WorkbookWriter w(file);
@@ -163,12 +198,13 @@ TEST_F(WorkbookWriterTest, AWriteFailingHalfWayLeavesTheOldFileAsItWas) {
     const std::string before = Bytes(file);
     ASSERT_FALSE(before.empty());
 
-    WorkbookWriter w(file.string());
-    FillLarge(w);
     {
-        // Past 8 KB every write fails, as on a disk that fills up half-way.
+        // Past 8 KB every write fails, as on a disk that fills up half-way
+        // (the rows are written as they are set).
         ScopedFileSizeLimit full(8192);
         try {
+            WorkbookWriter w(file.string());
+            FillLarge(w);
             w.Save();
             ADD_FAILURE() << "the write did not fail";
         } catch (const WorkbookError& e) {
@@ -184,7 +220,12 @@ TEST_F(WorkbookWriterTest, AWriteFailingHalfWayLeavesTheOldFileAsItWas) {
 
     // With room again the same workbook replaces the old one whole, keeping
     // its permissions.
+    WorkbookWriter w(file.string());
+    FillLarge(w);
     w.Save();
+    // The rows are not kept: a second Save has nothing to write.
+    EXPECT_THROW(w.Save(), WorkbookError);
+    EXPECT_THROW(w.SetCell(401, 1, "x"), WorkbookError);
     WorkbookReader back(file.string());
     EXPECT_EQ(back.Cell(400, 16).rfind("值", 0), 0u);
     EXPECT_EQ(back.Cell(2, 1).rfind("值", 0), 0u);
