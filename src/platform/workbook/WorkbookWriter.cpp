@@ -49,14 +49,30 @@ void WorkbookWriter::SetNumberCell(int row, int column, double value) {
     cells_[column] = {workbook_detail::NumberText(value), true};
 }
 
+namespace {
+// The characters of a text as the library counts them: written, with the
+// escapes of what XML cannot hold (seven characters each).
+size_t WrittenChars(std::string_view text) {
+    // An escape is at most seven characters for one: a short text cannot reach the limit.
+    if (text.size() * 7 <= static_cast<size_t>(kWorkbookMaxCellChars))
+        return workbook_detail::Utf16Length(text);
+    return workbook_detail::Utf16Length(workbook_detail::EscapeForCell(text));
+}
+}  // namespace
+
 void WorkbookWriter::SetCell(int row, int column, const std::string& text) {
     Place(row, column);
     // Excel refuses a longer cell (and the library the whole workbook):
     // the start is written and the caller told.
-    if (text.size() > static_cast<size_t>(kWorkbookMaxCellChars) &&
-        workbook_detail::Utf16Length(text) > static_cast<size_t>(kWorkbookMaxCellChars)) {
-        cells_[column] = {std::string(workbook_detail::CutToChars(text, kWorkbookMaxCellChars)),
-                          false};
+    constexpr size_t most = static_cast<size_t>(kWorkbookMaxCellChars);
+    if (WrittenChars(text) > most) {
+        std::string_view kept = workbook_detail::CutToChars(text, most);
+        // Escapes take room: shorter until the written text fits (a
+        // character is at most seven written).
+        for (size_t written; (written = WrittenChars(kept)) > most;)
+            kept = workbook_detail::CutToChars(
+                kept, workbook_detail::Utf16Length(kept) - (written - most + 6) / 7);
+        cells_[column] = {std::string(kept), false};
         cut_.emplace_back(row, column);
         return;
     }

@@ -67,9 +67,10 @@ constexpr PartBudget kSheetBudget{kMaxInflated, 256u * 1024u, "c", 12, "row", 16
 // The shared strings: each with its phonetic properties or a few runs of
 // formatting; a few strings of many runs.
 constexpr PartBudget kSharedStringsBudget{kMaxInflated, 1u << 20, "si", 12};
-// Styles: Excel's 64,000 cell formats, each with its alignment and
-// protection, their fonts, fills and borders.
-constexpr PartBudget kStylesBudget{32u << 20, 2u << 20};
+// Styles: the 65,536 formats a workbook may have (cell and style formats),
+// each with its alignment and protection, their fonts, fills, borders and
+// named styles, with room to spare.
+constexpr PartBudget kStylesBudget{32u << 20, 4u << 20};
 // The workbook and its relationships: sheet names and defined names.
 constexpr PartBudget kWorkbookBudget{32u << 20, 1u << 20};
 // The markup of all the parts read from one file: the largest honest

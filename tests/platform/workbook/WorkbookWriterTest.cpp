@@ -325,6 +325,10 @@ TEST_F(WorkbookWriterTest, ATextLongerThanACellHoldsIsCutAndTheRestWritten) {
         {"an astral character across the limit", std::string(32766, 'a') + astral + "b",
          std::string(32766, 'a')},
         {"astral characters", repeat(astral, 20000), repeat(astral, 16383)},
+        // What XML cannot hold is written as seven characters, which count.
+        {"32,767 characters, one a control character", "\x01" + std::string(32766, 'a'),
+         "\x01" + std::string(32760, 'a')},
+        {"5,000 control characters", std::string(5000, '\x0B'), std::string(4681, '\x0B')},
     };
     const auto file = (dir_ / "long.xlsx").string();
     WorkbookWriter w(file);
@@ -334,7 +338,8 @@ TEST_F(WorkbookWriterTest, ATextLongerThanACellHoldsIsCutAndTheRestWritten) {
         w.SetCell(row, 1, c.Name);
         ++row;
     }
-    EXPECT_EQ(w.CutCells(), (std::vector<std::pair<int, int>>{{2, 16}, {3, 16}, {4, 16}}));
+    EXPECT_EQ(w.CutCells(),
+              (std::vector<std::pair<int, int>>{{2, 16}, {3, 16}, {4, 16}, {5, 16}, {6, 16}}));
     ASSERT_NO_THROW(w.Save());
     WorkbookReader back(file);
     row = 1;
