@@ -86,6 +86,18 @@ std::string AsXlsx(const std::string& file, const std::vector<SheetCell>& cells)
     return file;
 }
 
+// Text cells as the <row> elements of a sheet.
+std::string AsXlsxRows(const std::vector<SheetCell>& cells) {
+    std::map<int, std::string> rows;
+    for (const SheetCell& c : cells)
+        rows[c.Row] += "<c r=\"" + ColumnLetter(c.Column) + std::to_string(c.Row) +
+                       "\" t=\"inlineStr\"><is><t>" + c.Text + "</t></is></c>";
+    std::string data;
+    for (const auto& [r, cellsOfRow] : rows)
+        data += "<row r=\"" + std::to_string(r) + "\">" + cellsOfRow + "</row>";
+    return data;
+}
+
 std::string AsXls(const std::string& file, const std::vector<SheetCell>& cells) {
     std::vector<XlsCell> xls;
     for (const SheetCell& c : cells)
@@ -176,6 +188,41 @@ TEST_F(BatchNumberCells, LostDigitsRejectTheRowAndErrorValuesReadAlikeFromBothFo
         const std::map<std::string, int> expected = {
             {"甲", 18}, {"戊", 0}, {"己", 0}, {"庚", 18}, {"辛", 18}};
         EXPECT_EQ(digits, expected);
+
+        // The clerk copies the refused rows' IDs from the error workbook into
+        // the template (a copied cell keeps its kind) and imports it: the
+        // numbers that lost digits are refused again.
+        const std::string sheet = Part(errors, "xl/worksheets/sheet1.xml");
+        std::string again = AsXlsxRows({{4, 1, T, "序号"},
+                                        {4, 2, T, "身份证号码"},
+                                        {4, 4, T, "姓名"},
+                                        {4, 10, T, "工伤缴费基数"},
+                                        {4, 11, T, "生育缴费基数"}});
+        std::vector<std::string> names;
+        for (int r = 2; r <= book.RowCount(); ++r) {
+            const std::string ref = "B" + std::to_string(r);
+            const size_t at = sheet.find("<c r=\"" + ref + "\"");
+            ASSERT_NE(at, std::string::npos) << ref;
+            const size_t end = sheet.find("</c>", at);
+            ASSERT_NE(end, std::string::npos) << ref;
+            std::string copied = sheet.substr(at, end + 4 - at);
+            const std::string row = std::to_string(3 + r);
+            copied.replace(copied.find(ref), ref.size(), "B" + row);
+            again += "<row r=\"" + row + "\">" + copied + "<c r=\"D" + row +
+                     "\" t=\"inlineStr\"><is><t>" + book.Cell(r, 4) + "</t></is></c><c r=\"J" +
+                     row + "\"><v>3000</v></c><c r=\"K" + row + "\"><v>3000</v></c></row>";
+            names.push_back(book.Cell(r, 4));
+        }
+        const std::string copied = home.File("copied.xlsx").string();
+        ASSERT_TRUE(WriteXlsxParts(copied, MinimalXlsxParts(again)));
+        Query(copied);
+        ASSERT_EQ(Grid().RowCount(), 1 + static_cast<int>(names.size()));
+        for (const char* name : {"甲", "庚", "辛"}) {
+            SCOPED_TRACE(name);
+            const int at = RowNamed(name);
+            ASSERT_GT(at, 0);
+            EXPECT_NE(Cell(col::Result, at).find(lost), std::string::npos) << Cell(col::Result, at);
+        }
     }
 }
 
