@@ -28,8 +28,8 @@ public:
 inline constexpr int kWorkbookMaxRows = 1048576;
 inline constexpr int kWorkbookMaxColumns = 16384;
 // A worksheet with more cells than this is refused rather than read: a small
-// file can name millions of cells. An .xlsx counts every cell its sheet names,
-// wanted or not; an .xls the cells with a value read.
+// file can name millions of cells. Every cell the sheet names up to the last
+// row read counts, wanted or not, in both formats.
 inline constexpr int kWorkbookMaxCells = 1000000;
 // A cell holds at most this many characters (UTF-16 units, as Excel counts
 // them); a sheet with a longer cell in the part a caller reads is refused.
