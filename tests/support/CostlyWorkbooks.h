@@ -58,6 +58,26 @@ inline CostlyWorkbook SheetFlood(const std::string& piece, uint64_t count) {
     return w;
 }
 
+// Shared strings of `count` copies of `piece` (besides one string the
+// sheet does not use).
+inline CostlyWorkbook SharedStrings(const std::string& piece, uint64_t count) {
+    CostlyWorkbook w{MinimalXlsxParts(ThreeRows()), {}};
+    w.Repeated["xl/sharedStrings.xml"] =
+        RepeatedPart{std::string("<sst ") + SpreadsheetNamespace() + "><si><t>x</t></si>", ' ',
+                     count, "</sst>", piece};
+    return w;
+}
+
+// A shared string as Excel writes a cell of two formatted runs, with its
+// phonetic properties.
+inline std::string RichSharedString() {
+    const std::string run =
+        "<r><rPr><b/><sz val=\"11\"/><color theme=\"1\"/><rFont val=\"宋体\"/>"
+        "<family val=\"3\"/><charset val=\"134\"/><scheme val=\"minor\"/></rPr>"
+        "<t>甲</t></r>";
+    return "<si>" + run + run + "<phoneticPr fontId=\"1\" type=\"noConversion\"/></si>";
+}
+
 // A sheet declared in `encoding` whose CDATA section holds "\x81]" then
 // "]>": one character and "]>" to the parser, "]]>" to a scan of bytes. A
 // comment opened after it hides, from such a scan, the row of `attributes`

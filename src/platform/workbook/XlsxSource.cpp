@@ -64,9 +64,11 @@ struct PartBudget {
 // reference, style and type and its value (or an inline string of a few
 // formatted runs), each row with its height, spans and style.
 constexpr PartBudget kSheetBudget{kMaxInflated, 256u * 1024u, "c", 12, "row", 16};
-// The shared strings: each with its phonetic properties or a few runs of
-// formatting; a few strings of many runs.
-constexpr PartBudget kSharedStringsBudget{kMaxInflated, 1u << 20, "si", 12};
+// The shared strings: each with its phonetic properties and two runs of
+// full formatting (font, size, colour, family, charset, scheme); a few
+// strings of many runs. (The file's total below binds first for a file of
+// dense markup.)
+constexpr PartBudget kSharedStringsBudget{kMaxInflated, 1u << 20, "si", 48};
 // Styles: the 65,536 formats a workbook may have (cell and style formats),
 // each with its alignment and protection, their fonts, fills, borders and
 // named styles, with room to spare.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -966,49 +967,72 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
 // empty elements or of one row named again, and a CDATA section whose end a
 // scan of bytes misplaces in an encoding whose second bytes can be ASCII. Each
 // is refused by what a spreadsheet program writes into such a part; the same
-// markup in honest amounts reads, and so does a sheet of 65,536 rows.
-TEST(WorkbookReader, DenseMarkupCostsNoMoreThanAnHonestPart) {
-    ScratchFolder dir;
-    struct Case {
-        const char* Name;
-        test::CostlyWorkbook Book;
-        bool Readable;
-    };
-    const Case cases[] = {
-        {"tags of 1,020 attributes in the styles", test::StylesOfManyAttributes(1020, 2000), false},
-        {"tags of 64 attributes past the styles' markup", test::StylesOfManyAttributes(64, 40000),
-         false},
-        {"65 million empty elements in the sheet", test::SheetFlood("<x/>", 65000000), false},
-        {"21 million rows numbered 1", test::SheetFlood("<row r=\"1\"/>", 21000000), false},
-        {"a row named again", test::SheetFlood("<row r=\"2\"/>", 1), false},
-        {"GBK CDATA out of step", test::CdataOutOfStep("GBK", 150000), false},
-        {"GB18030 CDATA out of step", test::CdataOutOfStep("GB18030", 100), false},
-        {"Big5 CDATA out of step", test::CdataOutOfStep("Big5", 100), false},
-        {"Shift_JIS CDATA out of step", test::CdataOutOfStep("Shift_JIS", 100), false},
-        {"cp936 CDATA out of step", test::CdataOutOfStep("cp936", 100), false},
-        // Honest amounts of the same markup.
-        {"styles of 1,000 tags of 64 attributes", test::StylesOfManyAttributes(64, 1000), true},
-        {"a million empty elements in the sheet", test::SheetFlood("<x/>", 1000000), false},
-        {"200,000 empty elements in the sheet", test::SheetFlood("<x/>", 200000), true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::string file = dir.File("dense.xlsx");
-        ASSERT_TRUE(test::WriteXlsxParts(file, c.Book.Parts, c.Book.Repeated));
-        EXPECT_LT(std::filesystem::file_size(file), 2u << 20);
-        if (!c.Readable) {
-            EXPECT_THROW(WorkbookReader book(file), WorkbookError);
-            continue;
-        }
-        try {
-            WorkbookReader book(file);
-            EXPECT_EQ(book.Cell(1, 1), "甲");
-            EXPECT_EQ(book.Cell(3, 1), "丙");
-        } catch (const WorkbookError& e) {
-            ADD_FAILURE() << "refused: " << e.what();
-        }
-    }
+// markup in honest amounts reads, and so does a sheet of 65,536 rows (below).
+struct DenseCase {
+    const char* Name;
+    test::CostlyWorkbook (*Make)();
+    bool Readable;
+};
 
+const DenseCase kDenseCases[] = {
+    {"tags of 1,020 attributes in the styles",
+     [] { return test::StylesOfManyAttributes(1020, 2000); }, false},
+    {"tags of 64 attributes past the styles' markup",
+     [] { return test::StylesOfManyAttributes(64, 40000); }, false},
+    {"65 million empty elements in the sheet", [] { return test::SheetFlood("<x/>", 65000000); },
+     false},
+    {"21 million rows numbered 1", [] { return test::SheetFlood("<row r=\"1\"/>", 21000000); },
+     false},
+    {"a row named again", [] { return test::SheetFlood("<row r=\"2\"/>", 1); }, false},
+    {"GBK CDATA out of step", [] { return test::CdataOutOfStep("GBK", 150000); }, false},
+    {"GB18030 CDATA out of step", [] { return test::CdataOutOfStep("GB18030", 100); }, false},
+    {"Big5 CDATA out of step", [] { return test::CdataOutOfStep("Big5", 100); }, false},
+    {"Shift_JIS CDATA out of step", [] { return test::CdataOutOfStep("Shift_JIS", 100); }, false},
+    {"cp936 CDATA out of step", [] { return test::CdataOutOfStep("cp936", 100); }, false},
+    {"a million empty elements in the sheet", [] { return test::SheetFlood("<x/>", 1000000); },
+     false},
+    {"20 million empty elements in the shared strings",
+     [] { return test::SharedStrings("<x/>", 20000000); }, false},
+    // Honest amounts of the same markup.
+    {"styles of 1,000 tags of 64 attributes", [] { return test::StylesOfManyAttributes(64, 1000); },
+     true},
+    {"200,000 empty elements in the sheet", [] { return test::SheetFlood("<x/>", 200000); }, true},
+    {"60,000 shared strings of two formatted runs",
+     [] { return test::SharedStrings(test::RichSharedString(), 60000); }, true},
+};
+
+class DenseMarkup : public ::testing::TestWithParam<DenseCase> {};
+
+TEST_P(DenseMarkup, CostsNoMoreThanAnHonestPart) {
+    const DenseCase& c = GetParam();
+    ScratchFolder dir;
+    const test::CostlyWorkbook workbook = c.Make();
+    const std::string file = dir.File("dense.xlsx");
+    ASSERT_TRUE(test::WriteXlsxParts(file, workbook.Parts, workbook.Repeated));
+    EXPECT_LT(std::filesystem::file_size(file), 2u << 20);
+    if (!c.Readable) {
+        EXPECT_THROW(WorkbookReader book(file), WorkbookError);
+        return;
+    }
+    try {
+        WorkbookReader book(file);
+        EXPECT_EQ(book.Cell(1, 1), "甲");
+        EXPECT_EQ(book.Cell(3, 1), "丙");
+    } catch (const WorkbookError& e) {
+        ADD_FAILURE() << "refused: " << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbook, DenseMarkup, ::testing::ValuesIn(kDenseCases),
+                         [](const ::testing::TestParamInfo<DenseCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.Name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST(WorkbookReader, ASheetOf65536RowsReads) {
+    ScratchFolder dir;
     // 65,536 rows of eleven columns, as a batch template holds them.
     std::string rows;
     for (int r = 1; r <= 65536; ++r) {
