@@ -47,11 +47,11 @@ constexpr size_t kMaxCellChars = static_cast<size_t>(kWorkbookMaxCellChars);
 
 // What one part may cost: the bytes it inflates to and its markup (each
 // element and attribute counted, and the parser's check of each attribute
-// against those before it, a sixteenth for each pair), set by what a spreadsheet program writes
-// into such a part, so that a part of dense markup costs no more than an
-// honest part holding as much. The markup allowed grows with what the part
-// holds: each element named `Grows` (a cell, a row, a shared string) allows
-// `By` more, besides the `Markup` any part of the kind may have.
+// against those before it, a sixteenth for each pair), set by what a
+// spreadsheet program writes into such a part, so that a part of dense
+// markup costs no more than an honest part holding as much. The markup allowed grows with what the
+// part holds: each element named `Grows` (a cell, a row, a shared string) allows `By` more, besides
+// the `Markup` any part of the kind may have.
 struct PartBudget {
     zip_uint64_t Bytes;
     size_t Markup;
