@@ -163,8 +163,11 @@ int ReadOne(const char* file) {
 }
 
 // In the child: writes an error workbook of `rows` rows of 16 columns, as the
-// batch windows do, and prints what it cost and the file's size.
+// batch windows do, and prints what the whole road (setting the cells and
+// saving) cost and the file's size.
 int WriteOne(const char* file, int rows) {
+    const double before = ResidentBytes();
+    const double cpuBefore = pwmt::bench::ProcessCpuSeconds();
     pwmt::WorkbookWriter w(file);
     w.SetFontColorIndex(5);
     w.SetHorizontalAlignment("A1:E1", pwmt::HorizontalAlign::Center);
@@ -175,8 +178,6 @@ int WriteOne(const char* file, int rows) {
             w.SetCell(r, c,
                       c == 2 ? "1101011990030" + std::to_string(10000 + r)
                              : "第" + std::to_string(r) + "行" + std::to_string(c) + "列的值");
-    const double before = ResidentBytes();
-    const double cpuBefore = pwmt::bench::ProcessCpuSeconds();
     std::string result = "written";
     try {
         w.Save();
@@ -298,8 +299,8 @@ int main(int argc, char** argv) {
     }
     // Saving checks the file it wrote; the check reads it part by part.
     std::printf(
-        "Error workbook saving in a fresh process (median of %d): resident growth of "
-        "Save against the file's size:\n",
+        "Error workbook writing in a fresh process (median of %d): resident growth of "
+        "the whole road (cells set, then Save) against the file's size:\n",
         runs);
     for (const int rows : {10000, 70000}) {
         std::vector<double> growth, cpu;
@@ -329,10 +330,11 @@ int main(int argc, char** argv) {
         const double g = pwmt::bench::Median(growth);
         const double fileMb = fileKb / 1024.0;
         std::printf(
-            "  %6d rows x 16 columns  %-8s file %6.1f MB  Save +%6.1f MB (%.1fx the file)"
-            "  cpu %6.3f s\n",
+            "  %6d rows x 16 columns  %-8s file %6.1f MB  road +%6.1f MB (%.1fx the file)"
+            "  cpu %6.3f s  (goal: a few MB whatever the rows, <= 8 MB)  %s\n",
             rows, result.c_str(), fileMb, g, fileMb > 0 ? g / fileMb : 0.0,
-            pwmt::bench::Median(cpu));
+            pwmt::bench::Median(cpu), g <= 8 ? "met" : "MISSED");
+        met = met && g <= 8;
     }
     pwmt::bench::PrintLoad();
     std::printf("  every goal %s\n", met ? "met" : "NOT met");

@@ -19,7 +19,10 @@ TEST(ProgramModule, ResolvesTheEntryOfABuiltModule) {
     const auto* calls = reinterpret_cast<decltype(&pwmt_workbook_format_calls)>(entry)();
     ASSERT_NE(calls, nullptr);
     EXPECT_NE(calls->OpenXlsx, nullptr);
-    EXPECT_NE(calls->SaveXlsx, nullptr);
+    EXPECT_NE(calls->BeginXlsx, nullptr);
+    EXPECT_NE(calls->WriteXlsxRow, nullptr);
+    EXPECT_NE(calls->FinishXlsx, nullptr);
+    EXPECT_NE(calls->EndXlsx, nullptr);
 }
 
 TEST(ProgramModule, FailuresAreNamed) {

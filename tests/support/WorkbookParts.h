@@ -83,20 +83,23 @@ inline bool WriteXlsxParts(const std::string& file,
     return zip_close(z) == 0;
 }
 
-// A part of `Count` copies of `Fill` between `Head` and `Tail`, made as it is
-// deflated: hundreds of MB of blanks cost no memory to write.
+// A part of `Count` copies of `Fill` (of `Piece`, when one is given) between
+// `Head` and `Tail`, made as it is deflated: hundreds of MB of blanks or
+// markup cost no memory to write.
 struct RepeatedPart {
     std::string Head;
     char Fill = ' ';
     uint64_t Count = 0;
     std::string Tail;
+    std::string Piece = {};
 };
 
 namespace detail {
 struct RepeatedSource {
     RepeatedPart Part;
     uint64_t At = 0;
-    uint64_t Size() const { return Part.Head.size() + Part.Count + Part.Tail.size(); }
+    uint64_t Unit() const { return Part.Piece.empty() ? 1 : Part.Piece.size(); }
+    uint64_t Size() const { return Part.Head.size() + Part.Count * Unit() + Part.Tail.size(); }
 };
 
 inline zip_int64_t ReadRepeated(void* state, void* data, zip_uint64_t length,
@@ -107,15 +110,22 @@ inline zip_int64_t ReadRepeated(void* state, void* data, zip_uint64_t length,
         case ZIP_SOURCE_READ: {
             auto* out = static_cast<char*>(data);
             zip_uint64_t n = 0;
-            const uint64_t head = s->Part.Head.size(), body = head + s->Part.Count;
+            const uint64_t head = s->Part.Head.size(), body = head + s->Part.Count * s->Unit();
             while (n < length && s->At < s->Size()) {
                 if (s->At < head) {
                     const uint64_t k = std::min<uint64_t>(length - n, head - s->At);
                     std::memcpy(out + n, s->Part.Head.data() + s->At, k);
                     n += k, s->At += k;
-                } else if (s->At < body) {
+                } else if (s->At < body && s->Part.Piece.empty()) {
                     const uint64_t k = std::min<uint64_t>(length - n, body - s->At);
                     std::memset(out + n, s->Part.Fill, k);
+                    n += k, s->At += k;
+                } else if (s->At < body) {
+                    const std::string& piece = s->Part.Piece;
+                    const uint64_t from = (s->At - head) % piece.size();
+                    const uint64_t k =
+                        std::min<uint64_t>({length - n, body - s->At, piece.size() - from});
+                    std::memcpy(out + n, piece.data() + from, k);
                     n += k, s->At += k;
                 } else {
                     const uint64_t k = std::min<uint64_t>(length - n, s->Size() - s->At);

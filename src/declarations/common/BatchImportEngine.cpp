@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "business/SignedUpload.h"
@@ -275,7 +276,7 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
         SetCell(1, row, std::to_string(row));
         SetCell(2, row, unitNo);
         ReadRow(*book, r, row);
-        lostDigits_.push_back(LostDigitsCheck(*book, r, d_.ExactColumns));
+        lostDigits_.push_back(LostDigitsOf(*book, r, d_.ExactColumns));
         if (progress.Value() < 90) progress.Step(2);
     }
     grid->AutoSizeColumns();
@@ -318,7 +319,7 @@ void TBatchImportWindow::CheckRows() {
 
     // A number that lost its digits rejects its row whatever the agency says.
     auto lostDigits = [&](int row) {
-        if (row < static_cast<int>(lostDigits_.size())) Append(row, lostDigits_[row]);
+        if (row < static_cast<int>(lostDigits_.size())) Append(row, lostDigits_[row].Message);
     };
     const TDataTable* results = reply ? reply->FindTable("RESULT_LIST") : nullptr;
     if (!results || results->Count() == 0) {
@@ -476,6 +477,18 @@ void TBatchImportWindow::AnnounceImport(const std::string& unitNo) {
     }
 }
 
+const LostDigitsRow& TBatchImportWindow::LostDigitsOfGridRow(int row) const {
+    static const LostDigitsRow none;
+    // 序号 is the row's place in the reading and moves with it.
+    const std::string seq = Trim(Cell(1, row));
+    size_t n = 0;
+    const auto res = std::from_chars(seq.data(), seq.data() + seq.size(), n);
+    if (res.ec != std::errc{} || res.ptr != seq.data() + seq.size() || n == 0 ||
+        n >= lostDigits_.size())
+        return none;
+    return lostDigits_[n];
+}
+
 void TBatchImportWindow::btnErrorExportClick() {
     if (!HasDataRow(form_.Grid)) {
         TUtilSystem::ShowInfo("没有当前页的数据！");
@@ -507,8 +520,12 @@ void TBatchImportWindow::btnErrorExportClick() {
             for (int row = 1; row < grid->RowCount(); ++row) {
                 if (Trim(Cell(d_.ResultColumn, row)).empty()) continue;
                 ++out;
+                // A number that lost its digits goes back as that number:
+                // imported again, it is refused again.
+                const LostDigitsRow& lost = LostDigitsOfGridRow(row);
                 for (size_t i = 0; i < columns.size(); ++i)
-                    book.SetCell(out, static_cast<int>(i) + 1, Cell(columns[i], row));
+                    WriteKeepingLostDigits(book, out, static_cast<int>(i) + 1,
+                                           Cell(columns[i], row), lost);
             }
             book.Save();
             // Cut to what a cell holds; the rest of the workbook is whole.

@@ -168,13 +168,16 @@ private:
     // Lists of the kind refresh; a failure there is logged, not shown.
     void AnnounceImport(const std::string& unitNo);
     void Append(int row, const std::string& text);
+    // What the numbers of a grid row lost, found by its 序号.
+    const LostDigitsRow& LostDigitsOfGridRow(int row) const;
 
     const BatchImportDescription& d_;
     RememberedBoxes own_;
     RememberedBoxes& remembered_;
     BatchImportForm form_{};
     std::unique_ptr<TSBQoRNEnAndSign> signer_;
-    std::vector<std::string> lostDigits_;  // per row of the last reading, from row 1
+    // Per row of the last reading, by its 序号 (from 1; the grid's sort moves rows).
+    std::vector<LostDigitsRow> lostDigits_;
 };
 
 }  // namespace pwmt

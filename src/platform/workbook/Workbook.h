@@ -28,8 +28,8 @@ public:
 inline constexpr int kWorkbookMaxRows = 1048576;
 inline constexpr int kWorkbookMaxColumns = 16384;
 // A worksheet with more cells than this is refused rather than read: a small
-// file can name millions of cells. An .xlsx counts every cell its sheet names,
-// wanted or not; an .xls the cells with a value read.
+// file can name millions of cells. Every cell the sheet names up to the last
+// row read counts, wanted or not, in both formats.
 inline constexpr int kWorkbookMaxCells = 1000000;
 // A cell holds at most this many characters (UTF-16 units, as Excel counts
 // them); a sheet with a longer cell in the part a caller reads is refused.
@@ -72,9 +72,10 @@ public:
     // value has a time), booleans "TRUE"/"FALSE"; a blank cell is "".
     std::string Cell(int row, int column) const;
     // The digits a number cell shows in plain decimal, from its first
-    // non-zero digit (18 for 110101199003071000); 0 when the cell holds no
-    // number (text, a date, a boolean, an error value, blank). More than
-    // kWorkbookExactDigits: the digits after the 15th were lost.
+    // non-zero digit (18 for 110101199003071000), whatever the cell's format
+    // (a date format included); 0 when the cell holds no number (text, a
+    // boolean, an error value, blank). More than kWorkbookExactDigits: the
+    // digits after the 15th were lost.
     int NumberDigits(int row, int column) const;
     // Last used row and column of the selected sheet within the bounds (0 when empty).
     int RowCount() const;
@@ -99,10 +100,17 @@ private:
 
 enum class HorizontalAlign { General, Left, Center, Right };
 
-// Builds one worksheet in memory and writes it as .xlsx on Save.
+// Writes one worksheet as .xlsx, row by row as its cells are set: what a
+// row holds is written once a later row is begun, so the workbook costs a
+// row's memory whatever its length. Rows are set in order (a cell of a row
+// already written is refused); the formatting is set before the rows it is
+// to apply to. The file replaces the target only when Save finds it whole.
 class WorkbookWriter {
 public:
     explicit WorkbookWriter(std::string path);
+    ~WorkbookWriter();
+    WorkbookWriter(const WorkbookWriter&) = delete;
+    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
 
     // Cells.Font.ColorIndex for every cell (Excel's default palette; 5 is blue).
     void SetFontColorIndex(int index);
@@ -113,25 +121,52 @@ public:
     void SetColumnWidth(int column, double width);
     // Cells(row, column) := text, 1-based; always a string, never a formula.
     // A text longer than a cell holds (kWorkbookMaxCellChars) is cut to it.
+    // Throws WorkbookError for a row already written, or when writing fails.
     void SetCell(int row, int column, const std::string& text);
+    // Cells(row, column) := a number (never text): what must read back as
+    // the number it is, digits lost included.
+    void SetNumberCell(int row, int column, double value);
     // The cells whose text was cut, in the order they were set.
     const std::vector<std::pair<int, int>>& CutCells() const { return cut_; }
 
-    // Writes the file; throws WorkbookError when it cannot be written.
+    // Writes the rest and puts the file in place; throws WorkbookError when it
+    // cannot be written (the target is then as it was). Once only: the rows
+    // are not kept.
     void Save();
 
-    // Internal: the worksheet as Save writes it.
-    struct Sheet {
+    // Internal: the formatting the module writes with.
+    struct Formats {
         int FontColorIndex = 0;
         std::map<std::pair<int, int>, HorizontalAlign> Align;
         std::set<int> TextColumns;
         std::map<int, double> Widths;
-        std::map<std::pair<int, int>, std::string> Cells;
     };
+    // Internal: one cell of a row as the module writes it; no text is a
+    // blank that keeps its alignment.
+    struct RowCell {
+        int Column;
+        const std::string* Text;
+        bool Number;
+        HorizontalAlign Align;
+    };
+    class Stream;  // the module's writing
 
 private:
+    struct Pending {
+        std::string Text;
+        bool Number = false;
+    };
+    void Place(int row, int column);
+    // Writes the pending row and the aligned blanks of rows before `next`.
+    void WriteUpTo(int next);
+    void WriteRow(int row, const std::map<int, Pending>* cells);
+
     std::string path_;
-    Sheet sheet_;
+    Formats formats_;
+    Stream* stream_ = nullptr;
+    bool saved_ = false;
+    int row_ = 0;                   // the row being set, not yet written
+    std::map<int, Pending> cells_;  // its cells by column
     std::vector<std::pair<int, int>> cut_;
 };
 
@@ -146,6 +181,16 @@ int NumberDigits(double value);
 std::string SerialDateText(double serial, bool date1904);
 // Whether a number format (built-in id or format code) shows a date or time.
 bool IsDateFormat(int numFmtId, const std::string& formatCode);
+// Excel's escapes in the text of an .xlsx cell: "_xHHHH_" is the UTF-16 unit
+// HHHH (two for a character past the BMP), so "_x000D_" is a carriage return
+// and "_x005F_" a "_"; one that names no character (a lone surrogate, NUL)
+// stays as written.
+std::string DecodeEscapes(std::string_view text);
+// A text as an .xlsx cell holds it, to read back as it was: what XML cannot
+// hold (control characters but tab and line feed, U+FFFE, U+FFFF) as escapes,
+// a "_" that would start an escape as "_x005F_"; a NUL is dropped and a byte
+// that is no UTF-8 becomes U+FFFD.
+std::string EscapeForCell(std::string_view text);
 // "B12" -> row 12, column 2; false when it is not a cell reference.
 bool ParseCellRef(const std::string& ref, int& row, int& column);
 // The length of UTF-8 text in UTF-16 units, as Excel counts characters.

@@ -5,7 +5,8 @@
 
 extern "C" __attribute__((visibility("default"))) const pwmt::WorkbookFormatCalls*
 pwmt_workbook_format_calls() {
-    static const pwmt::WorkbookFormatCalls calls = {pwmt::OpenXlsxSource, pwmt::SaveXlsxFile,
-                                                    pwmt::IsWholeXlsxFile};
+    static const pwmt::WorkbookFormatCalls calls = {pwmt::OpenXlsxSource,   pwmt::BeginXlsxFile,
+                                                    pwmt::WriteXlsxFileRow, pwmt::FinishXlsxFile,
+                                                    pwmt::EndXlsxFile,      pwmt::IsWholeXlsxFile};
     return &calls;
 }

@@ -178,6 +178,130 @@ std::string_view CutToChars(std::string_view text, size_t chars) {
     return text;
 }
 
+namespace {
+
+void PutUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The unit of an escape "_xHHHH_" at `at`; -1 when there is none there.
+long EscapeAt(std::string_view text, size_t at) {
+    if (text.size() - at < 7 || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+        return -1;
+    long unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const int d = HexDigit(text[i]);
+        if (d < 0) return -1;
+        unit = unit << 4 | d;
+    }
+    return unit;
+}
+
+// The code point of the UTF-8 sequence at `at` and its length; -1 for a
+// byte that starts no valid sequence (overlong, surrogate, cut, past U+10FFFF).
+long DecodeUtf8(std::string_view text, size_t at, size_t& length) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char c = b(0);
+    length = 1;
+    if (c < 0x80) return c;
+    size_t n;
+    long cp;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4, cp = c & 0x07;
+    } else {
+        return -1;
+    }
+    if (text.size() - at < n) return -1;
+    for (size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return -1;
+        cp = cp << 6 | (b(i) & 0x3F);
+    }
+    static constexpr long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    length = n;
+    return cp;
+}
+
+}  // namespace
+
+std::string DecodeEscapes(std::string_view text) {
+    if (text.find("_x") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        long unit = text[i] == '_' ? EscapeAt(text, i) : -1;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            // A character past the BMP is two escapes, a surrogate pair.
+            const long low = EscapeAt(text, i + 7);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                PutUtf8(out,
+                        static_cast<unsigned>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+                i += 14;
+                continue;
+            }
+            unit = -1;
+        }
+        // A lone surrogate or a NUL is no character: the escape stays as written.
+        if (unit <= 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) {
+            out += text[i++];
+            continue;
+        }
+        PutUtf8(out, static_cast<unsigned>(unit));
+        i += 7;
+    }
+    return out;
+}
+
+std::string EscapeForCell(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char escape[8];
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 1;
+        const long cp = DecodeUtf8(text, i, length);
+        if (cp < 0) {
+            PutUtf8(out, 0xFFFD);  // not UTF-8: no character to keep
+        } else if (cp == 0) {
+            // A NUL is no character a cell can hold: dropped.
+        } else if ((cp < 0x20 && cp != '\t' && cp != '\n') || cp == 0xFFFE || cp == 0xFFFF) {
+            // What XML cannot hold goes as Excel's escape.
+            std::snprintf(escape, sizeof escape, "_x%04lX_", cp);
+            out += escape;
+        } else if (cp == '_' && EscapeAt(text, i) >= 0) {
+            out += "_x005F_";  // a text that reads like an escape stays text
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace workbook_detail
 
 }  // namespace pwmt

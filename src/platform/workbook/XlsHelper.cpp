@@ -133,8 +133,8 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
                 std::memcpy(&number, &bits, sizeof number);
                 text = kind == kNumber ? workbook_detail::NumberText(number)
                                        : workbook_detail::SerialDateText(number, date1904);
-                if (kind == kNumber && std::isfinite(number))
-                    digits = workbook_detail::NumberDigits(number);
+                // A date format keeps no more digits than General.
+                if (std::isfinite(number)) digits = workbook_detail::NumberDigits(number);
                 break;
             }
             case kBoolean:

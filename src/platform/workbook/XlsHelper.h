@@ -13,6 +13,9 @@
 //     text: UTF-8 (an error value as Excel shows it, "#DIV/0!"); number and date: the IEEE double,
 //     little-endian (a date is a serial day number); boolean: one byte 0 or 1
 //   "DONE"
+// The helper reads the sheet only up to its first cell past the last row
+// (rows come in order) and refuses it past <most cells> cells named, wanted
+// or not: a large file costs a read of its first rows those rows.
 // It exits 0 after a complete answer; any other end is a failure. The parent
 // turns the values into text as the .xlsx reader does.
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/workbook/WorkbookSources.h"
@@ -17,10 +18,11 @@ namespace pwmt {
 
 namespace {
 
-// All the parts read from one file inflate to at most this many bytes (a
-// workbook at the cell and text limits below needs about half of it); a
-// file that inflates to more is refused.
-constexpr zip_uint64_t kMaxInflated = 256u * 1024u * 1024u;
+// All the parts read from one file inflate to at most this many bytes: the
+// largest honest workbook (a million cells of shared strings, 64 MB of text,
+// its styles) inflates to about 110 MB; a file that inflates to more is
+// refused.
+constexpr zip_uint64_t kMaxInflated = 128u * 1024u * 1024u;
 // The parser is fed reads of this size: a long construct is looked through
 // a few times, not once per small read.
 constexpr size_t kFeedBytes = 64u * 1024u;
@@ -28,11 +30,12 @@ constexpr size_t kFeedBytes = 64u * 1024u;
 constexpr size_t kMaxEntries = 65536;
 // Elements nested deeper than this in a part: a real workbook needs a handful.
 constexpr int kMaxDepth = 256;
-// Attributes (namespace declarations included) of one start tag: a real
-// part has a few dozen at most. libxml2 checks each new attribute against
-// all before it, so a tag of 100,000 costs seconds; it is refused before
-// the parser sees it.
-constexpr int kMaxAttributes = 1024;
+// Attributes (namespace declarations included) of one start tag: the parts
+// read here have at most about twenty (a sheet view, page setup or
+// protection; a root's namespaces). libxml2 checks each new attribute against
+// all before it, so a tag costs in the square of its attributes: tags of a
+// thousand cost seconds; they are refused before the parser sees them.
+constexpr int kMaxAttributes = 64;
 // The bytes of one start tag, attribute values included. libxml2 looks for the
 // end of a tag from its start at every read, so a tag left open for megabytes
 // costs in the square of its length; real tags are a few hundred bytes.
@@ -41,6 +44,40 @@ constexpr size_t kMaxTagBytes = 2u << 20;
 // length of a cell).
 constexpr size_t kMaxSharedText = kWorkbookMaxSheetText;
 constexpr size_t kMaxCellChars = static_cast<size_t>(kWorkbookMaxCellChars);
+
+// What one part may cost: the bytes it inflates to and its markup (each
+// element and attribute counted, and the parser's check of each attribute
+// against those before it, a sixteenth for each pair), set by what a
+// spreadsheet program writes into such a part, so that a part of dense
+// markup costs no more than an honest part holding as much. The markup allowed grows with what the
+// part holds: each element named `Grows` (a cell, a row, a shared string) allows `By` more, besides
+// the `Markup` any part of the kind may have.
+struct PartBudget {
+    zip_uint64_t Bytes;
+    size_t Markup;
+    const char* Grows = nullptr;
+    size_t By = 0;
+    const char* AlsoGrows = nullptr;
+    size_t AlsoBy = 0;
+};
+// A sheet: its views, columns, merges and the like, then each cell with a
+// reference, style and type and its value (or an inline string of a few
+// formatted runs), each row with its height, spans and style.
+constexpr PartBudget kSheetBudget{kMaxInflated, 256u * 1024u, "c", 12, "row", 16};
+// The shared strings: each with its phonetic properties and two runs of
+// full formatting (font, size, colour, family, charset, scheme); a few
+// strings of many runs. (The file's total below binds first for a file of
+// dense markup.)
+constexpr PartBudget kSharedStringsBudget{kMaxInflated, 1u << 20, "si", 48};
+// Styles: the 65,536 formats a workbook may have (cell and style formats),
+// each with its alignment and protection, their fonts, fills, borders and
+// named styles, with room to spare.
+constexpr PartBudget kStylesBudget{32u << 20, 4u << 20};
+// The workbook and its relationships: sheet names and defined names.
+constexpr PartBudget kWorkbookBudget{32u << 20, 1u << 20};
+// The markup of all the parts read from one file: the largest honest
+// workbook (a million cells with shared strings) has about eight million.
+constexpr size_t kMaxMarkup = 12u << 20;
 
 // Text gathered from the nodes of one value, kept only up to the length of a
 // cell: what is longer is marked, never held.
@@ -218,7 +255,10 @@ private:
 
     // The XML declaration, read at the start: a part may name only an
     // encoding whose markup is ASCII (never UTF-7 or UTF-32, which would hide
-    // its tags from the count).
+    // its tags from the count), and none whose second byte of a character
+    // may be ASCII (GBK, GB18030, Big5, Shift_JIS: "\x81]" is one character
+    // to the parser but a "]" here, so a CDATA section would seem to end
+    // where it goes on). Spreadsheet programs write UTF-8.
     bool Declaration(char c) {
         if (declared_.empty() && c == '\x01') return true;  // a byte order mark
         declared_ += c;
@@ -241,8 +281,7 @@ private:
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
         for (const char* known :
              {"UTF-8", "UTF8", "UTF-16", "UTF16", "US-ASCII", "ASCII", "ISO-8859-", "ISO8859",
-              "LATIN", "GBK", "GB2312", "GB18030", "CP936", "WINDOWS-", "CP125", "BIG5",
-              "SHIFT_JIS", "SJIS", "EUC-"})
+              "LATIN", "GB2312", "WINDOWS-125", "CP125", "EUC-"})
             if (name.rfind(known, 0) == 0) return true;
         return false;
     }
@@ -271,7 +310,10 @@ class Reader {
 public:
     enum Kind { Element, EndElement, Characters };
 
-    Reader(zip_t* zip, const std::string& name, zip_uint64_t& inflated) : inflated_(inflated) {
+    // `inflated` and `markup`: of every part read from the file so far.
+    Reader(zip_t* zip, const std::string& name, zip_uint64_t& inflated, size_t& markup,
+           PartBudget budget)
+        : inflated_(inflated), fileMarkup_(markup), budget_(budget), allowed_(budget.Markup) {
         file_ = zip_fopen(zip, name.c_str(), ZIP_FL_NOCASE);
         if (!file_) throw WorkbookError("workbook part missing: " + name);
         buffer_.resize(kFeedBytes);
@@ -346,6 +388,16 @@ private:
         auto* self = static_cast<Reader*>(ctx);
         // Refused before the parser holds a deep chain of open elements.
         if (++self->depth_ > kMaxDepth) return self->Stop("workbook part nested too deep");
+        const size_t n = static_cast<size_t>(attributes);
+        const size_t markup = 1 + n + n * (n - (n > 0 ? 1 : 0)) / 32;
+        self->markup_ += markup;
+        self->fileMarkup_ += markup;
+        const PartBudget& b = self->budget_;
+        const char* name = reinterpret_cast<const char*>(local);
+        if (b.Grows && std::strcmp(name, b.Grows) == 0) self->allowed_ += b.By;
+        if (b.AlsoGrows && std::strcmp(name, b.AlsoGrows) == 0) self->allowed_ += b.AlsoBy;
+        if (self->markup_ > self->allowed_ || self->fileMarkup_ > kMaxMarkup)
+            return self->Stop("workbook part with more markup than a spreadsheet writes");
         Event e{Element,
                 self->Keep(local),
                 {},
@@ -394,7 +446,9 @@ private:
         const zip_int64_t n = zip_fread(file_, buffer_.data(), buffer_.size());
         if (n < 0) throw WorkbookError("unreadable workbook part");
         inflated_ += static_cast<zip_uint64_t>(n);
-        if (inflated_ > kMaxInflated) throw WorkbookError("workbook too large once inflated");
+        partBytes_ += static_cast<zip_uint64_t>(n);
+        if (inflated_ > kMaxInflated || partBytes_ > budget_.Bytes)
+            throw WorkbookError("workbook too large once inflated");
         if (!(n == 0 ? guard_.Finish() : guard_.Scan(buffer_.data(), static_cast<size_t>(n))))
             throw WorkbookError(
                 "workbook part with a tag too long or of too many attributes, or in an "
@@ -430,6 +484,10 @@ private:
     zip_file_t* file_ = nullptr;
     xmlParserCtxtPtr ctxt_ = nullptr;
     zip_uint64_t& inflated_;
+    size_t& fileMarkup_;
+    const PartBudget budget_;
+    zip_uint64_t partBytes_ = 0;
+    size_t markup_ = 0, allowed_;
     std::vector<char> buffer_;
     AttributeGuard guard_;
     std::vector<Event> events_;
@@ -450,6 +508,7 @@ int ToInt(const std::string& s, int fallback = -1) {
 class XlsxSource : public WorkbookReader::Source {
 public:
     XlsxSource(zip_t* zip, const WorkbookBounds& bounds) : zip_(zip), bounds_(bounds) {
+        RefuseTwinEntries();
         ReadWorkbook();
         ReadSharedStrings();
         ReadStyles();
@@ -468,7 +527,8 @@ public:
             throw WorkbookError("no such worksheet");
         if (!HasPart(sheets_[static_cast<size_t>(index)].second))
             throw WorkbookError("worksheet part missing");
-        Reader rd(zip_, PartName(sheets_[static_cast<size_t>(index)].second), inflated_);
+        Reader rd(zip_, PartName(sheets_[static_cast<size_t>(index)].second), inflated_, markup_,
+                  kSheetBudget);
         int row = 0, column = 0;
         int seen = 0;
         size_t textBytes = 0;
@@ -483,6 +543,10 @@ public:
                 if (name == "row") {
                     int rr = ToInt(rd.Attr("r"), 0);
                     if (rr > kWorkbookMaxRows) throw WorkbookError("row outside the sheet");
+                    // Rows come in order, each once, as every spreadsheet
+                    // program writes and reads them; a row named again is a
+                    // damaged sheet (millions of them a costly one).
+                    if (rr > 0 && rr <= row) throw WorkbookError("rows out of order");
                     row = rr > 0 ? rr : row + 1;
                     column = 0;
                     // Rows come in order: nothing after this one is wanted.
@@ -558,11 +622,29 @@ private:
         return zip_name_locate(zip_, PartName(name).c_str(), ZIP_FL_NOCASE) >= 0;
     }
 
+    // Parts are found without regard to case: two entries of one name (or
+    // of names differing only in case) leave it open which one a program
+    // reads, so such a file is taken as damaged.
+    void RefuseTwinEntries() const {
+        const zip_int64_t entries = zip_get_num_entries(zip_, 0);
+        std::unordered_set<std::string> names;
+        names.reserve(static_cast<size_t>(std::max<zip_int64_t>(entries, 0)));
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            const char* n = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            if (!n) throw WorkbookError("unreadable workbook entry name");
+            std::string name = PartName(n);
+            for (char& c : name)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (!names.insert(std::move(name)).second)
+                throw WorkbookError("workbook with two entries of one name");
+        }
+    }
+
     void ReadWorkbook() {
         if (!HasPart("xl/workbook.xml")) throw WorkbookError("no workbook part");
         std::map<std::string, std::string> targets;
         if (HasPart("xl/_rels/workbook.xml.rels")) {
-            Reader rd(zip_, "xl/_rels/workbook.xml.rels", inflated_);
+            Reader rd(zip_, "xl/_rels/workbook.xml.rels", inflated_, markup_, kWorkbookBudget);
             while (rd.Next()) {
                 if (rd.What() == Reader::Element && rd.Name() == "Relationship") {
                     if (targets.size() >= kMaxEntries)
@@ -571,7 +653,7 @@ private:
                 }
             }
         }
-        Reader rd(zip_, "xl/workbook.xml", inflated_);
+        Reader rd(zip_, "xl/workbook.xml", inflated_, markup_, kWorkbookBudget);
         while (rd.Next()) {
             if (rd.What() != Reader::Element) continue;
             const std::string_view name = rd.Name();
@@ -592,7 +674,7 @@ private:
 
     void ReadSharedStrings() {
         if (!HasPart("xl/sharedStrings.xml")) return;
-        Reader rd(zip_, "xl/sharedStrings.xml", inflated_);
+        Reader rd(zip_, "xl/sharedStrings.xml", inflated_, markup_, kSharedStringsBudget);
         BoundedText current;
         size_t textBytes = 0;
         bool inSi = false, inT = false, inPhonetic = false;
@@ -604,7 +686,7 @@ private:
             // A string longer than a cell is kept as a mark: only a cell
             // read that names it makes the sheet unreadable.
             if (current.TooLong()) tooLong_.insert(strings_.size());
-            strings_.push_back(current.Take());
+            strings_.push_back(workbook_detail::DecodeEscapes(current.Text()));
             current.Clear();
         };
         while (rd.Next()) {
@@ -639,7 +721,7 @@ private:
     void ReadStyles() {
         if (!HasPart("xl/styles.xml")) return;
         std::map<int, std::string> codes;
-        Reader rd(zip_, "xl/styles.xml", inflated_);
+        Reader rd(zip_, "xl/styles.xml", inflated_, markup_, kStylesBudget);
         bool inCellXfs = false;
         size_t styles = 0;
         while (rd.Next()) {
@@ -670,7 +752,7 @@ private:
                          const BoundedText& inlineText, int style, int& digits) const {
         if (type == "inlineStr") {
             if (inlineText.TooLong()) throw WorkbookError("cell longer than a cell holds");
-            return inlineText.Text();
+            return workbook_detail::DecodeEscapes(inlineText.Text());
         }
         if (raw.TooLong()) throw WorkbookError("cell longer than a cell holds");
         const std::string& value = raw.Text();
@@ -699,10 +781,12 @@ private:
         if (*begin == '+') ++begin;
         auto res = std::from_chars(begin, value.data() + value.size(), number);
         if (res.ec != std::errc{}) return value;
+        // Whatever its format: a date format does not bring lost digits back
+        // (and a number past the last date shows as a number anyway).
+        if (std::isfinite(number)) digits = workbook_detail::NumberDigits(number);
         if (style >= 0 && style < static_cast<int>(dateStyles_.size()) &&
             dateStyles_[static_cast<size_t>(style)])
             return workbook_detail::SerialDateText(number, date1904_);
-        if (std::isfinite(number)) digits = workbook_detail::NumberDigits(number);
         return workbook_detail::NumberText(number);
     }
 
@@ -714,6 +798,7 @@ private:
     std::vector<bool> dateStyles_;
     bool date1904_ = false;
     zip_uint64_t inflated_ = 0;  // by every part read so far
+    size_t markup_ = 0;          // of every part read so far
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,13 @@ bool IsWholePart(zip_t* z, zip_int64_t index, bool xml) {
     return whole;
 }
 
+// A number cell's value from the text it was given as (plain decimal).
+double NumberOf(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 }  // namespace
 
 // The library does not report every failed write (a disk that fills up
@@ -168,113 +176,142 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-void SaveXlsxFile(const WorkbookWriter::Sheet& sheet, const std::string& path) {
-    // Written whole beside the target and renamed over it: a failure half-way
-    // (a full disk) leaves the old file as it was.
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw WorkbookError(Failed(path, ReasonOf(errno)));
-    ::close(fd);
-    TempFile temp{pattern};
+// The workbook being written: begun beside the target and renamed over it
+// once whole, so that a failure half-way (a full disk) leaves the old file as
+// it was. Rows go out in order and are not kept (the library's
+// constant-memory mode, which writes strings inline).
+class WorkbookWriter::Stream {
+public:
+    Stream(const std::string& path, const WorkbookWriter::Formats& formats)
+        : path_(path), formats_(formats) {
+        const fs::path target(path);
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) throw WorkbookError(Failed(path, ReasonOf(errno)));
+        ::close(fd);
+        temp_.path = pattern;
 
-    Book book;
-    lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
-    book.wb = workbook_new_opt(temp.path.c_str(), &options);
-    if (!book.wb) throw WorkbookError(Failed(path, "无法创建工作簿"));
-    lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
-    if (!ws) throw WorkbookError(Failed(path, "无法添加工作表"));
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        book_.wb = workbook_new_opt(temp_.path.c_str(), &options);
+        if (!book_.wb) throw WorkbookError(Failed(path, "无法创建工作簿"));
+        ws_ = workbook_add_worksheet(book_.wb, nullptr);
+        if (!ws_) throw WorkbookError(Failed(path, "无法添加工作表"));
+    }
 
-    const bool coloured = sheet.FontColorIndex >= 1 && sheet.FontColorIndex <= 56;
+    void WriteRow(int r, const std::vector<WorkbookWriter::RowCell>& cells) {
+        const auto row = static_cast<lxw_row_t>(r - 1);
+        for (const WorkbookWriter::RowCell& c : cells) {
+            lxw_format* f = FormatFor(formats_.TextColumns.count(c.Column) > 0, c.Align);
+            const auto column = static_cast<lxw_col_t>(c.Column - 1);
+            // Aligned cells that hold nothing keep their alignment for later typing.
+            lxw_error e;
+            if (!c.Text)
+                e = worksheet_write_blank(ws_, row, column, f);
+            else if (c.Number)
+                e = worksheet_write_number(ws_, row, column, NumberOf(*c.Text), f);
+            else
+                e = worksheet_write_string(ws_, row, column,
+                                           workbook_detail::EscapeForCell(*c.Text).c_str(), f);
+            if (e != LXW_NO_ERROR)
+                throw WorkbookError(Failed(path_, "第" + std::to_string(r) + "行第" +
+                                                      std::to_string(c.Column) + "列无法写入（" +
+                                                      lxw_strerror(e) + "）"));
+        }
+    }
+
+    void Finish() {
+        SetColumns();
+        lxw_workbook* wb = book_.wb;
+        book_.wb = nullptr;
+        errno = 0;  // a failed write in the library leaves its reason here
+        lxw_error e = workbook_close(wb);
+        if (e != LXW_NO_ERROR)
+            throw WorkbookError(Failed(path_, errno != 0 ? ReasonOf(errno) : lxw_strerror(e)));
+        if (!IsWholeXlsxFile(temp_.path))
+            throw WorkbookError(Failed(path_, "写入的文件不完整，磁盘可能已满"));
+
+        // On disk before it replaces anything; the old file's permissions kept.
+        struct stat st {};
+        const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+        const int out = ::open(temp_.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (out < 0) throw WorkbookError(Failed(path_, ReasonOf(errno)));
+        const bool synced = ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
+        const int syncError = errno;
+        ::close(out);
+        if (!synced) throw WorkbookError(Failed(path_, ReasonOf(syncError)));
+        if (::rename(temp_.path.c_str(), path_.c_str()) != 0)
+            throw WorkbookError(Failed(path_, ReasonOf(errno)));
+        temp_.path.clear();
+    }
+
+private:
+    bool Coloured() const { return formats_.FontColorIndex >= 1 && formats_.FontColorIndex <= 56; }
+
     // One format per (text column, alignment) pair in use; a cell's own format
     // replaces its column's in Excel, so each carries the font colour too.
-    std::map<std::pair<bool, HorizontalAlign>, lxw_format*> formats;
-    auto formatFor = [&](bool text, HorizontalAlign align) -> lxw_format* {
-        if (!coloured && !text && align == HorizontalAlign::General) return nullptr;
-        auto& f = formats[{text, align}];
+    lxw_format* FormatFor(bool text, HorizontalAlign align) {
+        if (!Coloured() && !text && align == HorizontalAlign::General) return nullptr;
+        auto& f = cellFormats_[{text, align}];
         if (!f) {
-            f = workbook_add_format(book.wb);
-            if (coloured) format_set_font_color(f, kPalette[sheet.FontColorIndex - 1]);
+            f = workbook_add_format(book_.wb);
+            if (Coloured()) format_set_font_color(f, kPalette[formats_.FontColorIndex - 1]);
             if (text) format_set_num_format(f, "@");
             if (align != HorizontalAlign::General) format_set_align(f, LxwAlign(align));
         }
         return f;
-    };
-
-    std::set<int> columns(sheet.TextColumns.begin(), sheet.TextColumns.end());
-    for (const auto& [c, w] : sheet.Widths) columns.insert(c);
-    int last = 0;
-    for (int c : columns) {
-        const double width = sheet.Widths.count(c) ? sheet.Widths.at(c) : LXW_DEF_COL_WIDTH;
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c - 1), static_cast<lxw_col_t>(c - 1),
-                             width,
-                             formatFor(sheet.TextColumns.count(c) > 0, HorizontalAlign::General));
-        last = c;
     }
-    if (coloured) {
+
+    // The columns' formats and widths, written before the rows whatever
+    // order they were set in.
+    void SetColumns() {
+        std::set<int> columns(formats_.TextColumns.begin(), formats_.TextColumns.end());
+        for (const auto& [c, w] : formats_.Widths) columns.insert(c);
+        int last = 0;
+        for (int c : columns) {
+            const double width =
+                formats_.Widths.count(c) ? formats_.Widths.at(c) : LXW_DEF_COL_WIDTH;
+            worksheet_set_column(
+                ws_, static_cast<lxw_col_t>(c - 1), static_cast<lxw_col_t>(c - 1), width,
+                FormatFor(formats_.TextColumns.count(c) > 0, HorizontalAlign::General));
+            last = c;
+        }
+        if (!Coloured()) return;
         // The other columns get the colour too, so that typing later keeps it.
         int from = 1;
         for (int c : columns) {
             if (c > from)
-                worksheet_set_column(ws, static_cast<lxw_col_t>(from - 1),
+                worksheet_set_column(ws_, static_cast<lxw_col_t>(from - 1),
                                      static_cast<lxw_col_t>(c - 2), LXW_DEF_COL_WIDTH,
-                                     formatFor(false, HorizontalAlign::General));
+                                     FormatFor(false, HorizontalAlign::General));
             from = c + 1;
         }
-        worksheet_set_column(ws, static_cast<lxw_col_t>(std::max(from, last + 1) - 1),
+        worksheet_set_column(ws_, static_cast<lxw_col_t>(std::max(from, last + 1) - 1),
                              LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH,
-                             formatFor(false, HorizontalAlign::General));
+                             FormatFor(false, HorizontalAlign::General));
     }
 
-    // Rows go out in order and are not kept (the library's constant-memory
-    // mode, which writes strings inline): the cells and the aligned blanks
-    // are merged, both being in row order.
-    auto cell = sheet.Cells.begin();
-    auto aligned = sheet.Align.begin();
-    while (cell != sheet.Cells.end() || aligned != sheet.Align.end()) {
-        const bool takeCell = cell != sheet.Cells.end() &&
-                              (aligned == sheet.Align.end() || cell->first <= aligned->first);
-        const std::pair<int, int> rc = takeCell ? cell->first : aligned->first;
-        const bool alignedHere = aligned != sheet.Align.end() && aligned->first == rc;
-        const HorizontalAlign align = alignedHere ? aligned->second : HorizontalAlign::General;
-        lxw_format* f = formatFor(sheet.TextColumns.count(rc.second) > 0, align);
-        const auto row = static_cast<lxw_row_t>(rc.first - 1);
-        const auto column = static_cast<lxw_col_t>(rc.second - 1);
-        // Aligned cells that hold nothing keep their alignment for later typing.
-        const lxw_error e = takeCell
-                                ? worksheet_write_string(ws, row, column, cell->second.c_str(), f)
-                                : worksheet_write_blank(ws, row, column, f);
-        if (e != LXW_NO_ERROR)
-            throw WorkbookError(Failed(path, "第" + std::to_string(rc.first) + "行第" +
-                                                 std::to_string(rc.second) + "列无法写入（" +
-                                                 lxw_strerror(e) + "）"));
-        if (takeCell) ++cell;
-        if (alignedHere) ++aligned;
-    }
+    const std::string path_;
+    const WorkbookWriter::Formats& formats_;
+    TempFile temp_;  // removed unless renamed into place; after the book closes
+    Book book_;
+    lxw_worksheet* ws_ = nullptr;
+    std::map<std::pair<bool, HorizontalAlign>, lxw_format*> cellFormats_;
+};
 
-    lxw_workbook* wb = book.wb;
-    book.wb = nullptr;
-    errno = 0;  // a failed write in the library leaves its reason here
-    lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR)
-        throw WorkbookError(Failed(path, errno != 0 ? ReasonOf(errno) : lxw_strerror(e)));
-    if (!IsWholeXlsxFile(temp.path))
-        throw WorkbookError(Failed(path, "写入的文件不完整，磁盘可能已满"));
-
-    // On disk before it replaces anything; the old file's permissions kept.
-    struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
-    const int out = ::open(temp.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (out < 0) throw WorkbookError(Failed(path, ReasonOf(errno)));
-    const bool synced = ::fchmod(out, mode) == 0 && ::fsync(out) == 0;
-    const int syncError = errno;
-    ::close(out);
-    if (!synced) throw WorkbookError(Failed(path, ReasonOf(syncError)));
-    if (::rename(temp.path.c_str(), path.c_str()) != 0)
-        throw WorkbookError(Failed(path, ReasonOf(errno)));
-    temp.path.clear();
+WorkbookWriter::Stream* BeginXlsxFile(const std::string& path,
+                                      const WorkbookWriter::Formats& formats) {
+    return new WorkbookWriter::Stream(path, formats);
 }
+
+void WriteXlsxFileRow(WorkbookWriter::Stream* stream, int row,
+                      const std::vector<WorkbookWriter::RowCell>& cells) {
+    stream->WriteRow(row, cells);
+}
+
+void FinishXlsxFile(WorkbookWriter::Stream* stream) { stream->Finish(); }
+
+void EndXlsxFile(WorkbookWriter::Stream* stream) { delete stream; }
 
 }  // namespace pwmt

@@ -424,6 +424,28 @@ TEST_F(BatchImport, TheErrorWorkbookHoldsOnlyTheRejectedRows) {
     EXPECT_EQ(ReadFileBytes(file), earlier);
 }
 
+// A refused row holding what XML cannot hold as it is (U+FFFF, which an .xls
+// text can deliver, a carriage return) or what reads like an escape is
+// written and reads back as it was; it once failed the export as a full disk.
+TEST_F(BatchImport, TextsXmlCannotHoldReachTheErrorWorkbookWhole) {
+    Open();
+    Query(Fixture("additions-3.xls"));
+    const int refused = RowOf("110101199001010033");
+    ASSERT_GT(refused, 0);
+    ASSERT_FALSE(Cell(col::Result, refused).empty());
+    const std::string name = "张\xEF\xBF\xBF三\r\n_x000D_\xEF\xBF\xBE";
+    Grid().SetCells(col::Name, refused, name);
+    const std::string file = home.File("错误.xlsx").string();
+    user.ExpectSave(file);
+    window->btnErrorExportClick();
+    WorkbookReader book(file);
+    int found = 0;
+    for (int r = 2; r <= book.RowCount(); ++r)
+        if (book.Cell(r, 2) == "110101199001010033") found = r;
+    ASSERT_GT(found, 0);
+    EXPECT_EQ(book.Cell(found, 4), name);
+}
+
 // A verdict longer than a cell holds never comes from the agency's reply
 // (the reader refuses such a reply and the check fails); one that reaches
 // the grid all the same is cut in the error workbook, the log says so, and

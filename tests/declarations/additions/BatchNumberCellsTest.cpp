@@ -1,19 +1,22 @@
 // What the batch import makes of number and error cells, the same sheet
 // saved as .xls and as .xlsx: an 18-digit ID typed into a General cell (a
 // number that kept 15 digits) rejects its row and says how to mend it; a
-// 15-digit number is exact and accepted; a number in a column the window
-// does not read rejects nothing; error values read as their text from both
-// formats, so both give the same verdicts.
+// 15-digit number is exact and accepted; a date format changes nothing; a
+// number in a column the window does not read rejects nothing; error values
+// read as their text from both formats, so both give the same verdicts. The
+// error workbook gives the numbers that lost digits back as numbers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "business/LostDigits.h"
 #include "declarations/additions/AdditionsFixture.h"
 #include "declarations/additions/Unit_BatchImportAddEmData.h"
 #include "declarations/common/BatchImportEngine.h"
 #include "foundation/ui/AdvStringGrid.h"
+#include "platform/workbook/Workbook.h"
 #include "support/WorkbookParts.h"
 #include "support/XlsParts.h"
 #include "support/qt/BatchImportFixture.h"
@@ -40,6 +43,7 @@ struct SheetCell {
     std::string Text;
     double Value = 0;
     uint8_t Code = 0;
+    uint16_t Xf = 0;  // 0 General, 1 date format 14, 2 the workbook's "yyyy-mm-dd"
 };
 
 std::string ColumnLetter(int column) { return std::string(1, static_cast<char>('A' + column - 1)); }
@@ -60,7 +64,8 @@ std::string AsXlsx(const std::string& file, const std::vector<SheetCell>& cells)
             case XlsCell::NumberCell: {
                 char v[32];
                 std::snprintf(v, sizeof v, "%.15G", c.Value);
-                row += "<c r=\"" + ref + "\"><v>" + v + "</v></c>";
+                row +=
+                    "<c r=\"" + ref + "\" s=\"" + std::to_string(c.Xf) + "\"><v>" + v + "</v></c>";
                 break;
             }
             case XlsCell::ErrorCell:
@@ -71,15 +76,33 @@ std::string AsXlsx(const std::string& file, const std::vector<SheetCell>& cells)
     std::string data;
     for (const auto& [r, cellsOfRow] : rows)
         data += "<row r=\"" + std::to_string(r) + "\">" + cellsOfRow + "</row>";
-    WriteXlsxParts(file, MinimalXlsxParts(data));
+    auto parts = MinimalXlsxParts(data);
+    parts["xl/styles.xml"] =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/></numFmts>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
+        "<xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+    WriteXlsxParts(file, parts);
     return file;
+}
+
+// Text cells as the <row> elements of a sheet.
+std::string AsXlsxRows(const std::vector<SheetCell>& cells) {
+    std::map<int, std::string> rows;
+    for (const SheetCell& c : cells)
+        rows[c.Row] += "<c r=\"" + ColumnLetter(c.Column) + std::to_string(c.Row) +
+                       "\" t=\"inlineStr\"><is><t>" + c.Text + "</t></is></c>";
+    std::string data;
+    for (const auto& [r, cellsOfRow] : rows)
+        data += "<row r=\"" + std::to_string(r) + "\">" + cellsOfRow + "</row>";
+    return data;
 }
 
 std::string AsXls(const std::string& file, const std::vector<SheetCell>& cells) {
     std::vector<XlsCell> xls;
     for (const SheetCell& c : cells)
         xls.push_back({c.What, static_cast<uint16_t>(c.Row - 1),
-                       static_cast<uint16_t>(c.Column - 1), c.Text, c.Value, c.Code});
+                       static_cast<uint16_t>(c.Column - 1), c.Text, c.Value, c.Code, c.Xf});
     std::ofstream(file, std::ios::binary) << XlsWithCells(xls);
     return file;
 }
@@ -108,6 +131,10 @@ TEST_F(BatchNumberCells, LostDigitsRejectTheRowAndErrorValuesReadAlikeFromBothFo
          {0, 2, T, "110101199003076016"},
          {{0, 10, E, "", 0, 0x07}},
          "工伤缴费基数必须是数字！"},
+        // The same in cells formatted as dates (the built-in format, the
+        // workbook's own): past the last date, they show their digits.
+        {"庚", {0, 2, N, "", 110101199003010238.0, 0, 1}, {}, lost},
+        {"辛", {0, 2, N, "", 110101199003020234.0, 0, 2}, {}, lost},
         // Last: an .xls once read an error value as blank, which ended the data.
         {"己", {0, 2, E, "", 0, 0x2A}, {}, "身份证号码格式不正确！"},
     };
@@ -145,6 +172,57 @@ TEST_F(BatchNumberCells, LostDigitsRejectTheRowAndErrorValuesReadAlikeFromBothFo
         EXPECT_EQ(Cell(col::IdNumber, RowNamed("乙")), "110101900307123");
         EXPECT_EQ(Cell(col::IdNumber, RowNamed("己")), "#N/A");
         EXPECT_EQ(Cell(col::InjuryBase, RowNamed("戊")), "#DIV/0!");
+        EXPECT_EQ(Cell(col::IdNumber, RowNamed("庚")), "110101199003010000");
+        EXPECT_EQ(Cell(col::IdNumber, RowNamed("辛")), "110101199003020000");
+
+        // The error workbook keeps a number that lost its digits a number:
+        // wherever its rows are imported again, it is refused again; the
+        // other IDs are text.
+        const std::string errors = home.File("错误.xlsx").string();
+        user.ExpectSave(errors);
+        window->btnErrorExportClick();
+        WorkbookReader book(errors);
+        std::map<std::string, int> digits;
+        for (int r = 2; r <= book.RowCount(); ++r)
+            digits[book.Cell(r, 4)] = book.NumberDigits(r, 2);
+        const std::map<std::string, int> expected = {
+            {"甲", 18}, {"戊", 0}, {"己", 0}, {"庚", 18}, {"辛", 18}};
+        EXPECT_EQ(digits, expected);
+
+        // The clerk copies the refused rows' IDs from the error workbook into
+        // the template (a copied cell keeps its kind) and imports it: the
+        // numbers that lost digits are refused again.
+        const std::string sheet = Part(errors, "xl/worksheets/sheet1.xml");
+        std::string again = AsXlsxRows({{4, 1, T, "序号"},
+                                        {4, 2, T, "身份证号码"},
+                                        {4, 4, T, "姓名"},
+                                        {4, 10, T, "工伤缴费基数"},
+                                        {4, 11, T, "生育缴费基数"}});
+        std::vector<std::string> names;
+        for (int r = 2; r <= book.RowCount(); ++r) {
+            const std::string ref = "B" + std::to_string(r);
+            const size_t at = sheet.find("<c r=\"" + ref + "\"");
+            ASSERT_NE(at, std::string::npos) << ref;
+            const size_t end = sheet.find("</c>", at);
+            ASSERT_NE(end, std::string::npos) << ref;
+            std::string copied = sheet.substr(at, end + 4 - at);
+            const std::string row = std::to_string(3 + r);
+            copied.replace(copied.find(ref), ref.size(), "B" + row);
+            again += "<row r=\"" + row + "\">" + copied + "<c r=\"D" + row +
+                     "\" t=\"inlineStr\"><is><t>" + book.Cell(r, 4) + "</t></is></c><c r=\"J" +
+                     row + "\"><v>3000</v></c><c r=\"K" + row + "\"><v>3000</v></c></row>";
+            names.push_back(book.Cell(r, 4));
+        }
+        const std::string copied = home.File("copied.xlsx").string();
+        ASSERT_TRUE(WriteXlsxParts(copied, MinimalXlsxParts(again)));
+        Query(copied);
+        ASSERT_EQ(Grid().RowCount(), 1 + static_cast<int>(names.size()));
+        for (const char* name : {"甲", "庚", "辛"}) {
+            SCOPED_TRACE(name);
+            const int at = RowNamed(name);
+            ASSERT_GT(at, 0);
+            EXPECT_NE(Cell(col::Result, at).find(lost), std::string::npos) << Cell(col::Result, at);
+        }
     }
 }
 

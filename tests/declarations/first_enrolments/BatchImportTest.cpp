@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "business/LostDigits.h"
 #include "declarations/common/BatchImportEngine.h"
 #include "declarations/common/DeclarationChanges.h"
 #include "declarations/common/InsuranceRules.h"
@@ -28,6 +29,7 @@
 #include "shell/Unit_ErrorMessage.h"
 #include "support/BatchSheets.h"
 #include "support/RequestBodies.h"
+#include "support/WorkbookParts.h"
 #include "support/qt/BatchImportFixture.h"
 
 using namespace pwmt;
@@ -671,6 +673,68 @@ TEST_F(FirstEnrolmentBatch, TheErrorWorkbookHoldsTheRejectedRows) {
     EXPECT_EQ(book.Cell(2, 2), IdNo(2));
     EXPECT_EQ(book.Cell(2, 14), "");
     EXPECT_EQ(book.Cell(2, 23), "邮编不能为空！");
+}
+
+// An ID typed into a number cell (formatted as a date or not) lost its last
+// digits and is refused; the error workbook keeps it a number, so that
+// importing that workbook again, after a spreadsheet program cleared its
+// 检测结果, refuses it again.
+TEST_F(FirstEnrolmentBatch, AnIdThatLostDigitsIsRefusedAgainFromTheErrorWorkbook) {
+    const std::string path = NextSheetPath();
+    {
+        // The template's titles, then 甲 with the ID as a number, 乙 as text.
+        WorkbookWriter w(path);
+        const std::vector<std::string> titles = {
+            "序号",         "身份证号码",   "姓名",        "性别",       "民族",
+            "用工形式",     "参加工作时间", "职工岗位",    "文化程度",   "个人身份",
+            "婚姻状态",     "户口性质",     "户口所在地",  "邮编",       "联系电话",
+            "通讯地址",     "来单位时间",   "缴费方式",    "农民工标识", "养老缴费工资",
+            "工伤缴费基数", "生育缴费基数", "养老参保日期"};
+        for (size_t c = 0; c < titles.size(); ++c) w.SetCell(1, static_cast<int>(c) + 1, titles[c]);
+        const std::pair<const char*, std::string> people[] = {{"甲", ""}, {"乙", IdNo(2)}};
+        int r = 2;
+        for (const auto& [name, id] : people) {
+            Person p = PersonWith(id);
+            p['C'] = name;
+            w.SetCell(r, 1, std::to_string(r - 1));
+            for (char c = 'B'; c <= 'W'; ++c) w.SetCell(r, c - 'A' + 1, p[c]);
+            if (id.empty()) w.SetNumberCell(r, 2, 110101199003071234.0);
+            ++r;
+        }
+        w.Save();
+    }
+    const std::string lost = LostDigitsText("身份证号码");
+    auto rowNamed = [&](const std::string& name) {
+        for (int r = 1; r < Grid().RowCount(); ++r)
+            if (Cell(col::Name, r) == name) return r;
+        return -1;
+    };
+    Open();
+    Query(path);
+    ASSERT_GT(rowNamed("甲"), 0);
+    EXPECT_EQ(Cell(col::IdNumber, rowNamed("甲")), "110101199003071000");
+    EXPECT_NE(Cell(col::Result, rowNamed("甲")).find(lost), std::string::npos)
+        << Cell(col::Result, rowNamed("甲"));
+    EXPECT_EQ(Cell(col::Result, rowNamed("乙")).find(lost), std::string::npos);
+
+    const std::string errors = home.File("错误.xlsx").string();
+    user.ExpectSave(errors);
+    window->btnErrorExportClick();
+    // 检测结果 (column W) cleared, as a clerk does before importing again.
+    auto parts = AllParts(errors);
+    std::string& sheet = parts.at("xl/worksheets/sheet1.xml");
+    for (size_t at; (at = sheet.find("<c r=\"W")) != std::string::npos;) {
+        const size_t close = sheet.find('>', at);
+        const size_t end = sheet[close - 1] == '/' ? close + 1 : sheet.find("</c>", at) + 4;
+        sheet.erase(at, end - at);
+    }
+    const std::string cleared = home.File("cleared.xlsx").string();
+    ASSERT_TRUE(WriteXlsxParts(cleared, parts));
+    ASSERT_EQ(WorkbookReader(cleared).Cell(2, 23), "");
+    Query(cleared);
+    ASSERT_GT(rowNamed("甲"), 0);
+    EXPECT_NE(Cell(col::Result, rowNamed("甲")).find(lost), std::string::npos)
+        << Cell(col::Result, rowNamed("甲"));
 }
 
 // The template link, and the template the local agency serves for it reads

@@ -3,14 +3,18 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/XlsHelper.h"
+#include "support/CostlyWorkbooks.h"
 #include "support/WorkbookParts.h"
 #include "support/XlsParts.h"
 
@@ -20,6 +24,13 @@ namespace {
 using test::CompoundFile;
 using test::MinimalXlsxParts;
 using test::WriteXlsxParts;
+
+std::string ReadAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 std::string Fixture(const std::string& name) {
     return std::string(PWMT_WORKBOOK_FIXTURES) + "/" + name;
@@ -117,15 +128,15 @@ INSTANTIATE_TEST_SUITE_P(Workbook, ReaderFormats, ::testing::Values("xls", "xlsx
                          });
 
 // Each number cell carries the digits it shows: more than 15 and the digits
-// after the 15th were lost (an 18-digit ID typed as a number). Text, dates
-// and blanks are no numbers.
+// after the 15th were lost (an 18-digit ID typed as a number). A date is a
+// number too (its serial); text and blanks are no numbers.
 TEST_P(ReaderFormats, NumberCellsCarryTheirDigits) {
     WorkbookReader book(Fixture(std::string("cells.") + GetParam()));
     const std::tuple<int, int, int> cases[] = {
         {2, 2, 15},  // 110101900307123: exact
         {2, 3, 18},  // 320123199001011000: three digits lost
         {1, 4, 2},  {1, 5, 5}, {2, 5, 1},     {4, 2, 1}, {2, 1, 0},  // 18 digits as text
-        {2, 4, 0},                                                   // a date
+        {2, 4, 5},  // a date is its serial number: 45366 for 2024-03-15
         {1, 1, 0},  {1, 3, 0}, {100, 100, 0},
     };
     for (const auto& [row, column, digits] : cases)
@@ -632,6 +643,148 @@ TEST(WorkbookReader, ErrorValuesAndLongNumbersReadAlikeFromBothFormats) {
     }
 }
 
+// A date format never hides lost digits: an 18-digit ID in a cell formatted
+// as a date (the built-in format 14, a "yyyy" code of the workbook's own) is
+// far past the last date, shows as a number and counts its digits; an honest
+// date in the same formats shows as a date.
+TEST(WorkbookReader, NumbersInDateFormatsCountTheirDigits) {
+    ScratchFolder dir;
+    using test::XlsCell;
+    const double id = 110101199003010238.0;
+    struct Case {
+        uint16_t Xf;        // .xls: General, format 14, the workbook's "yyyy-mm-dd"
+        const char* Style;  // .xlsx: the cell's s attribute, the same formats
+        double Value;
+        const char* Text;
+        int Digits;
+    };
+    const Case cases[] = {
+        {0, "0", id, "110101199003010000", 18},
+        {1, "1", id, "110101199003010000", 18},
+        {2, "2", id, "110101199003010000", 18},
+        {1, "1", 45366, "2024-03-15", 5},
+        {2, "2", 45366, "2024-03-15", 5},
+        {1, "1", 110101900307123.0, "110101900307123", 15},
+        {2, "2", 45366.5, "2024-03-15 12:00:00", 6},
+    };
+    std::vector<XlsCell> xls;
+    std::string sheet;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        xls.push_back({XlsCell::NumberCell, static_cast<uint16_t>(i), 0, "", c.Value, 0, c.Xf});
+        char v[40];
+        std::snprintf(v, sizeof v, "%.15G", c.Value);
+        const std::string r = std::to_string(i + 1);
+        sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"" + c.Style + "\"><v>" + v +
+                 "</v></c></row>";
+    }
+    auto parts = MinimalXlsxParts(sheet);
+    parts["xl/styles.xml"] =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月"
+        "&quot;d&quot;日&quot;\"/></numFmts><cellXfs count=\"3\"><xf numFmtId=\"0\"/>"
+        "<xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"164\" "
+        "applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+    const std::string xlsFile = dir.File("dates.xls"), xlsxFile = dir.File("dates.xlsx");
+    std::ofstream(xlsFile, std::ios::binary) << test::XlsWithCells(xls);
+    ASSERT_TRUE(WriteXlsxParts(xlsxFile, parts));
+    for (const std::string& file : {xlsFile, xlsxFile}) {
+        SCOPED_TRACE(file);
+        WorkbookReader book(file);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(i);
+            const int row = static_cast<int>(i) + 1;
+            EXPECT_EQ(book.Cell(row, 1), cases[i].Text);
+            EXPECT_EQ(book.NumberDigits(row, 1), cases[i].Digits);
+        }
+    }
+}
+
+// Excel's escapes in cell text decode as Excel reads them, in shared and in
+// inline strings; what is no escape, or names no character, stays as written.
+TEST(WorkbookReader, EscapesInCellTextDecode) {
+    ScratchFolder dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"棠陵市人民路_x000D_\n2号_x000B_楼", "棠陵市人民路\r\n2号\x0B楼"},
+        {"_x005F_x000D_", "_x000D_"},
+        {"_x005f_ lower _x000d_", "_ lower \r"},
+        {"_xD83D__xDE00_", "😀"},
+        {"_xFFFF_", "\xEF\xBF\xBF"},
+        {"_x4E2D__x6587_", "中文"},
+        {"_xD800_ lone", "_xD800_ lone"},
+        {"_xDE00_", "_xDE00_"},
+        {"_x0000_", "_x0000_"},
+        {"_x00_ _x12G4_ _x1234", "_x00_ _x12G4_ _x1234"},
+        {"__x0041__", "_A_"},
+    };
+    std::string shared, sheet;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        shared += std::string("<si><t xml:space=\"preserve\">") + cases[i].first + "</t></si>";
+        const std::string r = std::to_string(i + 1);
+        sheet += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + std::to_string(i) +
+                 "</v></c><c r=\"B" + r + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+                 cases[i].first + "</t></is></c></row>";
+    }
+    auto parts = MinimalXlsxParts(sheet);
+    parts["xl/sharedStrings.xml"] =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + shared +
+        "</sst>";
+    const std::string file = dir.File("escapes.xlsx");
+    ASSERT_TRUE(WriteXlsxParts(file, parts));
+    WorkbookReader book(file);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(book.Cell(static_cast<int>(i) + 1, 1), cases[i].second);
+        EXPECT_EQ(book.Cell(static_cast<int>(i) + 1, 2), cases[i].second);
+    }
+}
+
+// Two entries of one name, or of names that differ only in case, leave it
+// open which one is the part: the file is refused as damaged. Each entry
+// counts, whatever it is (a sheet, the workbook, a part never read).
+TEST(WorkbookReader, TwinEntriesAreRefused) {
+    ScratchFolder dir;
+    const std::string honest = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    struct Case {
+        const char* Name;
+        std::map<std::string, std::string> Extra;  // added to the minimal parts
+        bool Exact;  // the extra entry is renamed over its twin's exact name
+    };
+    const Case cases[] = {
+        {"case twin of the sheet", {{"xl/worksheets/SHEET1.xml", "<worksheet/>"}}, false},
+        {"case twin of the workbook", {{"XL/Workbook.xml", "<workbook/>"}}, false},
+        {"exact twin of the sheet", {{"xl/worksheets/sheet9.xml", "<worksheet/>"}}, true},
+        {"exact twin of an unread part",
+         {{"docProps/app.xml", "<a/>"}, {"docProps/apq.xml", "<b/>"}},
+         true},
+    };
+    {
+        const std::string file = dir.File("honest.xlsx");
+        ASSERT_TRUE(WriteXlsxParts(file, MinimalXlsxParts(honest)));
+        EXPECT_EQ(WorkbookReader(file).Cell(1, 1), "1");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto parts = MinimalXlsxParts(honest);
+        for (const auto& [name, text] : c.Extra) parts[name] = text;
+        const std::string file = dir.File("twins.xlsx");
+        ASSERT_TRUE(WriteXlsxParts(file, parts));
+        if (c.Exact) {
+            // Same-length renames in the local and central headers.
+            std::string bytes = ReadAll(file);
+            const std::pair<std::string, std::string> renames[] = {
+                {"xl/worksheets/sheet9.xml", "xl/worksheets/sheet1.xml"},
+                {"docProps/apq.xml", "docProps/app.xml"}};
+            for (const auto& [from, to] : renames)
+                for (size_t at = bytes.find(from); at != std::string::npos;
+                     at = bytes.find(from, at + 1))
+                    bytes.replace(at, from.size(), to);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        EXPECT_THROW(WorkbookReader{file}, WorkbookError);
+    }
+}
+
 // Shapes that cost minutes and gigabytes while libxml2's limits were off and
 // the parser was fed small reads: entities nested in an attribute, a 20 MiB
 // comment, processing instruction, CDATA section or attribute value in the
@@ -650,8 +803,9 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
     const std::string firstRow = "<row r=\"1\">" + InlineCell("A1", "甲") + "</row>";
     const std::string secondRow = "<row r=\"2\">" + InlineCell("A2", "乙") + "</row>";
     const std::string sheetPart = "xl/worksheets/sheet1.xml";
-    auto sheet = [&](const std::string& between) {
-        return MinimalXlsxParts(firstRow + between + secondRow)[sheetPart];
+    // Rows come in order: what is tried goes after the second.
+    auto sheet = [&](const std::string& after) {
+        return MinimalXlsxParts(firstRow + secondRow + after)[sheetPart];
     };
     // Ten entities, each naming the one before ten times: 10^10 characters.
     std::string entities = "<!DOCTYPE workbook [<!ENTITY e0 \"xxxxxxxxxx\">";
@@ -759,8 +913,10 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
          {{sheetPart, "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + sheet("")}},
          {},
          false},
+        {"1,000 attributes on a cell", {{sheetPart, sheet(attributes(1000))}}, {}, false},
+        {"65 attributes on a cell", {{sheetPart, sheet(attributes(64))}}, {}, false},
         // Within the limits the same constructs read.
-        {"1,000 attributes on a cell", {{sheetPart, sheet(attributes(1000))}}, {}, true},
+        {"64 attributes on a cell", {{sheetPart, sheet(attributes(63))}}, {}, true},
         {"a part in UTF-16",
          {{sheetPart, Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + sheet(""))}},
          {},
@@ -804,6 +960,122 @@ TEST(WorkbookReader, CostlyShapesAreRefusedOrRead) {
             ADD_FAILURE() << "refused: " << e.what();
         }
     }
+}
+
+// Markup that costs many times its bytes, each tag within the old per-tag
+// bounds: tags of a thousand attributes in the styles, tens of millions of
+// empty elements or of one row named again, and a CDATA section whose end a
+// scan of bytes misplaces in an encoding whose second bytes can be ASCII. Each
+// is refused by what a spreadsheet program writes into such a part; the same
+// markup in honest amounts reads, and so does a sheet of 65,536 rows (below).
+struct DenseCase {
+    const char* Name;
+    test::CostlyWorkbook (*Make)();
+    bool Readable;
+};
+
+const DenseCase kDenseCases[] = {
+    {"tags of 1,020 attributes in the styles",
+     [] { return test::StylesOfManyAttributes(1020, 2000); }, false},
+    {"tags of 64 attributes past the styles' markup",
+     [] { return test::StylesOfManyAttributes(64, 40000); }, false},
+    {"65 million empty elements in the sheet", [] { return test::SheetFlood("<x/>", 65000000); },
+     false},
+    {"21 million rows numbered 1", [] { return test::SheetFlood("<row r=\"1\"/>", 21000000); },
+     false},
+    {"a row named again", [] { return test::SheetFlood("<row r=\"2\"/>", 1); }, false},
+    {"GBK CDATA out of step", [] { return test::CdataOutOfStep("GBK", 150000); }, false},
+    {"GB18030 CDATA out of step", [] { return test::CdataOutOfStep("GB18030", 100); }, false},
+    {"Big5 CDATA out of step", [] { return test::CdataOutOfStep("Big5", 100); }, false},
+    {"Shift_JIS CDATA out of step", [] { return test::CdataOutOfStep("Shift_JIS", 100); }, false},
+    {"cp936 CDATA out of step", [] { return test::CdataOutOfStep("cp936", 100); }, false},
+    {"a million empty elements in the sheet", [] { return test::SheetFlood("<x/>", 1000000); },
+     false},
+    {"20 million empty elements in the shared strings",
+     [] { return test::SharedStrings("<x/>", 20000000); }, false},
+    // Honest amounts of the same markup.
+    {"styles of 1,000 tags of 64 attributes", [] { return test::StylesOfManyAttributes(64, 1000); },
+     true},
+    {"200,000 empty elements in the sheet", [] { return test::SheetFlood("<x/>", 200000); }, true},
+    {"60,000 shared strings of two formatted runs",
+     [] { return test::SharedStrings(test::RichSharedString(), 60000); }, true},
+};
+
+class DenseMarkup : public ::testing::TestWithParam<DenseCase> {};
+
+TEST_P(DenseMarkup, CostsNoMoreThanAnHonestPart) {
+    const DenseCase& c = GetParam();
+    ScratchFolder dir;
+    const test::CostlyWorkbook workbook = c.Make();
+    const std::string file = dir.File("dense.xlsx");
+    ASSERT_TRUE(test::WriteXlsxParts(file, workbook.Parts, workbook.Repeated));
+    EXPECT_LT(std::filesystem::file_size(file), 2u << 20);
+    if (!c.Readable) {
+        EXPECT_THROW(WorkbookReader book(file), WorkbookError);
+        return;
+    }
+    try {
+        WorkbookReader book(file);
+        EXPECT_EQ(book.Cell(1, 1), "甲");
+        EXPECT_EQ(book.Cell(3, 1), "丙");
+    } catch (const WorkbookError& e) {
+        ADD_FAILURE() << "refused: " << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbook, DenseMarkup, ::testing::ValuesIn(kDenseCases),
+                         [](const ::testing::TestParamInfo<DenseCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.Name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST(WorkbookReader, ASheetOf65536RowsReads) {
+    ScratchFolder dir;
+    // 65,536 rows of eleven columns, as a batch template holds them.
+    std::string rows;
+    for (int r = 1; r <= 65536; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\">";
+        rows += "<c r=\"A" + n + "\"><v>" + n + "</v></c>";
+        rows += "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>1101011990" +
+                std::to_string(10000000 + r) + "</t></is></c>";
+        for (char col = 'C'; col <= 'K'; ++col)
+            rows += std::string("<c r=\"") + col + n + "\" s=\"0\"><v>3000</v></c>";
+        rows += "</row>";
+    }
+    const std::string file = dir.File("honest.xlsx");
+    ASSERT_TRUE(WriteXlsxParts(file, MinimalXlsxParts(rows)));
+    WorkbookReader book(file);
+    EXPECT_EQ(book.RowCount(), 65536);
+    EXPECT_EQ(book.ColumnCount(), 11);
+    EXPECT_EQ(book.Cell(65536, 2), "110101199010065536");
+}
+
+// An .xls of 65,536 rows of 256 numbers (about 100 MB): a read of its first
+// rows reads them without the helper parsing the rest, and a whole read is
+// refused once past the cells a sheet may have, as an .xlsx of as many.
+TEST(WorkbookReader, AnXlsFarLargerThanTheRowsReadCostsItsRows) {
+    ScratchFolder dir;
+    const std::string file = dir.File("numbers.xls");
+    std::ofstream(file, std::ios::binary) << test::XlsOfNumbers(256, 65536);
+    ASSERT_GT(std::filesystem::file_size(file), 96u << 20);
+    {
+        WorkbookReader header(file, WorkbookBounds{4, 11});
+        EXPECT_EQ(header.RowCount(), 4);
+        EXPECT_EQ(header.ColumnCount(), 11);
+        EXPECT_EQ(header.Cell(1, 1), "1");
+        EXPECT_EQ(header.Cell(4, 11), "11");
+        EXPECT_EQ(header.Cell(5, 1), "");
+    }
+    EXPECT_THROW(WorkbookReader(file, WorkbookBounds{kWorkbookMaxRows, 11}), WorkbookError);
+    // As many cells as a sheet may have read whole.
+    const std::string fits = dir.File("fits.xls");
+    std::ofstream(fits, std::ios::binary) << test::XlsOfNumbers(11, 65536);
+    WorkbookReader book(fits, WorkbookBounds{kWorkbookMaxRows, 11});
+    EXPECT_EQ(book.RowCount(), 65536);
+    EXPECT_EQ(book.Cell(65536, 11), "11");
 }
 
 // An empty element opens nothing: text after <t/>, <v/> or <rPh/> (the

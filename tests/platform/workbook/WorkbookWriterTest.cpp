@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,94 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::filesystem::path dir_;
 };
+
+// Texts XML cannot hold as they are (control characters, U+FFFE, U+FFFF) and
+// texts that read like Excel's escapes are written so that they read back as
+// they were; a NUL is dropped and bytes that are no UTF-8 become U+FFFD. A
+// refused row holding them once failed the whole workbook as "disk full".
+TEST_F(WorkbookWriterTest, TextsXmlCannotHoldReadBackAsWritten) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"棠陵市人民路\r\n2号\x0B楼", "棠陵市人民路\r\n2号\x0B楼"},
+        {"a\tb\x01"
+         "c\x1F",
+         "a\tb\x01"
+         "c\x1F"},
+        {"甲\xEF\xBF\xBE乙\xEF\xBF\xBF丙", "甲\xEF\xBF\xBE乙\xEF\xBF\xBF丙"},  // U+FFFE, U+FFFF
+        {"_x000D_ and _x005F_ as typed", "_x000D_ and _x005F_ as typed"},
+        {"__x0041__x", "__x0041__x"},
+        {"😀 _xD83D__xDE00_", "😀 _xD83D__xDE00_"},
+        {std::string("a\0b", 3), "ab"},
+        {"bad \xFF\xC0\x80 bytes", "bad \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD bytes"},
+    };
+    const auto file = (dir_ / "texts.xlsx").string();
+    WorkbookWriter w(file);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        w.SetCell(static_cast<int>(i) + 1, 1, cases[i].first);
+    ASSERT_NO_THROW(w.Save());
+    WorkbookReader book(file);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(book.Cell(static_cast<int>(i) + 1, 1), cases[i].second) << i;
+}
+
+// A number cell reads back as the number it is, its lost digits included; a
+// text set over it is text again.
+TEST_F(WorkbookWriterTest, NumberCellsReadBackAsNumbers) {
+    const auto file = (dir_ / "numbers.xlsx").string();
+    WorkbookWriter w(file);
+    w.SetColumnTextFormat(1);
+    w.SetNumberCell(1, 1, 110101199003071234.0);
+    w.SetNumberCell(2, 1, 13800000005123456.0);
+    w.SetNumberCell(3, 1, 42);
+    w.SetNumberCell(4, 1, 7);
+    w.SetCell(4, 1, "110101199003071000");
+    EXPECT_THROW(w.SetNumberCell(5, 1, std::nan("")), WorkbookError);
+    ASSERT_NO_THROW(w.Save());
+    WorkbookReader book(file);
+    const std::tuple<int, const char*, int> cases[] = {{1, "110101199003071000", 18},
+                                                       {2, "13800000005123500", 17},
+                                                       {3, "42", 2},
+                                                       {4, "110101199003071000", 0},
+                                                       {5, "", 0}};
+    for (const auto& [row, text, digits] : cases) {
+        EXPECT_EQ(book.Cell(row, 1), text) << row;
+        EXPECT_EQ(book.NumberDigits(row, 1), digits) << row;
+    }
+}
+
+// Rows are written as they are set: a cell of a row already written is
+// refused, cells of the row being set come in any order, aligned blanks in
+// rows without cells keep their alignment, and the formatting set before the
+// rows applies to them.
+TEST_F(WorkbookWriterTest, RowsAreWrittenInOrderAsTheyAreSet) {
+    const auto file = (dir_ / "rows.xlsx").string();
+    WorkbookWriter w(file);
+    w.SetHorizontalAlignment("A1:C1", HorizontalAlign::Center);
+    w.SetHorizontalAlignment("B3", HorizontalAlign::Right);
+    w.SetColumnTextFormat(2);
+    w.SetCell(2, 3, "c2");
+    w.SetCell(2, 1, "a2");
+    w.SetNumberCell(2, 2, 110101199003071234.0);
+    w.SetCell(5, 2, "b5");
+    EXPECT_THROW(w.SetCell(2, 4, "late"), WorkbookError);
+    EXPECT_THROW(w.SetCell(4, 1, "late"), WorkbookError);
+    w.SetCell(5, 1, "a5");
+    ASSERT_NO_THROW(w.Save());
+    WorkbookReader book(file);
+    EXPECT_EQ(book.Cell(2, 1), "a2");
+    EXPECT_EQ(book.Cell(2, 2), "110101199003071000");
+    EXPECT_EQ(book.NumberDigits(2, 2), 18);
+    EXPECT_EQ(book.Cell(2, 3), "c2");
+    EXPECT_EQ(book.Cell(2, 4), "");
+    EXPECT_EQ(book.Cell(4, 1), "");
+    EXPECT_EQ(book.Cell(5, 1), "a5");
+    EXPECT_EQ(book.Cell(5, 2), "b5");
+    const std::string sheet = Part(file, "xl/worksheets/sheet1.xml");
+    // Row 1 and row 3 hold only their aligned blanks.
+    for (const char* ref : {"A1", "B1", "C1", "B3"})
+        EXPECT_NE(sheet.find(std::string("<c r=\"") + ref + "\" s="), std::string::npos) << ref;
+    EXPECT_LT(sheet.find("r=\"1\""), sheet.find("r=\"2\""));
+    EXPECT_LT(sheet.find("r=\"3\""), sheet.find("r=\"5\""));
+}
 
 TEST_F(WorkbookWriterTest, EveryValueReadsBackAsTheTextWritten) {
     const auto file = (dir_ / "错误信息表.xlsx").string();
@@ -109,12 +198,13 @@ TEST_F(WorkbookWriterTest, AWriteFailingHalfWayLeavesTheOldFileAsItWas) {
     const std::string before = Bytes(file);
     ASSERT_FALSE(before.empty());
 
-    WorkbookWriter w(file.string());
-    FillLarge(w);
     {
-        // Past 8 KB every write fails, as on a disk that fills up half-way.
+        // Past 8 KB every write fails, as on a disk that fills up half-way
+        // (the rows are written as they are set).
         ScopedFileSizeLimit full(8192);
         try {
+            WorkbookWriter w(file.string());
+            FillLarge(w);
             w.Save();
             ADD_FAILURE() << "the write did not fail";
         } catch (const WorkbookError& e) {
@@ -130,7 +220,12 @@ TEST_F(WorkbookWriterTest, AWriteFailingHalfWayLeavesTheOldFileAsItWas) {
 
     // With room again the same workbook replaces the old one whole, keeping
     // its permissions.
+    WorkbookWriter w(file.string());
+    FillLarge(w);
     w.Save();
+    // The rows are not kept: a second Save has nothing to write.
+    EXPECT_THROW(w.Save(), WorkbookError);
+    EXPECT_THROW(w.SetCell(401, 1, "x"), WorkbookError);
     WorkbookReader back(file.string());
     EXPECT_EQ(back.Cell(400, 16).rfind("值", 0), 0u);
     EXPECT_EQ(back.Cell(2, 1).rfind("值", 0), 0u);
@@ -230,6 +325,10 @@ TEST_F(WorkbookWriterTest, ATextLongerThanACellHoldsIsCutAndTheRestWritten) {
         {"an astral character across the limit", std::string(32766, 'a') + astral + "b",
          std::string(32766, 'a')},
         {"astral characters", repeat(astral, 20000), repeat(astral, 16383)},
+        // What XML cannot hold is written as seven characters, which count.
+        {"32,767 characters, one a control character", "\x01" + std::string(32766, 'a'),
+         "\x01" + std::string(32760, 'a')},
+        {"5,000 control characters", std::string(5000, '\x0B'), std::string(4681, '\x0B')},
     };
     const auto file = (dir_ / "long.xlsx").string();
     WorkbookWriter w(file);
@@ -239,7 +338,8 @@ TEST_F(WorkbookWriterTest, ATextLongerThanACellHoldsIsCutAndTheRestWritten) {
         w.SetCell(row, 1, c.Name);
         ++row;
     }
-    EXPECT_EQ(w.CutCells(), (std::vector<std::pair<int, int>>{{2, 16}, {3, 16}, {4, 16}}));
+    EXPECT_EQ(w.CutCells(),
+              (std::vector<std::pair<int, int>>{{2, 16}, {3, 16}, {4, 16}, {5, 16}, {6, 16}}));
     ASSERT_NO_THROW(w.Save());
     WorkbookReader back(file);
     row = 1;

@@ -53,6 +53,45 @@ def name_bytes(name):
     return data
 
 
+# Cell records (BIFF2 to BIFF8) and how many cells each names: the first
+# two bytes of each are the cell's row.
+XL_MULRK, XL_MULBLANK = 0x00BD, 0x00BE
+CELL_RECORDS = {0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0201, 0x0203, 0x0204,
+                0x0205, 0x0206, 0x027E, 0x0406, 0x00D6, 0x00FD, XL_MULRK, XL_MULBLANK}
+XL_EOF = 0x000A
+
+
+class TooManyCells(Exception):
+    pass
+
+
+def read_only_what_is_asked(book, last_row, most_cells):
+    """Has xlrd read a sheet only up to its first cell past the last row
+    wanted (rows come in order), and counts every cell the sheet names up to
+    there, wanted or not, as the .xlsx reader does: a file of millions of
+    cells costs a header read its first rows, and a whole read is refused
+    once past the cells a sheet may have, rather than parsed whole."""
+    parts = book.get_record_parts
+    seen = [0]
+
+    def limited():
+        code, length, data = parts()
+        if code in CELL_RECORDS and length >= 2:
+            if data[0] | data[1] << 8 >= last_row:
+                return XL_EOF, 0, b''
+            if code == XL_MULRK:
+                seen[0] += max(0, (length - 6) // 6)
+            elif code == XL_MULBLANK:
+                seen[0] += max(0, (length - 6) // 2)
+            else:
+                seen[0] += 1
+            if seen[0] > most_cells:
+                raise TooManyCells()
+        return code, length, data
+
+    book.get_record_parts = limited
+
+
 def read(path, sheet, last_row, last_column, most_cells):
     import xlrd  # after the caps: the reader runs under them
 
@@ -68,32 +107,41 @@ def read(path, sheet, last_row, last_column, most_cells):
     out += [field(name_bytes(n)) for n in names]
     cells = []
     if sheet < len(names):
-        values = book.sheet_by_index(sheet)
+        read_only_what_is_asked(book, last_row, most_cells)
+        try:
+            values = book.sheet_by_index(sheet)
+        except TooManyCells:
+            return TOO_MANY_CELLS, None
+        # A number or date is one packing: most cells of a large sheet are numbers.
+        number = struct.Struct('<IIIId').pack
+        head = struct.Struct('<III').pack
+        text_kind, number_kind, date_kind = xlrd.XL_CELL_TEXT, xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE
         for r in range(min(values.nrows, last_row)):
             types = values.row_types(r)
             row = values.row_values(r)
             for c in range(min(len(types), last_column)):
                 kind, value = types[c], row[c]
-                if kind == xlrd.XL_CELL_TEXT:
+                if kind == number_kind:
+                    cell = number(r + 1, c + 1, NUMBER, 8, value)
+                elif kind == date_kind:
+                    cell = number(r + 1, c + 1, DATE, 8, value)
+                elif kind == text_kind:
                     if not value:
                         continue
-                    cell = (TEXT, utf8(value))
-                    if len(cell[1]) > MAX_TEXT_BYTES:
+                    data = utf8(value)
+                    if len(data) > MAX_TEXT_BYTES:
                         return UNREADABLE, None
-                elif kind == xlrd.XL_CELL_NUMBER:
-                    cell = (NUMBER, struct.pack('<d', value))
-                elif kind == xlrd.XL_CELL_DATE:
-                    cell = (DATE, struct.pack('<d', value))
+                    cell = head(r + 1, c + 1, TEXT) + field(data)
                 elif kind == xlrd.XL_CELL_BOOLEAN:
-                    cell = (BOOLEAN, b'\x01' if value else b'\x00')
+                    cell = head(r + 1, c + 1, BOOLEAN) + field(b'\x01' if value else b'\x00')
                 elif kind == xlrd.XL_CELL_ERROR and value in xlrd.error_text_from_code:
                     # As Excel shows it, as an .xlsx gives it: "#DIV/0!".
-                    cell = (TEXT, utf8(xlrd.error_text_from_code[value]))
+                    cell = head(r + 1, c + 1, TEXT) + field(utf8(xlrd.error_text_from_code[value]))
                 else:  # empty or blank
                     continue
                 if len(cells) >= most_cells:
                     return TOO_MANY_CELLS, None
-                cells.append(u32(r + 1) + u32(c + 1) + u32(cell[0]) + field(cell[1]))
+                cells.append(cell)
     out.append(u32(len(cells)))
     out += cells
     out.append(b'DONE')
