@@ -280,7 +280,7 @@ std::string DecodeEscapes(std::string_view text) {
 std::string EscapeForCell(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    char escape[8];
+    char escape[24];
     for (size_t i = 0; i < text.size();) {
         size_t length = 1;
         const long cp = DecodeUtf8(text, i, length);
