@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
@@ -320,10 +319,9 @@ void TForm_MainPWMT::WireKeyboard() {
     for (const auto& [menu, keys] : menus)
         connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this,
                 [this, menu = menu] { OpenMenu(menu); });
-    // A style whose menu bar answers Alt itself keeps its own way.
-    if (!ui->MainMenu2->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr,
-                                           ui->MainMenu2))
-        qApp->installEventFilter(new AltOpensMenuBar(this, [this] { OpenMenu(ui->N_FILE); }));
+    // Alt alone opens the first menu too (some styles only highlight the bar,
+    // which a clerk takes for nothing happening).
+    qApp->installEventFilter(new AltOpensMenuBar(this, [this] { OpenMenu(ui->N_FILE); }));
 
     // The portal toolbar, the group captions and the navigation items are
     // reached with Tab and pressed with Space or Enter.
