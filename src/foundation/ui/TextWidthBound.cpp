@@ -103,8 +103,11 @@ float TextWidthBound::Widening(char16_t left, char16_t right) {
     const QString pair(both, 2);
     const Glyph& r = Measure(right);
     const double apart = static_cast<double>(Measure(left).advance) + r.advance;
-    const double shaped =
-        std::max(metrics_->horizontalAdvance(pair), LaidOut(pair, font_) - r.overhang);
+    double shaped = metrics_->horizontalAdvance(pair);
+    // Glyphs shaped as they are alone (most pairs, all CJK ones) reach no
+    // further than alone: only a pair the font changes is laid out.
+    if (std::abs(shaped - apart) > 1e-3)
+        shaped = std::max(shaped, LaidOut(pair, font_) - r.overhang);
     const float widening = static_cast<float>(std::max(0.0, shaped - apart));
     // Half full at most; a table grown past its cap starts afresh, so memory
     // stays bounded whatever the texts.
