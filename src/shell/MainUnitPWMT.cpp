@@ -326,7 +326,8 @@ void TForm_MainPWMT::WireKeyboard() {
     // The portal toolbar, the group captions and the navigation items are
     // reached with Tab and pressed with Space or Enter.
     for (QAction* a : ui->ToolBar5->actions())
-        if (QWidget* w = ui->ToolBar5->widgetForAction(a)) w->setFocusPolicy(Qt::TabFocus);
+        if (auto* button = qobject_cast<QToolButton*>(ui->ToolBar5->widgetForAction(a)))
+            button->setFocusPolicy(Qt::TabFocus);
     for (QAbstractButton* tab :
          ui->RzGroupBar1->findChildren<QAbstractButton*>("qt_toolbox_toolboxbutton"))
         tab->setFocusPolicy(Qt::TabFocus);

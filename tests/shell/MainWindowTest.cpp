@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
+#include <set>
 
 #include "shell/LayoutChecks.h"
 #include "shell/ShellFixture.h"
@@ -349,8 +350,17 @@ TEST_F(MainWindow, NavigationItemsAreWalkedWithTheKeyboard) {
     ASSERT_NE(first, nullptr);
     first->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), first);
-    for (int i = 0; i < 60 && QApplication::focusWidget() != item; ++i) Press(main, Qt::Key_Tab);
+    std::set<QWidget*> stops;
+    for (int i = 0; i < 60 && QApplication::focusWidget() != item; ++i) {
+        Press(main, Qt::Key_Tab);
+        stops.insert(QApplication::focusWidget());
+    }
     ASSERT_EQ(QApplication::focusWidget(), item);
+    // On the way: every portal button, never the toolbar's separator.
+    auto* toolbar = main->findChild<QToolBar*>("ToolBar5");
+    for (const char* name : {"ToolButton2", "ToolButton15", "ToolButton17"})
+        EXPECT_TRUE(stops.count(toolbar->widgetForAction(main->ToolButton(name)))) << name;
+    EXPECT_FALSE(stops.count(toolbar->widgetForAction(main->ToolButton("ToolButton14"))));
     Press(main, Qt::Key_Return);
     EXPECT_EQ(opened, 1);
     Press(main, Qt::Key_Enter, Qt::KeypadModifier);
