@@ -104,8 +104,9 @@ void KeepWithinScreen(QMessageBox& box) {
     view->setFont(label->font());
     view->setFixedSize(width + view->verticalScrollBar()->sizeHint().width(),
                        maxLines * lineHeight + 2 * view->frameWidth() + 8);
-    // The buttons keep the focus, so Enter and Escape answer as in any box.
-    view->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the text to scroll it from the keyboard; Enter and Escape
+    // still answer as in any box.
+    view->setTabChangesFocus(true);
     label->hide();
     grid->addWidget(view, row, column, rowSpan, columnSpan);
 }

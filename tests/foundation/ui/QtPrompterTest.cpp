@@ -257,8 +257,16 @@ TEST(QtPrompter, LongMessagesKeepTheBoxAndItsButtonsOnScreen) {
         onNextModal([&](QWidget* w) {
             if (QMessageBox* box = Box(w)) {
                 info = Inspect(box);
-                // The default button answers Return, whatever holds the text.
-                QTest::keyClick(box, Qt::Key_Return);
+                // The default button answers Return, even with the scrolling
+                // text focused.
+                box->activateWindow();
+                EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));
+                if (auto* text = box->findChild<QWidget*>("MessageText")) {
+                    text->setFocus(Qt::TabFocusReason);
+                    EXPECT_TRUE(text->hasFocus());
+                }
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : box, Qt::Key_Return);
             }
         });
         prompter.Message(PromptIcon::Warning, "系统提示", c.text);
