@@ -14,6 +14,7 @@
 #include "declarations/leavers/LeaverNavigation.h"
 #include "foundation/UnitHttpClient.h"
 #include "foundation/ui/DownloadFolder.h"
+#include "foundation/ui/KeyboardWalk.h"
 #include "foundation/ui/QtPrompter.h"
 #include "platform/secret/LibsecretStore.h"
 #include "queries/CertificateNavigation.h"
@@ -63,6 +64,7 @@ int RunProgram(int argc, char** argv, const StartUpHooks& hooks) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramIcon());
     InstallQtTranslations(app);
+    InstallKeyboardWalk();
 
     QtPrompter prompter;
     SetPrompter(&prompter);

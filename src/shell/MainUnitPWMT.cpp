@@ -6,14 +6,17 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
@@ -188,6 +191,7 @@ TForm_MainPWMT::TForm_MainPWMT(QWidget* parent)
     SBQoRNEnAndSign1 = CreatePkcs11SigningControl(&AskKeyPin);
     BuildNavigationBar();
     WireCommands();
+    WireKeyboard();
     OpenHomePage = [this] { SwitchBusiness("HttpShouye", "ToolButton15", "首页", false); };
 
     FormCreate();
@@ -249,6 +253,85 @@ void TForm_MainPWMT::WireCommands() {
     connect(ui->N_DownloadSetting, &QAction::triggered, this, [] { ShowSetDownloadDir(); });
     connect(ui->N_About, &QAction::triggered, this, [] { ShowAbout(); });
     connect(ui->N_Help, &QAction::triggered, this, [] { OpenHelpFile(); });
+}
+
+namespace {
+// Alt pressed and released alone opens the menu bar, as on every desktop; Alt
+// with another key, or a click meanwhile, leaves it to that key or click.
+class AltOpensMenuBar final : public QObject {
+public:
+    AltOpensMenuBar(QWidget* window, std::function<void()> open)
+        : QObject(window), window_(window), open_(std::move(open)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::ShortcutOverride:
+            case QEvent::KeyPress: {
+                const auto* key = static_cast<QKeyEvent*>(event);
+                const bool altAlone = key->key() == Qt::Key_Alt &&
+                                      (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
+                if (!altAlone)
+                    armed_ = false;
+                else if (!key->isAutoRepeat() && event->type() == QEvent::KeyPress)
+                    armed_ = true;
+                break;
+            }
+            case QEvent::KeyRelease: {
+                const auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() != Qt::Key_Alt || !armed_) break;
+                armed_ = false;
+                if (QApplication::activeWindow() == window_ && !QApplication::activePopupWidget() &&
+                    !QApplication::activeModalWidget())
+                    open_();
+                break;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::WindowDeactivate: armed_ = false; break;
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> open_;
+    bool armed_ = false;
+};
+}  // namespace
+
+void TForm_MainPWMT::OpenMenu(QMenu* menu) {
+    if (!menu || !isActiveWindow()) return;
+    ui->MainMenu2->setActiveAction(menu->menuAction());
+}
+
+void TForm_MainPWMT::WireKeyboard() {
+    // F10 opens the menu bar; Alt and a letter one menu (the captions stay as
+    // they are: the letters are shortcuts, not marks in the text).
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this,
+            [this] { OpenMenu(ui->N_FILE); });
+    const std::pair<QMenu*, QKeyCombination> menus[] = {
+        {ui->N_FILE, Qt::ALT | Qt::Key_F},
+        {ui->N_VIEW, Qt::ALT | Qt::Key_V},
+        {ui->N_SET, Qt::ALT | Qt::Key_S},
+        {ui->N_HELP, Qt::ALT | Qt::Key_H},
+    };
+    for (const auto& [menu, keys] : menus)
+        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this,
+                [this, menu = menu] { OpenMenu(menu); });
+    // Alt alone opens the first menu too (some styles only highlight the bar,
+    // which a clerk takes for nothing happening).
+    qApp->installEventFilter(new AltOpensMenuBar(this, [this] { OpenMenu(ui->N_FILE); }));
+
+    // The portal toolbar, the group captions and the navigation items are
+    // reached with Tab and pressed with Space or Enter.
+    for (QAction* a : ui->ToolBar5->actions())
+        if (auto* button = qobject_cast<QToolButton*>(ui->ToolBar5->widgetForAction(a)))
+            button->setFocusPolicy(Qt::TabFocus);
+    for (QAbstractButton* tab :
+         ui->RzGroupBar1->findChildren<QAbstractButton*>("qt_toolbox_toolboxbutton"))
+        tab->setFocusPolicy(Qt::TabFocus);
+    for (const auto& [caption, item] : navigationItems_) item->setFocusPolicy(Qt::StrongFocus);
 }
 
 void TForm_MainPWMT::BuildNavigationBar() {

@@ -22,6 +22,7 @@ class QProgressBar;
 class QToolBox;
 class QToolButton;
 class QAction;
+class QMenu;
 class QWidget;
 
 namespace pwmt {
@@ -117,6 +118,9 @@ private:
     void RebuildWindowMenu();
     void BuildNavigationBar();
     void WireCommands();
+    // F10 and Alt reach the menu bar, Tab the toolbar and the navigation.
+    void WireKeyboard();
+    void OpenMenu(QMenu* menu);
     void ShowNavigationPanel(bool open);
     bool ConfirmSwitch(bool withBar);
     void Highlight(const std::string& button, int delta);

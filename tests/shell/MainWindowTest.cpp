@@ -1,8 +1,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+#include <set>
 
 #include "shell/LayoutChecks.h"
 #include "shell/ShellFixture.h"
@@ -256,4 +262,109 @@ TEST_F(MainWindow, SmallWindowsShowTheirTextsWholeAndCentredOnTheMainWindow) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete picker.data();
     delete progress.data();
+}
+
+namespace {
+// Keys go where the keyboard sends them: to the focus widget, else the window.
+void Press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : window, key, modifiers);
+}
+
+// The menu that is open, closed again with Escape (nullptr when none is).
+QMenu* OpenMenuClosed() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu) {
+        QTest::keyClick(menu, Qt::Key_Escape);
+        waitUntil([] { return !QApplication::activePopupWidget(); });
+    }
+    return menu;
+}
+}  // namespace
+
+// The menu bar is reached from the keyboard: F10 and Alt alone open it, Alt
+// and a letter one menu; the captions stay as they are; Alt used with
+// another key opens nothing.
+TEST_F(MainWindow, F10AndAltOpenTheMenuBar) {
+    MainWindowTestAccess::SkipFirstShow(*main);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    const auto menu = [&](const char* name) { return main->findChild<QMenu*>(name); };
+    struct Case {
+        const char* what;
+        std::function<void()> keys;
+        const char* opens;  // nullptr: no menu
+    } cases[] = {
+        {"F10", [&] { Press(main, Qt::Key_F10); }, "N_FILE"},
+        {"Alt",
+         [&] {
+             QTest::keyPress(main, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyRelease(main, Qt::Key_Alt);
+         },
+         "N_FILE"},
+        {"Alt+F", [&] { Press(main, Qt::Key_F, Qt::AltModifier); }, "N_FILE"},
+        {"Alt+V", [&] { Press(main, Qt::Key_V, Qt::AltModifier); }, "N_VIEW"},
+        {"Alt+S", [&] { Press(main, Qt::Key_S, Qt::AltModifier); }, "N_SET"},
+        {"Alt+H", [&] { Press(main, Qt::Key_H, Qt::AltModifier); }, "N_HELP"},
+        {"Alt with a key between",
+         [&] {
+             QTest::keyPress(main, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyClick(main, Qt::Key_X, Qt::AltModifier);
+             QTest::keyRelease(main, Qt::Key_Alt);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        c.keys();
+        QApplication::processEvents();
+        EXPECT_EQ(OpenMenuClosed(), c.opens ? menu(c.opens) : nullptr) << c.what;
+    }
+    const char* titles[][2] = {
+        {"N_FILE", "文件"}, {"N_VIEW", "查看"}, {"N_SET", "设置"}, {"N_HELP", "帮助"}};
+    for (const auto& [name, title] : titles) EXPECT_EQ(menu(name)->title(), title);
+    // In the open menu the arrows move to the next menu and Return runs an item.
+    Press(main, Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activePopupWidget(), menu("N_FILE"));
+    QTest::keyClick(menu("N_FILE"), Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(OpenMenuClosed(), menu("N_VIEW"));
+}
+
+// The navigation items are reached with Tab and opened with Enter or Space,
+// like the group captions and the portal toolbar.
+TEST_F(MainWindow, NavigationItemsAreWalkedWithTheKeyboard) {
+    MainWindowTestAccess::SkipFirstShow(*main);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    main->SetNavigationWidth(183);
+    int opened = 0;
+    main->SetNavigationAction("增员", [&] { ++opened; });
+    QToolButton* item = main->NavigationItem("增员");
+    ASSERT_NE(item, nullptr);
+    // Tab from the first portal button reaches the item.
+    QWidget* first =
+        main->findChild<QToolBar*>("ToolBar5")->widgetForAction(main->ToolButton("ToolButton1"));
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    std::set<QWidget*> stops;
+    for (int i = 0; i < 60 && QApplication::focusWidget() != item; ++i) {
+        Press(main, Qt::Key_Tab);
+        stops.insert(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), item);
+    // On the way: every portal button, never the toolbar's separator.
+    auto* toolbar = main->findChild<QToolBar*>("ToolBar5");
+    for (const char* name : {"ToolButton2", "ToolButton15", "ToolButton17"})
+        EXPECT_TRUE(stops.count(toolbar->widgetForAction(main->ToolButton(name)))) << name;
+    EXPECT_FALSE(stops.count(toolbar->widgetForAction(main->ToolButton("ToolButton14"))));
+    Press(main, Qt::Key_Return);
+    EXPECT_EQ(opened, 1);
+    Press(main, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(opened, 2);
+    Press(main, Qt::Key_Space);
+    EXPECT_EQ(opened, 3);
 }

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QPointer>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
@@ -406,6 +407,22 @@ AdvStringGrid::AdvStringGrid(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setItemDelegate(new FixedColumnDelegate(this));
+    // Tab and Ctrl+Tab walk the window, not the cells (the arrows do): a
+    // list's buttons stay reachable. Ctrl+Tab is taken before the main
+    // window's area could switch windows with it (each switch a new query).
+    setTabKeyNavigation(false);
+    const std::pair<QKeyCombination, bool> leave[] = {
+        {Qt::CTRL | Qt::Key_Tab, true},
+        {Qt::CTRL | Qt::Key_Backtab, false},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, false},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, false},
+    };
+    for (const auto& [keys, forward] : leave) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, forward = forward] { focusNextPrevChild(forward); });
+    }
     // Columns fit the texts of every row, not only of those near the view.
     horizontalHeader()->setResizeContentsPrecision(-1);
     verticalHeader()->hide();

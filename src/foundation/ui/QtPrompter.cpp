@@ -3,9 +3,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "foundation/ui/DownloadFolder.h"
@@ -52,11 +60,63 @@ void RunOnUiThread(const std::function<void()>& fn) {
     QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
 }
 
+void KeepWithinScreen(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!label || !grid) return;
+    const QWidget* parent = box.parentWidget();
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : box.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The text's room: as wide as a box wraps its text, and tall enough to
+    // leave the caption, the icon row's margins and the buttons on screen.
+    const int width = std::max(200, std::min(area.width() / 2, 500));
+    const QFontMetrics metrics(label->font());
+    const int lineHeight = std::max(1, metrics.lineSpacing());
+    const int maxLines = std::max(3, (area.height() * 3 / 5) / lineHeight);
+    const QString text = box.text();
+    int lines = 0;
+    for (qsizetype from = 0; from <= text.size() && lines <= maxLines;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0) end = text.size();
+        const QStringView line = QStringView(text).mid(from, end - from);
+        // A line longer than any screen wraps to many; no need to measure it whole.
+        const double advance = line.size() > 4 * width
+                                   ? static_cast<double>(line.size()) * metrics.averageCharWidth()
+                                   : metrics.horizontalAdvance(line.toString());
+        lines += std::max(1, static_cast<int>(std::ceil(advance / width)));
+        from = end + 1;
+    }
+    if (lines <= maxLines) return;
+    // Too long for the screen: the text scrolls in a box of fixed size, the
+    // buttons stay below it.
+    int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+    const int at = grid->indexOf(label);
+    if (at < 0) return;
+    grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+    auto* view = new QPlainTextEdit(&box);
+    view->setObjectName(QStringLiteral("MessageText"));
+    view->setReadOnly(true);
+    view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setPlainText(text);
+    view->setFont(label->font());
+    view->setFixedSize(width + view->verticalScrollBar()->sizeHint().width(),
+                       maxLines * lineHeight + 2 * view->frameWidth() + 8);
+    // Tab reaches the text to scroll it from the keyboard; Enter and Escape
+    // still answer as in any box.
+    view->setTabChangesFocus(true);
+    label->hide();
+    grid->addWidget(view, row, column, rowSpan, columnSpan);
+}
+
 void QtPrompter::Message(PromptIcon icon, const std::string& caption, const std::string& text) {
     RunOnUiThread([&] {
         QMessageBox box(ToQt(icon), Q(caption), DisplayLineBreaks(text), QMessageBox::Ok,
                         QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
+        KeepWithinScreen(box);
         box.exec();
     });
 }
@@ -71,6 +131,7 @@ bool AskYesNo(const std::string& caption, const std::string& text,
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(defaultButton);
         box.setEscapeButton(QMessageBox::No);  // Escape and closing the box answer No
+        KeepWithinScreen(box);
         yes = box.exec() == QMessageBox::Yes;
     });
     return yes;

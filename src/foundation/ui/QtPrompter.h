@@ -3,6 +3,8 @@
 // the user-interface thread. A call from a worker thread is carried over to
 // the user-interface thread and waits there for the answer.
 #include <QString>
+
+class QMessageBox;
 #include <functional>
 #include <string>
 
@@ -30,6 +32,11 @@ public:
 // "\r\n"; shown as they are they leave a blank line after every line). The
 // text itself, as stored or signed, is never changed.
 QString DisplayLineBreaks(const std::string& text);
+
+// A box whose text would not fit on its screen shows the text scrolling in a
+// field of fixed size instead, so the box and its buttons stay on screen. The
+// box's text() is unchanged.
+void KeepWithinScreen(QMessageBox& box);
 
 // Runs fn on the user-interface thread and waits for it (directly when
 // already there).

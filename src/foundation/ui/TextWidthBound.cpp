@@ -94,11 +94,21 @@ float TextWidthBound::Widening(char16_t left, char16_t right) {
             if (pairs_[s].key == key) return pairs_[s].widening;
     }
     // The pair as a text of its own against its characters apart: kerning and
-    // ligatures change the first glyph's advance, rounded as texts are.
+    // ligatures change the first glyph's advance, rounded as texts are. A
+    // ligature may also reach further past its advance than its last
+    // character does alone (a hinted "ff" one pixel more at 13 and 16 px), so
+    // the pair is laid out too, as the view lays texts out; the last
+    // character's own overhang is counted once for the whole text.
     const QChar both[2] = {QChar{left}, QChar{right}};
-    const double apart = static_cast<double>(Measure(left).advance) + Measure(right).advance;
-    const float widening =
-        static_cast<float>(std::max(0.0, metrics_->horizontalAdvance(QString(both, 2)) - apart));
+    const QString pair(both, 2);
+    const Glyph& r = Measure(right);
+    const double apart = static_cast<double>(Measure(left).advance) + r.advance;
+    double shaped = metrics_->horizontalAdvance(pair);
+    // Glyphs shaped as they are alone (most pairs, all CJK ones) reach no
+    // further than alone: only a pair the font changes is laid out.
+    if (std::abs(shaped - apart) > 1e-3)
+        shaped = std::max(shaped, LaidOut(pair, font_) - r.overhang);
+    const float widening = static_cast<float>(std::max(0.0, shaped - apart));
     // Half full at most; a table grown past its cap starts afresh, so memory
     // stays bounded whatever the texts.
     if ((pairCount_ + 1) * 2 > pairs_.size()) {

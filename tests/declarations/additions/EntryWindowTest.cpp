@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "declarations/additions/NewEntryFixture.h"
 #include "declarations/common/DeclarationChanges.h"
@@ -121,6 +123,44 @@ TEST_F(Entry, ASaveWhoseAnswerIsLostIsToldAsUnknown) {
     EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), 1u);
     EXPECT_EQ(user.Prompts().size(), shown);
     EXPECT_EQ(Child<QLineEdit>(entry, "edtIDD")->text(), "110101199003074514");
+}
+
+// Return and keypad Enter save from the focused 确定, and from a field as the
+// window's default button; on the focused 关闭 they close without a save.
+TEST_F(Entry, EnterSavesFromTheOkButtonAndAsTheDefault) {
+    agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", XmlReply({}));
+    entry->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(entry));
+    struct Case {
+        const char* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"btnOK", Qt::Key_Return, Qt::NoModifier},
+        {"btnOK", Qt::Key_Enter, Qt::KeypadModifier},
+        {"cbGs", Qt::Key_Return, Qt::NoModifier},
+        {"cbSy", Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    size_t saved = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focus) + " " + std::to_string(c.key));
+        LookUp("110101199003074514");
+        Child<QLineEdit>(entry, "edtGsjs")->setText("3000");
+        Child<QLineEdit>(entry, "edtSyjs")->setText("3000");
+        auto* focus = Child<QWidget>(entry, c.focus);
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        user.ExpectMessage("录入数据成功！");
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), ++saved);
+        EXPECT_TRUE(Child<QLineEdit>(entry, "edtIDD")->text().isEmpty());
+    }
+    LookUp("110101199003074514");
+    auto* close = Child<QPushButton>(entry, "btnClose");
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(close, Qt::Key_Return);
+    EXPECT_FALSE(entry->isVisible());
+    EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), saved);
 }
 
 }  // namespace

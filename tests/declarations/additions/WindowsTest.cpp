@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <atomic>
 #include <chrono>
@@ -522,6 +523,84 @@ TEST_F(Windows, NavigationOpensTheListAndTheSubmitWindow) {
     EXPECT_EQ(Form_SendAddEmployeeInfo.data(), send);
     send->close();
     Form_AddEmployeeDetial->close();
+}
+
+// The road of an addition without the mouse: in the list, Tab leaves the grid
+// and Return on 增员操作 opens the entry window; there the person is typed,
+// Enter goes from field to field and saves as the default; in the submit
+// window Tab reaches 提交 from the grid and Return submits.
+TEST_F(Windows, TheAdditionRoadIsWalkedWithTheKeyboard) {
+    ListRows({"1", "2"});
+    SubmittableRows(2);
+    agency.OnAction("RECEIVE_ADD_EMPLOYEE_INFO_NEW", XmlReply({}));
+    agency.OnAction("SUBMIT_AC6C_LS", XmlReply({}));
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+    };
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    TForm_AddEmployeeDetial* list = OpenAddEmployeeDetial();
+    ASSERT_TRUE(waitUntil(
+        [&] { return DataRowCount(Child<AdvStringGrid>(list, "AdvStringGrid_Main")) == 2; }));
+    auto* grid = Child<AdvStringGrid>(list, "AdvStringGrid_Main");
+    grid->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    press(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+    EXPECT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
+
+    bool typed = false;
+    onNextModal([&](QWidget* w) {
+        auto* entry = qobject_cast<TForm_EditAddEmpleyeeInfo*>(w);
+        ASSERT_NE(entry, nullptr);
+        // Keys reach the entry window once it has taken them from the list.
+        entry->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == entry; }));
+        auto* id = Child<QLineEdit>(entry, "edtIDD");
+        id->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), id);
+        QTest::keyClicks(id, "110101199003074514");
+        press(Qt::Key_Return);  // looks the person up, on to the injury base
+        EXPECT_EQ(Child<QLineEdit>(entry, "edtName")->text(), "张三");
+        ASSERT_EQ(QApplication::focusWidget(), Child<QLineEdit>(entry, "edtGsjs"));
+        QTest::keyClicks(QApplication::focusWidget(), "3000");
+        press(Qt::Key_Return);  // on to the next control
+        EXPECT_NE(QApplication::focusWidget(), Child<QLineEdit>(entry, "edtGsjs"));
+        auto* maternity = Child<QLineEdit>(entry, "edtSyjs");
+        for (int i = 0; i < 5 && QApplication::focusWidget() != maternity; ++i) press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), maternity);
+        QTest::keyClicks(maternity, "3000");
+        press(Qt::Key_Tab);
+        user.ExpectMessage("录入数据成功！");
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        typed = true;
+        press(Qt::Key_Escape);
+    });
+    auto* add = Child<QPushButton>(list, "btnAdd");
+    add->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(typed);
+    ASSERT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").size(), 1u);
+    EXPECT_EQ(RequestsOf("RECEIVE_ADD_EMPLOYEE_INFO_NEW").front().Fields().at("AAC002"),
+              "110101199003074514");
+
+    TForm_SendAddEmployeeInfo* send = OpenSendAddEmployeeInfo();
+    main->activateWindow();
+    ASSERT_TRUE(
+        waitUntil([&] { return send->isVisible() && QApplication::activeWindow() == main; }));
+    auto* sendGrid = Child<AdvStringGrid>(send, "AdvStringGrid_Main");
+    auto* submit = Child<QPushButton>(send, "btnSubmit");
+    sendGrid->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != submit; ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), submit);
+    user.ExpectQuestion(true, "请认真核对");
+    user.ExpectMessage("提交数据成功！");
+    press(Qt::Key_Return);
+    EXPECT_EQ(RequestsOf("SUBMIT_AC6C_LS").size(), 1u);
+    send->close();
+    list->close();
 }
 
 }  // namespace

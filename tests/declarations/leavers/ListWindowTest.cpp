@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -727,4 +728,37 @@ TEST_F(LeaverListWindow, ALeaverIsEnteredSignedListedAndSubmitted) {
     EXPECT_EQ(store->Find(kept[0].Serial)->Status, "3");
 }
 
+}  // namespace
+
+namespace {
+// The leaver list from the keyboard: Tab and Ctrl+Tab leave the grid for the
+// window's buttons, and Return or keypad Enter on the focused 减员操作 opens
+// a new entry.
+TEST_F(LeaverListWindow, TheListIsWalkedWithTheKeyboard) {
+    Open();
+    main->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == main; }));
+    for (const auto modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        Grid()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), Grid());
+        QTest::keyClick(Grid(), Qt::Key_Tab, modifiers);
+        EXPECT_NE(QApplication::focusWidget(), Grid()) << modifiers;
+        EXPECT_TRUE(list->isAncestorOf(QApplication::focusWidget())) << modifiers;
+    }
+    auto* add = Child<QPushButton>(list, "BitBtn_Detail");
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        // Back from the entry window the frame takes the keys again.
+        main->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == main; }));
+        add->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), add);
+        const OpenedLeaverEntry fresh = CatchLeaverEntry(
+            [&, key = key, modifiers = modifiers] { QTest::keyClick(add, key, modifiers); });
+        EXPECT_TRUE(fresh.Opened) << key;
+        EXPECT_EQ(fresh.Mode, "减员") << key;
+    }
+}
 }  // namespace

@@ -435,10 +435,17 @@ TEST(AdvStringGrid, AutoSizedColumnsFitEveryRowAndWideningPairs) {
     };
     const std::vector<std::string> prefixes = {"", "i", "l.", "棠陵市青石区", "a,", "r", "Mixe"};
     const int rows = 1100;
-    for (double points : {9.0, 13.5}) {
+    // Point sizes, and the lists' own font at the pixel sizes they use.
+    const std::vector<std::pair<double, int>> sizes = {{9.0, 0}, {13.5, 0}, {0, 13}, {0, 16}};
+    for (const auto& [points, pixels] : sizes) {
         RefereeGrid grid;
         QFont font = grid.font();
-        font.setPointSizeF(points);
+        if (pixels > 0) {
+            font.setFamily(QStringLiteral("宋体"));
+            font.setPixelSize(pixels);
+        } else {
+            font.setPointSizeF(points);
+        }
         grid.setFont(font);
         const int cols = static_cast<int>(anagrams.size() * prefixes.size()) + 1;
         grid.SetColCount(cols);
@@ -455,7 +462,7 @@ TEST(AdvStringGrid, AutoSizedColumnsFitEveryRowAndWideningPairs) {
             grid.SetCells(c, r, r < 1001 ? "Mixed" : r == 1001 ? "Mixed 混合文字" : "欧");
         std::vector<int> views;
         const std::vector<int> sized = OwnAndViewsWidths(grid, views);
-        EXPECT_EQ(sized, views) << points << " pt";
+        EXPECT_EQ(sized, views) << points << " pt " << pixels << " px";
         // Widths are the widest text's: a cell cut short would show an ellipsis.
         const QFontMetrics metrics(font);
         for (int col = 0; col < cols; ++col)

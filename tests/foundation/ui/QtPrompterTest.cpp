@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <filesystem>
@@ -199,4 +201,89 @@ TEST(QtPrompter, SaveDialogsStartInTheDownloadFolder) {
     // An emptied setting falls back the same way.
     store("");
     EXPECT_EQ(DownloadFolder(), desktop.string());
+}
+
+namespace {
+// The box as shown: its frame and its buttons on the screen it opened on.
+struct ShownBox {
+    bool withinScreen = false;
+    bool buttonsShown = false;
+    bool scrolls = false;
+    QString text;
+};
+
+ShownBox Inspect(QMessageBox* box) {
+    ShownBox seen;
+    const QRect area = box->screen()->availableGeometry();
+    seen.withinScreen = area.contains(box->frameGeometry());
+    seen.buttonsShown = !box->buttons().isEmpty();
+    for (QAbstractButton* b : box->buttons()) {
+        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+        seen.buttonsShown = seen.buttonsShown && b->isVisible() && area.contains(onScreen) &&
+                            box->rect().contains(b->geometry());
+    }
+    seen.scrolls = box->findChild<QWidget*>("MessageText") != nullptr;
+    seen.text = box->text();
+    return seen;
+}
+}  // namespace
+
+// A server message as long as it likes never pushes the box's buttons off the
+// screen: a long text scrolls, a short one shows as in any box, and the
+// buttons answer the keyboard.
+TEST(QtPrompter, LongMessagesKeepTheBoxAndItsButtonsOnScreen) {
+    std::string manyLines;
+    for (int i = 0; i < 10000; ++i) manyLines += "第" + std::to_string(i) + "行\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"10,000 line breaks", manyLines, true},
+        {"32,000 characters on one line", std::string(32000, 'x'), true},
+        {"32,000 characters in words",
+         [] {
+             std::string s;
+             while (s.size() < 32000) s += "参保人员信息有误 ";
+             return s;
+         }(),
+         true},
+        {"a few lines", "保存失败：\r\n身份证号码有误", false},
+    };
+    QtPrompter prompter;
+    for (const Case& c : cases) {
+        ShownBox info, question;
+        onNextModal([&](QWidget* w) {
+            if (QMessageBox* box = Box(w)) {
+                info = Inspect(box);
+                // The default button answers Return, even with the scrolling
+                // text focused.
+                box->activateWindow();
+                EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));
+                if (auto* text = box->findChild<QWidget*>("MessageText")) {
+                    text->setFocus(Qt::TabFocusReason);
+                    EXPECT_TRUE(text->hasFocus());
+                }
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+            }
+        });
+        prompter.Message(PromptIcon::Warning, "系统提示", c.text);
+        EXPECT_TRUE(info.withinScreen) << c.name;
+        EXPECT_TRUE(info.buttonsShown) << c.name;
+        EXPECT_EQ(info.scrolls, c.scrolls) << c.name;
+        EXPECT_EQ(info.text, DisplayLineBreaks(c.text)) << c.name;
+
+        onNextModal([&](QWidget* w) {
+            if (QMessageBox* box = Box(w)) {
+                question = Inspect(box);
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        EXPECT_TRUE(prompter.Question("系统提示", c.text)) << c.name;
+        EXPECT_TRUE(question.withinScreen) << c.name;
+        EXPECT_TRUE(question.buttonsShown) << c.name;
+        EXPECT_EQ(question.scrolls, c.scrolls) << c.name;
+    }
 }

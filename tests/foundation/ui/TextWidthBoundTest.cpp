@@ -52,26 +52,47 @@ TEST(TextWidthBound, BoundsTheLaidOutWidthOfTextsItTakes) {
         "棠陵市青石区Staff",
         "x-Jf“(jTT",
     };
-    // The default font, and fonts that kern other pairs apart.
-    for (const char* family : {"", "Noto Sans CJK SC", "DejaVu Serif"})
-        for (double size : {9.0, 13.5}) {
-            QFont font;
-            if (*family) font.setFamily(family);
+    // The default font, fonts that kern other pairs apart, and the lists' own
+    // font (宋体, falling back to the desktop's) at the pixel sizes they use.
+    struct Case {
+        const char* family;
+        double points;
+        int pixels;
+    };
+    const Case cases[] = {
+        {"", 9.0, 0},
+        {"", 13.5, 0},
+        {"Noto Sans CJK SC", 9.0, 0},
+        {"Noto Sans CJK SC", 13.5, 0},
+        {"DejaVu Serif", 9.0, 0},
+        {"DejaVu Serif", 13.5, 0},
+        {"宋体", 0, 13},
+        {"宋体", 0, 16},
+        {"", 0, 13},
+        {"", 0, 16},
+    };
+    for (const auto& [family, size, pixels] : cases) {
+        QFont font;
+        if (*family) font.setFamily(QString::fromUtf8(family));
+        if (pixels > 0)
+            font.setPixelSize(pixels);
+        else
             font.setPointSizeF(size);
-            TextWidthBound bound;
-            bound.UseFont(font);
-            for (const std::string& text : texts) {
-                const std::optional<double> b = bound.Of(text);
-                if (text == "Ⅻ") {  // Roman numerals are not among the characters taken
-                    EXPECT_FALSE(b);
-                    continue;
-                }
-                ASSERT_TRUE(b) << text;
-                const double laidOut = LaidOut(text, font);
-                EXPECT_GE(*b, laidOut) << text << " in " << family << " " << size;
-                EXPECT_DOUBLE_EQ(bound.Drawn(text), laidOut) << text;
+        TextWidthBound bound;
+        bound.UseFont(font);
+        for (const std::string& text : texts) {
+            const std::optional<double> b = bound.Of(text);
+            if (text == "Ⅻ") {  // Roman numerals are not among the characters taken
+                EXPECT_FALSE(b);
+                continue;
             }
+            ASSERT_TRUE(b) << text;
+            const double laidOut = LaidOut(text, font);
+            EXPECT_GE(*b, laidOut)
+                << text << " in " << family << " " << size << " pt " << pixels << " px";
+            EXPECT_DOUBLE_EQ(bound.Drawn(text), laidOut) << text;
         }
+    }
 }
 
 TEST(TextWidthBound, NoBoundForTextsShapingCanWiden) {

@@ -3,9 +3,13 @@
 
 #include <QApplication>
 
+#include "foundation/ui/KeyboardWalk.h"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The keyboard behaves as in the program.
+    pwmt::InstallKeyboardWalk();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
