@@ -3,8 +3,12 @@
 
 #include <QApplication>
 
+#include "foundation/UnitParseXMLData.h"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Before any thread, as the program does: workers read replies too.
+    pwmt::TParseXMLData::InitLibrary();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
