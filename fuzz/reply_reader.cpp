@@ -126,7 +126,7 @@ std::string Flatten(pwmt::TParseXMLData& reader, std::string_view reply, size_t 
             for (int r = 0; r < table->Count(); ++r) {
                 const pwmt::TDataRecord* record = table->GetRecord(r);
                 for (int f = 0; f < record->Count(); ++f)
-                    out += record->GetName(f) + '\1' + record->GetObject(f)->Value + '\2';
+                    out += record->GetName(f) + '\1' + record->GetObject(f)->Value.str() + '\2';
                 out += '\3';
             }
         }
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const pwmt::TDataRecord* record = table->GetRecord(r);
                     if (!record) std::abort();
                     for (int f = 0; f < record->Count(); ++f) {
-                        const std::string& value = record->GetObject(f)->Value;
+                        const std::string_view value = record->GetObject(f)->Value.View();
                         if (Characters(value) > kMaxFieldChars) __builtin_trap();
                         held += record->GetName(f).size() + value.size();
                     }

@@ -5,6 +5,7 @@
 // its values: the field names are held once for its table.
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,13 +16,83 @@
 
 namespace pwmt {
 
-// A plain value: no virtual destructor, so a record holds its values in one
-// array of strings rather than one heap block per field.
+// The text of a value: it points at text held for it elsewhere (its table's
+// store, or texts the store keeps alive), or holds its own. A copy always
+// holds its own, so it never outlives what it points at.
+class CellText {
+public:
+    CellText() noexcept = default;
+    CellText(std::string_view text) { Own(text); }
+    CellText(const std::string& text) : CellText(std::string_view(text)) {}
+    CellText(const char* text) : CellText(std::string_view(text)) {}
+    CellText(const CellText& other) : CellText(other.View()) {}
+    CellText(CellText&& other) noexcept
+        : p_(std::exchange(other.p_, nullptr)),
+          n_(std::exchange(other.n_, 0)),
+          owned_(std::exchange(other.owned_, false)) {}
+    CellText& operator=(const CellText& other) {
+        if (this != &other) Assign(other.View());
+        return *this;
+    }
+    CellText& operator=(CellText&& other) noexcept {
+        if (this != &other) {
+            Release();
+            p_ = std::exchange(other.p_, nullptr);
+            n_ = std::exchange(other.n_, 0);
+            owned_ = std::exchange(other.owned_, false);
+        }
+        return *this;
+    }
+    CellText& operator=(std::string_view text) {
+        Assign(text);
+        return *this;
+    }
+    CellText& operator=(const std::string& text) { return *this = std::string_view(text); }
+    CellText& operator=(const char* text) { return *this = std::string_view(text); }
+    ~CellText() { Release(); }
+
+    void assign(std::string_view text) { Assign(text); }
+    // Points at text that outlives this value (kept by the value's store).
+    void PointAt(std::string_view text) noexcept {
+        Release();
+        p_ = text.data();
+        n_ = static_cast<std::uint32_t>(text.size());
+    }
+    std::string_view View() const noexcept { return {p_, n_}; }
+    const char* data() const noexcept { return p_; }
+    size_t size() const noexcept { return n_; }
+    bool empty() const noexcept { return n_ == 0; }
+    std::string str() const { return std::string(View()); }
+    operator std::string_view() const noexcept { return View(); }
+    operator std::string() const { return str(); }
+    friend bool operator==(const CellText& a, std::string_view b) noexcept { return a.View() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const CellText& text);
+
+private:
+    void Own(std::string_view text);
+    void Assign(std::string_view text) {
+        CellText copy(text);  // the text may be this value's own
+        *this = std::move(copy);
+    }
+    void Release() noexcept {
+        if (owned_) delete[] p_;
+        p_ = nullptr;
+        n_ = 0;
+        owned_ = false;
+    }
+
+    const char* p_ = nullptr;
+    std::uint32_t n_ = 0;
+    bool owned_ = false;
+};
+
+// A plain value: no virtual destructor, so a table holds its values in a few
+// large arrays rather than one heap block per field.
 class TStringObject {
 public:
     TStringObject() = default;
-    explicit TStringObject(std::string value) : Value(std::move(value)) {}
-    std::string Value;
+    explicit TStringObject(std::string_view value) : Value(value) {}
+    CellText Value;
 };
 
 class TFieldValue final : public TStringObject {
@@ -77,6 +148,41 @@ private:
 
     std::deque<std::string> names_;  // a deque: names stay where they are as more come
     std::vector<Slot> index_;        // empty while there are few names
+};
+
+// What the records of one table read from a reply hold: every value's text
+// in one growing store and every record's values side by side, in blocks
+// that never move once written, so that records are views into them. Texts
+// the values were pointed at later (a dictionary's) are kept alive here.
+class TableStore {
+public:
+    TableStore() = default;
+    TableStore(const TableStore&) = delete;
+    TableStore& operator=(const TableStore&) = delete;
+    // A copy of the text, held as long as the store.
+    std::string_view AddText(std::string_view text);
+    // Room for n values side by side.
+    TFieldValue* AddValues(size_t n);
+    void Keep(const std::shared_ptr<const void>& owner) {
+        if (!kept_.empty() && kept_.back() == owner) return;
+        for (const auto& k : kept_)
+            if (k == owner) return;
+        kept_.push_back(owner);
+    }
+    // Bytes the store has taken.
+    std::uint64_t Bytes() const { return bytes_; }
+
+private:
+    std::vector<std::unique_ptr<char[]>> texts_;
+    char* textAt_ = nullptr;
+    size_t textRoom_ = 0;
+    size_t nextTextBlock_ = 4096;
+    std::vector<std::unique_ptr<TFieldValue[]>> values_;
+    TFieldValue* valueAt_ = nullptr;
+    size_t valueRoom_ = 0;
+    size_t nextValueBlock_ = 256;
+    std::vector<std::shared_ptr<const void>> kept_;
+    std::uint64_t bytes_ = 0;
 };
 
 }  // namespace detail
@@ -220,14 +326,12 @@ public:
     TDataRecord() = default;
     TDataRecord(const TDataRecord&) = delete;
     TDataRecord& operator=(const TDataRecord&) = delete;
-    TDataRecord(TDataRecord&&) noexcept = default;
-    TDataRecord& operator=(TDataRecord&&) noexcept = default;
+    TDataRecord(TDataRecord&& other) noexcept { *this = std::move(other); }
+    TDataRecord& operator=(TDataRecord&& other) noexcept;
     ~TDataRecord() = default;
 
-    int Count() const { return static_cast<int>(values_.size()); }
-    void Reserve(int n) {
-        if (n > 0) values_.reserve(static_cast<size_t>(n));
-    }
+    int Count() const { return count_; }
+    void Reserve(int n);
     const std::string& GetName(int index) const {
         CheckIndex(index);
         return names_->At(IdAt(index));
@@ -235,7 +339,7 @@ public:
     // The value of the field at an index. Valid until a field is appended.
     TFieldValue* GetObject(int index) const {
         CheckIndex(index);
-        return const_cast<TFieldValue*>(&values_[static_cast<size_t>(index)]);
+        return values_ + index;
     }
     // The value of the last field whose name matches (trimmed, case-insensitive).
     TFieldValue* FindByName(const std::string& name) const {
@@ -254,6 +358,9 @@ public:
     void AppendNewField(const std::string& fieldName, std::string_view text) {
         Append(fieldName, TFieldValue(Trim(text)));
     }
+    // Keeps texts alive as long as the record: values may then be pointed at
+    // them (CellText::PointAt) instead of holding copies.
+    void KeepAlive(const std::shared_ptr<const void>& owner);
 
 private:
     friend class TableRecordBuilder;
@@ -283,6 +390,9 @@ private:
     // Gives the record names of its own before it adds one: shared names
     // are never changed once their table is handed out.
     void OwnNames();
+    // Moves the values out of the table's store into the record's own array,
+    // so that one more can follow them.
+    void OwnValues();
 
     std::shared_ptr<detail::FieldNames> names_;
     // Field i is name id i, or (idBytes_ 1, 2 or 4) the id held in ids_ at i
@@ -290,7 +400,11 @@ private:
     // by a copy: a record that appends a field takes names of its own.
     std::unique_ptr<uint8_t[]> ids_;
     uint8_t idBytes_ = 0;
-    std::vector<TFieldValue> values_;
+    // The values: in the table's store (a record read from a reply) or in own_.
+    TFieldValue* values_ = nullptr;
+    int count_ = 0;
+    std::vector<TFieldValue> own_;
+    std::shared_ptr<detail::TableStore> store_;  // what values_ and their texts live in
 };
 
 // Builds the records of one table as a reader meets them: one FieldNames for
@@ -298,7 +412,7 @@ private:
 // table's names in order, their ids). Set follows SetValue's rules.
 class TableRecordBuilder {
 public:
-    // A new table: names start afresh.
+    // A new table: names and store start afresh.
     void BeginTable();
     // expected: how many fields are coming (room is made for that many).
     void BeginRecord(int expected = -1);
@@ -307,6 +421,8 @@ public:
     void Set(std::string_view name, std::string_view value, const void* key = nullptr);
     // The record, or nothing when no field was set.
     std::unique_ptr<TDataRecord> TakeRecord();
+    // Bytes the current table's store has taken.
+    std::uint64_t StoreBytes() const { return store_ ? store_->Bytes() : 0; }
 
 private:
     // Past this width a record in an order of its own gets names of its own.
@@ -314,6 +430,7 @@ private:
     int NameId(std::string_view name, const void* key);
 
     std::shared_ptr<detail::FieldNames> names_;
+    std::shared_ptr<detail::TableStore> store_;
     std::vector<int> group_;      // per name id: the first id of the same name in any case
     std::vector<uint32_t> seen_;  // per group: the record that last set it
     std::vector<int> place_;      // per group: its field's place in that record
@@ -325,8 +442,9 @@ private:
     size_t KeySlotOf(const void* key) const;
     std::vector<KeySlot> keys_;  // open hash: key -> name id
     size_t keyCount_ = 0;
-    std::unique_ptr<TDataRecord> record_;
-    std::vector<uint32_t> ids_;  // of the record being built
+    std::vector<std::string_view> values_;  // of the record being built, in the store
+    std::vector<uint32_t> ids_;             // of the record being built
+    bool building_ = false;
     uint32_t serial_ = 0;
     int width_ = 0;
 };
@@ -342,7 +460,7 @@ public:
     // field order. fn may change values, not add or remove fields.
     template <class F>
     void ForEach(TDataRecord& record, F&& fn) {
-        if (record.values_.empty()) return;
+        if (record.count_ == 0) return;
         const detail::FieldNames* names = record.names_.get();
         if (names != names_ || names->Size() != size_) Learn(*names);
         if (ids_.empty()) return;
@@ -351,7 +469,7 @@ public:
             // Field i is name i: the places are the ids (ascending).
             for (int id : ids_) {
                 if (id >= count) break;
-                fn(record.values_[static_cast<size_t>(id)]);
+                fn(record.values_[id]);
             }
             return;
         }
@@ -359,7 +477,7 @@ public:
             const int id = record.IdAt(i);
             for (int wanted : ids_)
                 if (wanted == id) {
-                    fn(record.values_[static_cast<size_t>(i)]);
+                    fn(record.values_[i]);
                     break;
                 }
         }
@@ -368,7 +486,7 @@ public:
     // The place of the last field of the record with the name (the field
     // GetValue reads), or -1 when it has none.
     int LastIn(const TDataRecord& record) {
-        if (record.values_.empty()) return -1;
+        if (record.count_ == 0) return -1;
         const detail::FieldNames* names = record.names_.get();
         if (names != names_ || names->Size() != size_) Learn(*names);
         if (ids_.empty()) return -1;

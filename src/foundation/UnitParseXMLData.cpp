@@ -346,13 +346,11 @@ std::unique_ptr<TDataRecord> ReadRecordNested(const Subtree& t, TableRecordBuild
 }
 
 // What a record costs in memory, near enough: its entry in the table, the
-// record, its array of values and each value's own block.
+// record, and its values and their texts in the table's store.
 std::uint64_t RecordBytes(const TDataRecord& record) {
-    std::uint64_t bytes = 128;
-    for (int i = 0; i < record.Count(); ++i) {
-        const size_t n = record.GetObject(i)->Value.size();
-        bytes += 32 + (n > 15 ? ((n + 24) & ~size_t{15}) : 0);
-    }
+    std::uint64_t bytes = 48 + sizeof(TDataRecord) + 16;
+    for (int i = 0; i < record.Count(); ++i)
+        bytes += sizeof(TFieldValue) + record.GetObject(i)->Value.size();
     return bytes;
 }
 

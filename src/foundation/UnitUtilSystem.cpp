@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -62,8 +63,11 @@ class PairTable {
 public:
     PairTable(const std::vector<std::string>& from, const std::vector<std::string>& to) {
         const size_t n = from.size();
-        texts_.reserve(n);
-        for (const std::string& t : to) texts_.push_back(Trim(t));
+        auto texts = std::make_shared<std::vector<std::string>>();
+        texts->reserve(n);
+        for (const std::string& t : to) texts->push_back(Trim(t));
+        texts_ = texts.get();
+        keep_ = std::move(texts);
         // Per from value (without regard to case): the pairs that carry it, ascending.
         std::unordered_map<std::string_view, std::vector<int>, NoCaseHash, NoCaseEqual> places;
         for (size_t i = 0; i < n; ++i) places[from[i]].push_back(static_cast<int>(i));
@@ -73,7 +77,7 @@ public:
         std::vector<int> end(n);  // per pair: the pair whose text a value ends with once it fired
         for (size_t i = n; i-- > 0;) {
             end[i] = static_cast<int>(i);
-            const auto next = places.find(std::string_view(texts_[i]));
+            const auto next = places.find(std::string_view((*texts_)[i]));
             if (next == places.end()) continue;
             const std::vector<int>& at = next->second;
             const auto after = std::upper_bound(at.begin(), at.end(), static_cast<int>(i));
@@ -88,12 +92,23 @@ public:
             size_t s = h & (room - 1);
             while (slots_[s].result) s = (s + 1) & (room - 1);
             slots_[s] = {h, value,
-                         &texts_[static_cast<size_t>(end[static_cast<size_t>(at.front())])]};
+                         &(*texts_)[static_cast<size_t>(end[static_cast<size_t>(at.front())])]};
         }
     }
     PairTable(const PairTable&) = delete;
     PairTable& operator=(const PairTable&) = delete;
     PairTable(PairTable&&) = default;
+
+    // The to values, for records to keep while their values point at them.
+    const std::shared_ptr<const void>& Texts() const { return keep_; }
+    // Points the value at its end result, held by Texts(); false when no pair fires.
+    bool Translate(TDataRecord& record, TFieldValue& value) const {
+        const std::string* text = Apply(value.Value);
+        if (!text) return false;
+        record.KeepAlive(keep_);
+        value.Value.PointAt(*text);
+        return true;
+    }
 
     // The value's end result, or nullptr when no pair fires for it.
     const std::string* Apply(std::string_view value) const {
@@ -111,7 +126,8 @@ private:
         std::string_view from;                // a from value (the caller's, alive while in use)
         const std::string* result = nullptr;  // nullptr: free
     };
-    std::vector<std::string> texts_;  // the to values, trimmed
+    const std::vector<std::string>* texts_ = nullptr;  // the to values, trimmed
+    std::shared_ptr<const void> keep_;                 // owns texts_
     std::vector<Slot> slots_;
 };
 }  // namespace
@@ -163,9 +179,8 @@ bool TUtilSystem::ReplaceFieldValues(TDataTable* records, const std::string& fie
     const PairTable pairs(fromValues, toValues);
     FieldsNamed column(fieldName);
     for (int r = 0; r < records->Count(); ++r) {
-        column.ForEach(*records->GetRecord(r), [&](TFieldValue& value) {
-            if (const std::string* text = pairs.Apply(value.Value)) value.Value = *text;
-        });
+        TDataRecord& record = *records->GetRecord(r);
+        column.ForEach(record, [&](TFieldValue& value) { pairs.Translate(record, value); });
     }
     return false;
 }
@@ -188,9 +203,7 @@ void TUtilSystem::ReplaceFieldsValues(TDataTable* records, const std::vector<Fie
     for (int r = 0; r < records->Count(); ++r) {
         TDataRecord& record = *records->GetRecord(r);
         for (Field& f : used)
-            f.column.ForEach(record, [&](TFieldValue& value) {
-                if (const std::string* text = f.pairs.Apply(value.Value)) value.Value = *text;
-            });
+            f.column.ForEach(record, [&](TFieldValue& value) { f.pairs.Translate(record, value); });
     }
 }
 

@@ -100,7 +100,7 @@ bool TUtilForm::SetGridByTable(const std::string& listName, AdvStringGrid* grid,
                 if (fields[static_cast<size_t>(c)].empty()) continue;
                 const int at = places[static_cast<size_t>(c)].LastIn(record);
                 if (at < 0) continue;
-                const std::string& value = record.GetObject(at)->Value;
+                const std::string_view value = record.GetObject(at)->Value.View();
                 if (value.empty() || SameTextAscii(value, "NULL")) continue;
                 grid->PutNewCell(c, row, value);
             }
