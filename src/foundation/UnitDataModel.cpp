@@ -72,21 +72,21 @@ constexpr size_t kLargestTextBlock = size_t{4} << 20;
 constexpr size_t kLargestValueBlock = size_t{64} << 10;  // values
 }  // namespace
 
-std::string_view TableStore::AddText(std::string_view text) {
+HeldText TableStore::AddText(std::string_view text) {
     if (text.empty()) return {};
-    if (text.size() > textRoom_) {
-        const size_t block = std::max(text.size(), nextTextBlock_);
+    const size_t need = CellText::HeldSize(text.size());
+    if (need > textRoom_) {
+        const size_t block = std::max(need, nextTextBlock_);
         nextTextBlock_ = std::min(nextTextBlock_ * 2, kLargestTextBlock);
         texts_.push_back(std::make_unique_for_overwrite<char[]>(block));
         textAt_ = texts_.back().get();
         textRoom_ = block;
         bytes_ += block;
     }
-    char* at = textAt_;
-    std::memcpy(at, text.data(), text.size());
-    textAt_ += text.size();
-    textRoom_ -= text.size();
-    return {at, text.size()};
+    const HeldText held = CellText::WriteHeld(textAt_, text);
+    textAt_ += need;
+    textRoom_ -= need;
+    return held;
 }
 
 TFieldValue* TableStore::AddValues(size_t n) {
@@ -106,14 +106,25 @@ TFieldValue* TableStore::AddValues(size_t n) {
 
 }  // namespace detail
 
+HeldText CellText::WriteHeld(char* to, std::string_view text) {
+    char* at = to;
+    size_t n = text.size();
+    for (; n >= 0x80; n >>= 7) *at++ = static_cast<char>(0x80 | (n & 0x7F));
+    *at++ = static_cast<char>(n);
+    std::memcpy(at, text.data(), text.size());
+    return {to};
+}
+
 void CellText::Own(std::string_view text) {
     if (text.empty()) return;
-    if (text.size() > UINT32_MAX) throw std::length_error("CellText: text too long");
-    char* copy = new char[text.size()];
-    std::memcpy(copy, text.data(), text.size());
-    p_ = copy;
-    n_ = static_cast<std::uint32_t>(text.size());
-    owned_ = true;
+    char* block = new char[HeldSize(text.size())];
+    WriteHeld(block, text);
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    if (address & kOwned) {  // not on this machine; kept sound anyway
+        delete[] block;
+        throw std::runtime_error("CellText: an address with its top bit set");
+    }
+    p_ = address | kOwned;
 }
 
 std::ostream& operator<<(std::ostream& out, const CellText& text) { return out << text.View(); }
@@ -321,7 +332,7 @@ int TableRecordBuilder::NameId(std::string_view name, const void* key) {
 void TableRecordBuilder::Set(std::string_view name, std::string_view value, const void* key) {
     const int id = NameId(name, key);
     const auto group = static_cast<size_t>(group_[static_cast<size_t>(id)]);
-    const std::string_view text = store_->AddText(TDataRecord::TrimmedView(value));
+    const HeldText text = store_->AddText(TDataRecord::TrimmedView(value));
     if (seen_[group] == serial_) {
         // The same name again, in any letter case: it keeps its place and takes the later value.
         values_[static_cast<size_t>(place_[group])] = text;

@@ -16,9 +16,17 @@
 
 namespace pwmt {
 
-// The text of a value: it points at text held for it elsewhere (its table's
-// store, or texts the store keeps alive), or holds its own. A copy always
-// holds its own, so it never outlives what it points at.
+// A text held in a store, where values may point at it: its length (a
+// variable-length number, one byte below 128) and then its bytes.
+struct HeldText {
+    const char* at = nullptr;  // nullptr: the empty text
+};
+
+// The text of a value, in one pointer: it points at a text held for it
+// elsewhere (in its table's store, or in texts the store keeps alive), or
+// holds its own (marked in the pointer's top bit, never set in a user-space
+// address on the machines this runs on). A copy always holds its own, so it
+// never outlives what it points at.
 class CellText {
 public:
     CellText() noexcept = default;
@@ -26,10 +34,7 @@ public:
     CellText(const std::string& text) : CellText(std::string_view(text)) {}
     CellText(const char* text) : CellText(std::string_view(text)) {}
     CellText(const CellText& other) : CellText(other.View()) {}
-    CellText(CellText&& other) noexcept
-        : p_(std::exchange(other.p_, nullptr)),
-          n_(std::exchange(other.n_, 0)),
-          owned_(std::exchange(other.owned_, false)) {}
+    CellText(CellText&& other) noexcept : p_(std::exchange(other.p_, 0)) {}
     CellText& operator=(const CellText& other) {
         if (this != &other) Assign(other.View());
         return *this;
@@ -37,9 +42,7 @@ public:
     CellText& operator=(CellText&& other) noexcept {
         if (this != &other) {
             Release();
-            p_ = std::exchange(other.p_, nullptr);
-            n_ = std::exchange(other.n_, 0);
-            owned_ = std::exchange(other.owned_, false);
+            p_ = std::exchange(other.p_, 0);
         }
         return *this;
     }
@@ -52,38 +55,53 @@ public:
     ~CellText() { Release(); }
 
     void assign(std::string_view text) { Assign(text); }
-    // Points at text that outlives this value (kept by the value's store).
-    void PointAt(std::string_view text) noexcept {
+    // Points at a text held elsewhere that outlives this value (kept by the
+    // value's store).
+    void PointAt(HeldText text) noexcept {
         Release();
-        p_ = text.data();
-        n_ = static_cast<std::uint32_t>(text.size());
+        p_ = reinterpret_cast<std::uintptr_t>(text.at);
     }
-    std::string_view View() const noexcept { return {p_, n_}; }
-    const char* data() const noexcept { return p_; }
-    size_t size() const noexcept { return n_; }
-    bool empty() const noexcept { return n_ == 0; }
+    std::string_view View() const noexcept {
+        if (p_ == 0) return {};
+        const auto* at = reinterpret_cast<const unsigned char*>(p_ & ~kOwned);
+        size_t n = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char c = *at++;
+            n |= static_cast<size_t>(c & 0x7F) << shift;
+            if (c < 0x80) break;
+        }
+        return {reinterpret_cast<const char*>(at), n};
+    }
+    const char* data() const noexcept { return View().data(); }
+    size_t size() const noexcept { return View().size(); }
+    bool empty() const noexcept { return p_ == 0 || View().empty(); }
     std::string str() const { return std::string(View()); }
     operator std::string_view() const noexcept { return View(); }
     operator std::string() const { return str(); }
     friend bool operator==(const CellText& a, std::string_view b) noexcept { return a.View() == b; }
     friend std::ostream& operator<<(std::ostream& out, const CellText& text);
 
+    // Bytes a held text of n bytes takes; writes one at `to`.
+    static size_t HeldSize(size_t n) {
+        size_t bytes = n + 1;
+        for (; n >= 0x80; n >>= 7) ++bytes;
+        return bytes;
+    }
+    static HeldText WriteHeld(char* to, std::string_view text);
+
 private:
+    static constexpr std::uintptr_t kOwned = std::uintptr_t{1} << (sizeof(void*) * 8 - 1);
     void Own(std::string_view text);
     void Assign(std::string_view text) {
         CellText copy(text);  // the text may be this value's own
         *this = std::move(copy);
     }
     void Release() noexcept {
-        if (owned_) delete[] p_;
-        p_ = nullptr;
-        n_ = 0;
-        owned_ = false;
+        if (p_ & kOwned) delete[] reinterpret_cast<char*>(p_ & ~kOwned);
+        p_ = 0;
     }
 
-    const char* p_ = nullptr;
-    std::uint32_t n_ = 0;
-    bool owned_ = false;
+    std::uintptr_t p_ = 0;
 };
 
 // A plain value: no virtual destructor, so a table holds its values in a few
@@ -160,7 +178,7 @@ public:
     TableStore(const TableStore&) = delete;
     TableStore& operator=(const TableStore&) = delete;
     // A copy of the text, held as long as the store.
-    std::string_view AddText(std::string_view text);
+    HeldText AddText(std::string_view text);
     // Room for n values side by side.
     TFieldValue* AddValues(size_t n);
     void Keep(const std::shared_ptr<const void>& owner) {
@@ -442,8 +460,8 @@ private:
     size_t KeySlotOf(const void* key) const;
     std::vector<KeySlot> keys_;  // open hash: key -> name id
     size_t keyCount_ = 0;
-    std::vector<std::string_view> values_;  // of the record being built, in the store
-    std::vector<uint32_t> ids_;             // of the record being built
+    std::vector<HeldText> values_;  // of the record being built, in the store
+    std::vector<uint32_t> ids_;     // of the record being built
     bool building_ = false;
     uint32_t serial_ = 0;
     int width_ = 0;

@@ -63,11 +63,13 @@ class PairTable {
 public:
     PairTable(const std::vector<std::string>& from, const std::vector<std::string>& to) {
         const size_t n = from.size();
-        auto texts = std::make_shared<std::vector<std::string>>();
-        texts->reserve(n);
-        for (const std::string& t : to) texts->push_back(Trim(t));
-        texts_ = texts.get();
-        keep_ = std::move(texts);
+        texts_.reserve(n);
+        for (const std::string& t : to) texts_.push_back(Trim(t));
+        // The to values once more, where values can point at them.
+        auto held = std::make_shared<detail::TableStore>();
+        held_.reserve(n);
+        for (const std::string& t : texts_) held_.push_back(held->AddText(t));
+        keep_ = std::move(held);
         // Per from value (without regard to case): the pairs that carry it, ascending.
         std::unordered_map<std::string_view, std::vector<int>, NoCaseHash, NoCaseEqual> places;
         for (size_t i = 0; i < n; ++i) places[from[i]].push_back(static_cast<int>(i));
@@ -77,7 +79,7 @@ public:
         std::vector<int> end(n);  // per pair: the pair whose text a value ends with once it fired
         for (size_t i = n; i-- > 0;) {
             end[i] = static_cast<int>(i);
-            const auto next = places.find(std::string_view((*texts_)[i]));
+            const auto next = places.find(std::string_view(texts_[i]));
             if (next == places.end()) continue;
             const std::vector<int>& at = next->second;
             const auto after = std::upper_bound(at.begin(), at.end(), static_cast<int>(i));
@@ -92,21 +94,19 @@ public:
             size_t s = h & (room - 1);
             while (slots_[s].result) s = (s + 1) & (room - 1);
             slots_[s] = {h, value,
-                         &(*texts_)[static_cast<size_t>(end[static_cast<size_t>(at.front())])]};
+                         &texts_[static_cast<size_t>(end[static_cast<size_t>(at.front())])]};
         }
     }
     PairTable(const PairTable&) = delete;
     PairTable& operator=(const PairTable&) = delete;
     PairTable(PairTable&&) = default;
 
-    // The to values, for records to keep while their values point at them.
-    const std::shared_ptr<const void>& Texts() const { return keep_; }
-    // Points the value at its end result, held by Texts(); false when no pair fires.
+    // Points the value at its end result, held for the record; false when no pair fires.
     bool Translate(TDataRecord& record, TFieldValue& value) const {
         const std::string* text = Apply(value.Value);
         if (!text) return false;
         record.KeepAlive(keep_);
-        value.Value.PointAt(*text);
+        value.Value.PointAt(held_[static_cast<size_t>(text - texts_.data())]);
         return true;
     }
 
@@ -126,8 +126,9 @@ private:
         std::string_view from;                // a from value (the caller's, alive while in use)
         const std::string* result = nullptr;  // nullptr: free
     };
-    const std::vector<std::string>* texts_ = nullptr;  // the to values, trimmed
-    std::shared_ptr<const void> keep_;                 // owns texts_
+    std::vector<std::string> texts_;  // the to values, trimmed
+    std::vector<HeldText> held_;      // the same, held by keep_
+    std::shared_ptr<const void> keep_;
     std::vector<Slot> slots_;
 };
 }  // namespace
