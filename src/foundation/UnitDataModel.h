@@ -20,6 +20,17 @@ namespace pwmt {
 // variable-length number, one byte below 128) and then its bytes.
 struct HeldText {
     const char* at = nullptr;  // nullptr: the empty text
+    std::string_view View() const noexcept {
+        if (!at) return {};
+        const auto* p = reinterpret_cast<const unsigned char*>(at);
+        size_t n = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char c = *p++;
+            n |= static_cast<size_t>(c & 0x7F) << shift;
+            if (c < 0x80) break;
+        }
+        return {reinterpret_cast<const char*>(p), n};
+    }
 };
 
 // The text of a value, in one pointer: it points at a text held for it
@@ -62,15 +73,12 @@ public:
         p_ = reinterpret_cast<std::uintptr_t>(text.at);
     }
     std::string_view View() const noexcept {
-        if (p_ == 0) return {};
-        const auto* at = reinterpret_cast<const unsigned char*>(p_ & ~kOwned);
-        size_t n = 0;
-        for (int shift = 0;; shift += 7) {
-            const unsigned char c = *at++;
-            n |= static_cast<size_t>(c & 0x7F) << shift;
-            if (c < 0x80) break;
-        }
-        return {reinterpret_cast<const char*>(at), n};
+        return HeldText{reinterpret_cast<const char*>(p_ & ~kOwned)}.View();
+    }
+    // Whether the value holds its own text; if not, the text it points at.
+    bool Owned() const noexcept { return (p_ & kOwned) != 0; }
+    HeldText Held() const noexcept {
+        return Owned() ? HeldText{} : HeldText{reinterpret_cast<const char*>(p_)};
     }
     const char* data() const noexcept { return View().data(); }
     size_t size() const noexcept { return View().size(); }
@@ -379,6 +387,9 @@ public:
     // Keeps texts alive as long as the record: values may then be pointed at
     // them (CellText::PointAt) instead of holding copies.
     void KeepAlive(const std::shared_ptr<const void>& owner);
+    // What the texts its values point at live in (nothing for a record built
+    // by hand): whoever keeps it may point at them too.
+    std::shared_ptr<const void> Store() const { return store_; }
 
 private:
     friend class TableRecordBuilder;
