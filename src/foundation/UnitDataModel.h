@@ -3,6 +3,7 @@
 // record holds named field values. Every list owns what it holds and keeps
 // insertion order; names may repeat. A record read from a reply holds only
 // its values: the field names are held once for its table.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
@@ -531,6 +532,28 @@ public:
                 if (wanted == id) return i;
         }
         return -1;
+    }
+
+    // For reading many names of one record: the place of the last field of
+    // each name id, filled in one pass over the record; false (and nothing
+    // filled) when its fields are its table's names in order, where LastIn
+    // needs no help.
+    static bool LastPlaces(const TDataRecord& record, std::vector<int>& placeOfId) {
+        if (record.idBytes_ == 0 || !record.names_) return false;
+        placeOfId.assign(static_cast<size_t>(record.names_->Size()), -1);
+        for (int i = 0; i < record.Count(); ++i) placeOfId[static_cast<size_t>(record.IdAt(i))] = i;
+        return true;
+    }
+    // LastIn with the places LastPlaces filled for this record (or nullptr).
+    int LastIn(const TDataRecord& record, const std::vector<int>* placeOfId) {
+        if (!placeOfId) return LastIn(record);
+        const detail::FieldNames* names = record.names_.get();
+        if (names != names_ || names->Size() != size_) Learn(*names);
+        int best = -1;
+        for (int id : ids_)
+            if (static_cast<size_t>(id) < placeOfId->size())
+                best = std::max(best, (*placeOfId)[static_cast<size_t>(id)]);
+        return best;
     }
 
 private:
