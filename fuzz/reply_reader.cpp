@@ -12,7 +12,9 @@
 //    grows by half in UTF-8), whatever the reply declares, and no value is
 //    longer than a cell holds;
 //  - refused or read, the reply's reading never held much more heap than a
-//    small multiple of its bytes (counted by the sanitizer's hooks).
+//    small multiple of its bytes (counted by the sanitizer's hooks);
+//  - how the transfer cuts the reply decides nothing: fed in pieces, it is
+//    refused or read exactly as when fed whole, with the same values.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -111,6 +113,29 @@ constexpr size_t kMaxGrowth = 4;
 constexpr size_t kMaxHeapGrowth = 16;
 constexpr size_t kHeapSlack = 32u * 1024 * 1024;
 
+// Every table name, field name and value of a list, in order; "!" when refused.
+std::string Flatten(pwmt::TParseXMLData& reader, std::string_view reply, size_t piece) {
+    std::string out;
+    try {
+        reader.Begin(false);
+        for (size_t at = 0; at < reply.size(); at += piece) reader.Feed(reply.substr(at, piece));
+        auto list = reader.End();
+        for (int t = 0; t < list->Count(); ++t) {
+            const pwmt::TDataTable* table = list->GetTable(t);
+            out += table->TableName + '\0';
+            for (int r = 0; r < table->Count(); ++r) {
+                const pwmt::TDataRecord* record = table->GetRecord(r);
+                for (int f = 0; f < record->Count(); ++f)
+                    out += record->GetName(f) + '\1' + record->GetObject(f)->Value.str() + '\2';
+                out += '\3';
+            }
+        }
+    } catch (const pwmt::EASCException&) {
+        return "!";
+    }
+    return out;
+}
+
 void CheckLogged() {
     if (fuzz::LogLines().empty()) std::abort();
     for (const std::string& line : fuzz::LogLines())
@@ -145,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const pwmt::TDataRecord* record = table->GetRecord(r);
                     if (!record) std::abort();
                     for (int f = 0; f < record->Count(); ++f) {
-                        const std::string& value = record->GetObject(f)->Value;
+                        const std::string_view value = record->GetObject(f)->Value.View();
                         if (Characters(value) > kMaxFieldChars) __builtin_trap();
                         held += record->GetName(f).size() + value.size();
                     }
@@ -165,6 +190,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Refused or read, the reply never held far more memory than its bytes.
         if (heap->Peak() > kMaxHeapGrowth * size + kHeapSlack) __builtin_trap();
         heap.reset();
+        fuzz::EndLog();
+    }
+    // Whole, and cut in pieces that fall anywhere in a tag or a text.
+    {
+        pwmt::TParseXMLData reader;
+        fuzz::StartLog();
+        const std::string whole = Flatten(reader, reply, reply.size() + 1);
+        for (size_t piece : {size_t{7}, size_t{4093}})
+            if (Flatten(reader, reply, piece) != whole) __builtin_trap();
         fuzz::EndLog();
     }
     return 0;

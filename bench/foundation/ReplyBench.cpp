@@ -237,10 +237,12 @@ int main(int argc, char** argv) {
                 .write(doc.data(), static_cast<std::streamsize>(doc.size()));
         }
         replyMb[records] = static_cast<double>(fs::file_size(file)) / 1e6;
-        std::vector<Program> programs = {{"ours", {ours}, {}, {}},
-                                         {"plain SAX", {plain, "sax"}, {}, {}},
-                                         {"plain SAX sliced", {plain, "sax-sliced"}, {}, {}},
-                                         {"plain xmlTextReader", {plain, "reader"}, {}, {}}};
+        std::vector<Program> programs = {
+            {"ours", {ours}, {}, {}},
+            {"plain SAX", {plain, "sax"}, {}, {}},
+            {"plain SAX sliced", {plain, "sax-sliced"}, {}, {}},
+            {"plain xmlTextReader", {plain, "reader"}, {}, {}},
+            {"plain SAX into one store", {plain, "sax-store"}, {}, {}}};
         const int n = runs > 0 ? runs : (records >= 100000 ? 3 : 9);
         std::printf("reply of %d records: %.1f MB, %d runs each after a warm-up\n", records,
                     replyMb[records], n);
@@ -302,6 +304,13 @@ int main(int argc, char** argv) {
                          1.2, "the best plain road: " + b.label});
         goals.push_back({"reply read " + k + ", peak / reply bytes",
                          Median(o.peakMb) / replyMb[records], 2.0,
+                         "resident growth while reading"});
+        // The leanest road to a table: SAX into one reserved store.
+        const Program& store = results[records][4];
+        goals.push_back({"reply read " + k + ", CPU / SAX into one store",
+                         Median(o.cpuMs) / Median(store.cpuMs), 1.2, "one store per table"});
+        goals.push_back({"reply read " + k + ", peak / SAX into one store",
+                         Median(o.peakMb) / Median(store.peakMb), 1.3,
                          "resident growth while reading"});
     }
     // Linear: the cost per record at 100k against that at 1k (first reads

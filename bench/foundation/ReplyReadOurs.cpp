@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         for (int r = 0; r < table.Count(); ++r) {
             const pwmt::TDataRecord& record = *table.GetRecord(r);
             for (int f = 0; f < record.Count(); ++f) {
-                const std::string& v = record.GetObject(f)->Value;
+                const std::string_view v = record.GetObject(f)->Value.View();
                 fields += v.empty() ? 0 : 1;
                 bytes += static_cast<long>(v.size());
             }

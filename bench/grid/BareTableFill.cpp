@@ -5,10 +5,13 @@
 //       as our grid does, UTF-8 bytes (one reserved buffer, an end offset per
 //       cell), filled once and painted
 //   grid_fill_bare list REPLY FIELDS ROWS
-//       a list query from the reply's bytes: libxml2's SAX into vectors of
-//       UTF-8 strings (storage reserved), codes to texts by a hash map per
-//       column, a bare QTableView over a minimal model, every column sized by
-//       Qt's own sizing over every row, painted
+//       a list query from the reply's bytes: libxml2's SAX into one store
+//       (one UTF-8 buffer reserved at the reply's size, an offset and a
+//       length per cell), codes to texts by pointing the cell at the
+//       dictionary's text (a hash map per column), a bare QTableView over a
+//       minimal model, columns sized by Qt's default, painted
+//   grid_fill_bare list-every-row REPLY FIELDS ROWS
+//       the same, every column sized by Qt's own sizing over every row
 //   grid_fill_bare request URL BODY FIELDS ROWS
 //       the same after a POST of BODY to URL by libcurl into a buffer reserved
 //       for the reply's length
@@ -29,6 +32,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -96,15 +100,20 @@ private:
     int rows_ = 0;
 };
 
-// The list's records as libxml2's SAX hands them over: per record one string
-// per distinct field, in a flat vector reserved from the first record's size.
+// The list's records as libxml2's SAX hands them over: every text in one
+// store, per record one cell (offset, length) per distinct field, in a flat
+// vector reserved from the first record's size.
 struct ListRows {
+    struct Cell {
+        uint32_t offset = 0, length = 0;
+    };
     std::vector<std::string> fieldNames;              // distinct, in column order
     std::vector<int> fieldOfColumn;                   // -1: no field
     std::unordered_map<std::string, int> fieldIndex;  // by name
     std::vector<const xmlChar*> seenName;             // per place in a record: the interned name
     std::vector<int> seenField;                       // and its field
-    std::vector<std::string> cells;                   // rows x fields
+    std::string store;                                // every text
+    std::vector<Cell> cells;                          // rows x fields
     size_t rows = 0, replyBytes = 0;
     // The reader's state.
     xmlParserCtxtPtr ctxt = nullptr;
@@ -112,11 +121,14 @@ struct ListRows {
     int depth = 0;
     bool inList = false;
     int place = 0, field = -1;
-    std::string text;
+    size_t textFrom = 0;
 
     size_t Width() const { return fieldNames.size(); }
-    const std::string& Cell(size_t row, int f) const {
-        return cells[row * Width() + static_cast<size_t>(f)];
+    std::string_view Text(Cell c) const {
+        return std::string_view(store).substr(c.offset, c.length);
+    }
+    std::string_view At(size_t row, int f) const {
+        return Text(cells[row * Width() + static_cast<size_t>(f)]);
     }
 };
 
@@ -152,20 +164,22 @@ void OnStart(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*, int
             s.seenField[p] = at == s.fieldIndex.end() ? -1 : at->second;
         }
         s.field = s.seenField[p];
-        s.text.clear();
+        s.textFrom = s.store.size();
     }
 }
 
 void OnEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     auto& s = *static_cast<ListRows*>(ctx);
     if (s.depth == 3 && s.inList && s.field >= 0)
-        s.cells[(s.rows - 1) * s.Width() + static_cast<size_t>(s.field)] = s.text;
+        s.cells[(s.rows - 1) * s.Width() + static_cast<size_t>(s.field)] = {
+            static_cast<uint32_t>(s.textFrom), static_cast<uint32_t>(s.store.size() - s.textFrom)};
     --s.depth;
 }
 
 void OnCharacters(void* ctx, const xmlChar* ch, int len) {
     auto& s = *static_cast<ListRows*>(ctx);
-    if (s.depth == 3) s.text.append(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
+    if (s.depth == 3 && s.inList && s.field >= 0)
+        s.store.append(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
 }
 
 bool ReadList(const std::string& reply, ListRows& rows) {
@@ -176,6 +190,7 @@ bool ReadList(const std::string& reply, ListRows& rows) {
     sax.endElementNs = &OnEnd;
     sax.characters = &OnCharacters;
     rows.replyBytes = reply.size();
+    rows.store.reserve(reply.size());
     rows.ctxt = xmlCreatePushParserCtxt(&sax, &rows, nullptr, 0, nullptr);
     if (!rows.ctxt) return false;
     // In slices: libxml2 refuses one look at more than its limit without XML_PARSE_HUGE.
@@ -190,19 +205,27 @@ bool ReadList(const std::string& reply, ListRows& rows) {
     return ok;
 }
 
-// Codes to texts: a hash map per coded field.
+// Codes to texts: a hash map per coded field from the code to the
+// dictionary's text, held once in the store; a cell is pointed at it.
 void Translate(ListRows& rows, const Codes& codes) {
-    std::vector<std::pair<int, std::unordered_map<std::string, std::string>>> maps;
+    std::vector<std::pair<int, std::unordered_map<std::string, ListRows::Cell>>> maps;
+    const auto held = [&rows](const std::string& text) {
+        const ListRows::Cell c{static_cast<uint32_t>(rows.store.size()),
+                               static_cast<uint32_t>(text.size())};
+        rows.store += text;
+        return c;
+    };
     for (int c = 0; c < kCols; ++c) {
         const int f = rows.fieldOfColumn[static_cast<size_t>(c)];
         if (f < 0) continue;
-        std::unordered_map<std::string, std::string> map;
+        std::unordered_map<std::string, ListRows::Cell> map;
         if (c == codes.StatusColumn()) {
             for (size_t i = 0; i < codes.StatusTexts().size(); ++i)
-                map.emplace(std::to_string(i), codes.StatusTexts()[i]);
+                map.emplace(std::to_string(i), held(codes.StatusTexts()[i]));
         } else if (codes.DictionaryOf(c) >= 0) {
             const auto& texts = codes.Texts(static_cast<size_t>(codes.DictionaryOf(c)));
-            for (size_t i = 0; i < texts.size(); ++i) map.emplace(std::to_string(i + 1), texts[i]);
+            for (size_t i = 0; i < texts.size(); ++i)
+                map.emplace(std::to_string(i + 1), held(texts[i]));
         } else {
             continue;
         }
@@ -211,10 +234,12 @@ void Translate(ListRows& rows, const Codes& codes) {
         if (!done) maps.emplace_back(f, std::move(map));
     }
     const size_t width = rows.Width();
+    std::string code;
     for (size_t r = 0; r < rows.rows; ++r)
         for (auto& [f, map] : maps) {
-            std::string& cell = rows.cells[r * width + static_cast<size_t>(f)];
-            const auto at = map.find(cell);
+            ListRows::Cell& cell = rows.cells[r * width + static_cast<size_t>(f)];
+            code.assign(rows.Text(cell));
+            const auto at = map.find(code);
             if (at != map.end()) cell = at->second;
         }
 }
@@ -237,7 +262,7 @@ public:
         if (index.column() == 1) return QString::number(index.row() + 1);
         const int f = rows_->fieldOfColumn[static_cast<size_t>(index.column())];
         if (f < 0) return QString();
-        const std::string& t = rows_->Cell(static_cast<size_t>(index.row()), f);
+        const std::string_view t = rows_->At(static_cast<size_t>(index.row()), f);
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
@@ -327,10 +352,12 @@ bool SameCells(const ListModel& model, Source& source, int rows) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "fill";
-    const bool request = mode == "request", list = mode == "list";
+    const bool request = mode == "request", list = mode == "list" || mode == "list-every-row";
     if ((list && argc != 5) || (request && argc != 6) || (!list && !request && argc != 3)) {
         std::fprintf(
-            stderr, "usage: %s fill ROWS | list REPLY FIELDS ROWS | request URL BODY FIELDS ROWS\n",
+            stderr,
+            "usage: %s fill ROWS | list|list-every-row REPLY FIELDS ROWS | request URL BODY "
+            "FIELDS ROWS\n",
             argv[0]);
         return 2;
     }
@@ -369,11 +396,9 @@ int main(int argc, char** argv) {
     auto* model = new ListModel(Titles());
     model->setParent(view);
     view->setModel(model);
-    // Every row, the same work as the grid; GRID_BENCH_PLAIN_SAMPLED=1 keeps Qt's
-    // default (about 1,000 rows), which cuts wider texts further down.
-    const char* sampled = std::getenv("GRID_BENCH_PLAIN_SAMPLED");
-    if (!sampled || std::string(sampled) != "1")
-        view->horizontalHeader()->setResizeContentsPrecision(-1);
+    // Qt's default looks at about 1,000 rows (wider texts further down are
+    // cut); list-every-row does the grid's work of sizing from every row.
+    if (mode == "list-every-row") view->horizontalHeader()->setResizeContentsPrecision(-1);
     window.show();
     PaintWaiter painted(view->viewport());
     painted.Wait();

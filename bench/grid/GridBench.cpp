@@ -7,9 +7,10 @@
 // - a list query of 10,000, 100,000 and 300,000 rows from the reply's bytes
 //   (read, codes translated, the grid filled by its titles, every column
 //   sized over every row, painted) against the plain road: libxml2's SAX
-//   into vectors of UTF-8 strings with reserved storage, codes by a hash map,
-//   a bare QTableView over a minimal model sized by Qt's own sizing over
-//   every row, painted;
+//   into one reserved store (an offset and a length per cell), codes by
+//   pointing cells at the dictionary's texts, a bare QTableView over a
+//   minimal model sized by Qt's default, painted; and beside it against the
+//   same road sizing every column over every row, as the grid does;
 // - the whole request of the same lists from a loopback server (this
 //   program's), through our request layer against libcurl into a reserved
 //   buffer followed by the same plain road;
@@ -21,8 +22,6 @@
 // GRID_BENCH_FILL_SIZES those of the fill (default "10000 100000");
 // GRID_BENCH_A11Y=0 leaves out the accessibility figures;
 // GRID_BENCH_VERBOSE=1 shows what the measured programs print on stderr.
-// GRID_BENCH_PLAIN_SAMPLED=1 lets the plain road size its columns by Qt's default
-// sample of rows instead of every row (less work than the grid does).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,13 +246,14 @@ int main(int argc, char** argv) {
         using Args = std::vector<std::string>;
         const Args sides[] = {{ours, "list", replyFile, n},
                               {bare, "list", replyFile, fieldsFile, n},
+                              {bare, "list-every-row", replyFile, fieldsFile, n},
                               {ours, "request", url, n},
                               {bare, "request", url, bodyFile, fieldsFile, n}};
         // Warm-up: the reply file in the page cache, fonts, the display.
         Measure(sides[0]);
         Measure(sides[1]);
-        std::vector<double> v[4];
-        const int count = requested ? 4 : 2;
+        std::vector<double> v[5];
+        const int count = requested ? 5 : 3;
         for (int i = 0; i < runs; ++i)
             for (int k = 0; k < count; ++k) {
                 // A different side first in every run.
@@ -268,15 +268,18 @@ int main(int argc, char** argv) {
                     static_cast<double>(served->size()) / 1e6);
         Goal("list query (reply bytes -> codes -> grid -> every column sized -> painted)", rows,
              Median(v[0]), Median(v[1]), static_cast<int>(v[0].size()), load);
+        if (!v[2].empty())
+            Goal("list query, the plain road sizing every row as the grid does", rows, Median(v[0]),
+                 Median(v[2]), static_cast<int>(v[0].size()), load);
         if (!requested)
             std::printf(
                 "grid: whole request %d rows: not measured, the reply (%.1f MB) is past "
                 "the program's cap of %.0f MB and is refused\n",
                 rows, static_cast<double>(served->size()) / 1e6,
                 static_cast<double>(pwmt::TransferLimits{}.MaxReplyBytes) / (1 << 20));
-        if (!v[2].empty() && !v[3].empty())
+        if (!v[3].empty() && !v[4].empty())
             Goal("whole request (loopback transfer + the list query; plain: curl, reserved)", rows,
-                 Median(v[2]), Median(v[3]), static_cast<int>(v[2].size()), load);
+                 Median(v[3]), Median(v[4]), static_cast<int>(v[3].size()), load);
         std::filesystem::remove(replyFile);
     }
     std::filesystem::remove_all(folder);

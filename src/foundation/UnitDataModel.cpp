@@ -2,8 +2,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <ostream>
 #include <stdexcept>
 
 namespace pwmt {
@@ -64,7 +66,106 @@ void FieldNames::RebuildIndex() {
     }
 }
 
+namespace {
+// The store's blocks grow to this size; a longer text gets a block of its own.
+constexpr size_t kLargestTextBlock = size_t{4} << 20;
+constexpr size_t kLargestValueBlock = size_t{64} << 10;  // values
+}  // namespace
+
+HeldText TableStore::AddText(std::string_view text) {
+    if (text.empty()) return {};
+    const size_t need = CellText::HeldSize(text.size());
+    if (need > textRoom_) {
+        const size_t block = std::max(need, nextTextBlock_);
+        nextTextBlock_ = std::min(nextTextBlock_ * 2, kLargestTextBlock);
+        texts_.push_back(std::make_unique_for_overwrite<char[]>(block));
+        textAt_ = texts_.back().get();
+        textRoom_ = block;
+        bytes_ += block;
+    }
+    const HeldText held = CellText::WriteHeld(textAt_, text);
+    textAt_ += need;
+    textRoom_ -= need;
+    return held;
+}
+
+TFieldValue* TableStore::AddValues(size_t n) {
+    if (n > valueRoom_) {
+        const size_t block = std::max(n, nextValueBlock_);
+        nextValueBlock_ = std::min(nextValueBlock_ * 2, kLargestValueBlock);
+        values_.push_back(std::make_unique<TFieldValue[]>(block));
+        valueAt_ = values_.back().get();
+        valueRoom_ = block;
+        bytes_ += block * sizeof(TFieldValue);
+    }
+    TFieldValue* at = valueAt_;
+    valueAt_ += n;
+    valueRoom_ -= n;
+    return at;
+}
+
 }  // namespace detail
+
+HeldText CellText::WriteHeld(char* to, std::string_view text) {
+    char* at = to;
+    size_t n = text.size();
+    for (; n >= 0x80; n >>= 7) *at++ = static_cast<char>(0x80 | (n & 0x7F));
+    *at++ = static_cast<char>(n);
+    std::memcpy(at, text.data(), text.size());
+    return {to};
+}
+
+void CellText::Own(std::string_view text) {
+    if (text.empty()) return;
+    char* block = new char[HeldSize(text.size())];
+    WriteHeld(block, text);
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    if (address & kOwned) {  // not on this machine; kept sound anyway
+        delete[] block;
+        throw std::runtime_error("CellText: an address with its top bit set");
+    }
+    p_ = address | kOwned;
+}
+
+std::ostream& operator<<(std::ostream& out, const CellText& text) { return out << text.View(); }
+
+TDataRecord& TDataRecord::operator=(TDataRecord&& other) noexcept {
+    if (this == &other) return *this;
+    names_ = std::move(other.names_);
+    ids_ = std::move(other.ids_);
+    idBytes_ = std::exchange(other.idBytes_, 0);
+    const bool own = other.values_ != nullptr && other.values_ == other.own_.data();
+    own_ = std::move(other.own_);
+    values_ = own ? own_.data() : other.values_;
+    count_ = std::exchange(other.count_, 0);
+    other.values_ = nullptr;
+    other.own_.clear();
+    store_ = std::move(other.store_);
+    return *this;
+}
+
+void TDataRecord::Reserve(int n) {
+    if (n <= 0) return;
+    OwnValues();
+    own_.reserve(static_cast<size_t>(n));
+    values_ = own_.data();
+}
+
+void TDataRecord::OwnValues() {
+    if (values_ == own_.data() && (count_ > 0 || own_.capacity() > 0)) return;
+    std::vector<TFieldValue> own;
+    own.reserve(static_cast<size_t>(count_) + 1);
+    // The store's values belong to this record alone: they move, and texts
+    // they point at stay alive with the store the record keeps.
+    for (int i = 0; i < count_; ++i) own.push_back(std::move(values_[i]));
+    own_ = std::move(own);
+    values_ = own_.data();
+}
+
+void TDataRecord::KeepAlive(const std::shared_ptr<const void>& owner) {
+    if (!store_) store_ = std::make_shared<detail::TableStore>();
+    store_->Keep(owner);
+}
 
 void TDataRecord::CheckIndex(int index) const {
     if (index < 0 || index >= Count())
@@ -72,7 +173,7 @@ void TDataRecord::CheckIndex(int index) const {
 }
 
 int TDataRecord::Find(std::string_view trimmedName, bool last) const {
-    if (values_.empty()) return -1;
+    if (count_ == 0) return -1;
     int best = -1;
     names_->ForEachMatch(trimmedName, [&](int id) {
         int at = -1;
@@ -127,14 +228,17 @@ void TDataRecord::Append(std::string_view name, TFieldValue value) {
         OwnNames();
     }
     names_->Add(std::string(name));
-    values_.push_back(std::move(value));
+    OwnValues();
+    own_.push_back(std::move(value));
+    values_ = own_.data();
+    ++count_;
 }
 
 void TDataRecord::SetItem(std::unique_ptr<TFieldValue> object, const std::string& name) {
     TFieldValue value = object ? std::move(*object) : TFieldValue();
     const int at = Find(TrimmedView(name), false);
     if (at >= 0) {
-        values_[static_cast<size_t>(at)] = std::move(value);
+        values_[at] = std::move(value);
     } else {
         Append(name, std::move(value));
     }
@@ -143,9 +247,9 @@ void TDataRecord::SetItem(std::unique_ptr<TFieldValue> object, const std::string
 std::string TDataRecord::GetValue(const std::string& fieldName) const {
     const int at = Find(TrimmedView(fieldName), true);
     if (at < 0) return "";
-    const std::string& v = values_[static_cast<size_t>(at)].Value;
+    const std::string_view v = values_[at].Value.View();
     if (SameTextAscii(v, "NULL")) return "";
-    return v;
+    return std::string(v);
 }
 
 void TDataRecord::SetValue(const std::string& fieldName, const std::string& text) {
@@ -154,6 +258,7 @@ void TDataRecord::SetValue(const std::string& fieldName, const std::string& text
 
 void TableRecordBuilder::BeginTable() {
     names_ = std::make_shared<detail::FieldNames>();
+    store_ = std::make_shared<detail::TableStore>();
     group_.clear();
     seen_.clear();
     place_.clear();
@@ -164,9 +269,9 @@ void TableRecordBuilder::BeginTable() {
 
 void TableRecordBuilder::BeginRecord(int expected) {
     if (!names_) BeginTable();
-    record_ = std::make_unique<TDataRecord>();
-    record_->names_ = names_;
-    record_->Reserve(expected >= 0 ? expected : width_);
+    building_ = true;
+    values_.clear();
+    values_.reserve(static_cast<size_t>(expected >= 0 ? expected : width_));
     ids_.clear();
     if (++serial_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0u);
@@ -227,25 +332,30 @@ int TableRecordBuilder::NameId(std::string_view name, const void* key) {
 void TableRecordBuilder::Set(std::string_view name, std::string_view value, const void* key) {
     const int id = NameId(name, key);
     const auto group = static_cast<size_t>(group_[static_cast<size_t>(id)]);
-    value = TDataRecord::TrimmedView(value);
-    auto& values = record_->values_;
+    const HeldText text = store_->AddText(TDataRecord::TrimmedView(value));
     if (seen_[group] == serial_) {
         // The same name again, in any letter case: it keeps its place and takes the later value.
-        values[static_cast<size_t>(place_[group])].Value.assign(value);
+        values_[static_cast<size_t>(place_[group])] = text;
         return;
     }
     seen_[group] = serial_;
-    place_[group] = static_cast<int>(values.size());
+    place_[group] = static_cast<int>(values_.size());
     ids_.push_back(static_cast<uint32_t>(id));
-    values.emplace_back(std::string(value));
+    values_.push_back(text);
 }
 
 std::unique_ptr<TDataRecord> TableRecordBuilder::TakeRecord() {
-    std::unique_ptr<TDataRecord> record = std::move(record_);
-    if (!record) return nullptr;
+    if (!building_) return nullptr;
+    building_ = false;
     const size_t n = ids_.size();
     width_ = static_cast<int>(n);
     if (n == 0) return nullptr;
+    auto record = std::make_unique<TDataRecord>();
+    record->names_ = names_;
+    record->store_ = store_;
+    record->values_ = store_->AddValues(n);
+    record->count_ = static_cast<int>(n);
+    for (size_t i = 0; i < n; ++i) record->values_[i].Value.PointAt(values_[i]);
     bool inOrder = true;
     for (size_t i = 0; i < n && inOrder; ++i) inOrder = ids_[i] == i;
     if (inOrder) return record;
@@ -303,14 +413,18 @@ std::unique_ptr<TDataRecord> CloneRecord(const TDataRecord& record) {
     // lookup of its name gives.
     copy->names_ = record.names_;
     if (record.idBytes_ != 0) {
-        const size_t bytes = record.values_.size() * record.idBytes_;
+        const size_t bytes = static_cast<size_t>(record.count_) * record.idBytes_;
         copy->ids_ = std::make_unique<uint8_t[]>(bytes);
         std::copy(record.ids_.get(), record.ids_.get() + bytes, copy->ids_.get());
         copy->idBytes_ = record.idBytes_;
     }
-    copy->values_.reserve(record.values_.size());
-    for (const TFieldValue& v : record.values_)
-        copy->values_.emplace_back(SameTextAscii(v.Value, "NULL") ? std::string() : v.Value);
+    copy->own_.reserve(static_cast<size_t>(record.count_));
+    for (int i = 0; i < record.count_; ++i) {
+        const std::string_view v = record.values_[i].Value.View();
+        copy->own_.emplace_back(SameTextAscii(v, "NULL") ? std::string_view() : v);
+    }
+    copy->values_ = copy->own_.data();
+    copy->count_ = record.count_;
     return copy;
 }
 

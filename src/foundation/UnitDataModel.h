@@ -3,8 +3,10 @@
 // record holds named field values. Every list owns what it holds and keeps
 // insertion order; names may repeat. A record read from a reply holds only
 // its values: the field names are held once for its table.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,13 +17,109 @@
 
 namespace pwmt {
 
-// A plain value: no virtual destructor, so a record holds its values in one
-// array of strings rather than one heap block per field.
+// A text held in a store, where values may point at it: its length (a
+// variable-length number, one byte below 128) and then its bytes.
+struct HeldText {
+    const char* at = nullptr;  // nullptr: the empty text
+    std::string_view View() const noexcept {
+        if (!at) return {};
+        const auto* p = reinterpret_cast<const unsigned char*>(at);
+        size_t n = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char c = *p++;
+            n |= static_cast<size_t>(c & 0x7F) << shift;
+            if (c < 0x80) break;
+        }
+        return {reinterpret_cast<const char*>(p), n};
+    }
+};
+
+// The text of a value, in one pointer: it points at a text held for it
+// elsewhere (in its table's store, or in texts the store keeps alive), or
+// holds its own (marked in the pointer's top bit, never set in a user-space
+// address on the machines this runs on). A copy always holds its own, so it
+// never outlives what it points at.
+class CellText {
+public:
+    CellText() noexcept = default;
+    CellText(std::string_view text) { Own(text); }
+    CellText(const std::string& text) : CellText(std::string_view(text)) {}
+    CellText(const char* text) : CellText(std::string_view(text)) {}
+    CellText(const CellText& other) : CellText(other.View()) {}
+    CellText(CellText&& other) noexcept : p_(std::exchange(other.p_, 0)) {}
+    CellText& operator=(const CellText& other) {
+        if (this != &other) Assign(other.View());
+        return *this;
+    }
+    CellText& operator=(CellText&& other) noexcept {
+        if (this != &other) {
+            Release();
+            p_ = std::exchange(other.p_, 0);
+        }
+        return *this;
+    }
+    CellText& operator=(std::string_view text) {
+        Assign(text);
+        return *this;
+    }
+    CellText& operator=(const std::string& text) { return *this = std::string_view(text); }
+    CellText& operator=(const char* text) { return *this = std::string_view(text); }
+    ~CellText() { Release(); }
+
+    void assign(std::string_view text) { Assign(text); }
+    // Points at a text held elsewhere that outlives this value (kept by the
+    // value's store).
+    void PointAt(HeldText text) noexcept {
+        Release();
+        p_ = reinterpret_cast<std::uintptr_t>(text.at);
+    }
+    std::string_view View() const noexcept {
+        return HeldText{reinterpret_cast<const char*>(p_ & ~kOwned)}.View();
+    }
+    // Whether the value holds its own text; if not, the text it points at.
+    bool Owned() const noexcept { return (p_ & kOwned) != 0; }
+    HeldText Held() const noexcept {
+        return Owned() ? HeldText{} : HeldText{reinterpret_cast<const char*>(p_)};
+    }
+    const char* data() const noexcept { return View().data(); }
+    size_t size() const noexcept { return View().size(); }
+    bool empty() const noexcept { return p_ == 0 || View().empty(); }
+    std::string str() const { return std::string(View()); }
+    operator std::string_view() const noexcept { return View(); }
+    operator std::string() const { return str(); }
+    friend bool operator==(const CellText& a, std::string_view b) noexcept { return a.View() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const CellText& text);
+
+    // Bytes a held text of n bytes takes; writes one at `to`.
+    static size_t HeldSize(size_t n) {
+        size_t bytes = n + 1;
+        for (; n >= 0x80; n >>= 7) ++bytes;
+        return bytes;
+    }
+    static HeldText WriteHeld(char* to, std::string_view text);
+
+private:
+    static constexpr std::uintptr_t kOwned = std::uintptr_t{1} << (sizeof(void*) * 8 - 1);
+    void Own(std::string_view text);
+    void Assign(std::string_view text) {
+        CellText copy(text);  // the text may be this value's own
+        *this = std::move(copy);
+    }
+    void Release() noexcept {
+        if (p_ & kOwned) delete[] reinterpret_cast<char*>(p_ & ~kOwned);
+        p_ = 0;
+    }
+
+    std::uintptr_t p_ = 0;
+};
+
+// A plain value: no virtual destructor, so a table holds its values in a few
+// large arrays rather than one heap block per field.
 class TStringObject {
 public:
     TStringObject() = default;
-    explicit TStringObject(std::string value) : Value(std::move(value)) {}
-    std::string Value;
+    explicit TStringObject(std::string_view value) : Value(value) {}
+    CellText Value;
 };
 
 class TFieldValue final : public TStringObject {
@@ -77,6 +175,41 @@ private:
 
     std::deque<std::string> names_;  // a deque: names stay where they are as more come
     std::vector<Slot> index_;        // empty while there are few names
+};
+
+// What the records of one table read from a reply hold: every value's text
+// in one growing store and every record's values side by side, in blocks
+// that never move once written, so that records are views into them. Texts
+// the values were pointed at later (a dictionary's) are kept alive here.
+class TableStore {
+public:
+    TableStore() = default;
+    TableStore(const TableStore&) = delete;
+    TableStore& operator=(const TableStore&) = delete;
+    // A copy of the text, held as long as the store.
+    HeldText AddText(std::string_view text);
+    // Room for n values side by side.
+    TFieldValue* AddValues(size_t n);
+    void Keep(const std::shared_ptr<const void>& owner) {
+        if (!kept_.empty() && kept_.back() == owner) return;
+        for (const auto& k : kept_)
+            if (k == owner) return;
+        kept_.push_back(owner);
+    }
+    // Bytes the store has taken.
+    std::uint64_t Bytes() const { return bytes_; }
+
+private:
+    std::vector<std::unique_ptr<char[]>> texts_;
+    char* textAt_ = nullptr;
+    size_t textRoom_ = 0;
+    size_t nextTextBlock_ = 4096;
+    std::vector<std::unique_ptr<TFieldValue[]>> values_;
+    TFieldValue* valueAt_ = nullptr;
+    size_t valueRoom_ = 0;
+    size_t nextValueBlock_ = 256;
+    std::vector<std::shared_ptr<const void>> kept_;
+    std::uint64_t bytes_ = 0;
 };
 
 }  // namespace detail
@@ -220,14 +353,12 @@ public:
     TDataRecord() = default;
     TDataRecord(const TDataRecord&) = delete;
     TDataRecord& operator=(const TDataRecord&) = delete;
-    TDataRecord(TDataRecord&&) noexcept = default;
-    TDataRecord& operator=(TDataRecord&&) noexcept = default;
+    TDataRecord(TDataRecord&& other) noexcept { *this = std::move(other); }
+    TDataRecord& operator=(TDataRecord&& other) noexcept;
     ~TDataRecord() = default;
 
-    int Count() const { return static_cast<int>(values_.size()); }
-    void Reserve(int n) {
-        if (n > 0) values_.reserve(static_cast<size_t>(n));
-    }
+    int Count() const { return count_; }
+    void Reserve(int n);
     const std::string& GetName(int index) const {
         CheckIndex(index);
         return names_->At(IdAt(index));
@@ -235,7 +366,7 @@ public:
     // The value of the field at an index. Valid until a field is appended.
     TFieldValue* GetObject(int index) const {
         CheckIndex(index);
-        return const_cast<TFieldValue*>(&values_[static_cast<size_t>(index)]);
+        return values_ + index;
     }
     // The value of the last field whose name matches (trimmed, case-insensitive).
     TFieldValue* FindByName(const std::string& name) const {
@@ -254,6 +385,12 @@ public:
     void AppendNewField(const std::string& fieldName, std::string_view text) {
         Append(fieldName, TFieldValue(Trim(text)));
     }
+    // Keeps texts alive as long as the record: values may then be pointed at
+    // them (CellText::PointAt) instead of holding copies.
+    void KeepAlive(const std::shared_ptr<const void>& owner);
+    // What the texts its values point at live in (nothing for a record built
+    // by hand): whoever keeps it may point at them too.
+    std::shared_ptr<const void> Store() const { return store_; }
 
 private:
     friend class TableRecordBuilder;
@@ -283,6 +420,9 @@ private:
     // Gives the record names of its own before it adds one: shared names
     // are never changed once their table is handed out.
     void OwnNames();
+    // Moves the values out of the table's store into the record's own array,
+    // so that one more can follow them.
+    void OwnValues();
 
     std::shared_ptr<detail::FieldNames> names_;
     // Field i is name id i, or (idBytes_ 1, 2 or 4) the id held in ids_ at i
@@ -290,7 +430,11 @@ private:
     // by a copy: a record that appends a field takes names of its own.
     std::unique_ptr<uint8_t[]> ids_;
     uint8_t idBytes_ = 0;
-    std::vector<TFieldValue> values_;
+    // The values: in the table's store (a record read from a reply) or in own_.
+    TFieldValue* values_ = nullptr;
+    int count_ = 0;
+    std::vector<TFieldValue> own_;
+    std::shared_ptr<detail::TableStore> store_;  // what values_ and their texts live in
 };
 
 // Builds the records of one table as a reader meets them: one FieldNames for
@@ -298,7 +442,7 @@ private:
 // table's names in order, their ids). Set follows SetValue's rules.
 class TableRecordBuilder {
 public:
-    // A new table: names start afresh.
+    // A new table: names and store start afresh.
     void BeginTable();
     // expected: how many fields are coming (room is made for that many).
     void BeginRecord(int expected = -1);
@@ -307,6 +451,8 @@ public:
     void Set(std::string_view name, std::string_view value, const void* key = nullptr);
     // The record, or nothing when no field was set.
     std::unique_ptr<TDataRecord> TakeRecord();
+    // Bytes the current table's store has taken.
+    std::uint64_t StoreBytes() const { return store_ ? store_->Bytes() : 0; }
 
 private:
     // Past this width a record in an order of its own gets names of its own.
@@ -314,6 +460,7 @@ private:
     int NameId(std::string_view name, const void* key);
 
     std::shared_ptr<detail::FieldNames> names_;
+    std::shared_ptr<detail::TableStore> store_;
     std::vector<int> group_;      // per name id: the first id of the same name in any case
     std::vector<uint32_t> seen_;  // per group: the record that last set it
     std::vector<int> place_;      // per group: its field's place in that record
@@ -325,8 +472,9 @@ private:
     size_t KeySlotOf(const void* key) const;
     std::vector<KeySlot> keys_;  // open hash: key -> name id
     size_t keyCount_ = 0;
-    std::unique_ptr<TDataRecord> record_;
-    std::vector<uint32_t> ids_;  // of the record being built
+    std::vector<HeldText> values_;  // of the record being built, in the store
+    std::vector<uint32_t> ids_;     // of the record being built
+    bool building_ = false;
     uint32_t serial_ = 0;
     int width_ = 0;
 };
@@ -342,7 +490,7 @@ public:
     // field order. fn may change values, not add or remove fields.
     template <class F>
     void ForEach(TDataRecord& record, F&& fn) {
-        if (record.values_.empty()) return;
+        if (record.count_ == 0) return;
         const detail::FieldNames* names = record.names_.get();
         if (names != names_ || names->Size() != size_) Learn(*names);
         if (ids_.empty()) return;
@@ -351,7 +499,7 @@ public:
             // Field i is name i: the places are the ids (ascending).
             for (int id : ids_) {
                 if (id >= count) break;
-                fn(record.values_[static_cast<size_t>(id)]);
+                fn(record.values_[id]);
             }
             return;
         }
@@ -359,7 +507,7 @@ public:
             const int id = record.IdAt(i);
             for (int wanted : ids_)
                 if (wanted == id) {
-                    fn(record.values_[static_cast<size_t>(i)]);
+                    fn(record.values_[i]);
                     break;
                 }
         }
@@ -368,7 +516,7 @@ public:
     // The place of the last field of the record with the name (the field
     // GetValue reads), or -1 when it has none.
     int LastIn(const TDataRecord& record) {
-        if (record.values_.empty()) return -1;
+        if (record.count_ == 0) return -1;
         const detail::FieldNames* names = record.names_.get();
         if (names != names_ || names->Size() != size_) Learn(*names);
         if (ids_.empty()) return -1;
@@ -384,6 +532,28 @@ public:
                 if (wanted == id) return i;
         }
         return -1;
+    }
+
+    // For reading many names of one record: the place of the last field of
+    // each name id, filled in one pass over the record; false (and nothing
+    // filled) when its fields are its table's names in order, where LastIn
+    // needs no help.
+    static bool LastPlaces(const TDataRecord& record, std::vector<int>& placeOfId) {
+        if (record.idBytes_ == 0 || !record.names_) return false;
+        placeOfId.assign(static_cast<size_t>(record.names_->Size()), -1);
+        for (int i = 0; i < record.Count(); ++i) placeOfId[static_cast<size_t>(record.IdAt(i))] = i;
+        return true;
+    }
+    // LastIn with the places LastPlaces filled for this record (or nullptr).
+    int LastIn(const TDataRecord& record, const std::vector<int>* placeOfId) {
+        if (!placeOfId) return LastIn(record);
+        const detail::FieldNames* names = record.names_.get();
+        if (names != names_ || names->Size() != size_) Learn(*names);
+        int best = -1;
+        for (int id : ids_)
+            if (static_cast<size_t>(id) < placeOfId->size())
+                best = std::max(best, (*placeOfId)[static_cast<size_t>(id)]);
+        return best;
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -124,6 +125,8 @@ public:
         return true;
     }
 
+    std::uint64_t Bytes() const { return slots_.capacity() * sizeof(const void*); }
+
 private:
     size_t SlotOf(const void* p) const {
         const uint64_t mixed =
@@ -151,7 +154,8 @@ private:
 // records never exists as a whole document in memory.
 //
 // Text nodes that hold only white space, comments and processing instructions
-// are not counted as child nodes.
+// are not counted as child nodes. A comment or instruction inside a text is
+// dropped and the text runs on: "张<!-- x -->三" reads 张三, never a part of it.
 struct Node {
     const char* name = nullptr;  // element name (interned by the parser); null for text
     int parent = -1, firstChild = -1, lastChild = -1, next = -1;
@@ -199,8 +203,6 @@ public:
                                std::to_string(B::kMaxTextChars) + " characters");
         }
     }
-    // A comment or processing instruction ends a text node.
-    void Break() { FlushText(); }
 
     const Node& At(int id) const { return nodes_[static_cast<size_t>(id)]; }
     std::string_view Text(const Node& n) const {
@@ -344,13 +346,11 @@ std::unique_ptr<TDataRecord> ReadRecordNested(const Subtree& t, TableRecordBuild
 }
 
 // What a record costs in memory, near enough: its entry in the table, the
-// record, its array of values and each value's own block.
+// record, and its values and their texts in the table's store.
 std::uint64_t RecordBytes(const TDataRecord& record) {
-    std::uint64_t bytes = 128;
-    for (int i = 0; i < record.Count(); ++i) {
-        const size_t n = record.GetObject(i)->Value.size();
-        bytes += 32 + (n > 15 ? ((n + 24) & ~size_t{15}) : 0);
-    }
+    std::uint64_t bytes = 48 + sizeof(TDataRecord) + 16;
+    for (int i = 0; i < record.Count(); ++i)
+        bytes += sizeof(TFieldValue) + record.GetObject(i)->Value.size();
     return bytes;
 }
 
@@ -403,7 +403,13 @@ public:
     Reader& operator=(const Reader&) = delete;
 
     const std::string& Start() const { return start_; }
-    std::uint64_t ModelBytes() const { return modelBytes_; }
+    std::uint64_t HeldBytes() const {
+        std::uint64_t bytes = modelBytes_ + tree_.Bytes() + utf8_.capacity() + head_.capacity() +
+                              start_.capacity() + names_.Bytes();
+        if (ctxt_ && ctxt_->input && ctxt_->input->base && ctxt_->input->end)
+            bytes += static_cast<std::uint64_t>(ctxt_->input->end - ctxt_->input->base);
+        return bytes;
+    }
 
     void Feed(std::string_view bytes) {
         if (start_.size() < kLoggedStart)
@@ -578,6 +584,7 @@ private:
         const char* name = reinterpret_cast<const char*>(localname);
         ++r.depth_;
         Guarded(r, [&] {
+            r.CheckStartTagRead();
             if (namespaceCount + attributeCount + defaultedCount > B::kMaxAttributes)
                 throw XmlError("Element \"" + Clip(name, 64) + "\" has more than " +
                                std::to_string(B::kMaxAttributes) + " attributes");
@@ -612,6 +619,24 @@ private:
         });
     }
 
+    // A start tag the parser had whole in one piece is held to the bound a
+    // tag still arriving is held to, so that how the transfer cut the reply
+    // never decides. The parser is at the tag's ">" (or "/>") now; its "<" is
+    // the last one before, as a start tag holds no other.
+    void CheckStartTagRead() const {
+        const xmlParserInputPtr in = ctxt_->input;
+        if (!in || !in->cur || !in->base) return;
+        const xmlChar* end = in->cur;
+        if (end < in->end && *end == '/') ++end;  // "/>": the "/" belongs to the tag
+        const xmlChar* floor =
+            end - in->base > B::kMaxStartTagBytes ? end - B::kMaxStartTagBytes : in->base;
+        for (const xmlChar* p = end; p > floor;)
+            if (*--p == '<') return;
+        if (floor != in->base)
+            throw XmlError("A start tag of the reply is longer than " +
+                           std::to_string(B::kMaxStartTagBytes) + " bytes");
+    }
+
     static void OnEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
         Reader& r = Self(ctx);
         if (r.depth_ >= 2) {
@@ -630,20 +655,13 @@ private:
     }
     static void OnComment(void* ctx, const xmlChar*) {
         Reader& r = Self(ctx);
-        if (r.depth_ >= 2)
-            Guarded(r, [&] {
-                r.tree_.Break();
-                r.CheckMemory();
-            });
+        if (r.depth_ >= 2) Guarded(r, [&] { r.CheckMemory(); });
     }
     static void OnPI(void* ctx, const xmlChar* target, const xmlChar*) {
         Reader& r = Self(ctx);
         Guarded(r, [&] {
             r.CountName(target);
-            if (r.depth_ >= 2) {
-                r.tree_.Break();
-                r.CheckMemory();
-            }
+            if (r.depth_ >= 2) r.CheckMemory();
         });
     }
     static void OnDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -785,12 +803,29 @@ void LogQuietly(const std::exception& e, const std::string& errorText) {
     }
 }
 
-void GiveMemoryBack() { ::malloc_trim(0); }
+std::atomic<std::uint64_t> givenBack{0};
 
 }  // namespace
 
 TParseXMLData::TParseXMLData() = default;
-TParseXMLData::~TParseXMLData() = default;
+TParseXMLData::~TParseXMLData() { Abandon(); }
+
+void TParseXMLData::InitLibrary() { xmlInitParser(); }
+
+void TParseXMLData::Abandon() {
+    if (!reader_) return;
+    const std::uint64_t held = reader_->HeldBytes();
+    reader_.reset();
+    // A reply's records are many small blocks the allocator would keep.
+    if (held >= kGiveBackFrom) {
+        ::malloc_trim(0);
+        givenBack += held;
+    }
+}
+
+std::uint64_t TParseXMLData::HeldBytes() const { return reader_ ? reader_->HeldBytes() : 0; }
+
+std::uint64_t TParseXMLData::BytesGivenBack() { return givenBack.load(); }
 
 std::unique_ptr<TDataTableList> TParseXMLData::ParseXML(std::string_view stream) {
     return Parse(stream, false);
@@ -806,7 +841,10 @@ std::unique_ptr<TDataTableList> TParseXMLData::Parse(std::string_view stream, bo
     return End();
 }
 
-void TParseXMLData::Begin(bool nested) { reader_ = std::make_unique<Reader>(nested); }
+void TParseXMLData::Begin(bool nested) {
+    Abandon();
+    reader_ = std::make_unique<Reader>(nested);
+}
 
 void TParseXMLData::Feed(std::string_view bytes) {
     if (!reader_) throw std::logic_error("TParseXMLData::Feed before Begin");
@@ -830,9 +868,7 @@ std::unique_ptr<TDataTableList> TParseXMLData::End() {
 
 void TParseXMLData::Fail(const std::exception& e) {
     const std::string start = ReplyStart(reader_->Start());
-    const bool heavy = reader_->ModelBytes() >= kGiveBackFrom;
-    reader_.reset();
-    if (heavy) GiveMemoryBack();
+    Abandon();
     if (const auto* result = dynamic_cast<const EResultXMLException*>(&e)) {
         std::string text;
         try {

@@ -23,10 +23,12 @@ struct ReplyBudget {
     // Attributes (namespace declarations included) of one start tag; the
     // reader uses none.
     static constexpr int kMaxAttributes = 256;
-    // Bytes of one start tag still waiting for its end.
+    // Bytes of one start tag, up to its ">": whether it came in one piece or
+    // is still waiting for its end.
     static constexpr int kMaxStartTagBytes = 16 * 1024;
-    // Characters (UTF-16 units, as a cell counts them) of one field's value,
-    // and of one text as it arrives (blanks around a full value included).
+    // Length of one field's value, and of one text as it arrives (blanks
+    // around a full value included), counted in UTF-16 units as a cell
+    // counts them, not in characters: a character beyond U+FFFF counts two.
     static constexpr int kMaxFieldChars = 32767;
     static constexpr int kMaxTextChars = 65536;
     // The reply model (and the record being read) may take this many bytes
@@ -59,6 +61,21 @@ public:
     void Begin(bool nested);
     void Feed(std::string_view bytes);
     std::unique_ptr<TDataTableList> End();
+
+    // Drops the reply being read, if any, and what was built of it; memory a
+    // large one took goes back to the system. Every end that hands out no
+    // list comes here: a refusal, a new Begin, the reader's destruction, a
+    // transfer that stopped (over its cap, cut, stalled).
+    void Abandon();
+    // Bytes the reader holds for the reply being read (its records, the record
+    // being read, the parser's buffers); 0 when it reads none.
+    std::uint64_t HeldBytes() const;
+    // Bytes of dropped replies given back to the system so far, by every reader.
+    static std::uint64_t BytesGivenBack();
+
+    // libxml2 sets itself up lazily, which is not safe while two threads read
+    // replies: the program calls this once at start, before any thread.
+    static void InitLibrary();
 
 private:
     class Reader;

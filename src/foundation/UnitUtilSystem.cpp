@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -64,6 +65,11 @@ public:
         const size_t n = from.size();
         texts_.reserve(n);
         for (const std::string& t : to) texts_.push_back(Trim(t));
+        // The to values once more, where values can point at them.
+        auto held = std::make_shared<detail::TableStore>();
+        held_.reserve(n);
+        for (const std::string& t : texts_) held_.push_back(held->AddText(t));
+        keep_ = std::move(held);
         // Per from value (without regard to case): the pairs that carry it, ascending.
         std::unordered_map<std::string_view, std::vector<int>, NoCaseHash, NoCaseEqual> places;
         for (size_t i = 0; i < n; ++i) places[from[i]].push_back(static_cast<int>(i));
@@ -95,6 +101,15 @@ public:
     PairTable& operator=(const PairTable&) = delete;
     PairTable(PairTable&&) = default;
 
+    // Points the value at its end result, held for the record; false when no pair fires.
+    bool Translate(TDataRecord& record, TFieldValue& value) const {
+        const std::string* text = Apply(value.Value);
+        if (!text) return false;
+        record.KeepAlive(keep_);
+        value.Value.PointAt(held_[static_cast<size_t>(text - texts_.data())]);
+        return true;
+    }
+
     // The value's end result, or nullptr when no pair fires for it.
     const std::string* Apply(std::string_view value) const {
         const size_t h = NoCaseHash{}(value);
@@ -112,6 +127,8 @@ private:
         const std::string* result = nullptr;  // nullptr: free
     };
     std::vector<std::string> texts_;  // the to values, trimmed
+    std::vector<HeldText> held_;      // the same, held by keep_
+    std::shared_ptr<const void> keep_;
     std::vector<Slot> slots_;
 };
 }  // namespace
@@ -163,9 +180,8 @@ bool TUtilSystem::ReplaceFieldValues(TDataTable* records, const std::string& fie
     const PairTable pairs(fromValues, toValues);
     FieldsNamed column(fieldName);
     for (int r = 0; r < records->Count(); ++r) {
-        column.ForEach(*records->GetRecord(r), [&](TFieldValue& value) {
-            if (const std::string* text = pairs.Apply(value.Value)) value.Value = *text;
-        });
+        TDataRecord& record = *records->GetRecord(r);
+        column.ForEach(record, [&](TFieldValue& value) { pairs.Translate(record, value); });
     }
     return false;
 }
@@ -188,9 +204,7 @@ void TUtilSystem::ReplaceFieldsValues(TDataTable* records, const std::vector<Fie
     for (int r = 0; r < records->Count(); ++r) {
         TDataRecord& record = *records->GetRecord(r);
         for (Field& f : used)
-            f.column.ForEach(record, [&](TFieldValue& value) {
-                if (const std::string* text = f.pairs.Apply(value.Value)) value.Value = *text;
-            });
+            f.column.ForEach(record, [&](TFieldValue& value) { f.pairs.Translate(record, value); });
     }
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "foundation/UnitDataModel.h"
+#include "foundation/UnitParseXMLData.h"
+#include "foundation/UnitUtilSystem.h"
 
 using namespace pwmt;
 
@@ -264,4 +266,48 @@ TEST(TableRecordBuilder, WideRecordsInTheirOwnOrder) {
         EXPECT_EQ(rec.GetValue("f5"), "five");
         EXPECT_EQ(rec.GetName(kWidth), "NEW");
     }
+}
+
+// Records read from a reply are views into their table's store: changed by
+// hand, translated, moved out or cloned, each keeps its values whole, and
+// nothing a record holds depends on the reply staying alive.
+TEST(TableStore, RecordsOfAReplyKeepTheirValuesWhateverIsDoneToThem) {
+    TParseXMLData reader;
+    std::string inner = "<status>SUCCESS</status>";
+    for (int i = 0; i < 300; ++i)
+        inner += "<A><ID>" + std::to_string(i) + "</ID><SEX>" + std::to_string(i % 2 + 1) +
+                 "</SEX><NAME> 张" + std::string(static_cast<size_t>(i % 40), 'x') + " </NAME></A>";
+    auto reply =
+        reader.ParseXML("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root>" + inner + "</root>");
+    TDataTable* table = reply->FindTable("A");
+    ASSERT_EQ(table->Count(), 300);
+    TUtilSystem::ReplaceFieldValues(table, "SEX", {"1", "2"}, {" 男 ", "女"});
+    table->GetRecord(5)->SetValue("name", "李四");    // in place
+    table->GetRecord(6)->SetValue("REMARK", " 新 ");  // appended: the record takes its own values
+    table->GetRecord(6)->SetValue("ID", "six");
+    auto moved = std::make_unique<TDataRecord>(std::move(*table->GetRecord(7)));
+    EXPECT_EQ(table->GetRecord(7)->Count(), 0);
+    std::vector<std::unique_ptr<TDataRecord>> clones;
+    for (int i = 0; i < table->Count(); ++i) clones.push_back(CloneRecord(*table->GetRecord(i)));
+    const auto expectRecord = [](const TDataRecord& r, int i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.GetValue("SEX"), i % 2 ? "女" : "男");
+        if (i == 5) {
+            EXPECT_EQ(r.GetValue("NAME"), "李四");
+        } else {
+            EXPECT_EQ(r.GetValue("NAME"), "张" + std::string(static_cast<size_t>(i % 40), 'x'));
+        }
+        EXPECT_EQ(r.GetValue("ID"), i == 6 ? "six" : std::to_string(i));
+        EXPECT_EQ(r.GetValue("REMARK"), i == 6 ? "新" : "");
+        EXPECT_EQ(r.Count(), i == 6 ? 4 : 3);
+    };
+    for (int i = 0; i < 300; ++i)
+        if (i != 7) expectRecord(*table->GetRecord(i), i);
+    reply.reset();  // the table, its store and the pairs' texts' other owners are gone
+    expectRecord(*moved, 7);
+    for (int i = 0; i < 300; ++i)
+        if (i != 7) expectRecord(*clones[static_cast<size_t>(i)], i);
+    EXPECT_EQ(moved->GetObject(1)->Value, "女");
+    moved->SetValue("SEX", "未知");
+    EXPECT_EQ(moved->GetValue("sex"), "未知");
 }

@@ -4,6 +4,7 @@
 #include "foundation/Registry.h"
 #include "foundation/UnitCommonExp.h"
 #include "foundation/UnitHttpClient.h"
+#include "foundation/UnitParseXMLData.h"
 #include "foundation/UnitUtilHttp.h"
 #include "support/AgencyTest.h"
 #include "support/FakeAgency.h"
@@ -507,4 +508,51 @@ TEST_F(RequestLayer, LargeUploadsReachTheAgencyWhole) {
     EXPECT_EQ(r.Header("content-length"), std::to_string(r.Body.size()));
     const std::string tail = "&F71=%B9%E3%D6%DD%CA%D0+39";
     EXPECT_EQ(r.Body.substr(r.Body.size() - tail.size()), tail);
+}
+
+// A reply the transfer stops (over its cap, broken off, stalled) after the
+// reader has built many megabytes of records leaves nothing of them held:
+// the memory goes back to the system, and the request fails.
+TEST_F(RequestLayer, ARepliesRecordsAreGivenBackWhenTheTransferStops) {
+    std::vector<XmlElement> rows;
+    for (int i = 0; i < 40000; ++i)
+        rows.push_back({"AC01",
+                        {{"AAC001", std::to_string(100000 + i)},
+                         {"AAC003", "张三李四王五"},
+                         {"AAE013", std::string(60, 'r')}}});
+    const std::string body = XmlDocument("SUCCESS", rows);
+    const size_t most = body.size() * 9 / 10;
+    Reply whole;
+    whole.Body = body;
+    Reply cut = whole;
+    cut.BreakAfter = most;
+    Reply stalled = whole;
+    stalled.StallAfter = most;
+    struct Case {
+        const char* what;
+        Reply reply;
+        std::uint64_t cap;
+    } cases[] = {
+        {"over the cap", whole, most},
+        {"broken off", cut, std::uint64_t{256} << 20},
+        {"stalled", stalled, std::uint64_t{256} << 20},
+    };
+    const TransferLimits old = GetTransferLimits();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransferLimits limits = old;
+        limits.StallTimeoutMs = 500;
+        limits.MaxReplyBytes = c.cap;
+        SetTransferLimits(limits);
+        agency.OnAction("QUERY", c.reply);
+        const std::uint64_t before = TParseXMLData::BytesGivenBack();
+        EXPECT_THROW(TUtilHttp::SendAndParseAction("QUERY", rtNested), EASCException);
+        // The reader had built more than 8 MB of records by then.
+        EXPECT_GT(TParseXMLData::BytesGivenBack() - before, std::uint64_t{8} << 20);
+    }
+    SetTransferLimits(old);
+    // Read whole, the same reply hands its records out.
+    agency.OnAction("QUERY", whole);
+    auto list = TUtilHttp::SendAndParseAction("QUERY", rtNested);
+    EXPECT_EQ(list->FindTable("AC01")->Count(), 40000);
 }

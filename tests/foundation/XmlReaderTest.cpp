@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "foundation/Clock.h"
 #include "foundation/TextUtil.h"
 #include "foundation/UnitCommonExp.h"
@@ -648,4 +651,158 @@ TEST_F(XmlReader, AReplyFedInPiecesReadsAsWhole) {
         SCOPED_TRACE(cut);
         EXPECT_THROW(ReadInPieces(reader, reply.substr(0, cut), false, 1000), EParseXMLException);
     }
+}
+
+// A start tag is held to one bound in bytes (up to its ">"), whether the
+// transfer brought it in one piece or cut it anywhere.
+TEST_F(XmlReader, AStartTagIsBoundTheSameHoweverTheReplyIsCut) {
+    // "<R a=\"" + value + "\"" is 7 bytes besides the value, then ">".
+    const auto reply = [](size_t tagBytes, const char* element) {
+        const std::string tag =
+            std::string("<") + element + " a=\"" + std::string(tagBytes - 7, 'v') + "\">";
+        const std::string inner = std::string(element) == "R"
+                                      ? tag + "<F>ok</F></R><R><F>2</F></R>"
+                                      : "<R>" + tag + "ok</F></R><R><F>2</F></R>";
+        return Doc("<status>SUCCESS</status>" + inner);
+    };
+    struct Case {
+        const char* what;
+        size_t tagBytes;
+        const char* element;
+        bool read;
+    } cases[] = {
+        {"a record's tag of 12 KB", 12 * 1024, "R", true},
+        {"a record's tag of exactly the bound", 16384, "R", true},
+        {"a record's tag one byte past the bound", 16385, "R", false},
+        {"a record's tag of 41 KB", 41 * 1024, "R", false},
+        {"a field's tag of exactly the bound", 16384, "F", true},
+        {"a field's tag of 41 KB", 41 * 1024, "F", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = reply(c.tagBytes, c.element);
+        for (size_t piece : {size_t{1000}, size_t{4096}, size_t{16 * 1024}, size_t{16 * 1024 + 7},
+                             size_t{64 * 1024}, text.size()}) {
+            SCOPED_TRACE(piece);
+            if (c.read) {
+                auto list = ReadInPieces(reader, text, false, piece);
+                ASSERT_EQ(list->FindTable("R")->Count(), 2);
+                EXPECT_EQ(list->FindTable("R")->GetRecord(0)->GetValue("F"), "ok");
+                continue;
+            }
+            try {
+                ReadInPieces(reader, text, false, piece);
+                ADD_FAILURE() << "taken as a success";
+            } catch (const EParseXMLException& e) {
+                EXPECT_EQ(e.Code(), "0021");
+            }
+        }
+    }
+    EXPECT_NE(Log().find("A start tag of the reply is longer than 16384 bytes"), std::string::npos);
+}
+
+// A comment or processing instruction inside a field's text is dropped and
+// the text read whole: never a part of it handed out as the value.
+TEST_F(XmlReader, CommentsAndInstructionsInsideATextKeepItWhole) {
+    struct Case {
+        const char* what;
+        std::string record;
+        const char* field;  // read in both modes
+        std::string value;
+    } cases[] = {
+        {"a comment between two characters", "<A><NAME>张<!-- x -->三</NAME></A>", "NAME", "张三"},
+        {"an instruction inside a number", "<A><ID>110101<?pi x?>199003071234</ID></A>", "ID",
+         "110101199003071234"},
+        {"several of both", "<A><F>a<!--1-->b<?p q?>c<!--2--></F></A>", "F", "abc"},
+        {"blanks on both sides", "<A><F> <!-- c --> 值 <?p?> </F></A>", "F", "值"},
+        {"a comment first", "<A><F><!-- c -->abc</F></A>", "F", "abc"},
+        {"a CDATA part after a comment", "<A><F>x<!-- c --><![CDATA[<y>]]></F></A>", "F", "x<y>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool nested : {false, true}) {
+            const std::string reply = Doc("<status>SUCCESS</status>" + c.record);
+            auto list = nested ? reader.ParseXMLX(reply) : reader.ParseXML(reply);
+            const TDataRecord* r = list->FindTable("A")->GetRecord(0);
+            EXPECT_EQ(r->Count(), 1) << nested;
+            EXPECT_EQ(r->GetValue(c.field), c.value) << nested;
+        }
+    }
+    // The inner elements of a field: each text whole, in both modes.
+    auto list = reader.ParseXMLX(
+        Doc("<status>SUCCESS</status><A><ADDR><P>1<!--c-->2</P><Q>3<?p?>4</Q></ADDR></A>"));
+    EXPECT_EQ(list->FindTable("A")->GetRecord(0)->GetValue("Item_P"), "12");
+    EXPECT_EQ(list->FindTable("A")->GetRecord(0)->GetValue("Item_Q"), "34");
+    list = reader.ParseXML(Doc("<status>SUCCESS</status><A><ADDR><P>1<!--c-->2</P></ADDR></A>"));
+    EXPECT_EQ(list->FindTable("A")->GetRecord(0)->GetValue("ADDR"), "12");
+    // Read whole, a text split by a comment is held to a cell's length.
+    const std::string half(20000, 'x');
+    for (bool nested : {false, true}) {
+        const std::string reply =
+            Doc("<status>SUCCESS</status><A><F>" + half + "<!-- -->" + half + "</F></A>");
+        try {
+            nested ? reader.ParseXMLX(reply) : reader.ParseXML(reply);
+            ADD_FAILURE() << "a field of 40,000 characters read";
+        } catch (const EParseXMLException& e) {
+            EXPECT_EQ(e.Code(), "0021");
+        }
+    }
+}
+
+// A reply that ends without a list leaves nothing behind in the reader: what
+// was built of it is dropped, and memory a large one took given back.
+TEST_F(XmlReader, AReplyThatEndsWithoutAListLeavesNothingHeld) {
+    std::string records;
+    for (int i = 0; i < 40000; ++i)
+        records += "<A><F1>" + std::to_string(i) + "</F1><F2>" + std::string(40, 'n') +
+                   "</F2><F3>张三李四王五</F3></A>";
+    const std::string reply = Doc("<status>SUCCESS</status>" + records);
+    const std::string_view begun = std::string_view(reply).substr(0, reply.size() * 9 / 10);
+    enum class End { Abandoned, BegunAgain, Refused, Destroyed };
+    for (End end : {End::Abandoned, End::BegunAgain, End::Refused, End::Destroyed}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        const std::uint64_t givenBefore = TParseXMLData::BytesGivenBack();
+        auto own = std::make_unique<TParseXMLData>();
+        own->Begin(false);
+        own->Feed(begun);
+        const std::uint64_t held = own->HeldBytes();
+        EXPECT_GT(held, std::uint64_t{8} << 20);  // the records read so far
+        switch (end) {
+            case End::Abandoned: own->Abandon(); break;
+            case End::BegunAgain: own->Begin(true); break;
+            case End::Refused: EXPECT_THROW(own->Feed("<!DOCTYPE x>"), EParseXMLException); break;
+            case End::Destroyed: own.reset(); break;
+        }
+        if (own) {
+            EXPECT_LT(own->HeldBytes(), std::uint64_t{1} << 20);
+        }
+        EXPECT_GT(TParseXMLData::BytesGivenBack() - givenBefore, std::uint64_t{8} << 20);
+    }
+    // A reply read to its end hands its records out and keeps nothing.
+    auto list = reader.ParseXML(reply);
+    EXPECT_EQ(list->FindTable("A")->Count(), 40000);
+    EXPECT_EQ(reader.HeldBytes(), 0u);
+}
+
+// Workers read replies while the window thread does: readers on four threads
+// at once read what one reads alone.
+TEST_F(XmlReader, ReadersOnFourThreadsReadAsOneDoes) {
+    const std::string reply = GbkReply(300, 41, "\xC1\xF5\x81\x39\xEE\x39");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            TParseXMLData own;
+            for (int round = 0; round < 10; ++round) {
+                auto list = (t + round) % 2 ? own.ParseXMLX(reply) : own.ParseXML(reply);
+                const TDataTable* table = list->FindTable("AC01");
+                if (!table || table->Count() != 300 ||
+                    table->GetRecord(40)->GetValue("AAC003") != "刘㐀" ||
+                    table->GetRecord(299)->GetValue("AAC001") != "300")
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

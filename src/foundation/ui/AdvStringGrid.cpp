@@ -147,8 +147,12 @@ public:
             return std::string_view(pendBytes_)
                 .substr(begin, pendEnds_[static_cast<size_t>(col)] - begin);
         }
-        const char* block = rows_[static_cast<size_t>(row)].text.get();
-        if (!block) return {};
+        const Row& r = rows_[static_cast<size_t>(row)];
+        const char* block = r.text.get();
+        if (!block) {
+            if (static_cast<uint32_t>(col) < r.heldCount) return r.held[col].View();
+            return {};
+        }
         const uint32_t n = Word(block, 0);
         if (static_cast<uint32_t>(col) >= n) return {};
         const uint32_t begin = col == 0 ? 0 : Word(block, static_cast<uint32_t>(col));
@@ -216,6 +220,9 @@ public:
         if (n == 0) {
             beginResetModel();
             std::vector<Row>().swap(rows_);
+            // No row points at a reply's texts or at the grid's own any more.
+            kept_.clear();
+            own_.reset();
             endResetModel();
         } else if (n > old) {
             beginInsertRows(QModelIndex(), old, n - 1);
@@ -268,7 +275,8 @@ public:
         for (int r = 0; r < rowCount(); ++r) {
             Row& row = rows_[static_cast<size_t>(r)];
             std::erase_if(row.boxes, [n](const Box& b) { return b.col >= n; });
-            if (row.text && Word(row.text.get(), 0) > static_cast<uint32_t>(n)) {
+            if ((row.text && Word(row.text.get(), 0) > static_cast<uint32_t>(n)) ||
+                row.heldCount > static_cast<uint32_t>(n)) {
                 Unpack(r);
                 pendEnds_.resize(static_cast<size_t>(n));
                 pendBytes_.resize(n == 0 ? 0 : pendEnds_.back());
@@ -322,6 +330,25 @@ public:
 
     void SetFixedCols(int cols) { fixedCols_ = cols; }
 
+    void SetHeldRow(int row, const HeldText* cells, int count,
+                    const std::shared_ptr<const void>& store) {
+        if (row < 0 || row >= rowCount() || count <= 0) return;
+        if (row == pendingRow_) pendingRow_ = -1;
+        count = std::min(count, cols_);
+        Row& r = rows_[static_cast<size_t>(row)];
+        r.text.reset();
+        r.held = std::make_unique_for_overwrite<HeldText[]>(static_cast<size_t>(count));
+        std::copy(cells, cells + count, r.held.get());
+        r.heldCount = static_cast<uint32_t>(count);
+        if (store && (kept_.empty() || kept_.back() != store) &&
+            std::find(kept_.begin(), kept_.end(), store) == kept_.end())
+            kept_.push_back(store);
+    }
+    HeldText Hold(std::string_view text) {
+        if (!own_) own_ = std::make_shared<detail::TableStore>();
+        return own_->AddText(text);
+    }
+
     // Tells the view that everything may have changed.
     void AllChanged() {
         if (rowCount() > 0 && cols_ > 0)
@@ -333,6 +360,9 @@ public:
 private:
     struct Row {
         std::unique_ptr<char[]> text;
+        // Without text of its own: the texts where a reply holds them.
+        std::unique_ptr<HeldText[]> held;
+        uint32_t heldCount = 0;
         std::vector<Box> boxes;
         QRgb colour = 0;
         bool coloured = false;
@@ -348,7 +378,18 @@ private:
         pendingRow_ = row;
         pendEnds_.clear();
         pendBytes_.clear();
-        const char* block = rows_[static_cast<size_t>(row)].text.get();
+        Row& r = rows_[static_cast<size_t>(row)];
+        if (r.held) {
+            // Written to: the row takes copies of its texts.
+            for (uint32_t c = 0; c < r.heldCount; ++c) {
+                pendBytes_.append(r.held[c].View());
+                pendEnds_.push_back(static_cast<uint32_t>(pendBytes_.size()));
+            }
+            r.held.reset();
+            r.heldCount = 0;
+            return;
+        }
+        const char* block = r.text.get();
         if (!block) return;
         const uint32_t n = Word(block, 0);
         pendEnds_.resize(n);
@@ -357,6 +398,8 @@ private:
     }
 
     std::vector<Row> rows_;
+    std::vector<std::shared_ptr<const void>> kept_;  // replies' stores rows point into
+    std::shared_ptr<detail::TableStore> own_;        // texts held rows point at that no reply holds
     std::vector<std::string> titles_;
     int cols_ = 0;
     int fixedCols_ = 0;
@@ -478,6 +521,13 @@ void AdvStringGrid::SetCells(int col, int row, const std::string& text) {
 void AdvStringGrid::PutNewCell(int col, int row, std::string_view utf8) {
     model_->SetText(QtRow(row), col, utf8, bulk_ == 0);
 }
+
+void AdvStringGrid::PutHeldRow(int row, const HeldText* cells, int count,
+                               const std::shared_ptr<const void>& store) {
+    model_->SetHeldRow(QtRow(row), cells, count, store);
+}
+
+HeldText AdvStringGrid::HoldText(std::string_view utf8) { return model_->Hold(utf8); }
 
 void AdvStringGrid::PutNewCell(int col, int row, const QString& text) {
     const QByteArray utf8 = text.toUtf8();

@@ -9,10 +9,13 @@
 // rows: model row r is grid row r + FixedRows().
 #include <QColor>
 #include <QTableView>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "foundation/UnitDataModel.h"
 
 namespace pwmt {
 
@@ -107,6 +110,14 @@ public:
     // to right and the rows one after another.
     void PutNewCell(int col, int row, const QString& text);
     void PutNewCell(int col, int row, std::string_view utf8);
+    // For bulk fills from a reply: the row's cells (columns 0 to count - 1)
+    // show the texts where the reply holds them, in `store`, which the grid
+    // then keeps; nothing is copied. The row must hold no text yet.
+    void PutHeldRow(int row, const HeldText* cells, int count,
+                    const std::shared_ptr<const void>& store);
+    // A text for PutHeldRow that no reply holds (a row number): the grid
+    // holds it until its rows are cleared.
+    HeldText HoldText(std::string_view utf8);
 
     // Sizes from every row, as the view does with no limit on the rows it
     // looks at, laying out only texts that can widen the column.

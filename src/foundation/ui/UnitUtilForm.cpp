@@ -92,15 +92,40 @@ bool TUtilForm::SetGridByTable(const std::string& listName, AdvStringGrid* grid,
         places.reserve(fields.size());
         for (const std::string& field : fields) places.emplace_back(field);
         AdvStringGrid::BulkUpdate bulk(grid);
+        // A record's texts are shown where the reply holds them; a record
+        // with a value of its own (set by hand) is copied.
+        std::vector<HeldText> cells(static_cast<size_t>(std::max(0, endCol)));
+        std::vector<int> placeOfId;
         for (int r = 0; r < records; ++r) {
             const TDataRecord& record = *table->GetRecord(r);
             const int row = firstRow + r;
+            std::fill(cells.begin(), cells.end(), HeldText{});
+            // A record in an order of its own is walked once, not once per column.
+            const std::vector<int>* own =
+                FieldsNamed::LastPlaces(record, placeOfId) ? &placeOfId : nullptr;
+            bool held = true;
+            for (int c = firstCol; c < endCol && held; ++c) {
+                if (fields[static_cast<size_t>(c)].empty()) continue;
+                const int at = places[static_cast<size_t>(c)].LastIn(record, own);
+                if (at < 0) continue;
+                const CellText& value = record.GetObject(at)->Value;
+                const std::string_view text = value.View();
+                if (text.empty() || SameTextAscii(text, "NULL")) continue;
+                held = !value.Owned();
+                cells[static_cast<size_t>(c)] = value.Held();
+            }
+            if (held) {
+                if (grid->FixedCols() == 2 && endCol > 1)
+                    cells[1] = grid->HoldText(std::to_string(row));
+                grid->PutHeldRow(row, cells.data(), endCol, record.Store());
+                continue;
+            }
             if (grid->FixedCols() == 2) grid->PutNewCell(1, row, std::to_string(row));
             for (int c = firstCol; c < endCol; ++c) {
                 if (fields[static_cast<size_t>(c)].empty()) continue;
-                const int at = places[static_cast<size_t>(c)].LastIn(record);
+                const int at = places[static_cast<size_t>(c)].LastIn(record, own);
                 if (at < 0) continue;
-                const std::string& value = record.GetObject(at)->Value;
+                const std::string_view value = record.GetObject(at)->Value.View();
                 if (value.empty() || SameTextAscii(value, "NULL")) continue;
                 grid->PutNewCell(c, row, value);
             }

@@ -9,6 +9,7 @@
 #include "foundation/RecordFixtures.h"
 #include "foundation/UnitCommonExp.h"
 #include "foundation/UnitParseXMLData.h"
+#include "foundation/UnitUtilSystem.h"
 #include "foundation/ui/UnitUtilForm.h"
 #include "support/TempProgramFolder.h"
 
@@ -113,6 +114,61 @@ TEST_F(GridFill, ReplyRecordsFillTheCellsTheirGetValueReads) {
     EXPECT_EQ(ColumnOf(2), (Strings{"张三", "李四", "王五二", "赵六", "钱七"}));
     EXPECT_EQ(ColumnOf(3),
               (Strings{"110105194912310021", "110105194912310048", "11010580010112X", "", ""}));
+}
+
+// The grid shows a reply's texts where the reply holds them: they stay
+// whole when the reply is freed, translated values included, and the grid
+// works on them as on any texts (edits, sorting, colours, boxes, sums, a
+// record changed by hand).
+TEST_F(GridFill, AReplysTextsStayWholeInTheGridWhateverIsDoneToThem) {
+    std::string reply = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><status>SUCCESS</status>";
+    const char* names[] = {"张三", "李四", "王五", "赵六"};
+    for (int i = 0; i < 4; ++i)
+        reply += std::string("<AC1A_LIST><AAC003>") + names[i] + "</AAC003><AAC002>" +
+                 std::to_string(110105194912310000 + i) + "</AAC002><AAC012>" +
+                 std::to_string(10 + i) + "</AAC012><AAC004>" + std::to_string(i % 2 + 1) +
+                 "</AAC004></AC1A_LIST>";
+    reply += "</root>";
+    auto tables = TParseXMLData().ParseXMLX(reply);
+    TDataTable* table = tables->FindTable("AC1A_LIST");
+    TUtilSystem::ReplaceFieldValues(table, "AAC004", {"1", "2"}, {"男", "女"});
+    table->GetRecord(3)->SetValue("AAC012", "99");  // a value of its own: the row is copied
+    ASSERT_TRUE(TUtilForm::SetGridByTable("AC1A_LIST", &grid, table));
+    tables.reset();
+    EXPECT_EQ(ColumnOf(1), (Strings{"1", "2", "3", "4"}));
+    EXPECT_EQ(ColumnOf(2), (Strings{"张三", "李四", "王五", "赵六"}));
+    EXPECT_EQ(ColumnOf(3), (Strings{"110105194912310000", "110105194912310001",
+                                    "110105194912310002", "110105194912310003"}));
+    EXPECT_EQ(ColumnOf(5), (Strings{"10", "11", "12", "99"}));
+    EXPECT_EQ(ColumnOf(6), (Strings{"男", "女", "男", "女"}));
+    EXPECT_DOUBLE_EQ(grid.ColumnSum(5, 1, 4), 10 + 11 + 12 + 99);
+    // An edit changes its cell only.
+    grid.SetCells(2, 2, "李四改");
+    grid.SetCells(4, 3, "新");
+    grid.SetRowColor(1, Qt::yellow);
+    grid.AddCheckBox(0, 1, true);
+    EXPECT_EQ(ColumnOf(2), (Strings{"张三", "李四改", "王五", "赵六"}));
+    EXPECT_EQ(ColumnOf(4), (Strings{"", "", "新", ""}));
+    EXPECT_EQ(ColumnOf(3)[1], "110105194912310001");
+    // Sorting moves whole rows, their colours and boxes with them.
+    grid.SortByColumn(5, false);
+    EXPECT_EQ(ColumnOf(5), (Strings{"99", "12", "11", "10"}));
+    EXPECT_EQ(ColumnOf(2), (Strings{"赵六", "王五", "李四改", "张三"}));
+    EXPECT_EQ(grid.RowColor(4), QColor(Qt::yellow));
+    bool state = false;
+    EXPECT_TRUE(grid.GetCheckBoxState(0, 4, state));
+    // Fewer columns drop the cells past them; cleared rows are empty.
+    grid.UnHideColumnsAll();
+    grid.SetColCount(4);
+    EXPECT_EQ(grid.Cells(3, 1), "110105194912310003");
+    EXPECT_EQ(grid.Cells(5, 1), "");
+    grid.ClearRows(1, 1);
+    EXPECT_EQ(grid.Cells(2, 1), "");
+    EXPECT_EQ(grid.Cells(2, 2), "王五");
+    // Filled again, from nothing left of the first reply.
+    TUtilForm::ClearGrid(&grid);
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.Cells(2, 1), "");
 }
 
 TEST_F(GridFill, EmptyTableLeavesOneEmptyRowAndNoTableChangesNothing) {

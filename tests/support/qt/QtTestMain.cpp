@@ -3,10 +3,13 @@
 
 #include <QApplication>
 
+#include "foundation/UnitParseXMLData.h"
 #include "foundation/ui/KeyboardWalk.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Before any thread, as the program does: workers read replies too.
+    pwmt::TParseXMLData::InitLibrary();
     QApplication app(argc, argv);
     // The keyboard behaves as in the program.
     pwmt::InstallKeyboardWalk();
