@@ -230,7 +230,8 @@ void Tcounter::Body() {
     // Whatever it is called, a file that is no document is never opened: the
     // clerk is told where it is.
     if (DocumentTypeOfFile(saved).empty()) {
-        TUtilLog::LogError(kWorkerClass, "Execute", "not a document the program opens", saved);
+        TUtilLog::LogErrorQuietly(kWorkerClass, "Execute", "not a document the program opens",
+                                  saved);
         TUtilSystem::ShowInfo(kNotADocument + ShownFileName(saved));
         return;
     }

@@ -125,6 +125,15 @@ void TUtilLog::LogError(const std::string& className1, const std::string& classN
     WriteEntry(ErrorEntry(className1, className2, errorText, operation));
 }
 
+void TUtilLog::LogErrorQuietly(const std::string& className1, const std::string& className2,
+                               const std::string& errorText,
+                               const std::string& operation) noexcept {
+    try {
+        LogError(className1, className2, errorText, operation);
+    } catch (...) {
+    }
+}
+
 void TUtilLog::LogException(const std::string& className1, const std::string& className2,
                             const std::exception& e, const std::string& errorText,
                             const std::string& operation) {

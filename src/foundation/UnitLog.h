@@ -42,6 +42,11 @@ public:
     static void LogException(const std::string& className1, const std::string& className2,
                              const std::exception& e, const std::string& errorText,
                              const std::string& operation);
+    // LogError where the failure is already being told to the clerk: a log
+    // that cannot be written (a full disk) is passed over.
+    static void LogErrorQuietly(const std::string& className1, const std::string& className2,
+                                const std::string& errorText,
+                                const std::string& operation) noexcept;
 };
 
 class TASCUtilLog : public TUtilLog {};

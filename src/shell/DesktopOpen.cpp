@@ -33,13 +33,14 @@ void SetDesktopLauncher(DesktopLauncher launcher) {
 
 bool OpenFileOnDesktop(const std::string& path) {
     if (DocumentTypeOfFile(path).empty()) {
-        TUtilLog::LogError("TDesktopOpen", "OpenFile", "not a document the program opens", path);
+        TUtilLog::LogErrorQuietly("TDesktopOpen", "OpenFile", "not a document the program opens",
+                                  path);
         TUtilSystem::ShowInfo(kNotADocument + ShownFileName(path));
         return false;
     }
     std::string why;
     if (Launch(true, path, why)) return true;
-    TUtilLog::LogError("TDesktopOpen", "OpenFile", why, path);
+    TUtilLog::LogErrorQuietly("TDesktopOpen", "OpenFile", why, path);
     TUtilSystem::ShowInfo(kNoFileApplication + ShownFileName(path));
     return false;
 }

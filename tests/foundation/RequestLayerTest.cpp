@@ -528,12 +528,16 @@ TEST_F(RequestLayer, ARepliesRecordsAreGivenBackWhenTheTransferStops) {
     cut.BreakAfter = most;
     Reply stalled = whole;
     stalled.StallAfter = most;
+    // Without an announced length the cap is met only as the reply flows
+    // (one announced past the cap is refused before anything is read).
+    Reply unannounced = whole;
+    unannounced.Endless = true;
     struct Case {
         const char* what;
         Reply reply;
         std::uint64_t cap;
     } cases[] = {
-        {"over the cap", whole, most},
+        {"over the cap", unannounced, most},
         {"broken off", cut, std::uint64_t{256} << 20},
         {"stalled", stalled, std::uint64_t{256} << 20},
     };

@@ -275,7 +275,7 @@ void ReportEngine::RenderPdf(const std::string& path) const {
         WriteWholeFile(path,
                        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const EFileWriteError& e) {
-        TUtilLog::LogError("ReportEngine", "RenderPdf", e.what(), path);
+        TUtilLog::LogErrorQuietly("ReportEngine", "RenderPdf", e.what(), path);
         throw ReportError(e.ClerkText());
     }
 }
