@@ -181,8 +181,8 @@ TEST_F(WaitWindow, AQuickRequestShowsNothing) {
     EXPECT_EQ(progressWatch.shows, 0);
 }
 
-// A wait that cannot be stopped (a workbook read) shows its label without a
-// button, and Escape leaves it alone; what the work raises reaches the caller.
+// A wait that cannot be stopped shows its label without a button, and
+// Escape leaves it alone; what the work raises reaches the caller.
 TEST_F(WaitWindow, AWaitThatCannotBeStoppedOffersNoButton) {
     std::atomic<bool> release{false};
     Seen seen;

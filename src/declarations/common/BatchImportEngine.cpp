@@ -238,20 +238,25 @@ bool TBatchImportWindow::ReadWorkbook(const std::string& path) {
     std::unique_ptr<WorkbookReader> book;
     try {
         // A large sheet takes a while: the reads wait in a worker while the
-        // windows keep painting; the header is judged here.
+        // windows keep painting, and the clerk may stop them; the header is
+        // judged here.
         auto read = [&](int rows) {
             std::unique_ptr<WorkbookReader> opened;
             RunWaited(
                 "表格读取中，请稍候...",
                 [&] {
-                    opened =
-                        std::make_unique<WorkbookReader>(path, WorkbookBounds{rows, d_.LastColumn});
+                    opened = std::make_unique<WorkbookReader>(
+                        path, WorkbookBounds{rows, d_.LastColumn, CurrentWaitStop()});
                 },
-                false);
+                true);
             return opened;
         };
         current = HeaderOk(*read(d_.FirstDataRow - 1));
         if (current) book = read(kWorkbookMaxRows);
+    } catch (const WorkbookStopped&) {
+        // The clerk's own choice: nothing to log, the last reading stays.
+        TUtilSystem::ShowInfo(kBatchReadStoppedText);
+        return false;
     } catch (const WorkbookError& e) {
         // The reader's own words are for the log; the clerk gets the known sentence.
         TUtilLog::LogError(d_.WindowClass, "Import", path + ": " + e.what(), "Open");

@@ -33,6 +33,8 @@ class WorkbookReader;
 inline constexpr char kBatchCheckFailedText[] = "后台服务器数据校验出错！";
 inline constexpr char kBatchCheckFailedRowText[] = "后台服务器数据校验出错，请检查网络是否断开！";
 inline constexpr char kBatchBoxesChangedText[] = "查询条件已改变，请重新查询后再导入！";
+// Told when the clerk stops the reading of a workbook.
+inline constexpr char kBatchReadStoppedText[] = "已停止读取表格，没有导入任何记录。";
 
 // A row's result cell with one more message: the server's verdict, the
 // program's own checks and the lost digits each keep their own sentence

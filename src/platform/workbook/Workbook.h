@@ -4,6 +4,7 @@
 // (libzip + libxml2) that gives each cell as the text Excel shows, and a
 // writer of .xlsx (libxlsxwriter) that writes every value as a string. The
 // .xlsx libraries are in a module loaded on the first .xlsx read or written.
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -22,6 +23,12 @@ inline constexpr const char* kCannotOpenWorkbookText = "无法打开Xls文件，
 class WorkbookError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A read ended because its stop flag was set (the clerk stopped the wait).
+class WorkbookStopped : public WorkbookError {
+public:
+    WorkbookStopped() : WorkbookError("the workbook read was stopped") {}
 };
 
 // The sheet's limits as Excel has them.
@@ -45,9 +52,13 @@ inline constexpr int kWorkbookExactDigits = 15;
 
 // The part of a sheet a caller reads: cells past the last row or column are
 // never loaded, and reading a sheet stops at its first row past the last row.
+// Stop, when given, is looked at as the file is read: once set, the read
+// ends soon with WorkbookStopped. It is used while the reader is made only
+// (the opening and worksheet 1) and must live that long.
 struct WorkbookBounds {
     int LastRow = kWorkbookMaxRows;
     int LastColumn = kWorkbookMaxColumns;
+    const std::atomic<bool>* Stop = nullptr;
 };
 
 class WorkbookReader {

@@ -30,8 +30,12 @@ WorkbookReader::WorkbookReader(const std::string& path, WorkbookBounds bounds) {
                           static_cast<unsigned char>(magic[3]) == 0xE0;
     if (!zip && !compound) throw WorkbookError("not a workbook: " + path);
     try {
-        source_ = zip ? WorkbookFormats().OpenXlsx(path, bounds_) : OpenXlsSource(path, bounds_);
+        // The stop flag serves this opening only: it is the caller's wait's.
+        WorkbookBounds opening = bounds_;
+        opening.Stop = bounds.Stop;
+        source_ = zip ? WorkbookFormats().OpenXlsx(path, opening) : OpenXlsSource(path, opening);
         SelectSheet(1);
+        source_->ForgetStop();
     } catch (...) {
         source_.reset();
         GiveMemoryBack();

@@ -17,6 +17,8 @@ public:
     // when given, gets the number cells among them, in the order read.
     virtual void Load(int index, Cells& cells, NumberCells* numbers) = 0;
     void Load(int index, Cells& cells) { Load(index, cells, nullptr); }
+    // Drops the stop flag it was opened with: later loads run to their end.
+    virtual void ForgetStop() = 0;
 };
 
 std::unique_ptr<WorkbookReader::Source> OpenXlsSource(const std::string& path,

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -61,6 +62,8 @@ private:
 };
 
 constexpr std::string_view kMagic = "PWXL";
+// How often a silent helper's reader looks at the stop flag.
+constexpr int kStopLookMs = 50;
 constexpr std::string_view kTrailer = "DONE";
 
 }  // namespace
@@ -161,7 +164,7 @@ Answer Decode(std::string_view bytes, const WorkbookBounds& bounds, size_t maxCe
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
-              size_t maxOutput) {
+              size_t maxOutput, const std::atomic<bool>* stop) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw WorkbookError("cannot start the .xls reader: no pipe");
 
@@ -205,6 +208,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     };
 
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+
     RunResult result;
     char buffer[65536];
     pollfd p{fds[0], POLLIN, 0};
@@ -214,12 +219,14 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
             result.TimedOut = true;
             break;
         }
-        const int ready = ::poll(&p, 1, left);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) {
-            result.TimedOut = true;
+        if (stopped()) {
+            result.Stopped = true;
             break;
         }
+        // A stop is looked for at least this often while the helper is silent.
+        const int ready = ::poll(&p, 1, stop ? std::min(left, kStopLookMs) : left);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;  // the time is up, or a stop is looked for
         if (ready < 0) break;
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -233,7 +240,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     ::close(fds[0]);
 
     bool killed = false;
-    if (result.TimedOut || result.TooLarge) {
+    if (result.TimedOut || result.TooLarge || result.Stopped) {
         ::kill(pid, SIGKILL);
         killed = true;
     }
@@ -242,11 +249,14 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
         const pid_t r = ::waitpid(pid, &status, killed ? 0 : WNOHANG);
         if (r == pid) break;
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return result;  // reaped elsewhere: neither exited nor known
-        if (msLeft() <= 0) {       // stdout closed but the program goes on
+        if (r < 0) return result;          // reaped elsewhere: neither exited nor known
+        if (msLeft() <= 0 || stopped()) {  // stdout closed but the program goes on
             ::kill(pid, SIGKILL);
             killed = true;
-            result.TimedOut = true;
+            if (stopped())
+                result.Stopped = true;
+            else
+                result.TimedOut = true;
             continue;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -284,7 +294,9 @@ Answer ReadSheet(const std::string& path, int sheet, const WorkbookBounds& bound
     std::error_code ec;
     if (!std::filesystem::is_regular_file(ProgramPath(), ec))
         throw WorkbookError("the .xls reader is missing: " + ProgramPath());
-    const RunResult run = Run(kInterpreter, HelperArguments(args), kTimeLimitMs, kMaxAnswerBytes);
+    const RunResult run =
+        Run(kInterpreter, HelperArguments(args), kTimeLimitMs, kMaxAnswerBytes, bounds.Stop);
+    if (run.Stopped) throw WorkbookStopped();
     if (run.TimedOut) throw WorkbookError("the .xls reader took too long on " + path);
     if (run.TooLarge) throw WorkbookError("the .xls reader's answer is too large for " + path);
     if (run.Signal != 0) throw WorkbookError("the .xls reader crashed on " + path);

@@ -18,6 +18,7 @@
 // or not: a large file costs a read of its first rows those rows.
 // It exits 0 after a complete answer; any other end is a failure. The parent
 // turns the values into text as the .xlsx reader does.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,14 +87,17 @@ struct RunResult {
     int Signal = 0;  // ended by this signal (a crash)
     bool TimedOut = false;
     bool TooLarge = false;  // wrote more than maxOutput
+    bool Stopped = false;   // killed because stop was set
     std::string Output;
 };
 
 // Starts the program with the arguments (no shell; standard input and error
 // on /dev/null), collects its standard output and waits for it, killing it
-// past timeoutMs or maxOutput bytes. Throws WorkbookError when it cannot start.
+// past timeoutMs or maxOutput bytes, or soon after stop (when given) is set;
+// it has ended and been reaped when Run returns. Throws WorkbookError when it
+// cannot start.
 RunResult Run(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
-              size_t maxOutput);
+              size_t maxOutput, const std::atomic<bool>* stop = nullptr);
 
 // The helper beside the running program; else the one of the build tree (tests run there).
 std::string ProgramPath();
@@ -102,7 +106,9 @@ std::string ProgramPath();
 std::vector<std::string> HelperArguments(const std::vector<std::string>& args);
 
 // Runs the helper on one sheet of the file and decodes its answer; throws
-// WorkbookError on any failure (the helper missing, crashed, stopped, refusing).
+// WorkbookError on any failure (the helper missing, crashed, stopped, refusing),
+// WorkbookStopped when the bounds' stop flag was set meanwhile (the helper
+// is killed at once).
 Answer ReadSheet(const std::string& path, int sheet, const WorkbookBounds& bounds);
 
 }  // namespace pwmt::xls_helper

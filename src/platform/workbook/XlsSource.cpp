@@ -20,6 +20,7 @@ public:
     }
 
     std::vector<std::string> SheetNames() const override { return names_; }
+    void ForgetStop() override { bounds_.Stop = nullptr; }
 
     void Load(int index, WorkbookReader::Cells& cells,
               WorkbookReader::NumberCells* numbers) override {

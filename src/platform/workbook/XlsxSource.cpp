@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -311,9 +312,14 @@ public:
     enum Kind { Element, EndElement, Characters };
 
     // `inflated` and `markup`: of every part read from the file so far.
+    // `stop`: when set, the next read of the part throws WorkbookStopped.
     Reader(zip_t* zip, const std::string& name, zip_uint64_t& inflated, size_t& markup,
-           PartBudget budget)
-        : inflated_(inflated), fileMarkup_(markup), budget_(budget), allowed_(budget.Markup) {
+           PartBudget budget, const std::atomic<bool>* stop)
+        : inflated_(inflated),
+          fileMarkup_(markup),
+          budget_(budget),
+          allowed_(budget.Markup),
+          stop_(stop) {
         file_ = zip_fopen(zip, name.c_str(), ZIP_FL_NOCASE);
         if (!file_) throw WorkbookError("workbook part missing: " + name);
         buffer_.resize(kFeedBytes);
@@ -439,6 +445,8 @@ private:
 
     // Parses the next read of the part into events.
     void Feed() {
+        // Once per read of the part: a stop is seen within 64 KB inflated.
+        if (stop_ && stop_->load(std::memory_order_relaxed)) throw WorkbookStopped();
         events_.clear();
         attributes_.clear();
         arena_.clear();
@@ -488,6 +496,7 @@ private:
     const PartBudget budget_;
     zip_uint64_t partBytes_ = 0;
     size_t markup_ = 0, allowed_;
+    const std::atomic<bool>* stop_;
     std::vector<char> buffer_;
     AttributeGuard guard_;
     std::vector<Event> events_;
@@ -514,6 +523,7 @@ public:
         ReadStyles();
     }
     ~XlsxSource() override { zip_discard(zip_); }
+    void ForgetStop() override { bounds_.Stop = nullptr; }
 
     std::vector<std::string> SheetNames() const override {
         std::vector<std::string> names;
@@ -528,7 +538,7 @@ public:
         if (!HasPart(sheets_[static_cast<size_t>(index)].second))
             throw WorkbookError("worksheet part missing");
         Reader rd(zip_, PartName(sheets_[static_cast<size_t>(index)].second), inflated_, markup_,
-                  kSheetBudget);
+                  kSheetBudget, bounds_.Stop);
         int row = 0, column = 0;
         int seen = 0;
         size_t textBytes = 0;
@@ -644,7 +654,8 @@ private:
         if (!HasPart("xl/workbook.xml")) throw WorkbookError("no workbook part");
         std::map<std::string, std::string> targets;
         if (HasPart("xl/_rels/workbook.xml.rels")) {
-            Reader rd(zip_, "xl/_rels/workbook.xml.rels", inflated_, markup_, kWorkbookBudget);
+            Reader rd(zip_, "xl/_rels/workbook.xml.rels", inflated_, markup_, kWorkbookBudget,
+                      bounds_.Stop);
             while (rd.Next()) {
                 if (rd.What() == Reader::Element && rd.Name() == "Relationship") {
                     if (targets.size() >= kMaxEntries)
@@ -653,7 +664,7 @@ private:
                 }
             }
         }
-        Reader rd(zip_, "xl/workbook.xml", inflated_, markup_, kWorkbookBudget);
+        Reader rd(zip_, "xl/workbook.xml", inflated_, markup_, kWorkbookBudget, bounds_.Stop);
         while (rd.Next()) {
             if (rd.What() != Reader::Element) continue;
             const std::string_view name = rd.Name();
@@ -674,7 +685,8 @@ private:
 
     void ReadSharedStrings() {
         if (!HasPart("xl/sharedStrings.xml")) return;
-        Reader rd(zip_, "xl/sharedStrings.xml", inflated_, markup_, kSharedStringsBudget);
+        Reader rd(zip_, "xl/sharedStrings.xml", inflated_, markup_, kSharedStringsBudget,
+                  bounds_.Stop);
         BoundedText current;
         size_t textBytes = 0;
         bool inSi = false, inT = false, inPhonetic = false;
@@ -721,7 +733,7 @@ private:
     void ReadStyles() {
         if (!HasPart("xl/styles.xml")) return;
         std::map<int, std::string> codes;
-        Reader rd(zip_, "xl/styles.xml", inflated_, markup_, kStylesBudget);
+        Reader rd(zip_, "xl/styles.xml", inflated_, markup_, kStylesBudget, bounds_.Stop);
         bool inCellXfs = false;
         size_t styles = 0;
         while (rd.Next()) {
