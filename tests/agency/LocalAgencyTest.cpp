@@ -740,3 +740,36 @@ TEST(LocalAgencySwitches, ManyServesAHundredThousandValidAdditions) {
         ++records;
     EXPECT_EQ(records, 100000u);
 }
+
+// The hostile file names reach the sealed files only under their switch;
+// "entry" also swaps the PDF for a desktop entry.
+TEST(LocalAgencySwitches, HostileNamesRenameOnlyUnderTheirSwitch) {
+    struct Case {
+        const char* Switch;
+        const char* Name;
+        std::string WantName;
+        bool WantPdf;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "GRXX_1.pdf", true},
+        {"held", "x.sh", "GRXX_1.pdf", true},
+        {"name", nullptr, "x.desktop", true},
+        {"name", "GZFJ\u202Efdp.sh", "GZFJ\u202Efdp.sh", true},
+        {"entry", nullptr, "x.desktop", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Switch ? c.Switch : "(none)");
+        if (c.Switch) setenv("AGENCY_HOSTILE_REPLY", c.Switch, 1);
+        if (c.Name) setenv("AGENCY_HOSTILE_NAME", c.Name, 1);
+        std::string name = "GRXX_1.pdf";
+        std::string bytes = "%PDF-1.4\n";
+        agency::HostileSealedFile(name, bytes);
+        unsetenv("AGENCY_HOSTILE_REPLY");
+        unsetenv("AGENCY_HOSTILE_NAME");
+        EXPECT_EQ(name, c.WantName);
+        EXPECT_EQ(bytes.rfind("%PDF-", 0) == 0, c.WantPdf);
+        if (!c.WantPdf) {
+            EXPECT_EQ(bytes.rfind("[Desktop Entry]", 0), 0u);
+        }
+    }
+}

@@ -12,7 +12,11 @@
 // their submission are carried out at once but answered only after 20 s
 // (the program's progress window and its 停止). With
 // AGENCY_HOSTILE_REPLY=lostsave a leaver's save (减员操作) is stored but
-// its answer breaks off before it starts.
+// its answer breaks off before it starts. With AGENCY_HOSTILE_REPLY=name or
+// entry every sealed file (盖章导出) gets the name in AGENCY_HOSTILE_NAME,
+// default "x.desktop" (what the clerk's desktop may then run or open).
+// With AGENCY_HOSTILE_REPLY=longtext the 增员 list query is refused with a
+// text of 600 lines.
 #include "agency/HostileReplies.h"
 
 #include <atomic>
@@ -22,6 +26,7 @@
 #include <memory>
 #include <mutex>
 
+#include "agency/Ac6aStore.h"
 #include "agency/AgencyRegistry.h"
 #include "agency/SharedWindowActions.h"
 
@@ -84,6 +89,17 @@ std::vector<pwmt::test::XmlElement> ManyAdditionRows(const std::string& unit, in
         rows.emplace_back("AC6C_LIST", std::move(row));
     }
     return rows;
+}
+
+void HostileSealedFile(std::string& name, std::string& bytes) {
+    const char* which = std::getenv("AGENCY_HOSTILE_REPLY");
+    if (!which || (std::strcmp(which, "name") != 0 && std::strcmp(which, "entry") != 0)) return;
+    const char* chosen = std::getenv("AGENCY_HOSTILE_NAME");
+    name = chosen && *chosen ? chosen : "x.desktop";
+    if (std::strcmp(which, "entry") == 0)
+        bytes =
+            "[Desktop Entry]\nType=Application\nName=x\n"
+            "Exec=touch /tmp/pwmt-hostile-ran\n";
 }
 
 namespace {
@@ -166,6 +182,16 @@ void InstallHostileReplies(pwmt::test::FakeAgency& agency, const RegionServerOpt
                 return reply;
             });
         }
+    } else if (std::strcmp(which, "longtext") == 0) {
+        // A refusal whose text runs to thousands of lines: the box that
+        // quotes it must still fit on the screen.
+        agency.OnAction("QUERY_AC6C", [](const pwmt::test::RecordedRequest&) {
+            std::string text = "查询失败：";
+            for (int line = 1; line <= 600; ++line)
+                text +=
+                    "\n第" + std::to_string(line) + "行：该单位的数据需要核对，请联系经办机构。";
+            return AgencyFailure("9999", text);
+        });
     } else if (std::strcmp(which, "lostsave") == 0) {
         const pwmt::test::FakeAgency::Handler store =
             agency.ActionHandler("RECEIVE_REDUCE_EMPLOYEE_INFO_NEW");

@@ -19,4 +19,11 @@ std::string EntityExpansionReply();
 // varying width.
 std::vector<pwmt::test::XmlElement> ManyAdditionRows(const std::string& unit, int count);
 
+// A sealed file as a hostile server names it: with AGENCY_HOSTILE_REPLY=name
+// the file keeps its PDF bytes but is called AGENCY_HOSTILE_NAME (default
+// "x.desktop"); with AGENCY_HOSTILE_REPLY=entry it is also called so but
+// holds a desktop entry that would create /tmp/pwmt-hostile-ran when run.
+// Leaves name and bytes alone under any other switch.
+void HostileSealedFile(std::string& name, std::string& bytes);
+
 }  // namespace pwmt::agency

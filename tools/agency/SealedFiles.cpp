@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agency/Ac6aStore.h"
+#include "agency/HostileReplies.h"
 #include "agency/PdfFile.h"
 #include "agency/SharedWindowActions.h"
 #include "foundation/TextUtil.h"
@@ -54,7 +55,7 @@ pwmt::test::Reply ExportFileReply(const Form& f, const std::string& prefix,
     if (sealed && !SealedOriginValid(f)) return AgencyFailure("2006", "数字签名验证失败！");
     static std::atomic<int> lastFile{0};
     const std::string unit = f["UNIT_NO"].empty() ? f["AAB001"] : f["UNIT_NO"];
-    const std::string name =
+    std::string name =
         prefix + "_" + unit + "_" + std::to_string(++lastFile) + (sealed ? ".pdf" : ".csv");
     if (sealed) {
         std::vector<std::string> lines = {title + "（电子签章）"};
@@ -65,7 +66,9 @@ pwmt::test::Reply ExportFileReply(const Form& f, const std::string& prefix,
             lines.push_back(line);
         }
         lines.push_back("[签章]" + f["DATA_TYPE"] + "/" + f["SIGN_TYPE"]);
-        PublishDownload("edc", name, TextPdf(lines));
+        std::string bytes = TextPdf(lines);
+        HostileSealedFile(name, bytes);
+        PublishDownload("edc", name, std::move(bytes));
         RememberSealed({unit, name, title, NowText()});
     } else {
         // Comma-separated, as the name says.
