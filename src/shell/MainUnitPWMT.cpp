@@ -332,6 +332,68 @@ void TForm_MainPWMT::WireKeyboard() {
          ui->RzGroupBar1->findChildren<QAbstractButton*>("qt_toolbox_toolboxbutton"))
         tab->setFocusPolicy(Qt::TabFocus);
     for (const auto& [caption, item] : navigationItems_) item->setFocusPolicy(Qt::StrongFocus);
+
+    // Tab stays inside an open window (a sub-window is a focus scope): F6 and
+    // Shift+F6 move between the panes, as on other desktops.
+    connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this,
+            [this] { MovePane(1); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this), &QShortcut::activated, this,
+            [this] { MovePane(-1); });
+}
+
+void TForm_MainPWMT::MovePane(int step) {
+    struct Pane {
+        QWidget* area;    // what the pane holds
+        QWidget* target;  // where focus goes in it
+    };
+    std::vector<Pane> panes;
+    auto usable = [](QWidget* w) {
+        return w && w->isVisibleTo(w->window()) && w->isEnabled() &&
+               (w->focusPolicy() & Qt::TabFocus);
+    };
+    for (QAction* a : ui->ToolBar5->actions())
+        if (QWidget* w = ui->ToolBar5->widgetForAction(a); usable(w)) {
+            panes.push_back({ui->ToolBar5, w});
+            break;
+        }
+    if (ui->RzGroupBar1->isVisibleTo(this)) {
+        QWidget* target = nullptr;
+        if (QWidget* page = ui->RzGroupBar1->currentWidget())
+            for (auto* item : page->findChildren<QToolButton*>())
+                if (usable(item)) {
+                    target = item;
+                    break;
+                }
+        if (!target)
+            for (auto* tab :
+                 ui->RzGroupBar1->findChildren<QAbstractButton*>("qt_toolbox_toolboxbutton"))
+                if (usable(tab)) {
+                    target = tab;
+                    break;
+                }
+        if (target) panes.push_back({ui->RzGroupBar1, target});
+    }
+    if (QMdiSubWindow* sub = ui->MdiArea->activeSubWindow()) {
+        QWidget* inner = sub->widget();
+        QWidget* target = inner ? inner->focusWidget() : nullptr;
+        if (!target && inner) {
+            // The window's first stop: its own focus chain from the top.
+            for (QWidget* w = inner->nextInFocusChain(); w && w != inner; w = w->nextInFocusChain())
+                if (inner->isAncestorOf(w) && usable(w)) {
+                    target = w;
+                    break;
+                }
+        }
+        panes.push_back({ui->MdiArea, target ? target : inner});
+    }
+    if (panes.empty()) return;
+    const int n = static_cast<int>(panes.size());
+    QWidget* focus = QApplication::focusWidget();
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (focus && (focus == panes[i].area || panes[i].area->isAncestorOf(focus))) at = i;
+    const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+    if (panes[next].target) panes[next].target->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TForm_MainPWMT::BuildNavigationBar() {

@@ -121,6 +121,9 @@ private:
     // F10 and Alt reach the menu bar, Tab the toolbar and the navigation.
     void WireKeyboard();
     void OpenMenu(QMenu* menu);
+    // F6 and Shift+F6: focus to the next or previous pane (portal toolbar,
+    // navigation, the open window).
+    void MovePane(int step);
     void ShowNavigationPanel(bool open);
     bool ConfirmSwitch(bool withBar);
     void Highlight(const std::string& button, int delta);

@@ -1,12 +1,17 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
+#include <QToolBox>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <functional>
 #include <set>
 
@@ -367,4 +372,53 @@ TEST_F(MainWindow, NavigationItemsAreWalkedWithTheKeyboard) {
     EXPECT_EQ(opened, 2);
     Press(main, Qt::Key_Space);
     EXPECT_EQ(opened, 3);
+}
+
+// Tab stays inside an open window; F6 and Shift+F6 move between the portal
+// toolbar, the navigation and the open window, which keeps its field.
+TEST_F(MainWindow, F6MovesBetweenThePanes) {
+    MainWindowTestAccess::SkipFirstShow(*main);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    main->SetNavigationWidth(183);
+    int opened = 0;
+    main->SetNavigationAction("增员", [&] { ++opened; });
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    auto* first = new QLineEdit(form);
+    auto* field = new QLineEdit(form);
+    layout->addWidget(first);
+    layout->addWidget(field);
+    QMdiSubWindow* sub = main->MdiArea()->addSubWindow(form);
+    sub->show();
+    main->MdiArea()->setActiveSubWindow(sub);
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    auto* toolbar = main->findChild<QToolBar*>("ToolBar5");
+    auto* navigation = main->RzGroupBar1();
+    auto inside = [](QWidget* area) {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == area || area->isAncestorOf(f));
+    };
+    Press(main, Qt::Key_F6);
+    EXPECT_TRUE(inside(toolbar));
+    Press(main, Qt::Key_F6);
+    EXPECT_TRUE(inside(navigation));
+    EXPECT_EQ(QApplication::focusWidget(), main->NavigationItem("增员"));
+    Press(main, Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(opened, 0);
+    Press(main, Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(inside(navigation));
+    Press(main, Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(inside(toolbar));
+    Press(main, Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // Tab inside the window stays there.
+    for (int i = 0; i < 4; ++i) {
+        Press(main, Qt::Key_Tab);
+        EXPECT_TRUE(inside(form));
+    }
 }
