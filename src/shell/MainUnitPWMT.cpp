@@ -373,7 +373,13 @@ void TForm_MainPWMT::MovePane(int step) {
                 }
         if (target) panes.push_back({ui->RzGroupBar1, target});
     }
-    if (QMdiSubWindow* sub = ui->MdiArea->activeSubWindow()) {
+    // The window on top, which is not always the active one: a window opened
+    // from the navigation is shown while the focus stays there.
+    QMdiSubWindow* sub = nullptr;
+    const QList<QMdiSubWindow*> stack = ui->MdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.crbegin(); it != stack.crend() && !sub; ++it)
+        if ((*it)->isVisible()) sub = *it;
+    if (sub) {
         QWidget* inner = sub->widget();
         QWidget* target = inner ? inner->focusWidget() : nullptr;
         if (!target && inner) {
@@ -393,6 +399,7 @@ void TForm_MainPWMT::MovePane(int step) {
     for (int i = 0; i < n; ++i)
         if (focus && (focus == panes[i].area || panes[i].area->isAncestorOf(focus))) at = i;
     const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+    if (panes[next].area == ui->MdiArea && sub) ui->MdiArea->setActiveSubWindow(sub);
     if (panes[next].target) panes[next].target->setFocus(Qt::ShortcutFocusReason);
 }
 
