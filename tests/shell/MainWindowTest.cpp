@@ -276,6 +276,15 @@ void Press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
     QTest::keyClick(target ? target : window, key, modifiers);
 }
 
+// The main window shown and active, its navigation open, for key presses.
+void ShowForKeys(TForm_MainPWMT* main) {
+    MainWindowTestAccess::SkipFirstShow(*main);
+    main->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    main->SetNavigationWidth(183);
+}
+
 // The menu that is open, closed again with Escape (nullptr when none is).
 QMenu* OpenMenuClosed() {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -340,11 +349,8 @@ TEST_F(MainWindow, F10AndAltOpenTheMenuBar) {
 // The navigation items are reached with Tab and opened with Enter or Space,
 // like the group captions and the portal toolbar.
 TEST_F(MainWindow, NavigationItemsAreWalkedWithTheKeyboard) {
-    MainWindowTestAccess::SkipFirstShow(*main);
-    main->show();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    main->SetNavigationWidth(183);
+    ShowForKeys(main);
+    if (HasFatalFailure()) return;
     int opened = 0;
     main->SetNavigationAction("增员", [&] { ++opened; });
     QToolButton* item = main->NavigationItem("增员");
@@ -377,11 +383,8 @@ TEST_F(MainWindow, NavigationItemsAreWalkedWithTheKeyboard) {
 // Tab stays inside an open window; F6 and Shift+F6 move between the portal
 // toolbar, the navigation and the open window, which keeps its field.
 TEST_F(MainWindow, F6MovesBetweenThePanes) {
-    MainWindowTestAccess::SkipFirstShow(*main);
-    main->show();
-    main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    main->SetNavigationWidth(183);
+    ShowForKeys(main);
+    if (HasFatalFailure()) return;
     int opened = 0;
     main->SetNavigationAction("增员", [&] { ++opened; });
     auto* form = new QWidget;

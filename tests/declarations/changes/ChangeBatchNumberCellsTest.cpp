@@ -33,22 +33,32 @@ protected:
         LoggedInWindowTest::TearDown();
     }
     QPointer<TForm_BatchImportUpdateEmData> window;
+
+    // Every row the agency is asked about gets this verdict ("" accepts it).
+    void AnswerEveryCheck(const std::string& verdict) {
+        agency.OnAction("CHECK_UPDATE_EMPLYEE_PL", [verdict](const RecordedRequest& r) {
+            std::vector<XmlElement> rows;
+            for (size_t at = r.Body.find("&IDD="); at != std::string::npos;
+                 at = r.Body.find("&IDD=", at + 1))
+                rows.push_back({"RESULT_LIST", {{"ERROR", verdict}, {"AAC001", "P"}}});
+            return XmlReply(rows);
+        });
+    }
+
+    // The template's title row.
+    static std::vector<XlsCell> TitleCells() {
+        std::vector<XlsCell> cells;
+        const char* titles[] = {"序号",       "身份证号码", "姓名",     "婚姻状态",
+                                "户口所在地", "邮编",       "联系电话", "通讯地址"};
+        for (uint16_t c = 0; c < 8; ++c) cells.push_back({XlsCell::TextCell, 0, c, titles[c]});
+        return cells;
+    }
 };
 
 TEST_F(ChangeBatchNumberCells, NumbersThatLostDigitsRejectTheirRowNamingTheColumn) {
-    // Every row the agency is asked about is accepted.
-    agency.OnAction("CHECK_UPDATE_EMPLYEE_PL", [](const RecordedRequest& r) {
-        std::vector<XmlElement> rows;
-        for (size_t at = r.Body.find("&IDD="); at != std::string::npos;
-             at = r.Body.find("&IDD=", at + 1))
-            rows.push_back({"RESULT_LIST", {{"ERROR", ""}, {"AAC001", "P"}}});
-        return XmlReply(rows);
-    });
+    AnswerEveryCheck("");
     using C = XlsCell;
-    std::vector<XlsCell> cells;
-    const char* titles[] = {"序号",       "身份证号码", "姓名",     "婚姻状态",
-                            "户口所在地", "邮编",       "联系电话", "通讯地址"};
-    for (uint16_t c = 0; c < 8; ++c) cells.push_back({C::TextCell, 0, c, titles[c]});
+    std::vector<XlsCell> cells = TitleCells();
     struct Row {
         XlsCell Id;
         const char* Name;
@@ -156,19 +166,9 @@ TEST_F(ChangeBatchNumberCells, NumbersThatLostDigitsRejectTheirRowNamingTheColum
 TEST_F(ChangeBatchNumberCells, TheAgencysVerdictAndTheProgramsOwnTextAreTwoSentences) {
     for (const std::string verdict : {"", "不是本单位职工"}) {
         SCOPED_TRACE(verdict);
-        // Every row the agency is asked about gets the same verdict.
-        agency.OnAction("CHECK_UPDATE_EMPLYEE_PL", [verdict](const RecordedRequest& r) {
-            std::vector<XmlElement> rows;
-            for (size_t at = r.Body.find("&IDD="); at != std::string::npos;
-                 at = r.Body.find("&IDD=", at + 1))
-                rows.push_back({"RESULT_LIST", {{"ERROR", verdict}, {"AAC001", "P"}}});
-            return XmlReply(rows);
-        });
+        AnswerEveryCheck(verdict);
         using C = XlsCell;
-        std::vector<XlsCell> cells;
-        const char* titles[] = {"序号",       "身份证号码", "姓名",     "婚姻状态",
-                                "户口所在地", "邮编",       "联系电话", "通讯地址"};
-        for (uint16_t c = 0; c < 8; ++c) cells.push_back({C::TextCell, 0, c, titles[c]});
+        std::vector<XlsCell> cells = TitleCells();
         struct Row {
             XlsCell Id;
             const char* Name;
