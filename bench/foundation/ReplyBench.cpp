@@ -11,6 +11,8 @@
 //
 // Usage: bench_reply_read [--runs=N] [--keep=DIR] [--quick]; other arguments (a
 // benchmark library's flags given to every bench) are ignored.
+// REPLY_BENCH_LARGE=1 reads a reply of 300k records too (about 300 MB, and
+// as much again resident per program), with its goals beside the others.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -224,7 +226,10 @@ int main(int argc, char** argv) {
         dir = tmpl;
     }
 
-    const int sizes[] = {1000, 10000, 100000};
+    std::vector<int> sizes = {1000, 10000, 100000};
+    const char* large = std::getenv("REPLY_BENCH_LARGE");
+    const bool withLarge = large && std::string(large) == "1";
+    if (withLarge) sizes.push_back(300000);
     std::map<int, double> replyMb;
     std::map<int, std::vector<Program>> results;
     bool agreed = true;
@@ -296,7 +301,9 @@ int main(int argc, char** argv) {
         return ps[b];
     };
     std::vector<Goal> goals;
-    for (int records : {10000, 100000}) {
+    std::vector<int> goalSizes = {10000, 100000};
+    if (withLarge) goalSizes.push_back(300000);
+    for (int records : goalSizes) {
         const Program& o = results[records][0];
         const Program b = best(records);
         const std::string k = std::to_string(records / 1000) + "k";

@@ -5,6 +5,7 @@
 // its values: the field names are held once for its table.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <iosfwd>
 #include <memory>
@@ -503,6 +504,20 @@ public:
             }
             return;
         }
+        if (record.idBytes_ == 1 && ids_.size() == 1 && ids_.front() < 256) {
+            // One name, ids of a byte (most replies): its places found by a
+            // byte search rather than a look at every field.
+            const uint8_t* ids = record.ids_.get();
+            const auto wanted = static_cast<unsigned char>(ids_.front());
+            for (const void* at = std::memchr(ids, wanted, static_cast<size_t>(count)); at;) {
+                const auto i = static_cast<int>(static_cast<const uint8_t*>(at) - ids);
+                fn(record.values_[i]);
+                at = i + 1 < count
+                         ? std::memchr(ids + i + 1, wanted, static_cast<size_t>(count - i - 1))
+                         : nullptr;
+            }
+            return;
+        }
         for (int i = 0; i < count; ++i) {
             const int id = record.IdAt(i);
             for (int wanted : ids_)
@@ -525,6 +540,11 @@ public:
             for (size_t k = ids_.size(); k-- > 0;)
                 if (ids_[k] < count) return ids_[k];
             return -1;
+        }
+        if (record.idBytes_ == 1 && ids_.size() == 1 && ids_.front() < 256) {
+            const uint8_t* ids = record.ids_.get();
+            const void* at = ::memrchr(ids, ids_.front(), static_cast<size_t>(count));
+            return at ? static_cast<int>(static_cast<const uint8_t*>(at) - ids) : -1;
         }
         for (int i = count; i-- > 0;) {
             const int id = record.IdAt(i);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "foundation/Clock.h"
 #include "foundation/RecordFixtures.h"
 #include "foundation/UnitCommonExp.h"
+#include "foundation/UnitParseXMLData.h"
 #include "foundation/UnitUtilFormCore.h"
 #include "foundation/UnitUtilSystem.h"
 #include "support/TempProgramFolder.h"
@@ -175,6 +177,62 @@ TEST(ReplaceFieldsValues, AgreesWithOneFieldAfterAnotherOnRandomPairs) {
         for (const char* name : {"F", "G", "H"})
             ASSERT_EQ(Column(*once, name), Column(*byField, name))
                 << "round " << round << ", field " << name;
+    }
+}
+
+// Records read from a reply, each in an order of its own (fields left out,
+// shuffled, a name given twice): every place of a name is found, the last
+// one is the one read, and codes are translated wherever they stand.
+TEST(FieldsNamed, FindsEveryPlaceInRecordsOfTheirOwnOrder) {
+    const Strings names = {"A", "B", "F", "C", "D", "E"};
+    std::mt19937 random(20240613);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><status>SUCCESS</status>";
+    for (int r = 0; r < 80; ++r) {
+        Strings fields = names;
+        if (r % 3 == 0) fields.push_back("F");  // twice
+        std::shuffle(fields.begin(), fields.end(), random);
+        fields.resize(fields.size() - random() % 3);
+        xml += "<ROW>";
+        for (const std::string& f : fields)
+            xml += "<" + f + ">" + std::to_string(random() % 3) + "</" + f + ">";
+        xml += "</ROW>";
+    }
+    xml += "</root>";
+    auto replies = TParseXMLData().ParseXMLX(xml);
+    TDataTable* rows = replies->FindTable("ROW");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->Count(), 80);
+    std::vector<Strings> before;
+    for (int r = 0; r < rows->Count(); ++r) {
+        Strings values;
+        for (int i = 0; i < rows->GetRecord(r)->Count(); ++i)
+            values.emplace_back(rows->GetRecord(r)->GetObject(i)->Value.View());
+        before.push_back(values);
+    }
+    FieldsNamed f("f");
+    for (int r = 0; r < rows->Count(); ++r) {
+        TDataRecord& record = *rows->GetRecord(r);
+        std::vector<const TFieldValue*> expected, found;
+        for (int i = 0; i < record.Count(); ++i)
+            if (record.GetName(i) == "F") expected.push_back(record.GetObject(i));
+        f.ForEach(record, [&](TFieldValue& v) { found.push_back(&v); });
+        EXPECT_EQ(found, expected) << "record " << r;
+        const int last = f.LastIn(record);
+        EXPECT_EQ(last < 0 ? nullptr : record.GetObject(last),
+                  expected.empty() ? nullptr : expected.back())
+            << "record " << r;
+    }
+    TUtilSystem::ReplaceFieldsValues(rows, {{"F", {"1", "2"}, {"一", "二"}}, {"B", {"0"}, {"零"}}});
+    for (int r = 0; r < rows->Count(); ++r) {
+        const TDataRecord& record = *rows->GetRecord(r);
+        for (int i = 0; i < record.Count(); ++i) {
+            const std::string& was = before[static_cast<size_t>(r)][static_cast<size_t>(i)];
+            std::string now = was;
+            if (record.GetName(i) == "F" && was == "1") now = "一";
+            if (record.GetName(i) == "F" && was == "2") now = "二";
+            if (record.GetName(i) == "B" && was == "0") now = "零";
+            EXPECT_EQ(record.GetObject(i)->Value, now) << "record " << r << " field " << i;
+        }
     }
 }
 

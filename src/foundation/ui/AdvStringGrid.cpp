@@ -764,6 +764,35 @@ private:
     int hint_ = 0;
     std::array<int, 2> widest_{-1, -1};  // drawn width of the widest text, without and with a box
 };
+
+// Texts a column's sizer has taken lately, by where they lie. A list's coded
+// fields show the dictionary's own text in every cell of one code, so the
+// same few texts come again and again, and a text taken once cannot change
+// the column a second time: a repeat is passed over before its width is
+// looked at. A few slots per column, each the last text hashed there.
+class RepeatFilter {
+public:
+    // true when this very text (same bytes in the same place, with or
+    // without a box) was taken before; else remembers it.
+    bool Seen(bool box, std::string_view text) {
+        const uint64_t where = reinterpret_cast<uintptr_t>(text.data());
+        const uint64_t h = ((where >> 3) ^ (static_cast<uint64_t>(text.size()) << 1) ^ box) *
+                           0x9E3779B97F4A7C15ull;
+        Slot& slot = slots_[h >> (64 - kBits)];
+        const uint64_t size = (static_cast<uint64_t>(text.size()) << 1) | box;
+        if (slot.data == text.data() && slot.size == size) return true;
+        slot = Slot{text.data(), size};
+        return false;
+    }
+
+private:
+    static constexpr int kBits = 5;
+    struct Slot {
+        const char* data = nullptr;
+        uint64_t size = ~uint64_t{0};  // the text's length and the box; all ones: free
+    };
+    std::array<Slot, size_t{1} << kBits> slots_{};
+};
 }  // namespace
 
 int AdvStringGrid::sizeHintForColumn(int column) const {
@@ -790,6 +819,7 @@ std::vector<int> AdvStringGrid::ColumnHints(const std::vector<int>& columns, boo
     std::vector<size_t> walk(columns.size());
     std::iota(walk.begin(), walk.end(), size_t{0});
     while (!walk.empty()) {
+        std::vector<RepeatFilter> repeats(walk.size());
         std::vector<bool> failed(columns.size(), false);
         for (int row = 0; row < count; ++row) {
             if (someRowHidden && rows->isSectionHidden(row)) continue;
@@ -797,11 +827,14 @@ std::vector<int> AdvStringGrid::ColumnHints(const std::vector<int>& columns, boo
                 const QModelIndex index = model_->index(row, col);
                 return itemDelegateForIndex(index)->sizeHint(option, index).width();
             };
-            for (size_t k : walk) {
+            for (size_t w = 0; w < walk.size(); ++w) {
+                const size_t k = walk[w];
                 if (failed[k]) continue;
                 const int c = columns[k];
-                failed[k] = !sizers[k].Take(model_->FindBox(row, c) != nullptr,
-                                            model_->Text(row, c), bounds, sizeHint);
+                const bool box = model_->FindBox(row, c) != nullptr;
+                const std::string_view text = model_->Text(row, c);
+                if (repeats[w].Seen(box, text)) continue;
+                failed[k] = !sizers[k].Take(box, text, bounds, sizeHint);
             }
         }
         std::vector<size_t> again;

@@ -67,6 +67,7 @@ void TextWidthBound::UseFont(const QFont& font) {
     for (auto& page : pages_) page.reset();
     pairs_.clear();
     pairCount_ = 0;
+    asciiPairs_.reset();
 }
 
 const TextWidthBound::Glyph& TextWidthBound::Measure(char16_t c) {
@@ -87,28 +88,24 @@ const TextWidthBound::Glyph& TextWidthBound::Measure(char16_t c) {
 }
 
 float TextWidthBound::Widening(char16_t left, char16_t right) {
+    if (left >= kAsciiFirst && left < kAsciiFirst + kAsciiCount && right >= kAsciiFirst &&
+        right < kAsciiFirst + kAsciiCount) {
+        if (!asciiPairs_) {
+            asciiPairs_ = std::make_unique<std::array<float, kAsciiCount * kAsciiCount>>();
+            asciiPairs_->fill(std::numeric_limits<float>::quiet_NaN());
+        }
+        float& known = (*asciiPairs_)[static_cast<size_t>((left - kAsciiFirst) * kAsciiCount +
+                                                          (right - kAsciiFirst))];
+        if (std::isnan(known)) known = Measured(left, right);
+        return known;
+    }
     const uint32_t key = ((static_cast<uint32_t>(left) << 16) | right) + 1;
     if (!pairs_.empty()) {
         const size_t mask = pairs_.size() - 1;
         for (size_t s = ((key * 0x9E3779B1u) >> 8) & mask; pairs_[s].key != 0; s = (s + 1) & mask)
             if (pairs_[s].key == key) return pairs_[s].widening;
     }
-    // The pair as a text of its own against its characters apart: kerning and
-    // ligatures change the first glyph's advance, rounded as texts are. A
-    // ligature may also reach further past its advance than its last
-    // character does alone (a hinted "ff" one pixel more at 13 and 16 px), so
-    // the pair is laid out too, as the view lays texts out; the last
-    // character's own overhang is counted once for the whole text.
-    const QChar both[2] = {QChar{left}, QChar{right}};
-    const QString pair(both, 2);
-    const Glyph& r = Measure(right);
-    const double apart = static_cast<double>(Measure(left).advance) + r.advance;
-    double shaped = metrics_->horizontalAdvance(pair);
-    // Glyphs shaped as they are alone (most pairs, all CJK ones) reach no
-    // further than alone: only a pair the font changes is laid out.
-    if (std::abs(shaped - apart) > 1e-3)
-        shaped = std::max(shaped, LaidOut(pair, font_) - r.overhang);
-    const float widening = static_cast<float>(std::max(0.0, shaped - apart));
+    const float widening = Measured(left, right);
     // Half full at most; a table grown past its cap starts afresh, so memory
     // stays bounded whatever the texts.
     if ((pairCount_ + 1) * 2 > pairs_.size()) {
@@ -126,6 +123,25 @@ float TextWidthBound::Widening(char16_t left, char16_t right) {
     return widening;
 }
 
+float TextWidthBound::Measured(char16_t left, char16_t right) {
+    // The pair as a text of its own against its characters apart: kerning and
+    // ligatures change the first glyph's advance, rounded as texts are. A
+    // ligature may also reach further past its advance than its last
+    // character does alone (a hinted "ff" one pixel more at 13 and 16 px), so
+    // the pair is laid out too, as the view lays texts out; the last
+    // character's own overhang is counted once for the whole text.
+    const QChar both[2] = {QChar{left}, QChar{right}};
+    const QString pair(both, 2);
+    const Glyph& r = Measure(right);
+    const double apart = static_cast<double>(Measure(left).advance) + r.advance;
+    double shaped = metrics_->horizontalAdvance(pair);
+    // Glyphs shaped as they are alone (most pairs, all CJK ones) reach no
+    // further than alone: only a pair the font changes is laid out.
+    if (std::abs(shaped - apart) > 1e-3)
+        shaped = std::max(shaped, LaidOut(pair, font_) - r.overhang);
+    return static_cast<float>(std::max(0.0, shaped - apart));
+}
+
 void TextWidthBound::Insert(PairSlot pair) {
     const size_t mask = pairs_.size() - 1;
     size_t s = ((pair.key * 0x9E3779B1u) >> 8) & mask;
@@ -138,7 +154,26 @@ std::optional<double> TextWidthBound::Of(std::string_view utf8) {
     if (!metrics_) UseFont(QFont());
     double sum = 0, overhang = 0;
     char16_t previous = 0;
+    // Printable ASCII already measured, and its pairs, straight from the
+    // tables; anything else (and what is met first) the long way.
+    const Page* ascii = pages_[0].get();
+    const std::array<float, kAsciiCount* kAsciiCount>* asciiPairs = asciiPairs_.get();
     for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (ascii && asciiPairs && b >= kAsciiFirst && b < kAsciiFirst + kAsciiCount &&
+            previous >= kAsciiFirst && previous < kAsciiFirst + kAsciiCount) {
+            const Glyph& glyph = (*ascii)[b];
+            const float widening = (*asciiPairs)[static_cast<size_t>(
+                (previous - kAsciiFirst) * kAsciiCount + (b - kAsciiFirst))];
+            if (!std::isnan(glyph.advance) && !std::isnan(widening)) {
+                sum += glyph.advance;
+                overhang = std::max<double>(overhang, glyph.overhang);
+                sum += widening;
+                previous = b;
+                ++i;
+                continue;
+            }
+        }
         const char32_t c = Next(utf8, i);
         if (!Bounded(c)) return std::nullopt;
         const char16_t c16 = static_cast<char16_t>(c);
@@ -147,6 +182,8 @@ std::optional<double> TextWidthBound::Of(std::string_view utf8) {
         overhang = std::max<double>(overhang, glyph.overhang);
         if (previous != 0) sum += Widening(previous, c16);
         previous = c16;
+        ascii = pages_[0].get();
+        asciiPairs = asciiPairs_.get();
     }
     return sum + overhang;
 }

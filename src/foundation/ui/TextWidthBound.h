@@ -56,8 +56,13 @@ private:
         float widening;
     };
     void Insert(PairSlot pair);
+    float Measured(char16_t left, char16_t right);
     std::vector<PairSlot> pairs_;
     size_t pairCount_ = 0;
+    // Pairs of printable ASCII characters (digits, dates, codes, amounts) in
+    // a table of their own, looked up without hashing; NaN until measured.
+    static constexpr int kAsciiFirst = 0x20, kAsciiCount = 0x7F - kAsciiFirst;
+    std::unique_ptr<std::array<float, kAsciiCount * kAsciiCount>> asciiPairs_;
 };
 
 }  // namespace pwmt

@@ -472,6 +472,39 @@ TEST(AdvStringGrid, AutoSizedColumnsFitEveryRowAndWideningPairs) {
     }
 }
 
+// Rows filled from a reply show the very same bytes in many cells (a coded
+// field's dictionary text): a repeat met again with a check box, or in
+// another column, still counts, and so do texts of the same length that lie
+// elsewhere, before and after sorting.
+TEST(AdvStringGrid, AutoSizedWidthsCountRepeatsOfTheSameHeldText) {
+    RefereeGrid grid;
+    const int rows = 1200;
+    grid.SetColCount(4);
+    grid.SetRowCount(rows + 1);
+    const HeldText shared = grid.HoldText("未参保");
+    const HeldText narrow = grid.HoldText("iiii");
+    for (int r = 1; r <= rows; ++r) {
+        // Column 2: the same length as "iiii" but wider, held apart, late in the list.
+        const HeldText wide = grid.HoldText(r == 1101 ? "WWWW" : "iiii");
+        const HeldText cells[4] = {shared, narrow, r % 2 ? wide : narrow,
+                                   r == 1150 ? shared : narrow};
+        grid.PutHeldRow(r, cells, 4, nullptr);
+    }
+    // The shared text with a box, past the rows Qt alone would look at: in
+    // column 0 among its repeats, in column 3 its only cell.
+    grid.AddCheckBox(0, 1150, true);
+    grid.AddCheckBox(3, 1150, false);
+    grid.show();
+    std::vector<int> views;
+    EXPECT_EQ(OwnAndViewsWidths(grid, views), views);
+    const int plain = QFontMetrics(grid.font()).horizontalAdvance(QStringLiteral("未参保"));
+    EXPECT_GT(grid.ColWidth(0), plain + 8) << "the box widens the column";
+    EXPECT_GT(grid.ColWidth(2), grid.ColWidth(1)) << "WWWW is wider than iiii";
+    grid.SortByColumn(2, true);
+    EXPECT_EQ(grid.Cells(2, 1), "WWWW");
+    EXPECT_EQ(OwnAndViewsWidths(grid, views), views) << "after sorting";
+}
+
 TEST(AdvStringGrid, CheckBoxesAndSelectionFollowSorting) {
     AdvStringGrid grid;
     grid.SetColCount(3);
