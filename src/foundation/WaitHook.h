@@ -30,4 +30,8 @@ void RunWaited(const std::string& label, const std::function<void()>& work, bool
 const std::atomic<bool>* CurrentWaitStop();
 bool WaitStopRequested();
 
+// Whether the clerk stopped the last wait run on the calling thread: a
+// failure it raised is then the clerk's own choice, not the server's fault.
+bool LastWaitStopped();
+
 }  // namespace pwmt

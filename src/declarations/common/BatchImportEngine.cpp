@@ -313,6 +313,7 @@ void TBatchImportWindow::CheckRows() {
     }
     payload.AddTable(std::move(table));
     std::unique_ptr<TDataTableList> reply;
+    bool stopped = false;
     try {
         if (d_.LogCheckFailure)
             reply = SendListLogged(d_.WindowClass, d_.CheckAction, payload, rtPlain);
@@ -320,12 +321,22 @@ void TBatchImportWindow::CheckRows() {
             reply = TUtilHttp::SendAndParseList(d_.CheckAction, payload, rtPlain);
     } catch (const std::exception&) {
         // Counts as no result: every row is marked below.
+        stopped = LastWaitStopped();
     }
 
     // A number that lost its digits rejects its row whatever the agency says.
     auto lostDigits = [&](int row) {
         if (row < static_cast<int>(lostDigits_.size())) Append(row, lostDigits_[row].Message);
     };
+    if (stopped) {
+        // The clerk's own stop, not a fault of the server or the network.
+        TUtilSystem::ShowInfo(kBatchCheckStoppedText);
+        for (int row = 1; row <= rows; ++row) {
+            Append(row, kBatchCheckStoppedRowText);
+            lostDigits(row);
+        }
+        return;
+    }
     const TDataTable* results = reply ? reply->FindTable("RESULT_LIST") : nullptr;
     if (!results || results->Count() == 0) {
         TUtilSystem::ShowInfo(kBatchCheckFailedText);

@@ -35,6 +35,9 @@ inline constexpr char kBatchCheckFailedRowText[] = "后台服务器数据校验�
 inline constexpr char kBatchBoxesChangedText[] = "查询条件已改变，请重新查询后再导入！";
 // Told when the clerk stops the reading of a workbook.
 inline constexpr char kBatchReadStoppedText[] = "已停止读取表格，没有导入任何记录。";
+// The clerk stopped the agency's check: no row has a verdict, none goes out.
+inline constexpr char kBatchCheckStoppedText[] = "已停止校验，没有导入任何记录。";
+inline constexpr char kBatchCheckStoppedRowText[] = "校验已停止，请重新“查询”。";
 
 // A row's result cell with one more message: the server's verdict, the
 // program's own checks and the lost digits each keep their own sentence

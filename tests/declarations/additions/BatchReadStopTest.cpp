@@ -17,6 +17,7 @@
 #include "foundation/ui/AdvStringGrid.h"
 #include "shell/Unit_Progress.h"
 #include "support/ChildProcesses.h"
+#include "support/FakeAgency.h"
 #include "support/LongWorkbooks.h"
 #include "support/qt/BatchImportFixture.h"
 
@@ -80,6 +81,37 @@ TEST_F(BatchReadStop, StoppingALongReadImportsNothing) {
         EXPECT_EQ(Cell(batch_col::Name, 1), firstName);
         EXPECT_EQ(Child<QLineEdit>(window, "EdtOpenFilePath")->text().toStdString(), file);
     }
+}
+
+// Stopping the agency's check of the rows read is the clerk's choice: the box
+// says the check was stopped, not that the server or the network failed, and
+// no row can be imported until the next 查询.
+TEST_F(BatchReadStop, StoppingTheChecksWaitSaysSoAndImportsNothing) {
+    Reply held = XmlReply({});
+    held.Delay = std::chrono::seconds(20);
+    agency.OnAction("CHECK_ADD_EMPLYEE_BY_IDD_NEW", held);
+    Open();
+    bool stopped = false;
+    std::string label;
+    onNextModal(
+        [&](QWidget* w) {
+            auto* box = qobject_cast<TForm_Progress*>(w);
+            if (!box) return;
+            label = box->lbl1()->text().toStdString();
+            box->btnStop()->click();
+            stopped = true;
+        },
+        30000);
+    user.ExpectMessage(kBatchCheckStoppedText);
+    const Clock::time_point start = Clock::now();
+    Query(std::string(PWMT_WORKBOOK_FIXTURES) + "/additions-3.xls");
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 15);
+    EXPECT_TRUE(stopped);
+    EXPECT_NE(label.find("校验"), std::string::npos) << label;
+    ASSERT_EQ(Grid().RowCount(), 4);
+    for (int row = 1; row < 4; ++row)
+        EXPECT_EQ(Cell(batch_col::Result, row), kBatchCheckStoppedRowText) << row;
+    EXPECT_EQ(user.Prompts().back().Text, kBatchCheckStoppedText);
 }
 
 }  // namespace
