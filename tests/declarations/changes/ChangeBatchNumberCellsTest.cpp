@@ -45,6 +45,16 @@ protected:
         });
     }
 
+    // Data row r: the ID cell as given, a name, a postcode and a phone number.
+    static void AddRow(std::vector<XlsCell>& cells, uint16_t r, XlsCell id, const char* name,
+                       double phone) {
+        id.Row = r;
+        cells.push_back(id);
+        cells.push_back({XlsCell::TextCell, r, 2, name});
+        cells.push_back({XlsCell::NumberCell, r, 5, "", 350001});
+        cells.push_back({XlsCell::NumberCell, r, 6, "", phone});
+    }
+
     // The template's title row.
     static std::vector<XlsCell> TitleCells() {
         std::vector<XlsCell> cells;
@@ -92,15 +102,8 @@ TEST_F(ChangeBatchNumberCells, NumbersThatLostDigitsRejectTheirRowNamingTheColum
          lostId,
          "110101199003010000"},
     };
-    for (uint16_t i = 0; i < std::size(rows); ++i) {
-        const uint16_t r = static_cast<uint16_t>(i + 1);
-        XlsCell id = rows[i].Id;
-        id.Row = r;
-        cells.push_back(id);
-        cells.push_back({C::TextCell, r, 2, rows[i].Name});
-        cells.push_back({C::NumberCell, r, 5, "", 350001});
-        cells.push_back({C::NumberCell, r, 6, "", rows[i].Phone});
-    }
+    for (uint16_t i = 0; i < std::size(rows); ++i)
+        AddRow(cells, static_cast<uint16_t>(i + 1), rows[i].Id, rows[i].Name, rows[i].Phone);
     const std::string path = home.File("changes.xls").string();
     std::ofstream(path, std::ios::binary) << XlsWithCells(cells);
 
@@ -183,15 +186,8 @@ TEST_F(ChangeBatchNumberCells, TheAgencysVerdictAndTheProgramsOwnTextAreTwoSente
              13900139000.0,
              LostDigitsText("身份证号码")},
         };
-        for (uint16_t i = 0; i < std::size(rows); ++i) {
-            const uint16_t r = static_cast<uint16_t>(i + 1);
-            XlsCell id = rows[i].Id;
-            id.Row = r;
-            cells.push_back(id);
-            cells.push_back({C::TextCell, r, 2, rows[i].Name});
-            cells.push_back({C::NumberCell, r, 5, "", 350001});
-            cells.push_back({C::NumberCell, r, 6, "", rows[i].Phone});
-        }
+        for (uint16_t i = 0; i < std::size(rows); ++i)
+            AddRow(cells, static_cast<uint16_t>(i + 1), rows[i].Id, rows[i].Name, rows[i].Phone);
         const std::string path = home.File("changes.xls").string();
         std::ofstream(path, std::ios::binary) << XlsWithCells(cells);
 
